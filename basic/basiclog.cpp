@@ -1,0 +1,3 @@
+#include "basic/basiclog.h"
+
+Q_LOGGING_CATEGORY(lcBasic, "trevalon.basic")

@@ -1,0 +1,3 @@
+#include "calibration/calibrationlog.h"
+
+Q_LOGGING_CATEGORY(lcCalibration, "trevalon.calibration")

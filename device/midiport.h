@@ -1,0 +1,78 @@
+#pragma once
+
+#include "device/midiapi.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// The MIDI library's input callback signature: called on the library's own thread.
+using MidiInCallback = void (*)(double deltaTime, std::vector<unsigned char> *message, void *userData);
+
+// One MIDI client that lists the system's sources and opens one of them.
+// No method throws: library errors come back as false plus the library's text.
+class MidiInPort
+{
+public:
+    virtual ~MidiInPort() = default;
+    virtual unsigned portCount() = 0;
+    // The port's name in the form "<device name> <index>" (see MidiPortNames::agreedName),
+    // or an empty text for the program's own ports and unknown indexes.
+    virtual QString portName(unsigned index) = 0;
+    virtual bool openPort(unsigned index, QString *error) = 0;
+    virtual bool openVirtualPort(const QString &name, QString *error) = 0;
+    virtual bool closePort(QString *error) = 0;
+    virtual bool isPortOpen() const = 0;
+    // Callbacks receive every message type, SysEx included.
+    virtual void setCallback(MidiInCallback callback, void *userData) = 0;
+    virtual void cancelCallback() = 0;
+};
+
+// One MIDI client that lists the system's destinations and sends to one of them.
+class MidiOutPort
+{
+public:
+    virtual ~MidiOutPort() = default;
+    virtual unsigned portCount() = 0;
+    virtual QString portName(unsigned index) = 0;
+    virtual bool openPort(unsigned index, QString *error) = 0;
+    virtual bool openVirtualPort(const QString &name, QString *error) = 0;
+    virtual bool closePort(QString *error) = 0;
+    virtual bool isPortOpen() const = 0;
+    // Sends one message of one byte or more. Long messages leave in pieces the backend can
+    // carry, and bursts are paced so the backend loses nothing; an empty message is refused.
+    virtual bool sendMessage(const unsigned char *data, std::size_t size, QString *error) = 0;
+};
+
+// Creates MIDI clients. The system backend uses RtMidi with the API chosen by MidiApiChooser;
+// tests hand their own backend to the classes that take one.
+class MidiBackend
+{
+public:
+    virtual ~MidiBackend() = default;
+    // A client that could not be created comes back null with the library's text in `error`.
+    virtual std::unique_ptr<MidiInPort> createIn(const QString &clientName, QString *error) = 0;
+    virtual std::unique_ptr<MidiOutPort> createOut(const QString &clientName, QString *error) = 0;
+
+    static MidiBackend &system();
+};
+
+namespace MidiPortNames {
+// The backends name ports differently; the port list expects "<device name> <index>":
+//  JACK  "client:port"                      -> "port <index>"
+//  ALSA  "client:port clientId:portId"      -> "port <index>"
+// Returns an empty text for the program's own "RtMidi Input" / "RtMidi Output" ports.
+QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index);
+} // namespace MidiPortNames
+
+namespace MidiPacing {
+// Most bytes handed to the backend in one piece: the JACK backend drops a single message of
+// over 16379 bytes without a word.
+inline constexpr std::size_t maxPieceBytes = 2048;
+// Sustained rate and burst, in bytes of the backend's ring buffer (message size + 4). Low enough
+// that a JACK period of up to ~23 ms never receives more than its 16 KB ring holds.
+inline constexpr double bytesPerMs = 700.0;
+inline constexpr double burstBytes = 4096.0;
+} // namespace MidiPacing

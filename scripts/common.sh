@@ -1,0 +1,39 @@
+# Shared by run.sh, test.sh and bench.sh: installs the Debian packages that are missing.
+# shellcheck shell=bash
+
+TREVALON_PACKAGES=(
+    build-essential cmake pkg-config
+    qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml-workerscript qt6-svg-dev
+    librtmidi-dev jackd2 libbenchmark-dev
+    fonts-dejavu-core fonts-dejavu-extra
+    xvfb xauth
+)
+
+install_missing_packages() {
+    local missing=()
+    local pkg
+    for pkg in "${TREVALON_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    # jackd2 asks about real-time priority; the answer does not matter for these programs.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections 2>/dev/null || true
+    if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
+        $sudo apt-get update
+        $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build_jobs() {
+    nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# runs every test with CTest. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+install_missing_packages
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON -DTREVALON_BUILD_BENCH=ON
+cmake --build build-test -j "$(build_jobs)"
+cd build-test
+status=0
+ctest --output-on-failure -j "$(build_jobs)" || status=$?
+exit $status

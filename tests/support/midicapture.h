@@ -1,0 +1,30 @@
+#pragma once
+
+#include "device/midiport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+
+// Collects what an input port receives on the MIDI library's thread, for tests to read.
+class MidiCapture
+{
+public:
+    static void callback(double, std::vector<unsigned char> *message, void *user);
+
+    QList<QByteArray> messages() const;
+    QByteArray stream() const;
+    int count() const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QList<QByteArray> m_messages;
+};
+
+namespace MidiTestPorts {
+// Index of the first port whose agreed name is "<name> <index>", or -1 (the list is read
+// again on every call: indexes shift as clients come and go).
+int findInput(MidiInPort &port, const QString &name);
+int findOutput(MidiOutPort &port, const QString &name);
+} // namespace MidiTestPorts

@@ -1,0 +1,86 @@
+// Runs the simulated controller until SIGINT or SIGTERM, printing what it receives in hex.
+#include "tools/simcontroller/simcontroller.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2];
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool parseVersion(const QString &text, std::array<unsigned char, 3> *version)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const uint value = parts[i].toUInt(&ok);
+        if (!ok || value > 127)
+            return false;
+        (*version)[i] = static_cast<unsigned char>(value);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated Trevalon controller (test equipment)"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("pid"), QStringLiteral("Device identifier (default 11)."), QStringLiteral("n"), QStringLiteral("11")});
+    parser.addOption({QStringLiteral("fw"), QStringLiteral("Firmware version (default 2.0.4)."), QStringLiteral("x.y.z"), QStringLiteral("2.0.4")});
+    parser.addOption({QStringLiteral("bl"), QStringLiteral("Bootloader version (default 1.0.0)."), QStringLiteral("x.y.z"), QStringLiteral("1.0.0")});
+    parser.addOption({QStringLiteral("bootloader"), QStringLiteral("Answer as a controller waiting in its bootloader.")});
+    parser.process(app);
+
+    SimController::Identity identity;
+    bool ok = false;
+    const uint pid = parser.value(QStringLiteral("pid")).toUInt(&ok);
+    if (!ok || pid > 127 || !parseVersion(parser.value(QStringLiteral("fw")), &identity.firmwareVersion)
+        || !parseVersion(parser.value(QStringLiteral("bl")), &identity.bootloaderVersion)) {
+        QTextStream(stderr) << "invalid --pid, --fw or --bl value\n";
+        return 2;
+    }
+    identity.pid = static_cast<unsigned char>(pid);
+    identity.bootloader = parser.isSet(QStringLiteral("bootloader"));
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return 1;
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    SimController sim;
+    sim.setIdentity(identity);
+    QString error;
+    if (!sim.start(&error)) {
+        QTextStream(stderr) << "simulator could not open its ports: " << error << "\n";
+        return 1;
+    }
+    QTextStream out(stdout);
+    int printed[2] = {0, 0};
+    QObject::connect(&sim, &SimController::bytesReceived, &app, [&](int port) {
+        const QByteArray all = sim.received(SimController::Port(port));
+        out << (port == SimController::Main ? "main " : "expander ")
+            << all.mid(printed[port]).toHex(' ') << Qt::endl;
+        printed[port] = int(all.size());
+    });
+    out << "simulated controller running; ports: " << SimController::outputPortName(SimController::Main)
+        << ", " << SimController::outputPortName(SimController::Expander) << Qt::endl;
+    return app.exec();
+}
