@@ -8,7 +8,7 @@ install_missing_packages
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON
 cmake --build build-bench -j "$(build_jobs)"
 for bench in build-bench/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
     QT_QPA_PLATFORM=offscreen "$bench" "$@"
 done
