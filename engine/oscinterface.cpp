@@ -1,0 +1,191 @@
+#include "engine/oscinterface.h"
+
+#include "engine/enginelog.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr char typeTagInt = 'i';
+constexpr char typeTagFloat = 'f';
+constexpr int valueBytes = 4;
+
+// Truncates a received float toward zero; NaN has no integer value, and anything beyond the
+// integer range saturates.
+bool floatToInt(float f, int *out)
+{
+    if (std::isnan(f))
+        return false;
+    const double t = std::trunc(double(f));
+    if (t >= double(std::numeric_limits<int>::max()))
+        *out = std::numeric_limits<int>::max();
+    else if (t <= double(std::numeric_limits<int>::min()))
+        *out = std::numeric_limits<int>::min();
+    else
+        *out = int(t);
+    return true;
+}
+
+} // namespace
+
+OscInterface::OscInterface(QObject *parent)
+    : QObject(parent), m_socket(this)
+{
+    qCDebug(lcEngine) << "Initialize OsctInterface";
+    qCDebug(lcEngine) << "Create UDP socket";
+    qCDebug(lcEngine) << "Bind - ip: LocalHost - port: " << m_inputPort;
+    if (!m_socket.bind(QHostAddress::LocalHost, m_inputPort))
+        qCWarning(lcEngine) << "OSC input not bound - port:" << m_inputPort << m_socket.errorString();
+    qCDebug(lcEngine) << "connect socket to slotReadPendingDatagrams";
+    connect(&m_socket, &QUdpSocket::readyRead, this, &OscInterface::slotReadPendingDatagrams);
+}
+
+QByteArray OscInterface::buildDatagram(const QString &tag, int val)
+{
+    QByteArray data = tag.isEmpty() ? QByteArray(EngineOutput::oscDefaultAddressTag) : tag.toUtf8();
+    // At least one NUL always ends the address: four when its length is a multiple of four.
+    data.append(QByteArray(4 - data.size() % 4, '\0'));
+    data.append(",i", 2);
+    data.append(QByteArray(2, '\0'));
+    char be[valueBytes];
+    qToBigEndian<qint32>(val, be);
+    data.append(be, valueBytes);
+    return data;
+}
+
+bool OscInterface::parseDatagram(const QByteArray &datagram, QString *address, int *value, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // The type is the character after the last comma that has a byte after it (argument bytes
+    // count too); a datagram without such a comma has no type.
+    char type = 0;
+    for (qsizetype i = 0; i + 1 < datagram.size(); ++i) {
+        if (datagram.at(i) == ',')
+            type = datagram.at(i + 1);
+    }
+    if (type == 0 && !datagram.contains(','))
+        return fail(QStringLiteral("no type tag"));
+    if (type != typeTagInt && type != typeTagFloat)
+        return fail(QStringLiteral("no integer or float argument"));
+    // A datagram this short holds no complete value; nothing is read outside it.
+    if (datagram.size() < valueBytes)
+        return fail(QStringLiteral("shorter than a value"));
+
+    qsizetype end = 0;
+    while (end < datagram.size() && datagram.at(end) != '\0' && datagram.at(end) != ',')
+        ++end;
+    const char *last = datagram.constData() + datagram.size() - valueBytes;
+    int result = 0;
+    if (type == typeTagInt) {
+        result = qFromBigEndian<qint32>(last);
+    } else {
+        const quint32 bits = qFromBigEndian<quint32>(last);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!floatToInt(f, &result))
+            return fail(QStringLiteral("float argument is not a number"));
+    }
+    if (address)
+        *address = QString::fromLatin1(datagram.constData(), end);
+    if (value)
+        *value = result;
+    return true;
+}
+
+void OscInterface::slotReadPendingDatagrams()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        const QByteArray data = datagram.data();
+        qCDebug(lcEngine) << "osc packet size ---- " << data.size() << data.toHex(' ');
+        QString address;
+        int value = 0;
+        QString error;
+        if (!parseDatagram(data, &address, &value, &error)) {
+            qCWarning(lcEngine) << "OSC datagram dropped -" << error << "- from"
+                                << datagram.senderAddress().toString() << "- bytes:" << data.toHex(' ');
+            continue;
+        }
+        slotDistributeReceivedMessage(address, value);
+    }
+}
+
+void OscInterface::slotWriteDatagram(const QString &tag, int val)
+{
+    const QByteArray data = buildDatagram(tag, val);
+    qCDebug(lcEngine) << "val - data.size" << val << data.size();
+    const QHostAddress host(m_outputAddress);
+    if (host.isNull()) {
+        qCWarning(lcEngine) << "OSC output address is not an address:" << m_outputAddress;
+        return;
+    }
+    if (m_socket.writeDatagram(data, host, m_outputPort) < 0)
+        qCWarning(lcEngine) << "OSC send failed -" << m_socket.errorString();
+}
+
+void OscInterface::slotDistributeReceivedMessage(const QString &tag, int val)
+{
+    // Every enabled input whose tag matches receives the value, the lower-numbered first.
+    for (int i = 0; i < EngineOutput::oscInputCount; ++i) {
+        if (m_inputTags[i] == tag && m_inputEnabled[i]) {
+            emit signalSetOSCDisplayValue(i, val);
+            emit signalSendOscMessageToSource(i, val);
+        }
+    }
+}
+
+bool OscInterface::validInput(int inputNum, const char *caller)
+{
+    if (inputNum >= 0 && inputNum < EngineOutput::oscInputCount)
+        return true;
+    qCWarning(lcEngine) << caller << "- no OSC input" << inputNum;
+    return false;
+}
+
+void OscInterface::slotSetInputEnable(int inputNum, bool enabled)
+{
+    if (validInput(inputNum, "slotSetInputEnable"))
+        m_inputEnabled[inputNum] = enabled;
+}
+
+void OscInterface::slotSetOSCAddressTags(int inputNum, const QString &tag)
+{
+    if (validInput(inputNum, "slotSetOSCAddressTags"))
+        m_inputTags[inputNum] = tag;
+}
+
+void OscInterface::slotSetOutputPort(int port)
+{
+    m_outputPort = quint16(port);
+}
+
+void OscInterface::slotSetInputPort(int port)
+{
+    m_socket.close();
+    if (quint16(port) != m_inputPort)
+        qCDebug(lcEngine) << "port changed" << port;
+    m_inputPort = quint16(port);
+    // The socket listens on the output address: bound to this machine's loopback by default.
+    const QHostAddress host(m_outputAddress);
+    if (host.isNull()) {
+        qCWarning(lcEngine) << "OSC input not bound - not an address:" << m_outputAddress;
+        return;
+    }
+    if (!m_socket.bind(host, m_inputPort))
+        qCWarning(lcEngine) << "OSC input not bound -" << m_outputAddress << m_inputPort << m_socket.errorString();
+}
+
+void OscInterface::slotSetOutputIPAddress(const QString &ipString)
+{
+    m_outputAddress = ipString;
+}

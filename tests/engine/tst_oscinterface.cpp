@@ -1,0 +1,306 @@
+#include "engine/oscinterface.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// A port on 127.0.0.1 that nothing listens on right now.
+quint16 freePort()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.localPort();
+}
+
+QByteArray beInt(qint32 v)
+{
+    char b[4];
+    qToBigEndian(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray beFloat(float f)
+{
+    quint32 bits;
+    std::memcpy(&bits, &f, 4);
+    char b[4];
+    qToBigEndian(bits, b);
+    return QByteArray(b, 4);
+}
+
+// An inbound message the way OSC senders write it: padded address, padded type tag, argument.
+QByteArray message(const QByteArray &address, char type, const QByteArray &argument)
+{
+    QByteArray d = address;
+    d.append(QByteArray(4 - d.size() % 4, '\0'));
+    d.append(',');
+    d.append(type);
+    d.append(QByteArray(2, '\0'));
+    return d + argument;
+}
+
+} // namespace
+
+class tst_OscInterface : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructorListensOnLoopback7755();
+    void outboundDatagrams_data();
+    void outboundDatagrams();
+    void parse_data();
+    void parse();
+    void inboundValuesReachEnabledInputs();
+    void garbageIsLoggedAndChangesNothing();
+    void rebindMovesTheInputPort();
+    void rebindToAnAddressThatIsNoAddress();
+    void inputNumbersOutsideTheEightAreIgnored();
+
+private:
+    void sendTo(quint16 port, const QByteArray &datagram);
+};
+
+void tst_OscInterface::sendTo(quint16 port, const QByteArray &datagram)
+{
+    QUdpSocket sender;
+    QVERIFY(sender.writeDatagram(datagram, QHostAddress::LocalHost, port) == datagram.size());
+}
+
+void tst_OscInterface::constructorListensOnLoopback7755()
+{
+    OscInterface osc;
+    if (osc.socket().state() == QAbstractSocket::BoundState) {
+        QCOMPARE(osc.socket().localPort(), quint16(7755));
+        QCOMPARE(osc.socket().localAddress(), QHostAddress(QHostAddress::LocalHost));
+    } else {
+        // Another program holds the port: the interface stays unbound until it is re-bound.
+        QUdpSocket probe;
+        QVERIFY(!probe.bind(QHostAddress::LocalHost, 7755));
+    }
+    QCOMPARE(osc.inputPort(), quint16(7755));
+    QCOMPARE(osc.outputPort(), quint16(7788));
+    QCOMPARE(osc.outputAddress(), QStringLiteral("127.0.0.1"));
+}
+
+void tst_OscInterface::outboundDatagrams_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("two characters") << "/a" << 1 << QByteArray::fromHex("2f610000 2c690000 00000001");
+    QTest::newRow("empty tag, -1") << "" << -1
+                                   << QByteArray::fromHex("2f747265 76616c6f 6e000000 2c690000 ffffffff");
+    QTest::newRow("five characters, 300") << "/abcd" << 300
+                                          << QByteArray::fromHex("2f616263 64000000 2c690000 0000012c");
+    QTest::newRow("four characters get four NULs") << "/abc" << 7
+                                                   << QByteArray::fromHex("2f616263 00000000 2c690000 00000007");
+    QTest::newRow("UTF-8 address") << QString::fromUtf8("/\xc3\xa9") << 0x01020304
+                                   << QByteArray::fromHex("2fc3a900 2c690000 01020304");
+    QTest::newRow("lowest integer") << "/m" << std::numeric_limits<int>::min()
+                                    << QByteArray::fromHex("2f6d0000 2c690000 80000000");
+}
+
+void tst_OscInterface::outboundDatagrams()
+{
+    QFETCH(QString, tag);
+    QFETCH(int, value);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(OscInterface::buildDatagram(tag, value), bytes);
+
+    // And over a real socket to the output address and port.
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    OscInterface osc;
+    osc.slotSetOutputIPAddress("127.0.0.1");
+    osc.slotSetOutputPort(receiver.localPort());
+    osc.slotWriteDatagram(tag, value);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), 5000);
+    QCOMPARE(receiver.receiveDatagram().data(), bytes);
+}
+
+void tst_OscInterface::parse_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("value");
+    QTest::newRow("integer") << message("/k1", 'i', beInt(99)) << true << "/k1" << 99;
+    QTest::newRow("negative integer") << message("/k1", 'i', beInt(-7)) << true << "/k1" << -7;
+    QTest::newRow("float 2.9") << message("/x", 'f', beFloat(2.9f)) << true << "/x" << 2;
+    QTest::newRow("float -2.9") << message("/x", 'f', beFloat(-2.9f)) << true << "/x" << -2;
+    QTest::newRow("float beyond int saturates")
+        << message("/x", 'f', beFloat(1e20f)) << true << "/x" << std::numeric_limits<int>::max();
+    QTest::newRow("float -infinity saturates")
+        << message("/x", 'f', beFloat(-std::numeric_limits<float>::infinity())) << true << "/x"
+        << std::numeric_limits<int>::min();
+    QTest::newRow("float NaN dropped") << message("/x", 'f', beFloat(std::nanf(""))) << false << "" << 0;
+    QTest::newRow("argument holding a comma and 01")
+        << message("/x", 'i', QByteArray::fromHex("00002c01")) << false << "" << 0;
+    // The last comma with a byte after it names the type, argument bytes included.
+    QTest::newRow("argument holding a comma and f") << message("/x", 'i', QByteArray::fromHex("002c6600")) << true
+                                                    << "/x" << 0;
+    QTest::newRow("string argument") << message("/x", 's', QByteArray("abc\0", 4)) << false << "" << 0;
+    QTest::newRow("no comma") << QByteArray("/x\0\0\0\0\0\1", 8) << false << "" << 0;
+    QTest::newRow("comma only as last byte") << QByteArray("/xyz\0\0\0,", 8) << false << "" << 0;
+    QTest::newRow("empty") << QByteArray() << false << "" << 0;
+    QTest::newRow("three bytes with a type") << QByteArray(",i\0", 3) << false << "" << 0;
+    QTest::newRow("four bytes: value is the whole datagram") << QByteArray(",i\0\x05", 4) << true << "" << 0x2c690005;
+    QTest::newRow("address stops at the comma") << QByteArray("/ab,i\0\0\0\0\0\x2a", 11) << true << "/ab" << 42;
+    QTest::newRow("address read as Latin-1") << message("/\xe9", 'i', beInt(1)) << true
+                                             << QString::fromLatin1("/\xe9") << 1;
+}
+
+void tst_OscInterface::parse()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, ok);
+    QFETCH(QString, address);
+    QFETCH(int, value);
+    QString gotAddress;
+    int gotValue = 0;
+    QString error;
+    QCOMPARE(OscInterface::parseDatagram(datagram, &gotAddress, &gotValue, &error), ok);
+    QCOMPARE(error.isEmpty(), ok);
+    if (ok) {
+        QCOMPARE(gotAddress, address);
+        QCOMPARE(gotValue, value);
+    }
+}
+
+void tst_OscInterface::inboundValuesReachEnabledInputs()
+{
+    OscInterface osc;
+    const quint16 port = freePort();
+    QVERIFY(port);
+    osc.slotSetInputPort(port);
+    QCOMPARE(osc.socket().localPort(), port);
+    osc.slotSetOSCAddressTags(1, "/x");
+    osc.slotSetOSCAddressTags(4, "/x");
+    osc.slotSetOSCAddressTags(6, "/off");
+    osc.slotSetInputEnable(1, true);
+    osc.slotSetInputEnable(4, true);
+    osc.slotSetInputEnable(6, false);
+
+    QStringList order;
+    connect(&osc, &OscInterface::signalSetOSCDisplayValue, this,
+            [&](int input, int val) { order << QStringLiteral("display %1 %2").arg(input).arg(val); });
+    connect(&osc, &OscInterface::signalSendOscMessageToSource, this,
+            [&](int input, int val) { order << QStringLiteral("source %1 %2").arg(input).arg(val); });
+
+    sendTo(port, message("/x", 'f', beFloat(2.9f)));
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 5000);
+    QCOMPARE(order, QStringList({"display 1 2", "source 1 2", "display 4 2", "source 4 2"}));
+
+    order.clear();
+    sendTo(port, message("/x", 'f', beFloat(-2.9f)));
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 5000);
+    QCOMPARE(order.first(), QStringLiteral("display 1 -2"));
+
+    // A disabled input stays silent; a marker message afterwards shows the first was handled.
+    order.clear();
+    sendTo(port, message("/off", 'i', beInt(5)));
+    sendTo(port, message("/x", 'i', beInt(6)));
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 5000);
+    QCOMPARE(order, QStringList({"display 1 6", "source 1 6", "display 4 6", "source 4 6"}));
+
+    // Tags match exactly: same length, same case.
+    order.clear();
+    sendTo(port, message("/X", 'i', beInt(1)));
+    sendTo(port, message("/xx", 'i', beInt(1)));
+    sendTo(port, message("/x", 'i', beInt(127)));
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 5000);
+    QCOMPARE(order.first(), QStringLiteral("display 1 127"));
+}
+
+void tst_OscInterface::garbageIsLoggedAndChangesNothing()
+{
+    OscInterface osc;
+    const quint16 port = freePort();
+    QVERIFY(port);
+    osc.slotSetInputPort(port);
+    osc.slotSetOSCAddressTags(0, "/g");
+    osc.slotSetInputEnable(0, true);
+    QSignalSpy source(&osc, &OscInterface::signalSendOscMessageToSource);
+    QSignalSpy display(&osc, &OscInterface::signalSetOSCDisplayValue);
+
+    const QList<QByteArray> garbage{
+        QByteArray("/g", 2),
+        QByteArray("/g\0\0\0\0\0\1", 8),
+        message("/g", 'i', QByteArray::fromHex("00002c01")),
+        message("/g", 'f', beFloat(std::nanf(""))),
+        QByteArray("/g\0\0,", 5),
+        QByteArray(64, '\xff'),
+        QByteArray(),
+    };
+    for (const QByteArray &g : garbage) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC datagram dropped"));
+        sendTo(port, g);
+    }
+    sendTo(port, message("/g", 'i', beInt(33)));
+    QTRY_COMPARE_WITH_TIMEOUT(source.count(), 1, 5000);
+    QCOMPARE(source.at(0).at(1).toInt(), 33);
+    QCOMPARE(display.count(), 1);
+}
+
+void tst_OscInterface::rebindMovesTheInputPort()
+{
+    OscInterface osc;
+    osc.slotSetOSCAddressTags(2, "/r");
+    osc.slotSetInputEnable(2, true);
+    QSignalSpy spy(&osc, &OscInterface::signalSendOscMessageToSource);
+    const quint16 first = freePort();
+    osc.slotSetInputPort(first);
+    QCOMPARE(osc.inputPort(), first);
+    sendTo(first, message("/r", 'i', beInt(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+
+    const quint16 second = freePort();
+    osc.slotSetInputPort(second);
+    QCOMPARE(osc.socket().localPort(), second);
+    QCOMPARE(osc.socket().localAddress(), QHostAddress(QHostAddress::LocalHost));
+    sendTo(first, message("/r", 'i', beInt(2)));
+    sendTo(second, message("/r", 'i', beInt(3)));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+    QTest::qWait(20);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(1).toInt(), 3);
+}
+
+void tst_OscInterface::rebindToAnAddressThatIsNoAddress()
+{
+    OscInterface osc;
+    osc.slotSetOutputIPAddress("not.an.address");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC input not bound"));
+    osc.slotSetInputPort(freePort());
+    QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC output address is not an address"));
+    osc.slotWriteDatagram("/a", 1);
+    QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_OscInterface::inputNumbersOutsideTheEightAreIgnored()
+{
+    OscInterface osc;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("slotSetInputEnable.*no OSC input 8"));
+    osc.slotSetInputEnable(8, true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("slotSetOSCAddressTags.*no OSC input -1"));
+    osc.slotSetOSCAddressTags(-1, "/a");
+    QSignalSpy spy(&osc, &OscInterface::signalSendOscMessageToSource);
+    osc.slotDistributeReceivedMessage("/a", 1);
+    QCOMPARE(spy.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_OscInterface)
+#include "tst_oscinterface.moc"
