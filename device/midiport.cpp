@@ -201,15 +201,42 @@ bool openListed(Client *client, ErrorSink &sink, unsigned index, QString *error)
     return guarded(client, sink, error, [&] { client->openPort(index); }) && client->isPortOpen();
 }
 
+// The user callback sits behind a gate that the library's thread passes through: once
+// cancelCallback() has returned, no user callback runs any more, so its owner may go away.
+// The gate is retired together with the client, which may call it until it is destroyed.
+struct CallbackGate
+{
+    std::mutex mutex;
+    MidiInCallback callback = nullptr;
+    void *userData = nullptr;
+
+    static void forward(double deltaTime, std::vector<unsigned char> *message, void *user)
+    {
+        auto *gate = static_cast<CallbackGate *>(user);
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (gate->callback)
+            gate->callback(deltaTime, message, gate->userData);
+    }
+};
+
+// A retired input client with its gate; the client goes first.
+struct RetiredIn
+{
+    std::unique_ptr<CallbackGate> gate;
+    std::unique_ptr<RtMidiIn> client;
+};
+
 class RtMidiInPort final : public MidiInPort
 {
 public:
     RtMidiInPort(MidiSystemApi api, std::unique_ptr<RtMidiIn> client)
         : m_api(api)
+        , m_gate(std::make_unique<CallbackGate>())
         , m_client(std::move(client))
     {
         m_client->setErrorCallback(&ErrorSink::callback, &m_sink);
         m_client->ignoreTypes(false, false, false);
+        guarded(m_client.get(), m_sink, nullptr, [&] { m_client->setCallback(&CallbackGate::forward, m_gate.get()); });
     }
 
     ~RtMidiInPort() override
@@ -217,7 +244,10 @@ public:
         cancelCallback();
         closePort(nullptr);
         m_client->setErrorCallback(nullptr, nullptr);
-        ClientReaper::instance().retire(std::move(m_client));
+        auto retired = std::make_unique<RetiredIn>();
+        retired->gate = std::move(m_gate);
+        retired->client = std::move(m_client);
+        ClientReaper::instance().retire(std::move(retired));
     }
 
     unsigned portCount() override { return listedCount(m_client.get(), m_sink); }
@@ -243,24 +273,23 @@ public:
 
     void setCallback(MidiInCallback callback, void *userData) override
     {
-        cancelCallback();
-        guarded(m_client.get(), m_sink, nullptr, [&] { m_client->setCallback(callback, userData); });
-        m_hasCallback = true;
+        std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->callback = callback;
+        m_gate->userData = userData;
     }
 
     void cancelCallback() override
     {
-        if (!m_hasCallback)
-            return;
-        guarded(m_client.get(), m_sink, nullptr, [&] { m_client->cancelCallback(); });
-        m_hasCallback = false;
+        std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->callback = nullptr;
+        m_gate->userData = nullptr;
     }
 
 private:
     MidiSystemApi m_api;
     ErrorSink m_sink;
+    std::unique_ptr<CallbackGate> m_gate;
     std::unique_ptr<RtMidiIn> m_client;
-    bool m_hasCallback = false;
 };
 
 class RtMidiOutPort final : public MidiOutPort

@@ -25,8 +25,10 @@ public:
     virtual bool openVirtualPort(const QString &name, QString *error) = 0;
     virtual bool closePort(QString *error) = 0;
     virtual bool isPortOpen() const = 0;
-    // Callbacks receive every message type, SysEx included.
+    // Callbacks receive every message type, SysEx included, on the library's thread.
     virtual void setCallback(MidiInCallback callback, void *userData) = 0;
+    // Once this returns, the callback is not running and will not be called again, so its
+    // user data may be destroyed. Never call it from inside the callback.
     virtual void cancelCallback() = 0;
 };
 

@@ -1,0 +1,141 @@
+// The device manager's hot paths: one sensor control change from the MIDI library's callback to
+// its signals (the hosted-mode stream), and one flush tick of a full output queue.
+#include "device/mididevicemanager.h"
+#include "device/midiport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Ports that open and take every message without a system behind them.
+class NullIn final : public MidiInPort
+{
+public:
+    unsigned portCount() override { return 1; }
+    QString portName(unsigned) override { return QStringLiteral("Null 0"); }
+    bool openPort(unsigned, QString *) override { return m_open = true; }
+    bool openVirtualPort(const QString &, QString *) override { return m_open = true; }
+    bool closePort(QString *) override { m_open = false; return true; }
+    bool isPortOpen() const override { return m_open; }
+    void setCallback(MidiInCallback, void *) override {}
+    void cancelCallback() override {}
+    bool m_open = false;
+};
+
+class NullOut final : public MidiOutPort
+{
+public:
+    unsigned portCount() override { return 1; }
+    QString portName(unsigned) override { return QStringLiteral("Null 0"); }
+    bool openPort(unsigned, QString *) override { return m_open = true; }
+    bool openVirtualPort(const QString &, QString *) override { return m_open = true; }
+    bool closePort(QString *) override { m_open = false; return true; }
+    bool isPortOpen() const override { return m_open; }
+    bool sendMessage(const unsigned char *data, std::size_t size, QString *) override
+    {
+        benchmark::DoNotOptimize(data);
+        bytes += size;
+        return true;
+    }
+    bool m_open = false;
+    std::size_t bytes = 0;
+};
+
+class NullBackend final : public MidiBackend
+{
+public:
+    std::unique_ptr<MidiInPort> createIn(const QString &, QString *) override { return std::make_unique<NullIn>(); }
+    std::unique_ptr<MidiOutPort> createOut(const QString &, QString *) override { return std::make_unique<NullOut>(); }
+};
+
+// Time moves one millisecond per reading, so every flush may send a raw chunk.
+class SteppingClock final : public DeviceClock
+{
+public:
+    qint64 nowMs() const override { return ++m_now; }
+    void sleepMs(int ms) override { m_now += ms; }
+
+private:
+    mutable qint64 m_now = 0;
+};
+
+NullBackend backend;
+
+// The manager is a widget: one application object for the whole run, made on first use.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_mididevicemanager";
+    static char *argv[] = {name, nullptr};
+    if (QApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.device.debug=false"));
+}
+
+void BM_ControlChangeToSignals(benchmark::State &state)
+{
+    ensureApplication();
+    MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &backend);
+    int received = 0;
+    QObject receiver;
+    QObject::connect(&manager, &MidiDeviceManager::signalRxMidi_controlChange, &receiver,
+                     [&](uchar, uchar, uchar) { ++received; });
+    std::vector<unsigned char> message{0xB0, 0x10, 0x40};
+    for (auto _ : state) {
+        message[2] = static_cast<unsigned char>((message[2] + 1) & 0x7F);
+        MidiDeviceManager::midiInCallback(0.0, &message, &manager);
+    }
+    benchmark::DoNotOptimize(received);
+}
+BENCHMARK(BM_ControlChangeToSignals);
+
+// As the GUI thread receives it: the emission queues a call that the event loop then runs.
+void BM_ControlChangeQueuedToGuiThread(benchmark::State &state)
+{
+    ensureApplication();
+    MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &backend);
+    int received = 0;
+    QObject receiver;
+    QObject::connect(&manager, &MidiDeviceManager::signalRxMidi_controlChange, &receiver,
+                     [&](uchar, uchar, uchar) { ++received; }, Qt::QueuedConnection);
+    std::vector<unsigned char> message{0xB0, 0x10, 0x40};
+    for (auto _ : state) {
+        MidiDeviceManager::midiInCallback(0.0, &message, &manager);
+        QCoreApplication::sendPostedEvents();
+    }
+    benchmark::DoNotOptimize(received);
+}
+BENCHMARK(BM_ControlChangeQueuedToGuiThread);
+
+// One tick of the 1 ms drain with 150000 bytes queued: must not grow with the queue.
+void BM_FlushTickFullQueue(benchmark::State &state)
+{
+    ensureApplication();
+    SteppingClock clock;
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend, &clock);
+    manager.slotUpdatePortOut(0);
+    QByteArray image(int(state.range(0)), '\x01');
+    image[0] = char(0xF0);
+    image[image.size() - 1] = char(0xF7);
+    for (auto _ : state) {
+        if (manager.pendingOutputBytes() < state.range(0) / 2) {
+            state.PauseTiming();
+            while (manager.pendingOutputBytes() > 0)
+                manager.slotEmptyMIDIBuffer();
+            manager.slotSendSysExBA(image);
+            state.ResumeTiming();
+        }
+        manager.slotEmptyMIDIBuffer();
+    }
+}
+BENCHMARK(BM_FlushTickFullQueue)->Arg(1500)->Arg(15000)->Arg(150000);
+
+} // namespace
+
+BENCHMARK_MAIN();

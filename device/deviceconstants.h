@@ -1,0 +1,36 @@
+#pragma once
+
+// Timings, sizes and names of the device connection.
+namespace DeviceConstants {
+
+// Port list
+inline constexpr int portScanIntervalMs = 100;
+
+// MIDI device manager: clients and ports
+inline constexpr char inputClientName[] = "RtMidi Input Client";
+inline constexpr char outputClientName[] = "RtMidi Output Client";
+inline constexpr char inputPortName[] = "RtMidi Input";
+inline constexpr char outputPortName[] = "RtMidi Output";
+inline constexpr char ignoreFirmwareChecksKey[] = "IGNORE_FW_CHECKS";
+
+// Output queue
+inline constexpr int chunkSize = 48;            // bytes per raw chunk; largest buffer the splitter takes
+inline constexpr int chunkIntervalMs = 1;       // least time between two raw chunks
+inline constexpr int txTimerIntervalMs = 1;     // the queue's drain timer
+inline constexpr int immediateFlushBytes = 64;  // a short message above this flushes at once
+inline constexpr int txOverflowBytes = 150000;  // a flush discards a larger buffer whole
+inline constexpr int shortFinalChunk = 6;       // a final chunk below this that ends in F7 is padded
+inline constexpr int finalChunkPadding = 10;    // zero bytes inserted before that F7
+inline constexpr unsigned short nrpnNone = 0x4000;
+
+// Input
+inline constexpr int maxInputMessage = 999;     // messages of this size or more are dropped
+
+// Version polling and firmware update
+inline constexpr int pollIntervalMs = 1000;
+inline constexpr int versionRequestThrottleMs = 5000;
+inline constexpr int updateWindowMs = 35000;
+inline constexpr int countdownAfterMs = 25000;  // the "Timeout in" countdown starts here
+inline constexpr int bootloaderPauseMs = 1000;  // pause before the bootloader image is queued
+
+} // namespace DeviceConstants

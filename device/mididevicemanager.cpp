@@ -1,0 +1,323 @@
+#include "device/mididevicemanager.h"
+
+#include "device/deviceconstants.h"
+#include "device/devicelog.h"
+#include "device/midiport.h"
+#include "device/zel_ports.h"
+
+#include <QMessageBox>
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QSettings>
+
+const QMap<int, QString> &MidiDeviceManager::pidNameTable()
+{
+    static const QMap<int, QString> table = {
+        {0, QStringLiteral("AUX")},
+        {1, QStringLiteral("Quorvel")},
+        {10, QStringLiteral("Trevalon1")},
+        {11, QStringLiteral("Trevalon2")},
+        {13, QStringLiteral("Trevalon3")},
+        {14, QStringLiteral("Trevalon Bootloader")},
+        {20, QStringLiteral("Dovrel1")},
+        {21, QStringLiteral("Dovrel Bootloader")},
+        {22, QStringLiteral("Dovrel2")},
+        {25, QStringLiteral("Lumetra")},
+        {26, QStringLiteral("Marnet")},
+        {27, QStringLiteral("ZEL Link Cable")},
+        {30, QStringLiteral("Pandiro")},
+        {31, QStringLiteral("Corvane")},
+        {35, QStringLiteral("Velisk")},
+        {36, QStringLiteral("Velisk Control")},
+        {37, QStringLiteral("Marnet Grand")},
+        {38, QStringLiteral("MRGD Bootloader")},
+        {39, QStringLiteral("Chimewerk")},
+        {40, QStringLiteral("Chimewerk Bootloader")},
+        {117, QStringLiteral("Thrumba")},
+        {118, QStringLiteral("Thrumba Bootloader")},
+    };
+    return table;
+}
+
+MidiDeviceManager::MidiDeviceManager(QWidget *parent, int pid, const QString &managerName, ZEL_Ports *ports,
+                                     MidiBackend *backend, DeviceClock *clock)
+    : QWidget(parent)
+    , m_settings(new QSettings(this))
+    , m_pid(pid)
+    , m_ports(ports)
+    , m_deviceName(pidNameTable().value(pid))
+    , m_managerName(managerName)
+    , m_bootloaderVersion(3, '\0')
+    , m_firmwareVersion(3, '\0')
+    , m_expectedFirmwareVersion(3, '\0')
+    , m_fwWindowTimer(clock)
+    , m_versionRequestTimer(clock)
+    , m_chunkTimer(clock)
+    , m_chunkSize(DeviceConstants::chunkSize)
+    , m_chunkInterval(DeviceConstants::chunkIntervalMs)
+    , m_backend(backend ? backend : &MidiBackend::system())
+    , m_clock(clock ? clock : &DeviceClock::system())
+{
+    // The widget base only gives the manager a parent; it must never cover its parent's controls.
+    hide();
+    qRegisterMetaType<MidiDeviceManager *>();
+    qRegisterMetaType<uchar>("uchar");
+
+    m_ignoreFwChecks = m_settings->value(QString::fromLatin1(DeviceConstants::ignoreFirmwareChecksKey), false).toBool();
+    m_chunkTimer.start();
+    m_fwWindowTimer.start();
+    m_versionRequestTimer.start();
+    m_nrpnSendCache.fill(DeviceConstants::nrpnNone);
+
+    renewInputClient();
+    renewOutputClient();
+
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->start(DeviceConstants::pollIntervalMs);
+
+    m_txTimer.setInterval(DeviceConstants::txTimerIntervalMs);
+    connect(&m_txTimer, &QTimer::timeout, this, &MidiDeviceManager::slotEmptyMIDIBuffer);
+
+    if (pid != 0)
+        slotStartPolling(m_managerName);
+}
+
+MidiDeviceManager::~MidiDeviceManager()
+{
+    // Close both ports without a report; once the callback is cancelled the MIDI thread no
+    // longer reaches this object.
+    m_txTimer.stop();
+    if (m_midiIn) {
+        m_midiIn->cancelCallback();
+        m_midiIn->closePort(nullptr);
+    }
+    if (m_midiOut)
+        m_midiOut->closePort(nullptr);
+    m_midiIn.reset();
+    m_midiOut.reset();
+}
+
+QString MidiDeviceManager::deviceName() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_deviceName;
+}
+
+void MidiDeviceManager::setDeviceName(const QString &name)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_deviceName = name;
+}
+
+QByteArray MidiDeviceManager::bootloaderVersion() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_bootloaderVersion;
+}
+
+QByteArray MidiDeviceManager::firmwareVersion() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_firmwareVersion;
+}
+
+QByteArray MidiDeviceManager::expectedFirmwareVersion() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_expectedFirmwareVersion;
+}
+
+QString MidiDeviceManager::logPrefix() const
+{
+    return deviceName() + QStringLiteral(": ");
+}
+
+void MidiDeviceManager::renewInputClient()
+{
+    QString error;
+    m_midiIn = m_backend->createIn(QString::fromLatin1(DeviceConstants::inputClientName), &error);
+    if (!m_midiIn)
+        deviceDebug() << logPrefix() << "MIDI input client not created: " << error;
+}
+
+void MidiDeviceManager::renewOutputClient()
+{
+    QString error;
+    m_midiOut = m_backend->createOut(QString::fromLatin1(DeviceConstants::outputClientName), &error);
+    if (!m_midiOut)
+        deviceDebug() << logPrefix() << "MIDI output client not created: " << error;
+}
+
+void MidiDeviceManager::slotUpdatePID(int thisPID)
+{
+    m_pid = thisPID;
+    setDeviceName(pidNameTable().value(thisPID));
+}
+
+bool MidiDeviceManager::slotUpdatePortIn(int port)
+{
+    deviceDebug() << logPrefix() << "updatePortIn called";
+    m_inputPort = port;
+    if (slotOpenMidiIn())
+        return true;
+    slotCloseMidiIn(true);
+    if (m_ports)
+        m_ports->slotRefreshPortMaps();
+    return false;
+}
+
+bool MidiDeviceManager::slotUpdatePortOut(int port)
+{
+    deviceDebug() << logPrefix() << "updatePortOut called";
+    m_outputPort = port;
+    if (slotOpenMidiOut())
+        return true;
+    slotCloseMidiOut(true);
+    if (m_ports)
+        m_ports->slotRefreshPortMaps();
+    return false;
+}
+
+bool MidiDeviceManager::slotOpenMidiIn()
+{
+    deviceDebug() << logPrefix() << "slotOpenMidiIn called - port: " << m_inputPort;
+    if (m_inputPort == -1) {
+        deviceDebug() << logPrefix() << "slotOpenMidiIn: ERROR, port does not exist (-1)";
+        return false;
+    }
+    if (m_inputOpen && !slotCloseMidiIn(false))
+        deviceDebug() << logPrefix() << "couldn't close in port: " << m_inputPort;
+
+    QString error;
+    bool opened = false;
+    if (!m_midiIn) {
+        error = QStringLiteral("no MIDI input client");
+    } else if (m_inputPort >= 0 && m_midiIn->openPort(unsigned(m_inputPort), &error)) {
+        opened = true;
+        deviceDebug() << logPrefix() << "setting callback";
+        m_midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
+        m_callbackInstalled = true;
+    } else if (error.isEmpty()) {
+        error = QStringLiteral("MIDI port %1 does not exist").arg(m_inputPort);
+    }
+    if (!opened) {
+        deviceDebug() << logPrefix() << "OPEN MIDI IN ERR:" << error;
+        m_inputOpen = false;
+        m_connected = false;
+        m_bootloaderMode = false;
+        return false;
+    }
+
+    m_inputPortName = m_ports ? m_ports->inputPortName(m_inputPort) : QString();
+    m_inputOpen = true;
+    if (m_pid == 0 && !m_connected) {
+        deviceDebug() << logPrefix() << "Connected MIDI IN";
+        m_connected = true;
+        emit signalConnected(true);
+    }
+    return true;
+}
+
+bool MidiDeviceManager::slotOpenMidiOut()
+{
+    deviceDebug() << logPrefix() << "slotOpenMidiOut called - port: " << m_outputPort;
+    if (m_outputPort == -1) {
+        deviceDebug() << logPrefix() << "slotOpenMidiOut: ERROR, port does not exist (-1)";
+        return false;
+    }
+    if (m_outputOpen && !slotCloseMidiOut(false))
+        deviceDebug() << logPrefix() << "couldn't close out port: " << m_outputPort;
+
+    QString error;
+    bool opened = false;
+    if (!m_midiOut)
+        error = QStringLiteral("no MIDI output client");
+    else if (m_outputPort >= 0 && m_midiOut->openPort(unsigned(m_outputPort), &error))
+        opened = true;
+    else if (error.isEmpty())
+        error = QStringLiteral("MIDI port %1 does not exist").arg(m_outputPort);
+    if (!opened) {
+        deviceDebug() << logPrefix() << "OPEN MIDI OUT ERR:" << error;
+        m_outputOpen = false;
+        m_connected = false;
+        m_bootloaderMode = false;
+        m_txTimer.stop();
+        return false;
+    }
+
+    m_outputPortName = m_ports ? m_ports->outputPortName(m_outputPort) : QString();
+    m_outputOpen = true;
+    slotInitNRPN();
+    m_txTimer.start();
+    if (m_pid == 0 && !m_connected) {
+        deviceDebug() << logPrefix() << "Connected MIDI Out";
+        m_connected = true;
+        emit signalConnected(true);
+    }
+    return true;
+}
+
+bool MidiDeviceManager::slotCloseMidiIn()
+{
+    return slotCloseMidiIn(false);
+}
+
+bool MidiDeviceManager::slotCloseMidiIn(bool sendDisconnect)
+{
+    deviceDebug() << logPrefix() << "slotCloseMidiIn called, send disconnect signal: " << sendDisconnect;
+    m_inputOpen = false;
+    m_inputPortName.clear();
+    if (m_connected.exchange(false) && sendDisconnect)
+        emit signalConnected(false);
+
+    QString error;
+    if (m_midiIn && !m_midiIn->closePort(&error)) {
+        deviceDebug() << logPrefix() << "CLOSE MIDI IN ERR:" << error;
+        return false;
+    }
+    if (m_callbackInstalled && m_midiIn) {
+        deviceDebug() << logPrefix() << "cancelling callback";
+        m_midiIn->cancelCallback();
+        m_callbackInstalled = false;
+    }
+    renewInputClient();
+    return true;
+}
+
+bool MidiDeviceManager::slotCloseMidiOut()
+{
+    return slotCloseMidiOut(false);
+}
+
+bool MidiDeviceManager::slotCloseMidiOut(bool sendDisconnect)
+{
+    deviceDebug() << logPrefix() << "slotCloseMidiOut called, send disconnect signal: " << sendDisconnect;
+    slotEmptyMIDIBuffer();
+    m_outputOpen = false;
+    m_txTimer.stop();
+    m_outputPortName.clear();
+    // The controller left the bootloader installer.
+    if (m_firmwareUpdateState == FwInBootloader && m_bootloaderInstallStep == 1)
+        m_bootloaderInstallStep = 2;
+    if (m_connected.exchange(false) && sendDisconnect)
+        emit signalConnected(false);
+
+    QString error;
+    if (m_midiOut && !m_midiOut->closePort(&error)) {
+        deviceDebug() << logPrefix() << "CLOSE MIDI OUT ERR:" << error;
+        return false;
+    }
+    renewOutputClient();
+    return true;
+}
+
+void MidiDeviceManager::slotCheckGlobalsReceived()
+{
+}
+
+void MidiDeviceManager::slotErrorPopup(QString errorMessage)
+{
+    QMessageBox box;
+    box.setText(errorMessage);
+    box.exec();
+}

@@ -1,0 +1,209 @@
+// The input side of MidiDeviceManager: the MIDI library's callback and the parser. Both run on
+// the library's thread; what they find reaches the GUI thread through queued signals.
+#include "device/mididevicemanager.h"
+
+#include "device/deviceconstants.h"
+#include "device/devicelog.h"
+
+#include <QMutexLocker>
+
+void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *message, void *user)
+{
+    auto *self = static_cast<MidiDeviceManager *>(user);
+    if (!self || !message || message->empty())
+        return;
+    if (!self->m_ioGate) {
+        deviceDebug() << self->m_managerName << ": " << "ioGate stopped midiInCallback - message size:"
+                      << message->size();
+        return;
+    }
+    if (message->size() >= std::size_t(DeviceConstants::maxInputMessage)) {
+        deviceDebug() << self->m_managerName << ": " << "ERROR- MIDI Message greater than 999 bytes ("
+                      << message->size() << " bytes) - write some more code to handle this!!";
+        return;
+    }
+    const QByteArray bytes(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
+    if (message->front() == 0xF0)
+        self->slotProcessSysEx(bytes, message);
+    else
+        self->slotParsePacket(bytes);
+}
+
+void MidiDeviceManager::slotParsePacket(QByteArray packetArray)
+{
+    if (packetArray.isEmpty())
+        return;
+    const auto byteAt = [&](int i) { return i < packetArray.size() ? uchar(packetArray.at(i)) : uchar(0); };
+    const uchar first = byteAt(0);
+    uchar type = 0;
+    uchar channel = 0;
+    uchar d1 = 0;
+    uchar d2 = 0;
+    if (first & 0x80) {
+        type = first & 0xF0;
+        channel = first & 0x0F;
+        m_runningStatus = static_cast<unsigned short>((type << 8) | channel);
+        d1 = byteAt(1);
+        d2 = byteAt(2);
+    } else {
+        deviceDebug() << logPrefix() << "running status!";
+        const unsigned short running = m_runningStatus;
+        type = uchar(running >> 8);
+        channel = uchar(running & 0x0F);
+        d1 = first;
+        d2 = byteAt(1);
+    }
+
+    emit signalRxMidi_raw(type, d1, d2, channel);
+    switch (type) {
+    case 0x80:
+        emit signalRxMidi_noteOff(channel, d1, d2);
+        return;
+    case 0x90:
+        emit signalRxMidi_noteOn(channel, d1, d2);
+        return;
+    case 0xA0:
+        emit signalRxMidi_polyAT(channel, d1, d2);
+        return;
+    case 0xB0:
+        emit signalRxMidi_controlChange(channel, d1, d2);
+        handleDataEntry(channel, d1, d2);
+        return;
+    case 0xC0:
+        emit signalRxMidi_progChange(channel, d1);
+        return;
+    case 0xD0:
+        emit signalRxMidi_aftertouch(channel, d1);
+        return;
+    case 0xE0:
+        emit signalRxMidi_pitchBend(channel, (int(d2) << 7) | d1);
+        return;
+    default:
+        break;
+    }
+    switch (type | channel) {
+    case 0xF1:
+        emit signalRxMidi_MTC(d1, d2);
+        break;
+    case 0xF2:
+        emit signalRxMidi_SongPosition(d1, d2);
+        break;
+    case 0xF3:
+        emit signalRxMidi_SongSelect(d1);
+        break;
+    case 0xF6:
+        emit signalRxMidi_TuneReq();
+        break;
+    case 0xF8:
+        emit signalRxMidi_Clock();
+        break;
+    case 0xFA:
+        emit signalRxMidi_Start();
+        break;
+    case 0xFB:
+        emit signalRxMidi_Continue();
+        break;
+    case 0xFC:
+        emit signalRxMidi_Stop();
+        break;
+    case 0xFE:
+        emit signalRxMidi_ActSense();
+        break;
+    case 0xFF:
+        emit signalRxMidi_SysReset();
+        break;
+    default:
+        break;
+    }
+}
+
+// RPN and NRPN data entry assembled from control changes (channel `c`).
+void MidiDeviceManager::handleDataEntry(uchar c, uchar cc, uchar value)
+{
+    enum Emit { None, Rpn, Nrpn } what = None;
+    int number = 0;
+    int data = 0;
+    {
+        QMutexLocker lock(&m_rpnMutex);
+        RpnState &s = m_rpn;
+        const bool rpn = s.mode == 1;
+        const bool nrpn = s.mode == 2;
+        // MSB * 128 + LSB, unmasked: an unset byte (0xFF) counts as 255.
+        auto compose = [&]() {
+            if (rpn) {
+                number = (int(s.rpnMsb[c]) << 7) + int(s.rpnLsb[c]);
+                data = (int(s.rpnDataMsb[c]) << 7) + int(s.rpnDataLsb[c]);
+                what = Rpn;
+            } else {
+                number = (int(s.nrpnMsb[c]) << 7) + int(s.nrpnLsb[c]);
+                data = (int(s.nrpnDataMsb[c]) << 7) + int(s.nrpnDataLsb[c]);
+                what = Nrpn;
+            }
+        };
+        uchar *dataLsb = rpn ? &s.rpnDataLsb[c] : &s.nrpnDataLsb[c];
+        switch (cc) {
+        case 101:
+            s.rpnMsb[c] = value;
+            s.mode = 1;
+            break;
+        case 100:
+            s.rpnLsb[c] = value;
+            s.mode = 1;
+            break;
+        case 99:
+            s.nrpnMsb[c] = value;
+            s.mode = 2;
+            break;
+        case 98:
+            s.nrpnLsb[c] = value;
+            s.mode = 2;
+            break;
+        case 6:
+            if (rpn)
+                s.rpnDataMsb[c] = value;
+            else if (nrpn)
+                s.nrpnDataMsb[c] = value;
+            break;
+        case 38:
+            if (rpn || nrpn) {
+                *dataLsb = value;
+                compose();
+            }
+            break;
+        case 96:
+            if ((rpn || nrpn) && *dataLsb != 255) {
+                ++*dataLsb;
+                compose();
+            }
+            break;
+        case 97:
+            if ((rpn || nrpn) && *dataLsb != 0) {
+                --*dataLsb;
+                compose();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (what == Rpn)
+        emit signalRxMidi_RPN(c, number, data);
+    else if (what == Nrpn)
+        emit signalRxMidi_NRPN(c, number, data);
+}
+
+void MidiDeviceManager::slotInitNRPN()
+{
+    {
+        QMutexLocker lock(&m_rpnMutex);
+        m_rpn.rpnMsb.fill(0xFF);
+        m_rpn.rpnLsb.fill(0xFF);
+        m_rpn.nrpnMsb.fill(0xFF);
+        m_rpn.nrpnLsb.fill(0xFF);
+        m_rpn.rpnDataMsb.fill(0);
+        m_rpn.rpnDataLsb.fill(0);
+        m_rpn.nrpnDataMsb.fill(0);
+        m_rpn.nrpnDataLsb.fill(0);
+    }
+    m_nrpnSendCache.fill(DeviceConstants::nrpnNone);
+}

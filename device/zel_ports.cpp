@@ -1,0 +1,243 @@
+#include "device/zel_ports.h"
+
+#include "device/deviceconstants.h"
+#include "device/devicelog.h"
+#include "device/midiport.h"
+
+#include <QTimer>
+
+namespace {
+
+// Port families that a foreign driver names by function rather than by product.
+bool isVeliskFunction(const QString &text)
+{
+    return text == QLatin1String("Audio Control") || text == QLatin1String("Control Surface")
+        || text == QLatin1String("Expander");
+}
+
+// The last two characters as a decimal number above 9, or 0.
+int twoDigitSuffix(const QString &name)
+{
+    if (name.size() < 2)
+        return 0;
+    const QChar tens = name.at(name.size() - 2);
+    const QChar ones = name.at(name.size() - 1);
+    if (!tens.isDigit() || !ones.isDigit())
+        return 0;
+    return tens.digitValue() * 10 + ones.digitValue();
+}
+
+} // namespace
+
+ZEL_Ports::ZEL_Ports(QWidget *parent, MidiBackend *backend)
+    : QWidget(parent)
+{
+    deviceDebug() << "ZEL_Ports instance created";
+    MidiBackend &midi = backend ? *backend : MidiBackend::system();
+    QString error;
+    m_inputLister = midi.createIn(QString::fromLatin1(DeviceConstants::inputClientName), &error);
+    m_outputLister = midi.createOut(QString::fromLatin1(DeviceConstants::outputClientName), &error);
+    m_pollTimer = new QTimer(this);
+    connect(m_pollTimer, &QTimer::timeout, this, &ZEL_Ports::slotPollDevices);
+    m_directionNames = {QStringLiteral("IN"), QStringLiteral("OUT")};
+    m_eventNames = {QStringLiteral("CONNECT"), QStringLiteral("DISCONNECT"), QStringLiteral("CHANGED")};
+}
+
+ZEL_Ports::~ZEL_Ports() = default;
+
+QString ZEL_Ports::normalizeMidiPrefixed(const QString &stripped, const QString &prefix, int *lastNumber)
+{
+    const QChar after = stripped.size() > prefix.size() ? stripped.at(prefix.size()) : QChar();
+    const int number = after.isDigit() ? after.digitValue() : 0;
+    if (stripped.contains(QLatin1String("Lumetra"))) {
+        const bool second = number > *lastNumber && *lastNumber != 0;
+        *lastNumber = number;
+        return second ? QStringLiteral("Lumetra CV") : QStringLiteral("Lumetra Expander");
+    }
+    if (stripped.contains(QLatin1String("TVCOM")) || stripped.contains(QLatin1String("Trevalon")))
+        return QStringLiteral("Trevalon Expander");
+    return stripped;
+}
+
+QString ZEL_Ports::normalizePortName(const QString &name)
+{
+    const int blank = name.indexOf(QLatin1Char(' '));
+    // Take off the blank and the library's index (0 to 99).
+    const int cut = twoDigitSuffix(name) > 9 ? 3 : 2;
+    const QString stripped = name.left(qMax(0, name.size() - cut));
+    const QString rest = blank + 1 < stripped.size() ? stripped.mid(blank + 1) : QString();
+
+    if (isVeliskFunction(rest))
+        return QStringLiteral("Velisk %1").arg(rest);
+    if (isVeliskFunction(stripped))
+        return QStringLiteral("Velisk %1").arg(stripped);
+    if (stripped.startsWith(QLatin1String("MIDIIN")))
+        return normalizeMidiPrefixed(stripped, QStringLiteral("MIDIIN"), &m_lastMidiInNumber);
+    if (stripped.startsWith(QLatin1String("MIDIOUT")))
+        return normalizeMidiPrefixed(stripped, QStringLiteral("MIDIOUT"), &m_lastMidiOutNumber);
+    if (stripped.startsWith(QLatin1String("Lumetra")))
+        return QStringLiteral("Lumetra Control Surface");
+    if (stripped.startsWith(QLatin1String("PANDIRO")))
+        return QStringLiteral("Pandiro");
+    if (stripped.startsWith(QLatin1String("TVCOM")))
+        return QStringLiteral("TVCOM");
+    if (stripped == QLatin1String("Trevalon"))
+        return QStringLiteral("Trevalon Control Surface");
+    return stripped;
+}
+
+template<typename Lister>
+QString ZEL_Ports::portName(Lister *lister, int port)
+{
+    if (!m_inputLister || !m_outputLister)
+        return QString();
+    if (port < 0 || port >= int(lister->portCount())) {
+        deviceDebug() << "Couldn't find port: " << port;
+        return QStringLiteral("None");
+    }
+    const QString listed = lister->portName(unsigned(port));
+    // The program's own ports come back unnamed and are never listed.
+    if (listed.isEmpty())
+        return QString();
+    return normalizePortName(listed);
+}
+
+template<typename Lister>
+int ZEL_Ports::portIndex(Lister *lister, const QString &name)
+{
+    if (!m_inputLister || !m_outputLister)
+        return -1;
+    const int count = int(lister->portCount());
+    for (int port = 0; port < count; ++port) {
+        const QString listed = lister->portName(unsigned(port));
+        if (!listed.isEmpty() && normalizePortName(listed) == name)
+            return port;
+    }
+    return -1;
+}
+
+QString ZEL_Ports::inputPortName(int port)
+{
+    return portName(m_inputLister.get(), port);
+}
+
+QString ZEL_Ports::outputPortName(int port)
+{
+    return portName(m_outputLister.get(), port);
+}
+
+int ZEL_Ports::inputPortIndex(const QString &name)
+{
+    return portIndex(m_inputLister.get(), name);
+}
+
+int ZEL_Ports::outputPortIndex(const QString &name)
+{
+    return portIndex(m_outputLister.get(), name);
+}
+
+int ZEL_Ports::scanPorts()
+{
+    if (!m_inputLister || !m_outputLister)
+        return 0;
+    auto freshMap = [this](auto *lister, bool input) {
+        QMap<QString, int> map;
+        const int count = int(lister->portCount());
+        for (int port = 0; port < count; ++port) {
+            const QString name = input ? inputPortName(port) : outputPortName(port);
+            if (name.isEmpty() || name == QLatin1String("None"))
+                continue;
+            map.insert(name, port);
+        }
+        return map;
+    };
+    const QMap<QString, int> freshIn = freshMap(m_inputLister.get(), true);
+    const QMap<QString, int> freshOut = freshMap(m_outputLister.get(), false);
+
+    // A receiver may refresh the maps while this scan reports (a failed open does); the
+    // refresh wins and the rest of this scan is dropped, so the next one reports every port.
+    const quint64 generation = m_generation;
+    int reported = 0;
+    auto report = [&](QMap<QString, int> &stored, const QString &name, Direction direction, Event event, int port) {
+        if (generation != m_generation)
+            return;
+        if (event == Disconnect)
+            stored.remove(name);
+        else
+            stored.insert(name, port);
+        ++reported;
+        emit signalPortUpdated(name, uchar(direction), uchar(event), port);
+    };
+    auto vanished = [](const QMap<QString, int> &stored, const QMap<QString, int> &fresh) {
+        QList<QPair<QString, int>> list;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (!fresh.contains(it.key()))
+                list.append({it.key(), it.value()});
+        return list;
+    };
+    auto appeared = [](const QMap<QString, int> &stored, const QMap<QString, int> &fresh) {
+        QList<QPair<QString, int>> list;
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            if (!stored.contains(it.key()))
+                list.append({it.key(), it.value()});
+        return list;
+    };
+    auto moved = [](const QMap<QString, int> &stored, const QMap<QString, int> &fresh) {
+        QList<QPair<QString, int>> list;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const auto found = fresh.constFind(it.key());
+            if (found != fresh.cend() && found.value() != it.value())
+                list.append({it.key(), found.value()});
+        }
+        return list;
+    };
+    for (const auto &entry : vanished(m_inputMap, freshIn))
+        report(m_inputMap, entry.first, In, Disconnect, entry.second);
+    for (const auto &entry : vanished(m_outputMap, freshOut))
+        report(m_outputMap, entry.first, Out, Disconnect, entry.second);
+    for (const auto &entry : appeared(m_inputMap, freshIn))
+        report(m_inputMap, entry.first, In, Connect, entry.second);
+    for (const auto &entry : appeared(m_outputMap, freshOut))
+        report(m_outputMap, entry.first, Out, Connect, entry.second);
+    for (const auto &entry : moved(m_inputMap, freshIn))
+        report(m_inputMap, entry.first, In, Changed, entry.second);
+    for (const auto &entry : moved(m_outputMap, freshOut))
+        report(m_outputMap, entry.first, Out, Changed, entry.second);
+    if (generation != m_generation)
+        return 0;
+    return reported;
+}
+
+void ZEL_Ports::listMap()
+{
+    deviceDebug() << "#################################";
+    deviceDebug() << "listMap inputs - count: " << m_inputMap.size();
+    emit signalInputCount(int(m_inputMap.size()));
+    for (auto it = m_inputMap.cbegin(); it != m_inputMap.cend(); ++it) {
+        deviceDebug() << "Name: " << it.key() << " Port: " << it.value();
+        emit signalInputPort(it.key(), it.value());
+    }
+    deviceDebug() << "\nlistMap outputs - count: " << m_outputMap.size();
+    emit signalOutputCount(int(m_outputMap.size()));
+    for (auto it = m_outputMap.cbegin(); it != m_outputMap.cend(); ++it) {
+        deviceDebug() << "Name: " << it.key() << " Port: " << it.value();
+        emit signalOutputPort(it.key(), it.value());
+    }
+    deviceDebug() << "#################################\n\n";
+}
+
+void ZEL_Ports::slotPollDevices()
+{
+    if (scanPorts() > 0)
+        listMap();
+}
+
+void ZEL_Ports::slotRefreshPortMaps()
+{
+    ++m_generation;
+    emit signalClearPortMaps();
+    m_inputMap.clear();
+    m_outputMap.clear();
+    deviceDebug() << "************ all ports disconnected, listing ports **************";
+    listMap();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class MidiBackend;
+class MidiInPort;
+class MidiOutPort;
+class QTimer;
+
+// The system's MIDI ports under the names the editors know them by: scanned on a timer,
+// every appearance, disappearance and move reported, and name/index lookups answered.
+class ZEL_Ports : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Direction : uchar { In = 0, Out = 1 };
+    enum Event : uchar { Connect = 0, Disconnect = 1, Changed = 2 };
+
+    // Lists ports through two clients of `backend` (the system's MIDI when null); opens none.
+    explicit ZEL_Ports(QWidget *parent = nullptr, MidiBackend *backend = nullptr);
+    ~ZEL_Ports() override;
+
+    // Texts of the direction and event codes of signalPortUpdated.
+    const QStringList &directionNames() const { return m_directionNames; }
+    const QStringList &eventNames() const { return m_eventNames; }
+
+    // The scan timer; not running until started (the main windows start it at 100 ms).
+    QTimer *pollTimer() const { return m_pollTimer; }
+
+    // Normalised name of a port; "None" when there is no such port.
+    QString inputPortName(int port);
+    QString outputPortName(int port);
+    // First port, in index order, whose normalised name is `name`; -1 when none.
+    int inputPortIndex(const QString &name);
+    int outputPortIndex(const QString &name);
+
+    // A library port name ("<name> <index>") to the name the editors know the port by.
+    QString normalizePortName(const QString &name);
+
+    // The ports as last reported.
+    const QMap<QString, int> &inputMap() const { return m_inputMap; }
+    const QMap<QString, int> &outputMap() const { return m_outputMap; }
+
+signals:
+    // Normalised name, direction (In/Out), event (Connect/Disconnect/Changed), port index.
+    void signalPortUpdated(QString portName, uchar direction, uchar event, int port);
+    void signalInputCount(int count);
+    void signalInputPort(QString portName, int port);
+    void signalOutputCount(int count);
+    void signalOutputPort(QString portName, int port);
+    void signalClearPortMaps();
+
+public slots:
+    void slotPollDevices();
+    // Forgets both maps, so the next scan reports every present port as new.
+    void slotRefreshPortMaps();
+
+private:
+    int scanPorts();
+    void listMap();
+    template<typename Lister>
+    QString portName(Lister *lister, int port);
+    template<typename Lister>
+    int portIndex(Lister *lister, const QString &name);
+    QString normalizeMidiPrefixed(const QString &stripped, const QString &prefix, int *lastNumber);
+
+    QStringList m_directionNames;
+    QStringList m_eventNames;
+    std::unique_ptr<MidiInPort> m_inputLister;
+    std::unique_ptr<MidiOutPort> m_outputLister;
+    QMap<QString, int> m_inputMap;
+    QMap<QString, int> m_outputMap;
+    QTimer *m_pollTimer = nullptr;
+    // The Lumetra product's ports are told apart by the order their numbers are seen in.
+    int m_lastMidiInNumber = 0;
+    int m_lastMidiOutNumber = 0;
+    quint64 m_generation = 0; // counts refreshes
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "device/deviceclock.h"
+
+#include <QList>
+
+#include <atomic>
+
+// A clock that moves only when the test says so; sleeps advance it at once and are recorded.
+class FakeClock final : public DeviceClock
+{
+public:
+    qint64 nowMs() const override { return m_now.load(); }
+    void sleepMs(int ms) override
+    {
+        m_sleeps.append(ms);
+        m_now += ms;
+    }
+    void advance(qint64 ms) { m_now += ms; }
+    QList<int> sleeps() const { return m_sleeps; }
+
+private:
+    std::atomic<qint64> m_now{1000000};
+    QList<int> m_sleeps;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "device/midiport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+
+class FakeMidiBackend;
+
+// An input client of the fake backend; tests deliver messages to its callback.
+class FakeInPort final : public MidiInPort
+{
+public:
+    FakeInPort(FakeMidiBackend *system, QString clientName);
+    ~FakeInPort() override;
+    unsigned portCount() override;
+    QString portName(unsigned index) override;
+    bool openPort(unsigned index, QString *error) override;
+    bool openVirtualPort(const QString &name, QString *error) override;
+    bool closePort(QString *error) override;
+    bool isPortOpen() const override { return m_open; }
+    void setCallback(MidiInCallback callback, void *userData) override;
+    void cancelCallback() override;
+
+    // Hands a message to the callback as the library would; false when none is installed.
+    bool deliver(const QByteArray &bytes);
+    int openIndex() const { return m_index; }
+    bool hasCallback() const { return m_callback != nullptr; }
+
+private:
+    FakeMidiBackend *m_system;
+    QString m_clientName;
+    bool m_open = false;
+    int m_index = -1;
+    MidiInCallback m_callback = nullptr;
+    void *m_user = nullptr;
+};
+
+// An output client of the fake backend; every send is recorded.
+class FakeOutPort final : public MidiOutPort
+{
+public:
+    FakeOutPort(FakeMidiBackend *system, QString clientName);
+    ~FakeOutPort() override;
+    unsigned portCount() override;
+    QString portName(unsigned index) override;
+    bool openPort(unsigned index, QString *error) override;
+    bool openVirtualPort(const QString &name, QString *error) override;
+    bool closePort(QString *error) override;
+    bool isPortOpen() const override { return m_open; }
+    bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override;
+    int openIndex() const { return m_index; }
+
+private:
+    FakeMidiBackend *m_system;
+    QString m_clientName;
+    bool m_open = false;
+    int m_index = -1;
+};
+
+// A MIDI system in memory: its port lists are set by the test, its listers name ports as the
+// project's layer does ("<name> <index>"; an empty name stands for one of the program's own
+// ports), and its output clients record what they send.
+class FakeMidiBackend final : public MidiBackend
+{
+public:
+    std::unique_ptr<MidiInPort> createIn(const QString &clientName, QString *error) override;
+    std::unique_ptr<MidiOutPort> createOut(const QString &clientName, QString *error) override;
+
+    QStringList inputs;
+    QStringList outputs;
+    // Names given exactly as the library would (index included); used instead when not empty.
+    QStringList rawInputs;
+    QStringList rawOutputs;
+
+    bool failSends = false;
+    QString sendError = QStringLiteral("fake send failure");
+    bool failCreate = false;
+    bool failClose = false;
+
+    QList<QByteArray> sent;            // every message sent by any output client, in order
+    QList<int> sentPort;               // the port index each went to
+    int inClientsCreated = 0;
+    int outClientsCreated = 0;
+    QList<FakeInPort *> liveInputs;    // input clients alive now, oldest first
+    QList<FakeOutPort *> liveOutputs;
+
+    // The newest input client open on `index` (or on any port for -1), or null.
+    FakeInPort *openInput(int index = -1) const;
+    FakeOutPort *openOutput(int index = -1) const;
+    QByteArray sentStream() const;
+    void clearSent() { sent.clear(); sentPort.clear(); }
+
+    QString inputName(unsigned index) const;
+    QString outputName(unsigned index) const;
+    unsigned inputCount() const { return unsigned(rawInputs.isEmpty() ? inputs.size() : rawInputs.size()); }
+    unsigned outputCount() const { return unsigned(rawOutputs.isEmpty() ? outputs.size() : rawOutputs.size()); }
+};

@@ -1,0 +1,425 @@
+// The output queue: what each send slot queues, and how the 1 ms flush hands it to the port,
+// against an output client that records every send and a clock the test advances.
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
+#include "tests/device/fakeclock.h"
+#include "tests/device/fakemidibackend.h"
+#include "tests/device/logcapture.h"
+
+#include <QtTest>
+
+using Bytes = QList<QByteArray>;
+
+class tst_MidiOutputQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sysExChunks_data();
+    void sysExChunks();
+    void finalChunkFlagAcrossTicks();
+    void finalChunkNotPaddedUnlessShortAndEndingF7();
+    void shortMessagesLeaveWhole();
+    void shortMessageBeforeSysExLeavesFirst();
+    void immediateFlushAboveSixtyFourBytes();
+    void overflowLimit();
+    void sendMidiComposition_data();
+    void sendMidiComposition();
+    void shortFormsUse255();
+    void notConnectedQueuesNothing();
+    void outputClosedIsLogged();
+    void nrpnUsesPerChannelCache();
+    void sysExCompletedWithStartAndEnd_data();
+    void sysExCompletedWithStartAndEnd();
+    void emptySysExIgnored();
+    void sendErrorClosesEverything_data();
+    void sendErrorClosesEverything();
+    void finalChunkFlagIsPerManager();
+    void txTimerDrains();
+    void queuedBytesSurviveOutputClose();
+
+private:
+    // One flush 1 ms after the last.
+    void tick(int count = 1);
+    static QByteArray sysEx(int size);
+
+    FakeMidiBackend m_midi;
+    FakeClock m_clock;
+    std::unique_ptr<ZEL_Ports> m_ports;
+    std::unique_ptr<MidiDeviceManager> m_manager;
+};
+
+void tst_MidiOutputQueue::init()
+{
+    m_midi.inputs = {QStringLiteral("Synth")};
+    m_midi.outputs = {QStringLiteral("Synth")};
+    m_ports = std::make_unique<ZEL_Ports>(nullptr, &m_midi);
+    m_manager = std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("m"), m_ports.get(), &m_midi, &m_clock);
+    QVERIFY(m_manager->slotUpdatePortIn(0));
+    QVERIFY(m_manager->slotUpdatePortOut(0));
+    m_midi.clearSent();
+}
+
+void tst_MidiOutputQueue::cleanup()
+{
+    m_manager.reset();
+    m_ports.reset();
+}
+
+void tst_MidiOutputQueue::tick(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        m_clock.advance(1);
+        m_manager->slotEmptyMIDIBuffer();
+    }
+}
+
+QByteArray tst_MidiOutputQueue::sysEx(int size)
+{
+    QByteArray bytes(size, '\0');
+    bytes[0] = char(0xF0);
+    for (int i = 1; i < size - 1; ++i)
+        bytes[i] = char(i % 0x80);
+    bytes[size - 1] = char(0xF7);
+    return bytes;
+}
+
+void tst_MidiOutputQueue::sysExChunks_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("sends");
+    QTest::newRow("200 bytes: four chunks and the rest") << 200 << QList<int>{48, 48, 48, 48, 8};
+    QTest::newRow("52 bytes: short final chunk padded") << 52 << QList<int>{48, 14};
+    QTest::newRow("49 bytes: lone F7 padded") << 49 << QList<int>{48, 11};
+    QTest::newRow("48 bytes: one message through the splitter") << 48 << QList<int>{48};
+    QTest::newRow("96 bytes: a 48-byte rest goes through the splitter") << 96 << QList<int>{48, 47, 1};
+    QTest::newRow("4 bytes: one message") << 4 << QList<int>{4};
+    QTest::newRow("2 bytes: one message") << 2 << QList<int>{2};
+}
+
+void tst_MidiOutputQueue::sysExChunks()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, sends);
+    const QByteArray message = sysEx(size);
+    m_manager->slotSendSysExBA(message);
+    QCOMPARE(m_manager->pendingOutputBytes(), size);
+    for (int i = 0; i < 20 && m_manager->pendingOutputBytes() > 0; ++i)
+        tick();
+    QList<int> seen;
+    for (const QByteArray &m : m_midi.sent)
+        seen << int(m.size());
+    QCOMPARE(seen, sends);
+    // Without the padding the stream is the message itself.
+    QByteArray joined = m_midi.sentStream();
+    if (size > 48 && size % 48 != 0 && size % 48 < 6) {
+        QCOMPARE(joined.size(), size + 10);
+        QCOMPARE(joined.mid(size - 1, 10), QByteArray(10, '\0'));
+        joined.remove(size - 1, 10);
+    }
+    QCOMPARE(joined, message);
+    QCOMPARE(m_manager->pendingOutputBytes(), 0);
+}
+
+void tst_MidiOutputQueue::finalChunkFlagAcrossTicks()
+{
+    m_manager->slotSendSysExBA(sysEx(200));
+    tick(3);
+    QVERIFY(!m_manager->finalChunkPending());
+    tick();
+    QVERIFY(m_manager->finalChunkPending());
+    QCOMPARE(m_manager->pendingOutputBytes(), 8);
+    // One chunk per millisecond at most.
+    m_manager->slotEmptyMIDIBuffer();
+    QCOMPARE(int(m_midi.sent.size()), 4);
+    tick();
+    QVERIFY(!m_manager->finalChunkPending());
+    QCOMPARE(int(m_midi.sent.size()), 5);
+}
+
+void tst_MidiOutputQueue::finalChunkNotPaddedUnlessShortAndEndingF7()
+{
+    // 54 bytes: a final chunk of 6 is sent unchanged.
+    m_manager->slotSendSysExBA(sysEx(54));
+    tick(2);
+    QCOMPARE(m_midi.sent.last(), sysEx(54).right(6));
+    m_midi.clearSent();
+    // A final chunk that does not end in F7 is sent unchanged.
+    m_manager->slotSendSysExBA(sysEx(50));
+    m_manager->slotSendMIDI(0xB0, 1, 2);
+    tick(2);
+    QCOMPARE(m_midi.sent.size(), 2);
+    QCOMPARE(m_midi.sent.last(), sysEx(50).right(2) + QByteArray::fromHex("b00102"));
+}
+
+void tst_MidiOutputQueue::shortMessagesLeaveWhole()
+{
+    m_manager->slotSendMIDI(0xB0, 1, 2, 0);
+    m_manager->slotSendMIDI(0xB0, 3, 4, 1);
+    m_manager->slotSendMIDI(0xB0, 5, 6, 2);
+    tick();
+    QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("b00102"), QByteArray::fromHex("b10304"), QByteArray::fromHex("b20506")}));
+}
+
+void tst_MidiOutputQueue::shortMessageBeforeSysExLeavesFirst()
+{
+    m_manager->slotSendMIDI(0x90, 60, 100, 0);
+    m_manager->slotSendSysExBA(QByteArray::fromHex("f0010203f7"));
+    m_manager->slotSendMIDI(0xC0, 5, 0, 0);
+    tick();
+    QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("903c64"), QByteArray::fromHex("f0010203f7"), QByteArray::fromHex("c005")}));
+}
+
+void tst_MidiOutputQueue::immediateFlushAboveSixtyFourBytes()
+{
+    m_manager->slotSendSysExBA(sysEx(63));
+    QVERIFY(m_midi.sent.isEmpty());
+    m_clock.advance(5);
+    m_manager->slotSendMIDI(0xB0, 1, 2);
+    QCOMPARE(int(m_midi.sent.size()), 1);
+    QCOMPARE(m_midi.sent.first().size(), 48);
+    m_midi.clearSent();
+
+    // Less than 1 ms after the last chunk: nothing leaves at once.
+    m_manager->slotSendSysExBA(sysEx(63));
+    m_manager->slotSendMIDI(0xB0, 1, 2);
+    QVERIFY(m_midi.sent.isEmpty());
+}
+
+void tst_MidiOutputQueue::overflowLimit()
+{
+    LogCapture log;
+    m_manager->slotSendSysExBA(sysEx(150000));
+    int ticks = 0;
+    while (m_manager->pendingOutputBytes() > 0 && ticks < 5000) {
+        tick();
+        ++ticks;
+    }
+    QCOMPARE(m_midi.sentStream().size(), 150000);
+    QVERIFY(!log.contains(QStringLiteral("OVERFLOW")));
+
+    m_midi.clearSent();
+    m_manager->slotSendSysExBA(sysEx(150001));
+    tick();
+    QVERIFY(m_midi.sent.isEmpty());
+    QCOMPARE(m_manager->pendingOutputBytes(), 0);
+    QVERIFY(log.lines().contains(QStringLiteral("AUX: ERROR: SYSEX TX BUFFER OVERFLOW, DISCARDING")));
+}
+
+void tst_MidiOutputQueue::sendMidiComposition_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("d1");
+    QTest::addColumn<int>("d2");
+    QTest::addColumn<int>("chan");
+    QTest::addColumn<QByteArray>("queued");
+    QTest::newRow("note on, channel 3") << 0x90 << 60 << 127 << 2 << QByteArray::fromHex("923c7f");
+    QTest::newRow("status with channel bits") << 0x92 << 60 << 127 << 2 << QByteArray();
+    QTest::newRow("system message through the channel") << 0xF0 << 255 << 255 << 8 << QByteArray::fromHex("f8");
+    QTest::newRow("program change") << 0xC0 << 5 << 255 << 0 << QByteArray::fromHex("c005");
+    QTest::newRow("MTC quarter frame") << 0xF1 << 0x23 << 255 << 255 << QByteArray::fromHex("f123");
+    QTest::newRow("song position") << 0xF2 << 1 << 2 << 255 << QByteArray::fromHex("f20102");
+    QTest::newRow("song select data too high") << 0xF3 << 0x80 << 255 << 255 << QByteArray();
+    QTest::newRow("channel 255 means channel 1") << 0xB0 << 7 << 100 << 255 << QByteArray::fromHex("b00764");
+    QTest::newRow("chan 16..0x7F: status alone") << 0xB0 << 7 << 100 << 0x20 << QByteArray::fromHex("b00764");
+    QTest::newRow("chan 0x80 dropped") << 0xB0 << 7 << 100 << 0x80 << QByteArray();
+    QTest::newRow("chan 0xFE dropped") << 0xC0 << 7 << 255 << 0xFE << QByteArray();
+    QTest::newRow("data above 0x7F dropped") << 0x80 << 0x80 << 0 << 0 << QByteArray();
+    QTest::newRow("second data above 0x7F dropped") << 0xE0 << 0 << 0xFF << 0 << QByteArray();
+    QTest::newRow("aftertouch ignores d2") << 0xD0 << 9 << 0xFF << 4 << QByteArray::fromHex("d409");
+    QTest::newRow("F0 alone dropped") << 0xF0 << 255 << 255 << 255 << QByteArray();
+    QTest::newRow("F7 dropped") << 0xF7 << 255 << 255 << 255 << QByteArray();
+    QTest::newRow("F4 dropped") << 0xF0 << 255 << 255 << 4 << QByteArray();
+    QTest::newRow("tune request") << 0xF6 << 255 << 255 << 255 << QByteArray::fromHex("f6");
+    QTest::newRow("reset via channel 15") << 0xF0 << 255 << 255 << 15 << QByteArray::fromHex("ff");
+    QTest::newRow("data byte as status dropped") << 0x10 << 1 << 2 << 255 << QByteArray();
+}
+
+void tst_MidiOutputQueue::sendMidiComposition()
+{
+    QFETCH(int, status);
+    QFETCH(int, d1);
+    QFETCH(int, d2);
+    QFETCH(int, chan);
+    QFETCH(QByteArray, queued);
+    LogCapture log;
+    m_manager->slotSendMIDI(uchar(status), uchar(d1), uchar(d2), uchar(chan));
+    QCOMPARE(m_manager->pendingOutputBytes(), int(queued.size()));
+    tick();
+    QCOMPARE(m_midi.sentStream(), queued);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void tst_MidiOutputQueue::shortFormsUse255()
+{
+    m_manager->slotSendMIDI(0xF8);
+    m_manager->slotSendMIDI(0xC0, 3);
+    m_manager->slotSendMIDI(0x90, 64, 1);
+    m_manager->slotSendMIDI(0x90, 64);
+    tick();
+    QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("f8"), QByteArray::fromHex("c003"), QByteArray::fromHex("904001")}));
+}
+
+void tst_MidiOutputQueue::notConnectedQueuesNothing()
+{
+    MidiDeviceManager controller(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get(), &m_midi, &m_clock);
+    QVERIFY(controller.slotUpdatePortOut(0));
+    LogCapture log;
+    controller.slotSendMIDI(0xB0, 1, 2, 0);
+    controller.slotSendMIDI_NRPN(1000, 3, 0);
+    QCOMPARE(controller.pendingOutputBytes(), 0);
+    QCOMPARE(log.lines().size(), 1); // only the NRPN call line
+    // SysEx does not wait for the connection.
+    controller.slotSendSysExBA(QByteArray::fromHex("f07e7f0601f7"));
+    QCOMPARE(controller.pendingOutputBytes(), 6);
+}
+
+void tst_MidiOutputQueue::outputClosedIsLogged()
+{
+    QVERIFY(m_manager->slotCloseMidiOut());
+    QVERIFY(m_manager->slotUpdatePortIn(0)); // connected through the input alone
+    LogCapture log;
+    m_manager->slotSendMIDI(0x90, 1, 2, 0);
+    m_manager->slotSendSysExBA(QByteArray::fromHex("f001f7"));
+    QCOMPARE(m_manager->pendingOutputBytes(), 0);
+    QCOMPARE(log.lines(), QStringList({"AUX: ERROR: midi_out is not open, aborting slotSendMIDI! - Status: 144",
+                                       "AUX: ERROR: midi_out is not open, aborting slotSendMIDI!"}));
+    QVERIFY(m_manager->ioGate());
+}
+
+void tst_MidiOutputQueue::nrpnUsesPerChannelCache()
+{
+    LogCapture log;
+    m_manager->slotSendMIDI_NRPN(1000, 300, 2);
+    tick();
+    QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("b26307"), QByteArray::fromHex("b26268"),
+                                 QByteArray::fromHex("b20602"), QByteArray::fromHex("b2262c")}));
+    QVERIFY(log.lines().contains(QStringLiteral("slotSendMIDI_NRPN called parameter_number: 1000 value: 300 channel: 2")));
+    m_midi.clearSent();
+    m_manager->slotSendMIDI_NRPN(1000, 5, 2);
+    tick();
+    QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("b20600"), QByteArray::fromHex("b22605")}));
+    m_midi.clearSent();
+    m_manager->slotSendMIDI_NRPN(1000, 5, 16);
+    tick();
+    QVERIFY(m_midi.sent.isEmpty());
+    // Another channel has its own cache; a new output open forgets them all.
+    m_manager->slotSendMIDI_NRPN(1000, 5, 3);
+    tick();
+    QCOMPARE(m_midi.sent.size(), 4);
+    m_midi.clearSent();
+    QVERIFY(m_manager->slotUpdatePortOut(0));
+    m_manager->slotSendMIDI_NRPN(1000, 5, 2);
+    tick();
+    QCOMPARE(m_midi.sent.size(), 4);
+}
+
+void tst_MidiOutputQueue::sysExCompletedWithStartAndEnd_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("queued");
+    QTest::newRow("neither") << QByteArray::fromHex("010203") << QByteArray::fromHex("f0010203f7");
+    QTest::newRow("both") << QByteArray::fromHex("f0010203f7") << QByteArray::fromHex("f0010203f7");
+    QTest::newRow("no end") << QByteArray::fromHex("f00102") << QByteArray::fromHex("f00102f7");
+    QTest::newRow("lone F7") << QByteArray::fromHex("f7") << QByteArray::fromHex("f0f7");
+    QTest::newRow("lone F0") << QByteArray::fromHex("f0") << QByteArray::fromHex("f0f7");
+}
+
+void tst_MidiOutputQueue::sysExCompletedWithStartAndEnd()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, queued);
+    m_manager->slotSendSysEx(reinterpret_cast<uchar *>(given.data()), int(given.size()));
+    tick();
+    QCOMPARE(m_midi.sent, Bytes({queued}));
+}
+
+void tst_MidiOutputQueue::emptySysExIgnored()
+{
+    LogCapture log;
+    uchar byte = 0xF0;
+    m_manager->slotSendSysEx(&byte, 0);
+    m_manager->slotSendSysEx(nullptr, 5);
+    m_manager->slotSendSysExBA(QByteArray());
+    QCOMPARE(m_manager->pendingOutputBytes(), 0);
+    QCOMPARE(log.matching(QStringLiteral("empty SysEx message ignored")).size(), 3);
+}
+
+void tst_MidiOutputQueue::sendErrorClosesEverything_data()
+{
+    QTest::addColumn<QByteArray>("queued");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("raw chunk") << sysEx(100) << "AUX: MIDI SEND LARGE SYSEX ERR: broken pipe \n Size: 100";
+    QTest::newRow("whole SysEx") << sysEx(10) << "AUX: MIDI SEND SMALL SYSEX ERR: broken pipe \n Size: 10";
+    QTest::newRow("short message") << QByteArray::fromHex("b00102") << "AUX: MIDI SEND PACKET ERR: broken pipe \n Size: 3";
+}
+
+void tst_MidiOutputQueue::sendErrorClosesEverything()
+{
+    QFETCH(QByteArray, queued);
+    QFETCH(QString, line);
+    if (uchar(queued.at(0)) == 0xF0)
+        m_manager->slotSendSysExBA(queued);
+    else
+        m_manager->slotSendMIDI(uchar(queued.at(0)), uchar(queued.at(1)), uchar(queued.at(2)));
+    QSignalSpy connected(m_manager.get(), &MidiDeviceManager::signalConnected);
+    QSignalSpy cleared(m_ports.get(), &ZEL_Ports::signalClearPortMaps);
+    m_midi.failSends = true;
+    m_midi.sendError = QStringLiteral("broken pipe");
+    LogCapture log;
+    tick();
+    m_midi.failSends = false;
+    QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('|')));
+    QCOMPARE(m_manager->pendingOutputBytes(), 0);
+    QVERIFY(!m_manager->isInputOpen());
+    QVERIFY(!m_manager->isOutputOpen());
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(connected.first().first().toBool(), false);
+    QCOMPARE(cleared.count(), 1);
+    QVERIFY(log.contains(QStringLiteral("slotCloseMidiIn called, send disconnect signal: true")));
+    QVERIFY(log.contains(QStringLiteral("slotCloseMidiOut called, send disconnect signal: true")));
+}
+
+// Two managers each keep their own final-chunk flag: one manager's transfer does not change
+// how another's short queue leaves.
+void tst_MidiOutputQueue::finalChunkFlagIsPerManager()
+{
+    MidiDeviceManager other(nullptr, 0, QStringLiteral("other"), m_ports.get(), &m_midi, &m_clock);
+    QVERIFY(other.slotUpdatePortOut(0));
+    m_manager->slotSendSysExBA(sysEx(60));
+    tick();
+    QVERIFY(m_manager->finalChunkPending());
+    m_midi.clearSent();
+    other.slotSendMIDI(0xB0, 1, 2);
+    other.slotSendMIDI(0xB0, 3, 4);
+    m_clock.advance(1);
+    other.slotEmptyMIDIBuffer();
+    QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("b00102"), QByteArray::fromHex("b00304")}));
+    QVERIFY(m_manager->finalChunkPending());
+    tick();
+    QCOMPARE(m_midi.sent.last(), sysEx(60).right(12));
+}
+
+void tst_MidiOutputQueue::txTimerDrains()
+{
+    m_manager->slotSendMIDI(0xB0, 1, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_midi.sent.size(), 1, 2000);
+}
+
+void tst_MidiOutputQueue::queuedBytesSurviveOutputClose()
+{
+    m_manager->slotSendSysExBA(sysEx(120));
+    m_clock.advance(1);
+    QVERIFY(m_manager->slotCloseMidiOut());
+    // The close flushes once: one chunk; the rest waits for the next open.
+    QCOMPARE(int(m_midi.sent.size()), 1);
+    QCOMPARE(m_manager->pendingOutputBytes(), 72);
+    QVERIFY(m_manager->slotUpdatePortOut(0));
+    tick(3);
+    QCOMPARE(m_midi.sentStream(), sysEx(120));
+}
+
+QTEST_MAIN(tst_MidiOutputQueue)
+#include "tst_midioutputqueue.moc"
