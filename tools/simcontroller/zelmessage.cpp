@@ -1,0 +1,219 @@
+#include "tools/simcontroller/zelmessage.h"
+
+#include "device/controllerprotocol.h"
+
+namespace ZelMessage {
+
+namespace {
+
+quint8 at(const QByteArray &bytes, int i)
+{
+    return quint8(bytes.at(i));
+}
+
+int bigEndian16(const QByteArray &bytes, int i)
+{
+    return (at(bytes, i) << 8) | at(bytes, i + 1);
+}
+
+quint16 crcOf(const QByteArray &bytes, int from, int count)
+{
+    std::uint16_t crc = ControllerProtocol::crc16Initial;
+    for (int i = from; i < from + count; ++i)
+        crc = ControllerProtocol::crc16Update(crc, at(bytes, i));
+    return crc;
+}
+
+Decoded failed(Decoded d, const QString &why)
+{
+    d.ok = false;
+    d.error = why;
+    return d;
+}
+
+} // namespace
+
+QByteArray unpack(const QByteArray &packed)
+{
+    QByteArray data;
+    for (int g = 0; g + 8 <= packed.size(); g += 8) {
+        const quint8 top = at(packed, g + 7);
+        for (int i = 0; i < 7; ++i)
+            data.append(char(at(packed, g + i) | (((top >> i) & 1) << 7)));
+    }
+    return data;
+}
+
+QList<QByteArray> splitSysEx(const QByteArray &stream)
+{
+    QList<QByteArray> messages;
+    int start = stream.indexOf(char(0xF0));
+    while (start >= 0) {
+        const int end = stream.indexOf(char(0xF7), start + 1);
+        if (end < 0)
+            break;
+        messages.append(stream.mid(start, end - start + 1));
+        start = stream.indexOf(char(0xF0), end + 1);
+    }
+    return messages;
+}
+
+Decoded decode(const QByteArray &message)
+{
+    Decoded d;
+    const auto &id = ControllerProtocol::manufacturerId;
+    if (message.size() < 19 || at(message, 0) != 0xF0 || at(message, message.size() - 1) != 0xF7)
+        return failed(d, QStringLiteral("not a SysEx message of at least 19 bytes"));
+    if (at(message, 1) != id[0])
+        return failed(d, QStringLiteral("wrong manufacturer identifier"));
+    int pos = 2;
+    while (pos + 4 <= message.size() && at(message, pos) == id[1] && at(message, pos + 1) == id[2]
+           && at(message, pos + 2) == 0x7A) {
+        d.addressTargets.append(at(message, pos + 3));
+        pos += 4;
+    }
+    if (d.addressTargets.isEmpty())
+        return failed(d, QStringLiteral("no address group"));
+    for (int i = 0; i < 11; ++i, ++pos) {
+        if (pos >= message.size() || at(message, pos) != 0)
+            return failed(d, QStringLiteral("header zero bytes missing"));
+    }
+    if (pos >= message.size() || at(message, pos) != 0x01)
+        return failed(d, QStringLiteral("start marker missing"));
+    ++pos;
+    const QByteArray packed = message.mid(pos, message.size() - 1 - pos);
+    if (packed.size() % 8 != 0)
+        return failed(d, QStringLiteral("packed part of %1 bytes is not whole groups").arg(packed.size()));
+    for (char c : packed) {
+        if (quint8(c) & 0x80)
+            return failed(d, QStringLiteral("packed byte above 7F"));
+    }
+    d.data = unpack(packed);
+    const QByteArray &data = d.data;
+    if (data.size() < 6)
+        return failed(d, QStringLiteral("stream too short"));
+    d.categoryType = bigEndian16(data, 0);
+    int length = bigEndian16(data, 2);
+    if (crcOf(data, 0, 4) != bigEndian16(data, 4))
+        return failed(d, QStringLiteral("preamble CRC wrong"));
+    pos = 6;
+    while (length != 0) {
+        if (length < 4)
+            return failed(d, QStringLiteral("block length field %1 below 4").arg(length));
+        const int blockLength = length - 4;
+        if (pos + blockLength + 4 > data.size())
+            return failed(d, QStringLiteral("block %1 runs past the stream").arg(d.blocks.size()));
+        d.blocks.append(data.mid(pos, blockLength));
+        const int next = bigEndian16(data, pos + blockLength);
+        const quint16 sent = quint16(bigEndian16(data, pos + blockLength + 2));
+        if (crcOf(data, pos, blockLength + 2) != sent)
+            return failed(d, QStringLiteral("CRC of block %1 wrong").arg(d.blocks.size() - 1));
+        d.blockCrcs.append(sent);
+        pos += blockLength + 4;
+        length = next;
+    }
+    d.fillBytes = data.size() - pos;
+    if (d.fillBytes >= 7)
+        return failed(d, QStringLiteral("%1 bytes after the last block").arg(d.fillBytes));
+    for (int i = pos; i < data.size(); ++i) {
+        if (at(data, i) != 0)
+            return failed(d, QStringLiteral("fill byte not zero"));
+    }
+    d.ok = true;
+    return d;
+}
+
+int Scene::modlineCount(int keyIndex) const
+{
+    return keyIndex >= 0 && keyIndex < keyRecords.size() ? at(keyRecords.at(keyIndex), 0) : -1;
+}
+
+QByteArray Scene::poolText(int index) const
+{
+    if (index < 0 || index >= pool.size())
+        return QByteArray();
+    const int end = pool.indexOf('\0', index);
+    return pool.mid(index, (end < 0 ? pool.size() : end) - index);
+}
+
+QByteArray Scene::keyName(int keyIndex) const
+{
+    if (keyIndex < 0 || keyIndex >= keyRecords.size())
+        return QByteArray();
+    return poolText(bigEndian16(keyRecords.at(keyIndex), 2));
+}
+
+Scene decodeScene(const QByteArray &block)
+{
+    Scene s;
+    if (block.size() < 87) {
+        s.error = QStringLiteral("scene block shorter than its header");
+        return s;
+    }
+    s.header = block.left(87);
+    s.nameIndex = bigEndian16(block, 3);
+    s.otherKeyIndex = bigEndian16(block, 5);
+    s.pedalIndex = bigEndian16(block, 7);
+    s.stringIndex = bigEndian16(block, 9);
+    s.endIndex = bigEndian16(block, 11);
+    s.cv = block.mid(13, 8);
+    int total = 0;
+    for (int k = 0; k < 11; ++k) {
+        s.keyRecords.append(block.mid(21 + 6 * k, 6));
+        total += at(block, 21 + 6 * k);
+    }
+    if (s.endIndex != block.size() || s.otherKeyIndex != 87 + 21 * total || s.pedalIndex < s.otherKeyIndex
+        || s.stringIndex < s.pedalIndex || s.endIndex <= s.stringIndex || (s.pedalIndex - s.otherKeyIndex) % 2
+        || (s.stringIndex - s.pedalIndex) % 2) {
+        s.error = QStringLiteral("scene indexes do not fit the block");
+        return s;
+    }
+    for (int r = 0; r < total; ++r)
+        s.records.append(block.mid(87 + 21 * r, 21));
+    s.otherKeyList = block.mid(s.otherKeyIndex, s.pedalIndex - s.otherKeyIndex);
+    s.pedalList = block.mid(s.pedalIndex, s.stringIndex - s.pedalIndex);
+    s.pool = block.mid(s.stringIndex, s.endIndex - s.stringIndex);
+    if (s.pool.isEmpty() || s.pool.at(0) != '\0' || s.pool.back() != '\0') {
+        s.error = QStringLiteral("pool does not start and end with a zero");
+        return s;
+    }
+    s.ok = true;
+    return s;
+}
+
+Image decodeImage(const QByteArray &message)
+{
+    Image image;
+    const Decoded d = decode(message);
+    if (!d.ok) {
+        image.error = d.error;
+        return image;
+    }
+    if (d.categoryType != 0x0009 || d.blocks.isEmpty() || d.blocks.first().size() != 8) {
+        image.error = QStringLiteral("not a download message with a descriptor");
+        return image;
+    }
+    image.descriptor = d.blocks.first();
+    if (bigEndian16(image.descriptor, 0) != 0) {
+        image.error = QStringLiteral("descriptor kind is not an image");
+        return image;
+    }
+    if (at(image.descriptor, 5) != (d.blocks.size() - 1) % 256) {
+        image.error = QStringLiteral("scene count %1 but %2 scene blocks")
+                          .arg(at(image.descriptor, 5))
+                          .arg(d.blocks.size() - 1);
+        return image;
+    }
+    for (int i = 1; i < d.blocks.size(); ++i) {
+        const Scene scene = decodeScene(d.blocks.at(i));
+        if (!scene.ok) {
+            image.error = QStringLiteral("scene %1: %2").arg(i - 1).arg(scene.error);
+            return image;
+        }
+        image.scenes.append(scene);
+    }
+    image.ok = true;
+    return image;
+}
+
+} // namespace ZelMessage
