@@ -1,0 +1,191 @@
+#include "library/copypastehandler.h"
+
+#include "library/libraryconstants.h"
+#include "library/librarylog.h"
+#include "library/presetinterface.h"
+#include "library/presetrules.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace LibraryConstants;
+
+namespace {
+
+// The name of a copied key parameter as it reads on key number targetKey (1 to 10).
+QString renumberKeyParameter(QString name, const QString &targetKey)
+{
+    if (name.contains(QLatin1String("_key_"))) {
+        name.remove(0, name.contains(QLatin1String("10_key")) ? 2 : 1);
+        return name.insert(0, targetKey);
+    }
+    name.remove(3, name.contains(QLatin1String("key10")) ? 2 : 1);
+    return name.insert(3, targetKey);
+}
+
+} // namespace
+
+CopyPasteHandler::CopyPasteHandler(PresetInterface *presetStore, QObject *parent)
+    : QObject(parent)
+    , presets(presetStore)
+{
+}
+
+CopyPasteHandler::~CopyPasteHandler() = default;
+
+bool CopyPasteHandler::hasCurrentPreset(const char *command) const
+{
+    if (presets && presets->isPresetNumber(presets->currentPresetNum))
+        return true;
+    qCDebug(lcLibrary) << command << "- no current preset, nothing done";
+    return false;
+}
+
+bool CopyPasteHandler::hasSelectedKey(const char *command) const
+{
+    if (currentKey >= 0)
+        return true;
+    qCDebug(lcLibrary) << command << "- no key selected, nothing done";
+    return false;
+}
+
+void CopyPasteHandler::storeCurrentPreset(const PresetMap &preset)
+{
+    presets->workingMasterMap.insert(presets->slotGetPresetStringFromInt(presets->currentPresetNum), preset);
+    presets->slotRecallPreset(presets->currentPresetNum);
+    presets->slotCheckSaveState();
+}
+
+bool CopyPasteHandler::buildDefaultsForPaste()
+{
+    if (mode == QLatin1String(modeStandalone)) {
+        if (PresetRules::countActiveModlines(presetClipboard) > standaloneModlineLimit)
+            emit signalModlineWarning(QString::fromLatin1(pasteLimitWarning));
+        else
+            presets->slotConstructDefaultStandaloneMap();
+    } else if (mode == QLatin1String(modeHosted)) {
+        presets->slotConstructDefaultHostedMap();
+    }
+    return !presets->defaultPresetMap.isEmpty();
+}
+
+void CopyPasteHandler::slotCopyPreset()
+{
+    if (!hasCurrentPreset("Copy Preset"))
+        return;
+    presetClipboard = presets->presetMap(presets->currentPresetNum);
+    emit signalUpdatePasteAvailability();
+}
+
+void CopyPasteHandler::slotPastePreset()
+{
+    if (!hasCurrentPreset("Paste Preset"))
+        return;
+    presets->defaultPresetMap.clear();
+    emit signalSetSelectedKey(-1);
+    if (!buildDefaultsForPaste())
+        return;
+    PresetRules::conform(presetClipboard, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    storeCurrentPreset(presetClipboard);
+}
+
+void CopyPasteHandler::slotPasteNewPreset()
+{
+    if (!presets || !presets->canAddPreset())
+        return;
+    presets->defaultPresetMap.clear();
+    if (!buildDefaultsForPaste())
+        return;
+    PresetRules::conform(presetClipboard, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    presets->slotPopulatePresetLists();
+    const int n = presets->slotGetNumPresetsInJson();
+    presets->workingPresetList.append(presetClipboard);
+    presets->savedPresetList.append(presetClipboard);
+    presets->slotOrderPresetsInJson();
+    presets->slotWriteJSON(presets->savedMasterMap);
+    emit signalAddRemovePreset();
+    emit signalPresetMenu(n);
+}
+
+void CopyPasteHandler::slotClearPreset()
+{
+    if (!hasCurrentPreset("Clear Preset"))
+        return;
+    QFile file(QString::fromLatin1(blankPresetResource));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcLibrary) << "blank preset not found";
+        return;
+    }
+    PresetMap blank = QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    file.close();
+    presets->defaultPresetMap.clear();
+    if (mode == QLatin1String(modeHosted))
+        presets->slotConstructDefaultHostedMap();
+    else
+        presets->slotConstructDefaultStandaloneMap();
+    PresetRules::conform(blank, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    storeCurrentPreset(blank);
+}
+
+void CopyPasteHandler::slotSetMode(QString m)
+{
+    mode = m;
+    keyClipboard.clear();
+}
+
+void CopyPasteHandler::slotSetCurrentKey(int currentKeyNum)
+{
+    if (currentKeyNum == -1)
+        return;
+    currentKey = currentKeyNum;
+    qCDebug(lcLibrary) << "from copy paste handler - current key number is:" << currentKey;
+}
+
+void CopyPasteHandler::slotCopyKey()
+{
+    if (!hasSelectedKey("Copy Key") || !hasCurrentPreset("Copy Key"))
+        return;
+    keyClipboard.clear();
+    const QString number = QString::number(currentKey + 1);
+    const QString ownField = number + QLatin1String("_key");
+    const QString ownModline = QLatin1String("key") + number + QLatin1Char('_');
+    const PresetMap preset = presets->presetMap(presets->currentPresetNum);
+    for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
+        if (it.key().contains(ownField) || it.key().contains(ownModline))
+            keyClipboard.insert(it.key(), it.value());
+    }
+    emit signalUpdatePasteAvailability();
+}
+
+void CopyPasteHandler::slotPasteKey()
+{
+    if (!hasSelectedKey("Paste Key") || !hasCurrentPreset("Paste Key"))
+        return;
+    const QString number = QString::number(currentKey + 1);
+    PresetMap preset = presets->presetMap(presets->currentPresetNum);
+    for (auto it = keyClipboard.cbegin(); it != keyClipboard.cend(); ++it) {
+        if (preset.contains(it.key()))
+            preset.insert(renumberKeyParameter(it.key(), number), it.value());
+    }
+    if (mode == QLatin1String(modeStandalone)) {
+        int active = PresetRules::countActiveModlines(preset);
+        if (active > standaloneModlineLimit) {
+            emit signalModlineWarning(QString::fromLatin1(pasteKeyLimitWarning));
+            // Only the pasted key gives way, from its last modline down.
+            QStringList targetEnables;
+            for (int modline = 1; modline <= modlinesPerKey; ++modline)
+                targetEnables << QStringLiteral("key%1_modline%2_enable").arg(number).arg(modline);
+            const QVariant on(true);
+            auto it = preset.end();
+            while (active > standaloneModlineLimit && it != preset.begin()) {
+                --it;
+                if (targetEnables.contains(it.key()) && it.value() == on) {
+                    it.value() = false;
+                    --active;
+                }
+            }
+        }
+    }
+    storeCurrentPreset(preset);
+}

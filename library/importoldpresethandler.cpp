@@ -1,0 +1,370 @@
+#include "library/importoldpresethandler.h"
+
+#include "library/jsonobjectfile.h"
+#include "library/libraryconstants.h"
+#include "library/librarydialogs.h"
+#include "library/librarylog.h"
+#include "library/presetinterface.h"
+#include "library/presetrules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace LibraryConstants;
+
+ImportOldPresetHandler::ImportOldPresetHandler(PresetInterface *presetStore, QObject *parent)
+    : QObject(parent)
+    , presets(presetStore)
+{
+}
+
+ImportOldPresetHandler::~ImportOldPresetHandler() = default;
+
+void ImportOldPresetHandler::slotSetMode(QString m)
+{
+    mode = m;
+}
+
+// ---- one import run -----------------------------------------------------------------------
+
+void ImportOldPresetHandler::slotImportOldPreset()
+{
+    if (!presets)
+        return;
+    importPresetName.clear();
+    const QString defaultDir = presets->settingsValue(QLatin1String(settingDefaultDir)).toString();
+    const QString folder =
+        presets->dialogs()->existingDirectory(presets, tr(oldPresetsCaption), defaultDir);
+    if (folder.isEmpty()) {
+        qCDebug(lcLibrary) << "nothing selected";
+        emit signalImportingComplete();
+        return;
+    }
+    const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
+    presets->setSettingsValue(QLatin1String(settingDefaultDir), absoluteFolder);
+    const QString path =
+        absoluteFolder + QLatin1String(mode == QLatin1String(modeHosted) ? oldHostedFile : oldStandaloneFile);
+    if (!QFile::exists(path)) {
+        emit signalPathNotFound();
+        return;
+    }
+    emit signalPathFound();
+
+    QFile file(path);
+    JsonObjectFile::ParseResult parsed;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        parsed = JsonObjectFile::parse(file.readAll());
+        file.close();
+    } else {
+        parsed.status = JsonObjectFile::Parsed::Invalid;
+        parsed.error = file.errorString();
+    }
+
+    // Presets lie exactly three objects below the root, taken in key order at every level.
+    QList<QVariantMap> oldPresets;
+    for (const QVariant &level1 : std::as_const(parsed.map)) {
+        if (level1.typeId() != QMetaType::QVariantMap)
+            continue;
+        for (const QVariant &level2 : level1.toMap()) {
+            if (level2.typeId() != QMetaType::QVariantMap)
+                continue;
+            for (const QVariant &candidate : level2.toMap()) {
+                if (candidate.typeId() == QMetaType::QVariantMap && candidate.toMap().contains(QLatin1String("data")))
+                    oldPresets.append(candidate.toMap());
+            }
+        }
+    }
+    if (oldPresets.isEmpty()) {
+        const QString reason = parsed.status == JsonObjectFile::Parsed::Object
+            ? tr("it holds no presets")
+            : (parsed.status == JsonObjectFile::Parsed::Empty ? tr("the file is empty") : parsed.error);
+        qCWarning(lcLibrary).noquote() << "old presets not imported -" << path << reason;
+        presets->dialogs()->warning(presets, tr("Import Old Presets"),
+                                    tr("No presets were imported from\n%1\n\n%2.")
+                                        .arg(QDir::toNativeSeparators(path), reason));
+        emit signalImportingComplete();
+        return;
+    }
+
+    int lastIndex = -1;
+    for (const QVariantMap &oldPreset : std::as_const(oldPresets)) {
+        if (!presets->canAddPreset())
+            break;
+        const QVariant data = oldPreset.value(QLatin1String("data"));
+        oldPresetMap = data.typeId() == QMetaType::QVariantMap ? data.toMap() : QVariantMap();
+        convertedPresetMap = slotConvertPreset();
+        slotNormalizePresetMap();
+        importPresetName = oldPreset.value(QLatin1String("name")).toString();
+        convertedPresetMap.insert(QString::fromLatin1(presetNameKey), importPresetName);
+        qCDebug(lcLibrary) << "Name of Importing Preset" << importPresetName;
+
+        // Both lists come from the working presets: the file written below holds the unsaved
+        // edits of every preset of the mode.
+        presets->workingPresetList.clear();
+        presets->savedPresetList.clear();
+        const int n = presets->slotGetNumPresetsInJson();
+        for (int i = 0; i < n; ++i) {
+            const PresetMap working = presets->workingMasterMap.value(presets->slotGetPresetStringFromInt(i)).toMap();
+            presets->workingPresetList.append(working);
+            presets->savedPresetList.append(working);
+        }
+        presets->workingPresetList.append(convertedPresetMap);
+        presets->savedPresetList.append(convertedPresetMap);
+        presets->slotOrderPresetsInJson();
+        presets->slotWriteJSON(presets->savedMasterMap);
+        emit signalAddRemovePreset();
+        lastIndex = n;
+    }
+    if (lastIndex >= 0)
+        emit signalPresetMenu(lastIndex);
+    emit signalImportingComplete();
+}
+
+void ImportOldPresetHandler::buildDefaultsForMode()
+{
+    if (mode == QLatin1String(modeHosted))
+        presets->slotConstructDefaultHostedMap();
+    else if (mode == QLatin1String(modeStandalone))
+        presets->slotConstructDefaultStandaloneMap();
+}
+
+void ImportOldPresetHandler::slotNormalizePresetMap()
+{
+    if (!presets)
+        return;
+    buildDefaultsForMode();
+    PresetRules::conform(convertedPresetMap, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    presets->defaultPresetMap.clear();
+}
+
+// ---- conversion of one old preset ---------------------------------------------------------
+
+QVariantList ImportOldPresetHandler::oldList(const QString &oldName) const
+{
+    const QVariant value = oldPresetMap.value(oldName);
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QVariantList)
+        return value.toList();
+    return {value};
+}
+
+QString ImportOldPresetHandler::textReading(const QString &oldName)
+{
+    return slotListErrorCompensation(oldList(oldName));
+}
+
+int ImportOldPresetHandler::integerReading(const QString &oldName)
+{
+    return slotEmptyListCompensation(oldName, oldList(oldName));
+}
+
+QString ImportOldPresetHandler::slotListErrorCompensation(QVariantList stringList)
+{
+    if (stringList.isEmpty())
+        return QStringLiteral("  ");
+    QStringList texts;
+    for (const QVariant &element : std::as_const(stringList))
+        texts << element.toString();
+    return texts.join(QLatin1Char(' '));
+}
+
+int ImportOldPresetHandler::slotEmptyListCompensation(QString oldName, QVariantList valueList)
+{
+    if (!valueList.isEmpty())
+        return valueList.first().toInt();
+    if (oldName.contains(QLatin1String("Wrap")))
+        return 1;
+    if (oldName.contains(QLatin1String("Min")))
+        return 0;
+    if (oldName.contains(QLatin1String("Max")))
+        return 127;
+    return 0;
+}
+
+QString ImportOldPresetHandler::slotGetNewTableValue(QString oldValue)
+{
+    static const QVariantMap tables = {
+        {QStringLiteral("1 Lin"), QStringLiteral("Linear")},
+        {QStringLiteral("2 Sin"), QStringLiteral("Sine")},
+        {QStringLiteral("3 Cos"), QStringLiteral("Cosine")},
+        {QStringLiteral("4 Exponential"), QStringLiteral("Exponential")},
+        {QStringLiteral("5 Logarithmic"), QStringLiteral("Logarithmic")},
+        {QStringLiteral("Toggle"), QStringLiteral("Toggle")},
+        {QStringLiteral("Toggle 127"), QStringLiteral("Toggle")},
+        {QStringLiteral("Counter Inc"), QStringLiteral("Counter Inc")},
+        {QStringLiteral("Counter Dec"), QStringLiteral("Counter Dec")},
+        {QStringLiteral("Counter Set"), QStringLiteral("Counter Set")},
+    };
+    return tables.value(oldValue, QStringLiteral("Linear")).toString();
+}
+
+QString ImportOldPresetHandler::slotGetOldDestinationParam(QString newParam, int keyNum, int modlineNum)
+{
+    // (field, old destination) -> the old parameter that holds that field for that destination
+    static const QMap<QPair<QString, QString>, QString> fields = {
+        {{QStringLiteral("note"), QStringLiteral("Note Set")}, QStringLiteral("Note_Number")},
+        {{QStringLiteral("note"), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Note")},
+        {{QStringLiteral("velocity"), QStringLiteral("Note Set")}, QStringLiteral("Note_Velocity")},
+        {{QStringLiteral("velocity"), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Velocity")},
+        {{QStringLiteral("channel"), QStringLiteral("Note Set")}, QStringLiteral("Note_Channel")},
+        {{QStringLiteral("channel"), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Channel")},
+        {{QStringLiteral("channel"), QStringLiteral("CC")}, QStringLiteral("Control_Channel")},
+        {{QStringLiteral("channel"), QStringLiteral("Bank")}, QStringLiteral("Bank_Channel")},
+        {{QStringLiteral("channel"), QStringLiteral("Program")}, QStringLiteral("Program_Channel")},
+        {{QStringLiteral("channel"), QStringLiteral("Pitch Bend")}, QStringLiteral("Bend_Channel")},
+        {{QStringLiteral("channel"), QStringLiteral("Aftertouch")}, QStringLiteral("Aftertouch_Channel")},
+        {{QStringLiteral("channel"), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Channel")},
+        {{QStringLiteral("device"), QStringLiteral("Note Set")}, QStringLiteral("Note_Device")},
+        {{QStringLiteral("device"), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Device")},
+        {{QStringLiteral("device"), QStringLiteral("CC")}, QStringLiteral("Control_Device")},
+        {{QStringLiteral("device"), QStringLiteral("Bank")}, QStringLiteral("Bank_Device")},
+        {{QStringLiteral("device"), QStringLiteral("Program")}, QStringLiteral("Program_Device")},
+        {{QStringLiteral("device"), QStringLiteral("Pitch Bend")}, QStringLiteral("Bend_Device")},
+        {{QStringLiteral("device"), QStringLiteral("MMC")}, QStringLiteral("MMC_Device")},
+        {{QStringLiteral("device"), QStringLiteral("Aftertouch")}, QStringLiteral("Aftertouch_Device")},
+        {{QStringLiteral("device"), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Device")},
+    };
+    const QString prefix = QStringLiteral("Main_Pad_%1::Modulation::Modline_%2::").arg(keyNum).arg(modlineNum);
+    const QString destination = textReading(prefix + QLatin1String("Destination"));
+    const QString field = fields.value(qMakePair(newParam, destination));
+    return field.isEmpty() ? QString() : prefix + field;
+}
+
+QVariantMap ImportOldPresetHandler::slotConvertPreset()
+{
+    emit signalImportingPresetNum(importPresetName.isEmpty()
+                                      ? QString::fromLatin1(importingPresets)
+                                      : QString::fromLatin1(importingPreset).arg(importPresetName));
+    // Lets the progress label repaint.
+    QCoreApplication::processEvents();
+    if (!presets)
+        return QVariantMap();
+    // Not emptied first: what another operation left in the map passes into the result, and
+    // the normalisation that follows removes it again.
+    buildDefaultsForMode();
+    const PresetMap defaults = presets->defaultPresetMap;
+    PresetMap result = defaults;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        const QString &key = it.key();
+        if (key.contains(QLatin1String(presetDisplayNameKey))) {
+            result.insert(key, textReading(QStringLiteral("Main_Preset_Display::Scene_Abbrev::Scene_Name")));
+            continue;
+        }
+        for (int pad = 1; pad <= 11; ++pad) {
+            const bool navPad = pad == 11;
+            if (key.contains(QStringLiteral("%1_key_").arg(pad)) || (navPad && key.contains(QLatin1String("nav_"))))
+                convertKeyField(key, pad, result);
+            for (int modline = 1; modline <= modlinesPerKey; ++modline) {
+                if (key.contains(QStringLiteral("key%1_modline%2_").arg(pad).arg(modline))
+                    || (navPad && key.contains(QStringLiteral("nav_modline%1").arg(modline))))
+                    convertModlineField(key, pad, modline, result);
+            }
+        }
+    }
+    presets->defaultPresetMap.clear();
+    return result;
+}
+
+void ImportOldPresetHandler::convertKeyField(const QString &key, int pad, PresetMap &result)
+{
+    const QString padPrefix = QStringLiteral("Main_Pad_%1::").arg(pad);
+    const bool nav = key.contains(QLatin1String("nav_"));
+    if (key.contains(QLatin1String("counter_wrap"))) {
+        result.insert(key, integerReading(nav ? QStringLiteral("Main_Pad_11::Modulation::Wrap_Y")
+                                              : padPrefix + QLatin1String("Modulation::Wrap")));
+    } else if (key.contains(QLatin1String("counter_min"))) {
+        result.insert(key, integerReading(nav ? QStringLiteral("Main_Pad_11::Modulation::Min_Y")
+                                              : padPrefix + QLatin1String("Modulation::Min")));
+    } else if (key.contains(QLatin1String("counter_max"))) {
+        result.insert(key, integerReading(nav ? QStringLiteral("Main_Pad_11::Modulation::Max_Y[1]")
+                                              : padPrefix + QLatin1String("Modulation::Max")));
+    } else if (key.contains(QLatin1String("_name"))) {
+        result.insert(key, textReading(padPrefix + QLatin1String("Modulation::Key_Name::Key_Name")));
+    } else if (key.contains(QLatin1String("_prefix"))) {
+        result.insert(key, textReading(padPrefix + QLatin1String("Prefix::Prefix_Name")));
+    } else if (key.contains(QLatin1String("_displaymode"))) {
+        result.insert(key, textReading(padPrefix + QLatin1String("Modulation::Display_Mode::Display_Mode")));
+    } else if (key.contains(QLatin1String("nav_modlinemode"))) {
+        const int modlineMode = integerReading(QStringLiteral("Main_Pad_11::Modulation::Nav_Modline_Mode"));
+        const int programMode = integerReading(QStringLiteral("Main_Pad_11::Modulation::Nav_Pgm_Change_Mode"));
+        result.insert(key, modlineMode == 0 && programMode == 1 ? 1 : 0);
+    }
+}
+
+void ImportOldPresetHandler::convertModlineField(const QString &key, int pad, int modline, PresetMap &result)
+{
+    const QString old = QStringLiteral("Main_Pad_%1::Modulation::Modline_%2::").arg(pad).arg(modline);
+    const auto has = [&key](const QString &text) { return key.contains(text); };
+    const QString modlineField = QStringLiteral("modline%1_").arg(modline);
+    // The first element of an old list, where the new key has no fallback of its own: an empty
+    // list keeps the default already in the result.
+    const auto firstElement = [this](const QString &oldName) {
+        const QVariantList list = oldList(oldName);
+        return list.isEmpty() ? QVariant() : list.first();
+    };
+    const auto destinationField = [&](const char *field, bool integer) {
+        const QString oldName = slotGetOldDestinationParam(QLatin1String(field), pad, modline);
+        if (oldName.isEmpty())
+            return;
+        if (!integer) {
+            result.insert(key, textReading(oldName));
+        } else if (qstrcmp(field, "channel") == 0) {
+            result.insert(key, integerReading(oldName));
+        } else if (const QVariant first = firstElement(oldName); first.isValid()) {
+            result.insert(key, first.toInt());
+        }
+    };
+
+    if (has(QStringLiteral("enable"))) {
+        result.insert(key, integerReading(old + QLatin1String("On")));
+    } else if (has(QStringLiteral("initmode"))) {
+        result.insert(key, textReading(old + QLatin1String("Init_Logic")));
+    } else if (has(QStringLiteral("initvalue"))) {
+        result.insert(key, integerReading(old + QLatin1String("Init")));
+    } else if (has(QStringLiteral("source"))) {
+        result.insert(key, textReading(old + QLatin1String("Source")));
+    } else if (has(modlineField + QLatin1String("gain"))) {
+        if (const QVariant first = firstElement(old + QLatin1String("Gain")); first.isValid())
+            result.insert(key, first.toDouble());
+    } else if (has(QStringLiteral("offset"))) {
+        result.insert(key, integerReading(old + QLatin1String("Offset")));
+    } else if (has(QStringLiteral("table"))) {
+        result.insert(key, slotGetNewTableValue(textReading(old + QLatin1String("Table"))));
+    } else if (has(modlineField + QLatin1String("min"))) {
+        result.insert(key, integerReading(old + QLatin1String("Min")));
+    } else if (has(modlineField + QLatin1String("max"))) {
+        result.insert(key, integerReading(old + QLatin1String("Max")));
+    } else if (has(QStringLiteral("slew"))) {
+        result.insert(key, integerReading(old + QLatin1String("Slew")));
+    } else if (has(QStringLiteral("destination"))) {
+        QString destination = textReading(old + QLatin1String("Destination"));
+        if (destination == QLatin1String("GarageBand") || destination == QLatin1String("HUI"))
+            destination = QStringLiteral("None");
+        result.insert(key, destination);
+    } else if (has(QStringLiteral("note"))) {
+        destinationField("note", true);
+    } else if (has(QStringLiteral("cc"))) {
+        result.insert(key, integerReading(old + QLatin1String("Control_Number")));
+    } else if (has(QStringLiteral("velocity"))) {
+        destinationField("velocity", true);
+    } else if (has(QStringLiteral("channel"))) {
+        destinationField("channel", true);
+    } else if (has(QStringLiteral("mmcid"))) {
+        result.insert(key, integerReading(old + QLatin1String("MMC_Device_ID")));
+    } else if (has(QStringLiteral("mmcfunction"))) {
+        result.insert(key, textReading(old + QLatin1String("MMC_Function")));
+    } else if (has(QStringLiteral("oscroute"))) {
+        result.insert(key, textReading(old + QLatin1String("OSC_Route")));
+    } else if (has(QStringLiteral("device"))) {
+        destinationField("device", false);
+    } else if (has(QStringLiteral("ledgreen"))) {
+        result.insert(key, textReading(old + QLatin1String("LED_Menu_Green")));
+    } else if (has(QStringLiteral("ledred"))) {
+        result.insert(key, textReading(old + QLatin1String("LED_Menu_Red")));
+    } else if (has(QStringLiteral("displaylinked"))) {
+        result.insert(key, integerReading(old + QLatin1String("Radio_Button")));
+    }
+}

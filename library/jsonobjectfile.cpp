@@ -1,0 +1,56 @@
+#include "library/jsonobjectfile.h"
+
+#include "library/librarylog.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+namespace JsonObjectFile {
+
+ParseResult parse(const QByteArray &bytes)
+{
+    ParseResult result;
+    if (bytes.trimmed().isEmpty())
+        return result;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        result.status = Parsed::Invalid;
+        result.error = QStringLiteral("%1 at byte %2").arg(parseError.errorString()).arg(parseError.offset);
+        return result;
+    }
+    if (!doc.isObject()) {
+        result.status = Parsed::Invalid;
+        result.error = QStringLiteral("the top level is not a JSON object");
+        return result;
+    }
+    result.status = Parsed::Object;
+    result.map = doc.object().toVariantMap();
+    return result;
+}
+
+QByteArray toIndentedJson(const QVariantMap &map)
+{
+    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+}
+
+bool write(const QString &path, const QVariantMap &map, bool textMode, QString *error)
+{
+    const QByteArray bytes = toIndentedJson(map);
+    QSaveFile out(path);
+    QIODevice::OpenMode openMode = QIODevice::WriteOnly;
+    if (textMode)
+        openMode |= QIODevice::Text;
+    if (out.open(openMode) && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    const QString reason = out.errorString();
+    out.cancelWriting();
+    if (error)
+        *error = reason;
+    qCWarning(lcLibrary) << "writing failed -" << path << reason;
+    return false;
+}
+
+} // namespace JsonObjectFile

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
+// Reads and writes files that hold one JSON object (preset files, single-preset files).
+namespace JsonObjectFile {
+
+enum class Parsed { Object, Empty, Invalid };
+
+struct ParseResult
+{
+    Parsed status = Parsed::Empty;
+    QVariantMap map;
+    QString error;   // why the text is not one JSON object, for the user
+};
+
+// Whitespace only gives Empty; text that is not JSON, or a top level that is not an object,
+// gives Invalid with the reason.
+ParseResult parse(const QByteArray &bytes);
+
+// The object as indented JSON: members sorted, four spaces per level.
+QByteArray toIndentedJson(const QVariantMap &map);
+
+// Replaces the file atomically: on any failure the previous file is left whole and error says
+// why. textMode writes the platform's line ends.
+bool write(const QString &path, const QVariantMap &map, bool textMode, QString *error);
+
+} // namespace JsonObjectFile

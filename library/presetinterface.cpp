@@ -1,0 +1,552 @@
+#include "library/presetinterface.h"
+
+#include "library/jsonobjectfile.h"
+#include "library/libraryconstants.h"
+#include "library/librarydialogs.h"
+#include "library/librarylog.h"
+#include "library/presetrules.h"
+#include "library/presetschema.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace LibraryConstants;
+
+namespace {
+
+// The CV boxes in the order the constructor receives them, with the text a preset that
+// lacks the key stands for.
+struct CvBoxDefault
+{
+    const char *key;
+    const char *text;
+};
+constexpr CvBoxDefault cvBoxDefaults[] = {
+    {"cv1_sources", "Keys/USB"}, {"cv1_control", "Mod Wheel"}, {"cv1_ch", "Ch. 1"}, {"cv1_notes", "Gate"},
+    {"cv2_sources", "Keys/USB"}, {"cv2_control", "Pitch Bend"}, {"cv2_ch", "Ch. 1"}, {"cv2_notes", "Pitch"},
+};
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+} // namespace
+
+PresetInterface::PresetInterface(QWidget *parent, const std::vector<QComboBox *> &boxes)
+    : QWidget(parent)
+    , hardwareRevision(initialHardwareRevision)
+    , currentPresetNum(-1)
+    , cvBoxes(boxes)
+{
+    qDebug("------------ [PRESETS SETUP] ---------------------------------------------------");
+    const QString folder = dataFolder();
+    if (folder.isEmpty())
+        qFatal("%s", fatalNoLocation);
+    QDir().mkpath(folder);
+    seedPresetFile(folder, hostedPresetFile, hostedSeed, true);
+    seedPresetFile(folder, standalonePresetFile, standaloneSeed, false);
+    slotConnectCVBoxes();
+}
+
+PresetInterface::~PresetInterface() = default;
+
+void PresetInterface::closeEvent(QCloseEvent *)
+{
+}
+
+void PresetInterface::seedPresetFile(const QString &folder, const char *fileName, const char *source, bool hosted)
+{
+    const QString destination = folder + QLatin1String(fileName);
+    const QString sourcePath = QString::fromLatin1(source);
+    qCDebug(lcLibrary).noquote() << (hosted ? "Hosted presetFileDestPath: " : "presetFileDestPath: ") + destination;
+    if (hosted && !QFile::exists(sourcePath))
+        qCDebug(lcLibrary).noquote() << "ERROR: Cannot find preset source file: " + sourcePath;
+    // The user's file is never replaced: once seeded, it is theirs.
+    if (!QFile::exists(destination) && !QFile::copy(sourcePath, destination))
+        qFatal("%s", fatalCopySeed);
+    // A copy of a built-in resource comes out read-only.
+    const QFile::Permissions ownerReadWrite = QFile::ReadOwner | QFile::WriteOwner;
+    bool permissionsSet = true;
+    if (hosted) {
+        // Only the owner, group and other bits: the "user" bits describe the running user and
+        // would set owner bits they do not stand for.
+        const QFile::Permissions current = QFile::permissions(destination)
+            & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        if ((current & ownerReadWrite) != ownerReadWrite)
+            permissionsSet = QFile::setPermissions(destination, current | ownerReadWrite);
+    } else {
+        permissionsSet = QFile::setPermissions(destination, ownerReadWrite);
+    }
+    if (!permissionsSet)
+        qCDebug(lcLibrary) << "Could not set permissions to read/write for the preset file.";
+}
+
+void PresetInterface::setDialogs(LibraryDialogs *dialogs)
+{
+    m_dialogs = dialogs;
+}
+
+LibraryDialogs *PresetInterface::dialogs() const
+{
+    return m_dialogs ? m_dialogs : LibraryDialogs::system();
+}
+
+void PresetInterface::setSettingsStore(QSettings *settings)
+{
+    m_settings = settings;
+}
+
+QVariant PresetInterface::settingsValue(const QString &key) const
+{
+    if (m_settings)
+        return m_settings->value(key);
+    return QSettings().value(key);
+}
+
+void PresetInterface::setSettingsValue(const QString &key, const QVariant &value)
+{
+    if (m_settings) {
+        m_settings->setValue(key, value);
+        return;
+    }
+    QSettings().setValue(key, value);
+}
+
+// ---- mode, file and numbering -------------------------------------------------------------
+
+void PresetInterface::slotSetMode(QString newMode)
+{
+    mode = newMode;
+}
+
+void PresetInterface::slotUpdateJSONPath()
+{
+    presetFilePath = dataFolder()
+        + QLatin1String(mode == QLatin1String(modeHosted) ? hostedPresetFile : standalonePresetFile);
+}
+
+void PresetInterface::slotReadJSON()
+{
+    QFile file(presetFilePath);
+    // Opening for writing as well creates a missing file: a mode without presets.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+        qCDebug(lcLibrary).noquote() << QLatin1String(jsonNotFound) + presetFilePath;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
+    if (parsed.status == JsonObjectFile::Parsed::Invalid)
+        keepUnreadableFile(presetFilePath, bytes, parsed.error);
+    else
+        m_protectedFiles.remove(presetFilePath);
+    savedMasterMap = parsed.map;
+    workingMasterMap = savedMasterMap;
+}
+
+void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &bytes, const QString &reason)
+{
+    qCWarning(lcLibrary).noquote() << "preset file could not be parsed -" << path << reason;
+    // The mode starts empty, and the next save would replace the file: keep its bytes aside
+    // first, once per distinct content.
+    QString aside;
+    for (int n = 1;; ++n) {
+        aside = path + QLatin1String(unreadableSuffix) + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        QFile existing(aside);
+        if (!existing.exists())
+            break;
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
+            qCWarning(lcLibrary).noquote() << "a copy of it is already kept as" << aside;
+            return;
+        }
+    }
+    QSaveFile copy(aside);
+    QString text;
+    if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit()) {
+        text = tr("The preset file\n%1\ncould not be read: %2.\n\nIt was kept unchanged as\n%3\n"
+                  "so that it can be repaired. This mode starts without presets.")
+                   .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(aside));
+    } else {
+        m_protectedFiles.insert(path);
+        text = tr("The preset file\n%1\ncould not be read: %2.\n\nNo copy of it could be kept (%3), so the "
+                  "editor will not write over it. This mode starts without presets.")
+                   .arg(QDir::toNativeSeparators(path), reason, copy.errorString());
+    }
+    dialogs()->warning(this, tr("Preset File Unreadable"), text);
+}
+
+bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
+{
+    QString error;
+    if (m_protectedFiles.contains(presetFilePath))
+        error = tr("the file could not be read when it was loaded, and no copy of it could be kept");
+    else if (presetFilePath.isEmpty())
+        error = tr("no preset file is chosen");
+    else if (JsonObjectFile::write(presetFilePath, jsonMap, true, &error))
+        return true;
+    qCDebug(lcLibrary).noquote() << QLatin1String(jsonNotFound) + presetFilePath;
+    dialogs()->warning(this, tr("Presets Not Saved"),
+                       tr("The presets could not be written to\n%1\n\n%2\n\nThe file keeps its previous content.")
+                           .arg(QDir::toNativeSeparators(presetFilePath), error));
+    return false;
+}
+
+QString PresetInterface::slotGetPresetStringFromInt(int n) const
+{
+    if (n < 10)
+        return QStringLiteral("Preset_00%1").arg(n);
+    if (n < 100)
+        return QStringLiteral("Preset_0%1").arg(n);
+    if (n < maxPresets)
+        return QStringLiteral("Preset_%1").arg(n);
+    return QString();
+}
+
+int PresetInterface::slotGetNumPresetsInJson() const
+{
+    int count = 0;
+    for (auto it = workingMasterMap.cbegin(); it != workingMasterMap.cend(); ++it) {
+        if (it.key().contains(QLatin1String("Preset")))
+            ++count;
+    }
+    return count;
+}
+
+bool PresetInterface::isPresetNumber(int n) const
+{
+    return n >= 0 && n < slotGetNumPresetsInJson() && workingMasterMap.contains(slotGetPresetStringFromInt(n));
+}
+
+bool PresetInterface::canAddPreset()
+{
+    if (slotGetNumPresetsInJson() < maxPresets)
+        return true;
+    qCDebug(lcLibrary) << "preset limit reached - no preset added";
+    dialogs()->warning(this, tr("Preset Limit"),
+                       tr("This mode already holds %1 presets, the most it can keep.\n"
+                          "Delete a preset before adding another.")
+                           .arg(maxPresets));
+    return false;
+}
+
+PresetMap PresetInterface::presetMap(int n) const
+{
+    const QString key = slotGetPresetStringFromInt(n);
+    if (key.isEmpty())
+        return PresetMap();
+    return workingMasterMap.value(key).toMap();
+}
+
+void PresetInterface::slotPopulatePresetLists()
+{
+    workingPresetList.clear();
+    savedPresetList.clear();
+    const int n = slotGetNumPresetsInJson();
+    for (int i = 0; i < n; ++i) {
+        const QString key = slotGetPresetStringFromInt(i);
+        workingPresetList.append(workingMasterMap.value(key).toMap());
+        savedPresetList.append(savedMasterMap.value(key).toMap());
+    }
+}
+
+void PresetInterface::slotOrderPresetsInJson()
+{
+    const int n = slotGetNumPresetsInJson();
+    for (int i = 0; i < n; ++i) {
+        const QString key = slotGetPresetStringFromInt(i);
+        workingMasterMap.remove(key);
+        savedMasterMap.remove(key);
+    }
+    for (int i = 0; i < workingPresetList.size(); ++i) {
+        const QString key = slotGetPresetStringFromInt(i);
+        workingMasterMap.insert(key, workingPresetList.at(i));
+        savedMasterMap.insert(key, savedPresetList.value(i));
+    }
+}
+
+void PresetInterface::slotPopulatePresetMenu(QComboBox *presetMenu)
+{
+    if (!presetMenu)
+        return;
+    disconnect(presetMenu, &QComboBox::currentIndexChanged, this, &PresetInterface::slotRecallPreset);
+    slotPopulatePresetLists();
+    presetMenu->clear();
+    const int n = slotGetNumPresetsInJson();
+    for (int i = 0; i < n; ++i) {
+        const PresetMap preset = workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
+        presetMenu->addItem(preset.value(QLatin1String(presetNameKey)).toString(), 0);
+    }
+    connect(presetMenu, &QComboBox::currentIndexChanged, this, &PresetInterface::slotRecallPreset);
+    emit signalPopulateSetlistMenus(presetMenu);
+}
+
+void PresetInterface::slotPopulateSetlistMenus()
+{
+}
+
+// ---- default presets ----------------------------------------------------------------------
+
+void PresetInterface::slotConstructDefaultStandaloneMap()
+{
+    PresetSchema::build(defaultPresetMap, PresetSchema::Mode::Standalone, hardwareRevision);
+}
+
+void PresetInterface::slotConstructDefaultHostedMap()
+{
+    PresetSchema::build(defaultPresetMap, PresetSchema::Mode::Hosted, hardwareRevision);
+}
+
+// ---- recall, edits and dirty state --------------------------------------------------------
+
+void PresetInterface::slotStoreValue(QString name, QVariant value, int presetNum)
+{
+    if (presetNum == -1)
+        presetNum = currentPresetNum;
+    if (!isPresetNumber(presetNum))
+        return;
+    const QString key = slotGetPresetStringFromInt(presetNum);
+    PresetMap preset = workingMasterMap.value(key).toMap();
+    preset.insert(name, value);
+    workingMasterMap.insert(key, preset);
+}
+
+void PresetInterface::slotCheckSaveState()
+{
+    bool dirty = false;
+    if (isPresetNumber(currentPresetNum)) {
+        const QString key = slotGetPresetStringFromInt(currentPresetNum);
+        const PresetMap working = workingMasterMap.value(key).toMap();
+        const PresetMap saved = savedMasterMap.value(key).toMap();
+        for (auto it = working.cbegin(); it != working.cend(); ++it) {
+            const QVariant savedValue = saved.value(it.key());
+            if (it.value() == savedValue)
+                continue;
+            dirty = true;
+            qCDebug(lcLibrary).nospace().noquote() << "Preset dirty - param: " << it.key() << " NewVal: "
+                                                   << it.value() << " OldVal: " << savedValue;
+        }
+    }
+    emit signalPresetDirty(dirty);
+}
+
+void PresetInterface::slotRecallPreset(int i)
+{
+    currentPresetNum = i;
+    const PresetMap preset = presetMap(i);
+    emit signalRecallPreset(preset, workingMasterMap);
+    // The boxes stay connected: a box whose selection changes stores its text into the
+    // recalled preset at once.
+    for (size_t n = 0; n < cvBoxes.size() && n < std::size(cvBoxDefaults); ++n) {
+        QComboBox *box = cvBoxes[n];
+        if (!box)
+            continue;
+        const QString key = QString::fromLatin1(cvBoxDefaults[n].key);
+        const QString text = preset.contains(key) ? preset.value(key).toString()
+                                                  : QString::fromLatin1(cvBoxDefaults[n].text);
+        box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
+    slotCheckSaveState();
+}
+
+void PresetInterface::slotConnectCVBoxes()
+{
+    for (QComboBox *box : cvBoxes) {
+        if (box)
+            connect(box, &QComboBox::currentIndexChanged, this, &PresetInterface::slotCVBoxChanged);
+    }
+}
+
+void PresetInterface::slotCVBoxChanged()
+{
+    QObject *origin = sender();
+    if (!origin || origin->objectName().isEmpty()
+        || qstrcmp(origin->metaObject()->className(), "QComboBox") != 0)
+        return;
+    auto *box = static_cast<QComboBox *>(origin);
+    slotStoreValue(box->objectName(), box->currentText(), currentPresetNum);
+    slotCheckSaveState();
+}
+
+void PresetInterface::slotModlineWarning(QString parameterName)
+{
+    if (!isPresetNumber(currentPresetNum))
+        return;
+    if (PresetRules::countActiveModlines(presetMap(currentPresetNum)) <= standaloneModlineLimit)
+        return;
+    emit signalDisableModline(parameterName);
+    emit signalModlineWarning(QString::fromLatin1(modlineLimitWarning));
+}
+
+// ---- save, save as, delete, revert --------------------------------------------------------
+
+void PresetInterface::slotSavePreset()
+{
+    if (!isPresetNumber(currentPresetNum))
+        return;
+    const QString key = slotGetPresetStringFromInt(currentPresetNum);
+    savedMasterMap.insert(key, workingMasterMap.value(key).toMap());
+    qCDebug(lcLibrary) << "update with this preset" << currentPresetNum;
+    slotCheckSaveState();
+    slotWriteJSON(savedMasterMap);
+    slotPopulatePresetLists();
+}
+
+void PresetInterface::slotSavePresetAs(QString presetName)
+{
+    const int count = slotGetNumPresetsInJson();
+    qCDebug(lcLibrary).noquote() << "Save As: " + presetName << count;
+    if (!isPresetNumber(currentPresetNum)) {
+        qCDebug(lcLibrary) << "Save As: no current preset to copy";
+        return;
+    }
+    if (!canAddPreset())
+        return;
+    slotPopulatePresetLists();
+    PresetMap copy = workingPresetList.value(currentPresetNum);
+    copy.insert(QString::fromLatin1(presetNameKey), presetName);
+    workingPresetList.append(copy);
+    savedPresetList.append(copy);
+    slotOrderPresetsInJson();
+    const QString key = slotGetPresetStringFromInt(currentPresetNum);
+    workingMasterMap.insert(key, savedMasterMap.value(key));
+    slotRecallPreset(currentPresetNum);
+    slotWriteJSON(savedMasterMap);
+    emit signalAddRemovePreset();
+    emit signalPresetMenu(slotGetNumPresetsInJson() - 1);
+}
+
+void PresetInterface::slotDeletePreset()
+{
+    if (!isPresetNumber(currentPresetNum))
+        return;
+    // Rebuilt first, so the other presets keep the edits made since the last rebuild.
+    slotPopulatePresetLists();
+    savedPresetList.removeAt(currentPresetNum);
+    workingPresetList.removeAt(currentPresetNum);
+    if (currentPresetNum > savedPresetList.size() - 1)
+        currentPresetNum = int(savedPresetList.size()) - 1;
+    slotOrderPresetsInJson();
+    slotWriteJSON(savedMasterMap);
+    emit signalAddRemovePreset();
+    emit signalPresetMenu(0);
+}
+
+void PresetInterface::slotRevertPreset()
+{
+    const QString key = slotGetPresetStringFromInt(currentPresetNum);
+    if (!isPresetNumber(currentPresetNum) || !savedMasterMap.contains(key))
+        return;
+    workingMasterMap.insert(key, savedMasterMap.value(key));
+    slotRecallPreset(currentPresetNum);
+}
+
+// ---- single-preset export and import ------------------------------------------------------
+
+void PresetInterface::slotExportPreset()
+{
+    PresetMap copy = presetMap(currentPresetNum);
+    const QString start = QStringLiteral("%1/%2").arg(settingsValue(QLatin1String(settingDefaultDir)).toString(),
+                                                      copy.value(QLatin1String(presetNameKey)).toString());
+    const QString fileName =
+        dialogs()->saveFileName(this, tr(exportCaption), start, tr(singlePresetFilter));
+    if (fileName.isEmpty())
+        return;
+    const QFileInfo chosen(fileName);
+    setSettingsValue(QLatin1String(settingDefaultDir), chosen.absolutePath());
+    QString name = chosen.fileName();
+    name.remove(QLatin1String(singlePresetExtension), Qt::CaseSensitive);
+    qCDebug(lcLibrary).noquote() << QStringLiteral("filename: %1").arg(name);
+    copy.insert(QString::fromLatin1(presetNameKey), name);
+    qCDebug(lcLibrary) << "open";
+    qCDebug(lcLibrary) << "jsonDoc";
+    QString error;
+    // Line feeds on every platform: the file is exchanged between machines.
+    if (!JsonObjectFile::write(fileName, copy, false, &error)) {
+        dialogs()->warning(this, tr(exportCaption),
+                           tr("The preset could not be written to\n%1\n\n%2")
+                               .arg(QDir::toNativeSeparators(fileName), error));
+        return;
+    }
+    qCDebug(lcLibrary) << "json write";
+    qCDebug(lcLibrary) << "close";
+}
+
+bool PresetInterface::readSinglePresetFile(const QString &path, PresetMap *preset)
+{
+    QFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        problem = file.errorString();
+    } else {
+        const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(file.readAll());
+        if (parsed.status == JsonObjectFile::Parsed::Object) {
+            *preset = parsed.map;
+            return true;
+        }
+        problem = parsed.status == JsonObjectFile::Parsed::Empty ? tr("the file is empty") : parsed.error;
+    }
+    qCWarning(lcLibrary).noquote() << "single preset not imported -" << path << problem;
+    dialogs()->warning(this, tr(importCaption),
+                       tr("The file\n%1\nis not a preset that can be imported: %2.\n\nNothing was imported.")
+                           .arg(QDir::toNativeSeparators(path), problem));
+    return false;
+}
+
+void PresetInterface::slotImportPreset()
+{
+    if (!canAddPreset())
+        return;
+    const QString fileName = dialogs()->openFileName(
+        this, tr(importCaption), settingsValue(QLatin1String(settingDefaultDir)).toString(), tr(singlePresetFilter));
+    if (fileName.isEmpty()) {
+        qCDebug(lcLibrary) << "nothing selected";
+        return;
+    }
+    setSettingsValue(QLatin1String(settingDefaultDir), QFileInfo(fileName).absolutePath());
+    PresetMap imported;
+    if (!readSinglePresetFile(fileName, &imported))
+        return;
+
+    defaultPresetMap.clear();
+    if (mode == QLatin1String(modeStandalone)) {
+        const int active = PresetRules::countActiveModlines(imported);
+        qCDebug(lcLibrary) << "Number of Key Modlines enabled:" << active;
+        if (active > standaloneModlineLimit) {
+            emit signalModlineWarning(QString::fromLatin1(importLimitWarning));
+            return;
+        }
+        slotConstructDefaultStandaloneMap();
+    } else if (mode == QLatin1String(modeHosted)) {
+        slotConstructDefaultHostedMap();
+    } else {
+        return;
+    }
+
+    const PresetMap extra =
+        PresetRules::conform(imported, defaultPresetMap, mode, PresetRules::DeviceTable::SinglePresetImport);
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        qCDebug(lcLibrary) << "From slotImportPreset - This was EXTRA:" << it.key() << it.value();
+
+    // Every preset's saved state becomes its working state: the file written below holds the
+    // unsaved edits of the whole mode.
+    workingPresetList.clear();
+    savedPresetList.clear();
+    const int n = slotGetNumPresetsInJson();
+    for (int i = 0; i < n; ++i) {
+        const PresetMap working = workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
+        workingPresetList.append(working);
+        savedPresetList.append(working);
+    }
+    workingPresetList.append(imported);
+    savedPresetList.append(imported);
+    slotOrderPresetsInJson();
+    slotWriteJSON(savedMasterMap);
+    emit signalAddRemovePreset();
+    emit signalPresetMenu(n);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "library/presettypes.h"
+
+#include <QString>
+
+// The parameter keys of a preset in each editor mode and their default values.
+namespace PresetSchema {
+
+enum class Mode { Hosted, Standalone };
+
+// Sets every key of the mode with its default value into map; keys already there are replaced,
+// other keys stay. The nav pad modlines' device depends on the hardware revision.
+void build(PresetMap &map, Mode mode, int hardwareRevision);
+
+// The mode's default preset on its own.
+PresetMap defaults(Mode mode, int hardwareRevision);
+
+// "key3_modline2_" and "nav_modline4_" style prefixes, 1-based.
+QString keyModlinePrefix(int key, int modline);
+QString navModlinePrefix(int modline);
+QString keyFieldPrefix(int key);
+
+} // namespace PresetSchema

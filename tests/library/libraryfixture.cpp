@@ -1,0 +1,246 @@
+#include "tests/library/libraryfixture.h"
+
+#include "library/copypastehandler.h"
+#include "library/importoldpresethandler.h"
+#include "library/presetinterface.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QStandardPaths>
+
+// ---- TestHome ---------------------------------------------------------------------------
+
+TestHome::TestHome()
+    : m_oldHome(qgetenv("HOME"))
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta Instruments"));
+    QCoreApplication::setApplicationName(QStringLiteral("Trevalon Advanced Editor"));
+    qputenv("HOME", m_dir.path().toLocal8Bit());
+}
+
+TestHome::~TestHome()
+{
+    qputenv("HOME", m_oldHome);
+}
+
+QString TestHome::dataFolder() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// ---- FakeDialogs --------------------------------------------------------------------------
+
+QString FakeDialogs::saveFileName(QWidget *, const QString &caption, const QString &start, const QString &filter)
+{
+    shown.append({caption, start, filter});
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+QString FakeDialogs::openFileName(QWidget *, const QString &caption, const QString &start, const QString &filter)
+{
+    shown.append({caption, start, filter});
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+QString FakeDialogs::existingDirectory(QWidget *, const QString &caption, const QString &start)
+{
+    shown.append({caption, start, QString()});
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+void FakeDialogs::warning(QWidget *, const QString &title, const QString &text)
+{
+    warningTitles << title;
+    warnings << text;
+}
+
+// ---- LogCapture ---------------------------------------------------------------------------
+
+namespace {
+QMutex logMutex;
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&logMutex);
+        logLines << message;
+    }
+    if (type != QtDebugMsg && previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&logMutex);
+    return logLines;
+}
+
+QStringList LogCapture::linesStartingWith(const QString &prefix) const
+{
+    QStringList found;
+    for (const QString &line : lines()) {
+        if (line.startsWith(prefix))
+            found << line;
+    }
+    return found;
+}
+
+int LogCapture::count(const QString &prefix) const
+{
+    return int(linesStartingWith(prefix).size());
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+}
+
+// ---- MainFormStandIn ----------------------------------------------------------------------
+
+std::vector<QComboBox *> makeCvBoxes(QWidget *parent)
+{
+    QStringList channels;
+    for (int ch = 1; ch <= 16; ++ch)
+        channels << QStringLiteral("Ch. %1").arg(ch);
+    const QStringList sources = {QStringLiteral("Keys/USB"), QStringLiteral("Keys"), QStringLiteral("USB")};
+    const QStringList control = {QStringLiteral("Pitch Bend"), QStringLiteral("Mod Wheel"), QStringLiteral("Aftertouch"),
+                                 QStringLiteral("Disabled")};
+    const QStringList notes = {QStringLiteral("Gate"), QStringLiteral("Pitch"), QStringLiteral("Velocity"),
+                               QStringLiteral("Disabled")};
+    std::vector<QComboBox *> boxes;
+    for (const char *cv : {"cv1", "cv2"}) {
+        const QList<QPair<const char *, QStringList>> fields = {
+            {"sources", sources}, {"control", control}, {"ch", channels}, {"notes", notes}};
+        for (const auto &field : fields) {
+            auto *box = new QComboBox(parent);
+            box->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(cv), QLatin1String(field.first)));
+            box->addItems(field.second);
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
+}
+
+MainFormStandIn::MainFormStandIn(const QString &settingsFile)
+    : settings(settingsFile, QSettings::IniFormat)
+{
+    presetmenu = new QComboBox(this);
+    presetmenu->setObjectName(QStringLiteral("presetmenu"));
+    cvBoxes = makeCvBoxes(this);
+    presets = new PresetInterface(this, cvBoxes);
+    presets->setDialogs(&dialogs);
+    presets->setSettingsStore(&settings);
+    copyPaste = new CopyPasteHandler(presets, this);
+    importOld = std::make_unique<ImportOldPresetHandler>(presets, nullptr);
+
+    connect(presets, &PresetInterface::signalRecallPreset, this,
+            [this](const QVariantMap &preset, const QVariantMap &) { recalled.append(preset); });
+    connect(presets, &PresetInterface::signalPresetDirty, this, [this](bool dirty) { dirtyStates.append(dirty); });
+    connect(presets, &PresetInterface::signalModlineWarning, this,
+            [this](const QString &text) { modlineWarnings.append(text); });
+    connect(presets, &PresetInterface::signalPresetMenu, this, &MainFormStandIn::slotSetPresetMenu);
+    connect(presets, &PresetInterface::signalAddRemovePreset, this, &MainFormStandIn::slotPopulatePresetMenu);
+
+    connect(copyPaste, &CopyPasteHandler::signalPresetMenu, this, &MainFormStandIn::slotSetPresetMenu);
+    connect(copyPaste, &CopyPasteHandler::signalAddRemovePreset, this, &MainFormStandIn::slotPopulatePresetMenu);
+    connect(copyPaste, &CopyPasteHandler::signalModlineWarning, this,
+            [this](const QString &text) { modlineWarnings.append(text); });
+    connect(copyPaste, &CopyPasteHandler::signalUpdatePasteAvailability, this, [this] {
+        // Enables only; never disables.
+        if (!copyPaste->presetClipboard.isEmpty())
+            pastePresetEnabled = true;
+        if (!copyPaste->keyClipboard.isEmpty())
+            pasteKeyEnabled = true;
+    });
+    connect(copyPaste, &CopyPasteHandler::signalSetSelectedKey, this, [this](int key) { selectedKeys.append(key); });
+
+    connect(importOld.get(), &ImportOldPresetHandler::signalPresetMenu, this, &MainFormStandIn::slotSetPresetMenu);
+    connect(importOld.get(), &ImportOldPresetHandler::signalAddRemovePreset, this,
+            &MainFormStandIn::slotPopulatePresetMenu);
+}
+
+MainFormStandIn::~MainFormStandIn() = default;
+
+void MainFormStandIn::switchMode(const QString &mode)
+{
+    presets->slotSetMode(mode);
+    copyPaste->slotSetMode(mode);
+    importOld->slotSetMode(mode);
+    pasteKeyEnabled = false;
+    presets->slotUpdateJSONPath();
+    presets->slotReadJSON();
+    presets->slotPopulatePresetMenu(presetmenu);
+    presetmenu->setCurrentIndex(0);
+    presets->slotRecallPreset(0);
+}
+
+void MainFormStandIn::slotPopulatePresetMenu()
+{
+    presets->slotPopulatePresetMenu(presetmenu);
+}
+
+void MainFormStandIn::slotSetPresetMenu(int presetNum)
+{
+    presetmenu->setCurrentIndex(presetNum);
+    presets->slotRecallPreset(presetNum);
+}
+
+bool MainFormStandIn::saveAs(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String("[EMPTY]"))
+        return false;
+    for (int i = 0; i < presets->slotGetNumPresetsInJson(); ++i) {
+        const QVariantMap preset = presets->savedMasterMap.value(presets->slotGetPresetStringFromInt(i)).toMap();
+        if (preset.value(QStringLiteral("preset_name")).toString() == name)
+            return false;
+    }
+    presets->slotSavePresetAs(name);
+    return true;
+}
+
+QComboBox *MainFormStandIn::cvBox(const QString &key) const
+{
+    for (QComboBox *box : cvBoxes) {
+        if (box->objectName() == key)
+            return box;
+    }
+    return nullptr;
+}
+
+QStringList MainFormStandIn::menuTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < presetmenu->count(); ++i)
+        texts << presetmenu->itemText(i);
+    return texts;
+}
+
+void enableModlines(PresetMap &preset, int count, const QVariant &on)
+{
+    int enabled = 0;
+    for (int key = 1; key <= 10 && enabled < count; ++key) {
+        for (int modline = 1; modline <= 6 && enabled < count; ++modline, ++enabled)
+            preset.insert(QStringLiteral("key%1_modline%2_enable").arg(key).arg(modline), on);
+    }
+    for (int modline = 1; modline <= 6 && enabled < count; ++modline, ++enabled)
+        preset.insert(QStringLiteral("nav_modline%1_enable").arg(modline), on);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "library/librarydialogs.h"
+#include "library/presettypes.h"
+
+#include <QComboBox>
+#include <QList>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class CopyPasteHandler;
+class ImportOldPresetHandler;
+class PresetInterface;
+
+// A home folder of its own for one test: the program's data folder lies below it (Qt's test
+// mode puts it in "<home>/.qttest/share/<organisation>/<application>").
+class TestHome
+{
+public:
+    TestHome();
+    ~TestHome();
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString dataFolder() const;
+    QString standaloneFile() const { return dataFolder() + QStringLiteral("/presets.json"); }
+    QString hostedFile() const { return dataFolder() + QStringLiteral("/hosted_presets.json"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+};
+
+// Answers the library's dialogs in place of the user and records what they showed.
+class FakeDialogs : public LibraryDialogs
+{
+public:
+    struct Shown
+    {
+        QString caption;
+        QString start;
+        QString filter;
+    };
+
+    QString saveFileName(QWidget *, const QString &caption, const QString &start, const QString &filter) override;
+    QString openFileName(QWidget *, const QString &caption, const QString &start, const QString &filter) override;
+    QString existingDirectory(QWidget *, const QString &caption, const QString &start) override;
+    void warning(QWidget *, const QString &title, const QString &text) override;
+
+    QStringList answers;       // next answers of the file and folder dialogs, in order
+    QList<Shown> shown;        // every file or folder dialog shown
+    QStringList warnings;      // texts of the message boxes
+    QStringList warningTitles;
+};
+
+// Collects the debug output of the program while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    int count(const QString &prefix) const;
+    QStringList linesStartingWith(const QString &prefix) const;
+    void clear();
+};
+
+// The parts of the main window the preset library works with: the preset selector and the
+// eight CV boxes of its form, wired to the store, the copy and paste handler and the old-preset
+// import as the main window wires them.
+class MainFormStandIn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainFormStandIn(const QString &settingsFile);
+    ~MainFormStandIn() override;
+
+    // The main window's mode switch, its preset-menu refresh and selection.
+    void switchMode(const QString &mode);
+    void slotPopulatePresetMenu();
+    void slotSetPresetMenu(int presetNum);
+    // The save-as dialog's name check, then the store's save as.
+    bool saveAs(const QString &name);
+    QComboBox *cvBox(const QString &key) const;
+    QStringList menuTexts() const;
+
+    QSettings settings;
+    FakeDialogs dialogs;
+    QComboBox *presetmenu = nullptr;
+    std::vector<QComboBox *> cvBoxes;
+    PresetInterface *presets = nullptr;
+    CopyPasteHandler *copyPaste = nullptr;
+    std::unique_ptr<ImportOldPresetHandler> importOld;
+
+    // What the main window would show.
+    QList<PresetMap> recalled;
+    QList<bool> dirtyStates;
+    QStringList modlineWarnings;
+    bool pastePresetEnabled = false;
+    bool pasteKeyEnabled = false;
+    QList<int> selectedKeys;
+};
+
+// Fills the eight CV boxes' items as the main form does.
+std::vector<QComboBox *> makeCvBoxes(QWidget *parent);
+
+// Test values used in several places: enable the first count modlines of a preset in key order.
+void enableModlines(PresetMap &preset, int count, const QVariant &on = 1);

@@ -1,0 +1,462 @@
+// The preset store's files: seeding, reading, writing, numbering and what bad files do.
+#include "library/presetinterface.h"
+#include "tests/library/libraryfixture.h"
+
+#include <QtTest>
+
+class tst_PresetFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void seedsBothFiles();
+    void existingFilesAreNotReplaced();
+    void permissions();
+    void seedFailureIsFatal();
+    void pathFollowsMode_data();
+    void pathFollowsMode();
+    void missingFileIsCreatedEmpty();
+    void emptyFileGivesEmptyMode();
+    void unreadableFileIsKeptAside_data();
+    void unreadableFileIsKeptAside();
+    void writtenFormat();
+    void valuesOfAnyTypeSurvive();
+    void wholeNumbersReadBackAsIntegers();
+    void failedWriteKeepsFileAndTellsUser();
+    void presetKeys_data();
+    void presetKeys();
+    void countsKeysContainingPreset();
+    void gapInNumbering();
+    void deleteFromListsAndRenumber();
+    void selectorListsWorkingNames();
+    void presetMapByNumber();
+};
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray resource(const char *path)
+{
+    return readAll(QString::fromLatin1(path));
+}
+
+MasterPresetMap threePresets()
+{
+    MasterPresetMap master;
+    for (int i = 0; i < 3; ++i)
+        master.insert(QStringLiteral("Preset_00%1").arg(i),
+                      QVariantMap{{QStringLiteral("preset_name"), QStringLiteral("P%1").arg(i)}});
+    return master;
+}
+
+} // namespace
+
+void tst_PresetFiles::initTestCase()
+{
+    qRegisterMetaType<QComboBox *>();
+}
+
+void tst_PresetFiles::seedsBothFiles()
+{
+    TestHome home;
+    QVERIFY(!QFile::exists(home.dataFolder()));
+    PresetInterface store(nullptr, {});
+    QCOMPARE(readAll(home.standaloneFile()), resource(":/presets/presets.json"));
+    QCOMPARE(readAll(home.hostedFile()), resource(":/presets/hosted_presets.json"));
+    QVERIFY(!resource(":/presets/presets.json").isEmpty());
+    QCOMPARE(store.mode, QString());
+    QCOMPARE(store.presetFilePath, QString());
+    QCOMPARE(store.currentPresetNum, -1);
+    QCOMPARE(store.hardwareRevision, 3);
+    QVERIFY(store.workingMasterMap.isEmpty());
+}
+
+void tst_PresetFiles::existingFilesAreNotReplaced()
+{
+    TestHome home;
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    const QByteArray mine = "{\"Preset_000\": {\"preset_name\": \"Mine\"}}\n";
+    QVERIFY(writeBytes(home.standaloneFile(), mine));
+    QVERIFY(writeBytes(home.hostedFile(), mine));
+    PresetInterface first(nullptr, {});
+    PresetInterface second(nullptr, {});
+    QCOMPARE(readAll(home.standaloneFile()), mine);
+    QCOMPARE(readAll(home.hostedFile()), mine);
+}
+
+void tst_PresetFiles::permissions()
+{
+    using P = QFile::Permissions;
+    const P ownerRW = QFile::ReadOwner | QFile::WriteOwner;
+    {
+        // Fresh copies of the read-only resources become writable for their owner.
+        TestHome home;
+        PresetInterface store(nullptr, {});
+        QCOMPARE(QFile::permissions(home.standaloneFile()) & ~P(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 ownerRW);
+        QVERIFY((QFile::permissions(home.hostedFile()) & ownerRW) == ownerRW);
+    }
+    {
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.dataFolder()));
+        QVERIFY(writeBytes(home.standaloneFile(), "{}"));
+        QVERIFY(writeBytes(home.hostedFile(), "{}"));
+        const P odd = QFile::ReadOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(home.standaloneFile(), odd | QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(home.hostedFile(), odd));
+        PresetInterface store(nullptr, {});
+        const P userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        // The hosted file gains owner read and write and keeps its other bits; the standalone
+        // file ends with owner read and write only.
+        QCOMPARE(QFile::permissions(home.hostedFile()) & ~userBits, odd | ownerRW);
+        QCOMPARE(QFile::permissions(home.standaloneFile()) & ~userBits, ownerRW);
+    }
+}
+
+void tst_PresetFiles::seedFailureIsFatal()
+{
+    TestHome home;
+    // The data folder's place is taken by a file: no folder, no seed, no program.
+    QVERIFY(QDir().mkpath(QFileInfo(home.dataFolder()).absolutePath()));
+    QVERIFY(writeBytes(home.dataFolder(), "not a folder"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(LIBRARY_FATAL_CHILD), {});
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+    QVERIFY2(child.readAllStandardError().contains("Cannot copy default preset file to application data path!"),
+             "fatal message missing");
+}
+
+void tst_PresetFiles::pathFollowsMode_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("hosted") << "hosted" << "/hosted_presets.json";
+    QTest::newRow("standalone") << "standalone" << "/presets.json";
+    QTest::newRow("capital H") << "Hosted" << "/presets.json";
+    QTest::newRow("empty") << "" << "/presets.json";
+}
+
+void tst_PresetFiles::pathFollowsMode()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, file);
+    TestHome home;
+    PresetInterface store(nullptr, {});
+    store.slotSetMode(mode);
+    QCOMPARE(store.mode, mode);
+    QCOMPARE(store.presetFilePath, QString());
+    store.slotUpdateJSONPath();
+    QCOMPARE(store.presetFilePath, home.dataFolder() + file);
+}
+
+void tst_PresetFiles::missingFileIsCreatedEmpty()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    QVERIFY(QFile::remove(home.standaloneFile()));
+    QSignalSpy setlistMenus(form.presets, &PresetInterface::signalPopulateSetlistMenus);
+    form.switchMode(QStringLiteral("standalone"));
+    QVERIFY(QFile::exists(home.standaloneFile()));
+    QCOMPARE(QFileInfo(home.standaloneFile()).size(), 0);
+    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
+    QCOMPARE(form.presetmenu->count(), 0);
+    QCOMPARE(setlistMenus.count(), 1);
+    QVERIFY(form.dialogs.warnings.isEmpty());
+}
+
+void tst_PresetFiles::emptyFileGivesEmptyMode()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("standalone"));
+    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 10);
+    QVERIFY(writeBytes(home.standaloneFile(), " \n"));
+    form.switchMode(QStringLiteral("standalone"));
+    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
+    QVERIFY(form.dialogs.warnings.isEmpty());
+    QVERIFY(!QFile::exists(home.standaloneFile() + QStringLiteral(".unreadable")));
+}
+
+void tst_PresetFiles::unreadableFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not JSON") << QByteArray("{\"Preset_000\": {\"preset_name\": \"Half");
+    QTest::newRow("top-level array") << QByteArray("[{\"preset_name\": \"A\"}]");
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe{", 4);
+}
+
+void tst_PresetFiles::unreadableFileIsKeptAside()
+{
+    QFETCH(QByteArray, content);
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    QVERIFY(writeBytes(home.hostedFile(), content));
+    form.switchMode(QStringLiteral("hosted"));
+    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
+    QVERIFY(form.presets->savedMasterMap.isEmpty());
+    const QString aside = home.hostedFile() + QStringLiteral(".unreadable");
+    QCOMPARE(readAll(aside), content);
+    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QVERIFY(form.dialogs.warnings.first().contains(aside));
+
+    // Reading it again neither tells the user again nor copies it twice.
+    form.switchMode(QStringLiteral("hosted"));
+    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QVERIFY(!QFile::exists(aside + QStringLiteral("-2")));
+
+    // Writing the mode's file afterwards leaves the copy alone.
+    QVERIFY(form.presets->slotWriteJSON(QVariantMap()));
+    QCOMPARE(readAll(aside), content);
+
+    // Another unreadable content gets a copy of its own.
+    QVERIFY(writeBytes(home.hostedFile(), "nope"));
+    form.switchMode(QStringLiteral("hosted"));
+    QCOMPARE(readAll(aside + QStringLiteral("-2")), QByteArray("nope"));
+    QCOMPARE(form.dialogs.warnings.size(), 2);
+}
+
+void tst_PresetFiles::writtenFormat()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("standalone"));
+    form.presets->slotStoreValue(QStringLiteral("zz_extra"), 2.5, 0);
+    form.presets->slotSavePreset();
+    const QByteArray bytes = readAll(home.standaloneFile());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(doc.object().toVariantMap().size(), 10);
+    QCOMPARE(doc.toJson(QJsonDocument::Indented), bytes);
+    QVERIFY(bytes.startsWith("{\n    \"Preset_000\": {\n        \""));
+    QVERIFY(bytes.endsWith("}\n"));
+    // Members are sorted at every level.
+    QStringList presetKeys;
+    QStringList innerKeys;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.startsWith("    \"") && !line.startsWith("        "))
+            presetKeys << QString::fromUtf8(line.trimmed().split('"').value(1));
+        if (presetKeys.size() == 1 && line.startsWith("        \""))
+            innerKeys << QString::fromUtf8(line.trimmed().split('"').value(1));
+    }
+    QStringList sorted = presetKeys;
+    sorted.sort();
+    QCOMPARE(presetKeys, sorted);
+    sorted = innerKeys;
+    sorted.sort();
+    QCOMPARE(innerKeys, sorted);
+    QVERIFY(innerKeys.contains(QStringLiteral("zz_extra")));
+}
+
+void tst_PresetFiles::valuesOfAnyTypeSurvive()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    const QByteArray file = R"({
+    "Preset_000": {
+        "key1_modline1_gain": "not a number",
+        "key1_modline1_note": [60, "x", null],
+        "key1_modline1_enable": true,
+        "key1_modline1_source": {"nested": 1},
+        "nav_modline1_": null,
+        "preset_name": "Odd"
+    },
+    "Preset_001": {"preset_name": "Second"}
+}
+)";
+    QVERIFY(writeBytes(home.standaloneFile(), file));
+    form.switchMode(QStringLiteral("standalone"));
+    QCOMPARE(form.menuTexts(), QStringList({QStringLiteral("Odd"), QStringLiteral("Second")}));
+    form.presets->slotRecallPreset(1);
+    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Second edited"), -1);
+    form.presets->slotSavePreset();
+    const QJsonObject written = QJsonDocument::fromJson(readAll(home.standaloneFile())).object();
+    const QJsonObject original = QJsonDocument::fromJson(file).object();
+    QCOMPARE(written.value(QStringLiteral("Preset_000")), original.value(QStringLiteral("Preset_000")));
+    QCOMPARE(written.value(QStringLiteral("Preset_001")).toObject().value(QStringLiteral("preset_name")).toString(),
+             QStringLiteral("Second edited"));
+    // The null-valued prefix key reads back as null and is written as null.
+    QVERIFY(written.value(QStringLiteral("Preset_000")).toObject().value(QStringLiteral("nav_modline1_")).isNull());
+}
+
+void tst_PresetFiles::wholeNumbersReadBackAsIntegers()
+{
+    TestHome home;
+    {
+        MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+        form.switchMode(QStringLiteral("standalone"));
+        form.presets->slotStoreValue(QStringLiteral("key1_modline1_gain"), 1.0, -1);
+        form.presets->slotStoreValue(QStringLiteral("key1_modline1_enable"), true, -1);
+        form.presets->slotSavePreset();
+    }
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("standalone"));
+    const PresetMap preset = form.presets->presetMap(0);
+    QCOMPARE(preset.value(QStringLiteral("key1_modline1_gain")).typeId(), QMetaType::LongLong);
+    QCOMPARE(preset.value(QStringLiteral("key1_modline1_enable")).typeId(), QMetaType::Bool);
+    // An editor stores a double 1.0 over the integer read back: still clean.
+    form.dirtyStates.clear();
+    form.presets->slotStoreValue(QStringLiteral("key1_modline1_gain"), 1.0, -1);
+    form.presets->slotCheckSaveState();
+    QCOMPARE(form.dirtyStates, QList<bool>({false}));
+}
+
+void tst_PresetFiles::failedWriteKeepsFileAndTellsUser()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("standalone"));
+    LogCapture log;
+
+    // A folder in the file's place cannot be replaced: the folder and what it holds stay.
+    const QString blocked = home.path() + QStringLiteral("/blocked.json");
+    QVERIFY(QDir().mkpath(blocked));
+    QVERIFY(writeBytes(blocked + QStringLiteral("/inside"), "kept"));
+    form.presets->presetFilePath = blocked;
+    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), -1);
+    form.presets->slotSavePreset();
+    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QVERIFY(form.dialogs.warnings.first().contains(blocked));
+    QCOMPARE(readAll(blocked + QStringLiteral("/inside")), QByteArray("kept"));
+    QCOMPARE(log.count(QStringLiteral("WARNING: Trevalon Advanced Editor JSON Not Found - ") + blocked), 1);
+    // The maps keep their new state.
+    QCOMPARE(form.presets->savedMasterMap.value(QStringLiteral("Preset_000")).toMap().value(QStringLiteral("preset_name")),
+             QVariant(QStringLiteral("Renamed")));
+
+    // A missing folder: nothing is created, the user is told.
+    form.presets->presetFilePath = home.path() + QStringLiteral("/missing/presets.json");
+    QVERIFY(!form.presets->slotWriteJSON(form.presets->savedMasterMap));
+    QVERIFY(!QFile::exists(home.path() + QStringLiteral("/missing")));
+    QCOMPARE(form.dialogs.warnings.size(), 2);
+}
+
+void tst_PresetFiles::presetKeys_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("0") << 0 << "Preset_000";
+    QTest::newRow("9") << 9 << "Preset_009";
+    QTest::newRow("10") << 10 << "Preset_010";
+    QTest::newRow("99") << 99 << "Preset_099";
+    QTest::newRow("100") << 100 << "Preset_100";
+    QTest::newRow("999") << 999 << "Preset_999";
+    QTest::newRow("1000") << 1000 << "";
+    QTest::newRow("-1") << -1 << "Preset_00-1";
+    QTest::newRow("-12") << -12 << "Preset_00-12";
+}
+
+void tst_PresetFiles::presetKeys()
+{
+    QFETCH(int, number);
+    QFETCH(QString, key);
+    TestHome home;
+    PresetInterface store(nullptr, {});
+    QCOMPARE(store.slotGetPresetStringFromInt(number), key);
+}
+
+void tst_PresetFiles::countsKeysContainingPreset()
+{
+    TestHome home;
+    PresetInterface store(nullptr, {});
+    store.workingMasterMap = threePresets();
+    store.workingMasterMap.insert(QStringLiteral("MyPresets"), QVariantMap());
+    store.workingMasterMap.insert(QStringLiteral("preset_1"), QVariantMap());
+    QCOMPARE(store.slotGetNumPresetsInJson(), 4);
+}
+
+void tst_PresetFiles::gapInNumbering()
+{
+    TestHome home;
+    PresetInterface store(nullptr, {});
+    MasterPresetMap master = threePresets();
+    master.insert(QStringLiteral("Preset_003"), master.take(QStringLiteral("Preset_002")));
+    store.workingMasterMap = master;
+    store.savedMasterMap = master;
+    QCOMPARE(store.slotGetNumPresetsInJson(), 3);
+    // Number 3 lies beyond the count and number 2 has no entry: neither names a preset.
+    QVERIFY(!store.isPresetNumber(3));
+    QVERIFY(!store.isPresetNumber(2));
+    QVERIFY(store.isPresetNumber(1));
+    store.slotPopulatePresetLists();
+    QCOMPARE(store.workingPresetList.size(), 3);
+    QVERIFY(store.workingPresetList.at(2).isEmpty());
+    QCOMPARE(store.savedPresetList.at(1).value(QStringLiteral("preset_name")).toString(), QStringLiteral("P1"));
+    store.slotOrderPresetsInJson();
+    QCOMPARE(store.workingMasterMap.keys(), QStringList({QStringLiteral("Preset_000"), QStringLiteral("Preset_001"),
+                                                         QStringLiteral("Preset_002"), QStringLiteral("Preset_003")}));
+    QVERIFY(store.workingMasterMap.value(QStringLiteral("Preset_002")).toMap().isEmpty());
+    QCOMPARE(store.savedMasterMap.value(QStringLiteral("Preset_003")).toMap().value(QStringLiteral("preset_name")),
+             QVariant(QStringLiteral("P2")));
+}
+
+void tst_PresetFiles::deleteFromListsAndRenumber()
+{
+    TestHome home;
+    PresetInterface store(nullptr, {});
+    store.workingMasterMap = threePresets();
+    store.savedMasterMap = threePresets();
+    store.slotPopulatePresetLists();
+    store.workingPresetList.removeAt(1);
+    store.savedPresetList.removeAt(1);
+    store.slotOrderPresetsInJson();
+    QCOMPARE(store.workingMasterMap.keys(), QStringList({QStringLiteral("Preset_000"), QStringLiteral("Preset_001")}));
+    QCOMPARE(store.savedMasterMap.keys(), store.workingMasterMap.keys());
+    QCOMPARE(store.presetMap(1).value(QStringLiteral("preset_name")).toString(), QStringLiteral("P2"));
+}
+
+void tst_PresetFiles::selectorListsWorkingNames()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("standalone"));
+    QCOMPARE(form.presetmenu->count(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(form.presetmenu->itemData(i), QVariant(0));
+    // An unsaved name shows after the next refill; refilling recalls nothing.
+    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), 3);
+    form.recalled.clear();
+    QSignalSpy setlistMenus(form.presets, &PresetInterface::signalPopulateSetlistMenus);
+    form.slotPopulatePresetMenu();
+    QCOMPARE(form.presetmenu->itemText(3), QStringLiteral("Renamed"));
+    QVERIFY(form.recalled.isEmpty());
+    QCOMPARE(setlistMenus.count(), 1);
+    QCOMPARE(setlistMenus.first().first().value<QComboBox *>(), form.presetmenu);
+    // Connected once, however often it is refilled: one selection, one recall.
+    form.slotPopulatePresetMenu();
+    form.presetmenu->setCurrentIndex(5);
+    QCOMPARE(form.recalled.size(), 1);
+    QCOMPARE(form.presets->currentPresetNum, 5);
+}
+
+void tst_PresetFiles::presetMapByNumber()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("hosted"));
+    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Edited"), 2);
+    QCOMPARE(form.presets->presetMap(2).value(QStringLiteral("preset_name")).toString(), QStringLiteral("Edited"));
+    QVERIFY(form.presets->presetMap(-1).isEmpty());
+    QVERIFY(form.presets->presetMap(10).isEmpty());
+    QVERIFY(form.presets->presetMap(1000).isEmpty());
+}
+
+QTEST_MAIN(tst_PresetFiles)
+#include "tst_presetfiles.moc"
