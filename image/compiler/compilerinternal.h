@@ -6,8 +6,17 @@
 // Module-wide pieces shared by the compiler's source files; not for callers of the module.
 namespace PresetImageCompiler {
 
+inline void putBigEndian16(unsigned char *at, int value)
+{
+    at[0] = static_cast<unsigned char>((value >> 8) & 0xFF);
+    at[1] = static_cast<unsigned char>(value & 0xFF);
+}
+
 // printf to the diagnostic stream.
 void diag(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Frees every scene node of the context; nothing refers to a scene or record afterwards.
+void releaseScenes(t_trevalon *x);
 
 // The one work buffer and its writer, and the descriptor kept between messages.
 ZelWriter &workWriter();

@@ -3,6 +3,7 @@
 #include "image/compiler/compilerinternal.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -216,15 +217,24 @@ t_trevalon *newContext()
     return x;
 }
 
-void releaseContext(t_trevalon *x)
+void releaseScenes(t_trevalon *x)
 {
-    if (!x)
-        return;
     for (SceneNode *node = x->scene_list; node;) {
         SceneNode *next = node->next;
         std::free(node);
         node = next;
     }
+    x->scene_list = nullptr;
+    x->scene = nullptr;
+    x->scene_image = nullptr;
+    x->modline = nullptr;
+}
+
+void releaseContext(t_trevalon *x)
+{
+    if (!x)
+        return;
+    releaseScenes(x);
     if (x->c_file)
         std::fclose(x->c_file);
     if (x->syx_file)
@@ -257,12 +267,6 @@ unsigned char capped(std::int32_t n)
 unsigned char lessOne(std::int32_t n)
 {
     return lowByte(static_cast<std::int32_t>(static_cast<std::uint32_t>(n) - 1u));
-}
-
-void writeBigEndian16(unsigned char *at, int value)
-{
-    at[0] = static_cast<unsigned char>((value >> 8) & 0xFF);
-    at[1] = static_cast<unsigned char>(value & 0xFF);
 }
 
 SceneNode *needScene(t_trevalon *x, const Atom *argv, int argc)
@@ -310,7 +314,7 @@ void storePoolText(t_trevalon *x, unsigned char *indexField, const char *text)
 {
     const int position = appendToPool(x->scene, text);
     if (position >= 0)
-        writeBigEndian16(indexField, position);
+        putBigEndian16(indexField, position);
 }
 
 const char *sceneName(const SceneNode *node, const unsigned char *header)
@@ -527,7 +531,7 @@ void onSlew(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
     if (!record)
         return;
     const std::int32_t n = argv[2].value.l;
-    writeBigEndian16(record + RecSlew, n == 0 ? 0 : n / 10 + 1);
+    putBigEndian16(record + RecSlew, n == 0 ? 0 : n / 10 + 1);
 }
 
 void onDevice(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
@@ -687,9 +691,14 @@ void attribute(t_trevalon *x, int count, ...)
         case AtomLong:
             atoms[i].value.l = va_arg(args, int);
             break;
-        case AtomFloat:
-            atoms[i].value.f = static_cast<float>(va_arg(args, double));
+        case AtomFloat: {
+            // Beyond float's range a value becomes infinite (which toFixed16 saturates).
+            const double value = va_arg(args, double);
+            atoms[i].value.f = value > FLT_MAX    ? HUGE_VALF
+                               : value < -FLT_MAX ? -HUGE_VALF
+                                                  : static_cast<float>(value);
             break;
+        }
         case AtomSymbol:
             atoms[i].value.s = internSymbol(va_arg(args, const char *));
             break;

@@ -1,6 +1,5 @@
 #include "image/compiler/compilerinternal.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -58,12 +57,6 @@ void reorderKey(SceneNode *node, int k)
             return;
     }
     diag("******bizarre: can't rearange modlines for key[%d]", k);
-}
-
-void putBigEndian16(unsigned char *at, int value)
-{
-    at[0] = static_cast<unsigned char>((value >> 8) & 0xFF);
-    at[1] = static_cast<unsigned char>(value & 0xFF);
 }
 
 } // namespace
@@ -180,15 +173,7 @@ void buildSceneImage(t_trevalon *x)
     dumpSceneArrayEnd(x);
     storeOutput(x, StoredImage, "send_standalone_image");
 
-    for (SceneNode *node = x->scene_list; node;) {
-        SceneNode *next = node->next;
-        std::free(node);
-        node = next;
-    }
-    x->scene_list = nullptr;
-    x->scene = nullptr;
-    x->scene_image = nullptr;
-    x->modline = nullptr;
+    releaseScenes(x);
 }
 
 } // namespace PresetImageCompiler
