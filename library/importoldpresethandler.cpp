@@ -100,16 +100,9 @@ void ImportOldPresetHandler::slotImportOldPreset()
         convertedPresetMap.insert(QString::fromLatin1(presetNameKey), importPresetName);
         qCDebug(lcLibrary) << "Name of Importing Preset" << importPresetName;
 
-        // Both lists come from the working presets: the file written below holds the unsaved
-        // edits of every preset of the mode.
-        presets->workingPresetList.clear();
-        presets->savedPresetList.clear();
-        const int n = presets->slotGetNumPresetsInJson();
-        for (int i = 0; i < n; ++i) {
-            const PresetMap working = presets->workingMasterMap.value(presets->slotGetPresetStringFromInt(i)).toMap();
-            presets->workingPresetList.append(working);
-            presets->savedPresetList.append(working);
-        }
+        // The file written below holds the unsaved edits of every preset of the mode.
+        presets->populatePresetListsFromWorking();
+        const int n = int(presets->workingPresetList.size());
         presets->workingPresetList.append(convertedPresetMap);
         presets->savedPresetList.append(convertedPresetMap);
         presets->slotOrderPresetsInJson();
@@ -247,19 +240,35 @@ QVariantMap ImportOldPresetHandler::slotConvertPreset()
     buildDefaultsForMode();
     const PresetMap defaults = presets->defaultPresetMap;
     PresetMap result = defaults;
+    // The texts that tie a new key to an old pad (1 to 10 the keys, 11 the nav pad) and modline.
+    constexpr int pads = 11;
+    const QLatin1String navKey("nav_");
+    QStringList keyNeedles;
+    QList<QStringList> modlineNeedles;
+    QStringList navModlineNeedles;
+    for (int pad = 1; pad <= pads; ++pad) {
+        keyNeedles << QStringLiteral("%1_key_").arg(pad);
+        QStringList needles;
+        for (int modline = 1; modline <= modlinesPerKey; ++modline)
+            needles << QStringLiteral("key%1_modline%2_").arg(pad).arg(modline);
+        modlineNeedles << needles;
+    }
+    for (int modline = 1; modline <= modlinesPerKey; ++modline)
+        navModlineNeedles << QStringLiteral("nav_modline%1").arg(modline);
+
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         const QString &key = it.key();
         if (key.contains(QLatin1String(presetDisplayNameKey))) {
             result.insert(key, textReading(QStringLiteral("Main_Preset_Display::Scene_Abbrev::Scene_Name")));
             continue;
         }
-        for (int pad = 1; pad <= 11; ++pad) {
-            const bool navPad = pad == 11;
-            if (key.contains(QStringLiteral("%1_key_").arg(pad)) || (navPad && key.contains(QLatin1String("nav_"))))
+        for (int pad = 1; pad <= pads; ++pad) {
+            const bool navPad = pad == pads;
+            if (key.contains(keyNeedles.at(pad - 1)) || (navPad && key.contains(navKey)))
                 convertKeyField(key, pad, result);
             for (int modline = 1; modline <= modlinesPerKey; ++modline) {
-                if (key.contains(QStringLiteral("key%1_modline%2_").arg(pad).arg(modline))
-                    || (navPad && key.contains(QStringLiteral("nav_modline%1").arg(modline))))
+                if (key.contains(modlineNeedles.at(pad - 1).at(modline - 1))
+                    || (navPad && key.contains(navModlineNeedles.at(modline - 1))))
                     convertModlineField(key, pad, modline, result);
             }
         }

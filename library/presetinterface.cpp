@@ -255,6 +255,18 @@ void PresetInterface::slotPopulatePresetLists()
     }
 }
 
+void PresetInterface::populatePresetListsFromWorking()
+{
+    workingPresetList.clear();
+    savedPresetList.clear();
+    const int n = slotGetNumPresetsInJson();
+    for (int i = 0; i < n; ++i) {
+        const PresetMap working = workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
+        workingPresetList.append(working);
+        savedPresetList.append(working);
+    }
+}
+
 void PresetInterface::slotOrderPresetsInJson()
 {
     const int n = slotGetNumPresetsInJson();
@@ -533,16 +545,9 @@ void PresetInterface::slotImportPreset()
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         qCDebug(lcLibrary) << "From slotImportPreset - This was EXTRA:" << it.key() << it.value();
 
-    // Every preset's saved state becomes its working state: the file written below holds the
-    // unsaved edits of the whole mode.
-    workingPresetList.clear();
-    savedPresetList.clear();
-    const int n = slotGetNumPresetsInJson();
-    for (int i = 0; i < n; ++i) {
-        const PresetMap working = workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
-        workingPresetList.append(working);
-        savedPresetList.append(working);
-    }
+    // The file written below holds the unsaved edits of the whole mode.
+    populatePresetListsFromWorking();
+    const int n = int(workingPresetList.size());
     workingPresetList.append(imported);
     savedPresetList.append(imported);
     slotOrderPresetsInJson();

@@ -36,6 +36,9 @@ public:
     QVariant settingsValue(const QString &key) const;
     void setSettingsValue(const QString &key, const QVariant &value);
 
+    // Fills both preset lists from the working presets, so that renumbering makes every
+    // preset's saved state its working state (the imports write the whole mode as edited).
+    void populatePresetListsFromWorking();
     // True when n is the number of a preset of the mode (0 up to the count minus 1, with an entry).
     bool isPresetNumber(int n) const;
     // False, with a debug line and a message box, when the mode already holds the most presets

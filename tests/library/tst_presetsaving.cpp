@@ -1,5 +1,6 @@
 // Save, save as, delete and revert of the current preset, and the whole round through the
 // stand-in main form.
+#include "library/copypastehandler.h"
 #include "library/presetinterface.h"
 #include "tests/library/libraryfixture.h"
 
@@ -278,6 +279,14 @@ void tst_PresetSaving::thousandPresetsRefuseAnother()
     QCOMPARE(m_form->dialogs.warnings.size(), 1);
     QVERIFY(m_form->dialogs.warnings.first().contains(QStringLiteral("1000")));
     QCOMPARE(log.count(QStringLiteral("preset limit reached")), 1);
+    // Every other way of adding a preset is refused the same way, before any dialog opens.
+    m_form->copyPaste->slotCopyPreset();
+    m_form->copyPaste->slotPasteNewPreset();
+    p->slotImportPreset();
+    QVERIFY(m_form->dialogs.shown.isEmpty());
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(m_form->dialogs.warnings.size(), 3);
+    QCOMPARE(p->slotGetNumPresetsInJson(), 1000);
     // Below the limit again, adding works.
     p->slotDeletePreset();
     m_form->slotSetPresetMenu(5);
