@@ -335,8 +335,13 @@ void PresetInterface::slotCheckSaveState()
         const QString key = slotGetPresetStringFromInt(currentPresetNum);
         const PresetMap working = workingMasterMap.value(key).toMap();
         const PresetMap saved = savedMasterMap.value(key).toMap();
+        // Both maps are sorted by key: one walk through each finds every saved value.
+        auto savedIt = saved.cbegin();
         for (auto it = working.cbegin(); it != working.cend(); ++it) {
-            const QVariant savedValue = saved.value(it.key());
+            while (savedIt != saved.cend() && savedIt.key() < it.key())
+                ++savedIt;
+            const QVariant savedValue =
+                savedIt != saved.cend() && savedIt.key() == it.key() ? savedIt.value() : QVariant();
             if (it.value() == savedValue)
                 continue;
             dirty = true;
