@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <array>
+
+class TriggerWorker;
+
+// The trigger clocks of one cooker: one one-shot clock per kind ("trig", "fastTrig", "longTrig",
+// "dblTrig", "offTrig", "fastTrigLatch", "longTrigLatch", "dblTrigLatch"), each kept by a worker
+// on a thread of its own that runs from a start of its kind until the result returns or the
+// start is aborted. The owner calls the operations and hears the results as signals.
+class Trigger : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Kind {
+        Trig,
+        FastTrig,
+        LongTrig,
+        DblTrig,
+        OffTrig,
+        FastTrigLatch,
+        LongTrigLatch,
+        DblTrigLatch,
+        KindCount
+    };
+
+    explicit Trigger(QObject *parent = nullptr);
+    ~Trigger() override;
+
+    void trigger();
+    void fastTrigger();
+    void longTrigger();
+    void longTriggerAbort();
+    void offTrigger();
+    void fastTriggerLatch();
+    void longTriggerLatch();
+    void longTriggerLatchAbort();
+    void dblTrigger();
+    void dblTriggerLatch();
+
+    static QString kindName(Kind kind);
+    static int clockMs(Kind kind);
+    // Whether the kind's thread runs now (it runs only while its clock is wanted).
+    bool isKindRunning(Kind kind) const;
+
+signals:
+    void signalTriggerReturn();
+    void signalFastTriggerReturn();
+    void signalLongTriggerReturn();
+    void signalDblTriggerReturn();
+    void signalOffTriggerReturn();
+    void signalFastTriggerLatchReturn();
+    void signalDblTriggerLatchReturn();
+    void signalLongTriggerLatchReturn();
+
+public slots:
+    void slotTriggerReturn(int run);
+    void slotFastTriggerReturn(int run);
+    void slotLongTriggerReturn(int run);
+    void slotDblTriggerReturn(int run);
+    void slotOffTriggerReturn(int run);
+    void slotFastTriggerLatchReturn(int run);
+    void slotDblTriggerLatchReturn(int run);
+    void slotLongTriggerLatchReturn(int run);
+
+private:
+    struct Clock
+    {
+        QThread thread;
+        TriggerWorker *worker = nullptr;   // deleted only after its thread has finished
+        int run = 0;                       // number of the start the trigger waits for
+        bool pending = false;
+        bool quitRequested = false;
+    };
+
+    void startClock(Kind kind);
+    void abortClock(Kind kind);
+    void quitThread(Kind kind);
+    // True when the timeout belongs to the pending start of the kind; ends that start.
+    bool acceptReturn(Kind kind, int run);
+    void doubleTrigger(Kind kind, bool &armed);
+
+    std::array<Clock, KindCount> m_clocks;
+    bool m_dblArmed = false;
+    bool m_dblLatchArmed = false;
+};

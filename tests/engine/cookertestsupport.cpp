@@ -1,0 +1,128 @@
+#include "cookertestsupport.h"
+
+#include "engine/cookerconstants.h"
+#include "engine/datacooker.h"
+#include "engine/navdatacooker.h"
+
+#include <QDir>
+#include <QTest>
+
+SourceRecorder::SourceRecorder(DataCooker *cooker)
+{
+    m_clock.start();
+    connect(cooker, &DataCooker::signalTransformSource, this, &SourceRecorder::record);
+}
+
+SourceRecorder::SourceRecorder(NavDataCooker *cooker)
+{
+    m_clock.start();
+    connect(cooker, &NavDataCooker::signalTransformSource, this, &SourceRecorder::record);
+}
+
+void SourceRecorder::record(int value, int modline, const QString &source)
+{
+    m_values.append({value, modline, source, m_clock.elapsed()});
+}
+
+QList<SourceValue> SourceRecorder::of(const QString &source, int modline) const
+{
+    QList<SourceValue> found;
+    for (const SourceValue &v : m_values) {
+        if (v.source == source && (modline < 0 || v.modline == modline))
+            found.append(v);
+    }
+    return found;
+}
+
+QList<int> SourceRecorder::valuesOf(const QString &source, int modline) const
+{
+    QList<int> values;
+    for (const SourceValue &v : of(source, modline))
+        values.append(v.value);
+    return values;
+}
+
+bool SourceRecorder::waitFor(const QString &source, int count, int timeoutMs, int modline)
+{
+    return QTest::qWaitFor([&] { return of(source, modline).size() >= count; }, timeoutMs);
+}
+
+CookerHarness::CookerHarness(bool withNav)
+{
+    for (int k = 0; k < EngineCooker::keyCount; ++k) {
+        m_keys[std::size_t(k)] = new DataCooker(k, this);
+        m_harnessKeys[std::size_t(k)] = std::make_unique<HarnessKey>(this);
+        m_keys[std::size_t(k)]->slotSetParentKey(m_harnessKeys[std::size_t(k)].get());
+    }
+    if (withNav) {
+        m_nav = new NavDataCooker(this);
+        m_nav->setMode(QStringLiteral("modline"));
+    }
+
+    // The sensor stream reaches the keys in index order, then the nav pad.
+    for (DataCooker *cooker : m_keys)
+        connect(this, &CookerHarness::signalUpdateSensor, cooker, &DataCooker::slotUpdateVals);
+    if (m_nav)
+        connect(this, &CookerHarness::signalUpdateSensor, m_nav, &NavDataCooker::slotUpdateVals);
+
+    // Every key's press reaches every key cooker, its own included.
+    for (DataCooker *from : m_keys) {
+        for (DataCooker *to : m_keys)
+            connect(from, &DataCooker::signalThisKeyPressed, to, &DataCooker::slotReceiveKeyPressed);
+    }
+    if (m_nav) {
+        for (DataCooker *to : m_keys) {
+            connect(m_nav, &NavDataCooker::signalNavY, to, &DataCooker::slotReceiveNavY);
+            connect(m_nav, &NavDataCooker::signalNavDecade, to, &DataCooker::slotReceiveNavDecade);
+        }
+    }
+
+    for (DataCooker *cooker : m_keys) {
+        connect(this, &CookerHarness::signalSetKeyOnThresh, cooker, &DataCooker::slotSetOnThresh);
+        connect(this, &CookerHarness::signalSetKeyOffThresh, cooker, &DataCooker::slotSetOffThresh);
+        connect(this, &CookerHarness::signalSetKeyYDeadZone, cooker, &DataCooker::slotSetYDeadZone);
+        connect(this, &CookerHarness::signalSetKeyXDeadZone, cooker, &DataCooker::slotSetXDeadZone);
+        connect(this, &CookerHarness::signalSetKeyYAccel, cooker, &DataCooker::slotSetYAccel);
+        connect(this, &CookerHarness::signalSetKeyXAccel, cooker, &DataCooker::slotSetXAccel);
+        connect(this, &CookerHarness::signalSetGlobalGain, cooker, &DataCooker::slotSetGlobalGain);
+        connect(this, &CookerHarness::signalSetKeySafetyMode, cooker, &DataCooker::slotSetKeySafetyMode);
+        connect(this, &CookerHarness::signalSetSensorResponse, cooker, &DataCooker::slotSetSensorResponse);
+    }
+    if (m_nav)
+        connect(this, &CookerHarness::signalSetGlobalGain, m_nav, &NavDataCooker::slotSetGlobalGain);
+}
+
+CookerHarness::~CookerHarness()
+{
+    // The cookers go before the keys they point at.
+    qDeleteAll(children());
+}
+
+void CookerHarness::setHardwareRevision(int revision)
+{
+    for (DataCooker *cooker : m_keys)
+        cooker->setHardwareRevision(revision);
+}
+
+void CookerHarness::feedKey(int index, int s0, int s1, int s2, int s3)
+{
+    const int base = DataCooker::baseControl(index);
+    feed(base, s0);
+    feed(base + 1, s1);
+    feed(base + 2, s2);
+    feed(base + 3, s3);
+}
+
+void CookerHarness::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased)
+{
+    m_lockoutCalls.append({keyNumber, pressedReleased});
+    for (DataCooker *cooker : m_keys)
+        cooker->editPressedKeys(keyNumber, pressedReleased);
+}
+
+namespace CookerTest {
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+} // namespace CookerTest
