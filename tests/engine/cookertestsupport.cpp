@@ -7,6 +7,12 @@
 #include <QDir>
 #include <QTest>
 
+char *toString(const SourceValue &value)
+{
+    return qstrdup(QStringLiteral("(%1, modline %2, \"%3\")")
+                       .arg(value.value).arg(value.modline).arg(value.source).toUtf8().constData());
+}
+
 SourceRecorder::SourceRecorder(DataCooker *cooker)
 {
     m_clock.start();

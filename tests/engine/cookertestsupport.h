@@ -30,6 +30,9 @@ struct SourceValue
     }
 };
 
+// For QCOMPARE's failure messages.
+char *toString(const SourceValue &value);
+
 // Records every signalTransformSource of one cooker.
 class SourceRecorder : public QObject
 {
