@@ -4,32 +4,20 @@
 #include "engine/enginelog.h"
 #include "engine/triggerworker.h"
 
+#include <QThread>
+
 Trigger::Trigger(QObject *parent)
     : QObject(parent)
 {
-    using Return = void (Trigger::*)(int);
-    static constexpr Return returns[KindCount] = {
-        &Trigger::slotTriggerReturn,          &Trigger::slotFastTriggerReturn,
-        &Trigger::slotLongTriggerReturn,      &Trigger::slotDblTriggerReturn,
-        &Trigger::slotOffTriggerReturn,       &Trigger::slotFastTriggerLatchReturn,
-        &Trigger::slotLongTriggerLatchReturn, &Trigger::slotDblTriggerLatchReturn,
-    };
-    for (int k = 0; k < KindCount; ++k) {
-        Clock &clock = m_clocks[k];
-        clock.worker = new TriggerWorker(kindName(Kind(k)));
-        clock.worker->moveToThread(&clock.thread);
-        connect(clock.worker, &TriggerWorker::signalSendTriggerTimeout, this, returns[k]);
-        connect(&clock.thread, &QThread::finished, clock.worker, &TriggerWorker::slotStopClock,
-                Qt::DirectConnection);
-    }
 }
 
 Trigger::~Trigger()
 {
-    for (Clock &clock : m_clocks) {
-        clock.thread.quit();
-        clock.thread.wait();
-        delete clock.worker;
+    // Each worker is deleted on its own thread as that thread ends.
+    for (QThread *thread : std::as_const(m_threads)) {
+        thread->quit();
+        thread->wait();
+        delete thread;
     }
 }
 
@@ -57,23 +45,53 @@ int Trigger::clockMs(Kind kind)
 
 bool Trigger::isKindRunning(Kind kind) const
 {
-    return m_clocks[kind].thread.isRunning();
+    return m_clocks[kind].thread != nullptr;
+}
+
+void Trigger::startThread(Kind kind)
+{
+    using Return = void (Trigger::*)(int);
+    static constexpr Return returns[KindCount] = {
+        &Trigger::slotTriggerReturn,          &Trigger::slotFastTriggerReturn,
+        &Trigger::slotLongTriggerReturn,      &Trigger::slotDblTriggerReturn,
+        &Trigger::slotOffTriggerReturn,       &Trigger::slotFastTriggerLatchReturn,
+        &Trigger::slotLongTriggerLatchReturn, &Trigger::slotDblTriggerLatchReturn,
+    };
+    Clock &clock = m_clocks[kind];
+    auto *thread = new QThread;
+    auto *worker = new TriggerWorker(kindName(kind));
+    worker->moveToThread(thread);
+    connect(worker, &TriggerWorker::signalSendTriggerTimeout, this, returns[kind]);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater, Qt::DirectConnection);
+    connect(thread, &QThread::finished, this, [this, thread] { reapThread(thread); }, Qt::QueuedConnection);
+    m_threads.append(thread);
+    thread->start(QThread::InheritPriority);
+    clock.thread = thread;
+    clock.worker = worker;
+}
+
+void Trigger::reapThread(QThread *thread)
+{
+    if (!m_threads.removeOne(thread))
+        return;
+    thread->wait();   // it has finished; this only lets it return
+    for (Clock &clock : m_clocks) {
+        if (clock.thread == thread) {
+            clock.thread = nullptr;
+            clock.worker = nullptr;
+        }
+    }
+    delete thread;
 }
 
 void Trigger::startClock(Kind kind)
 {
     Clock &clock = m_clocks[kind];
-    // A thread asked to quit may still be winding down; a start posted to it now would wait
-    // until the next start, so let it end first (it has nothing left to do but return).
-    if (clock.quitRequested && clock.thread.isRunning())
-        clock.thread.wait();
-    clock.quitRequested = false;
-    if (!clock.thread.isRunning())
-        clock.thread.start(QThread::InheritPriority);
+    if (!clock.thread)
+        startThread(kind);
     const int run = ++clock.run;
     clock.pending = true;
-    // Each start goes to its own kind's worker only: a worker whose thread never runs would
-    // otherwise collect every other kind's starts for the life of the program.
+    // Each start goes to its own kind's worker only.
     TriggerWorker *worker = clock.worker;
     const int timeout = clockMs(kind);
     const QString type = kindName(kind);
@@ -87,18 +105,24 @@ void Trigger::abortClock(Kind kind)
     Clock &clock = m_clocks[kind];
     ++clock.run;   // a timeout already on its way is now stale
     clock.pending = false;
-    TriggerWorker *worker = clock.worker;
-    const QString type = kindName(kind);
-    QMetaObject::invokeMethod(
-        worker, [worker, type] { worker->slotAbortTriggerClock(type); }, Qt::QueuedConnection);
+    if (TriggerWorker *worker = clock.worker) {
+        const QString type = kindName(kind);
+        QMetaObject::invokeMethod(
+            worker, [worker, type] { worker->slotAbortTriggerClock(type); }, Qt::QueuedConnection);
+    }
     quitThread(kind);
 }
 
 void Trigger::quitThread(Kind kind)
 {
+    // The thread winds down on its own and is reaped when it has finished; the next start of
+    // the kind gets a new one.
     Clock &clock = m_clocks[kind];
-    clock.thread.quit();
-    clock.quitRequested = true;
+    if (!clock.thread)
+        return;
+    clock.thread->quit();
+    clock.thread = nullptr;
+    clock.worker = nullptr;
 }
 
 bool Trigger::acceptReturn(Kind kind, int run)

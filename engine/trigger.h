@@ -2,16 +2,20 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
+#include <QList>
 
 #include <array>
 
+class QThread;
 class TriggerWorker;
 
 // The trigger clocks of one cooker: one one-shot clock per kind ("trig", "fastTrig", "longTrig",
 // "dblTrig", "offTrig", "fastTrigLatch", "longTrigLatch", "dblTrigLatch"), each kept by a worker
 // on a thread of its own that runs from a start of its kind until the result returns or the
 // start is aborted. The owner calls the operations and hears the results as signals.
+//
+// Every run gets a fresh thread and worker: Qt 6.4 leaves objects that live on a restarted
+// QThread pointing at the ended thread's storage (a QTimer there crashes on its next start).
 class Trigger : public QObject
 {
     Q_OBJECT
@@ -71,14 +75,16 @@ public slots:
 private:
     struct Clock
     {
-        QThread thread;
-        TriggerWorker *worker = nullptr;   // deleted only after its thread has finished
+        QThread *thread = nullptr;         // the running thread of the kind, or null
+        TriggerWorker *worker = nullptr;   // lives on that thread and is deleted there as it ends
         int run = 0;                       // number of the start the trigger waits for
         bool pending = false;
-        bool quitRequested = false;
     };
 
     void startClock(Kind kind);
+    void startThread(Kind kind);
+    // Joins and deletes a thread that has finished.
+    void reapThread(QThread *thread);
     void abortClock(Kind kind);
     void quitThread(Kind kind);
     // True when the timeout belongs to the pending start of the kind; ends that start.
@@ -86,6 +92,7 @@ private:
     void doubleTrigger(Kind kind, bool &armed);
 
     std::array<Clock, KindCount> m_clocks;
+    QList<QThread *> m_threads;   // owned: every thread not yet joined, running or winding down
     bool m_dblArmed = false;
     bool m_dblLatchArmed = false;
 };

@@ -33,8 +33,3 @@ void TriggerWorker::slotReturnTriggerTimeout()
     qCDebug(lcEngine) << "trigger timed out";
     emit signalSendTriggerTimeout(m_run);
 }
-
-void TriggerWorker::slotStopClock()
-{
-    m_clock->stop();
-}

@@ -24,8 +24,6 @@ public slots:
     void slotStartTriggerClock(int timeout, QString type, int run);
     void slotAbortTriggerClock(QString type);
     void slotReturnTriggerTimeout();
-    // Called on this worker's thread as the thread ends: a clock never outlives its thread.
-    void slotStopClock();
 
 private:
     QString m_kind;

@@ -4,6 +4,7 @@
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
 
@@ -130,5 +131,19 @@ namespace CookerTest {
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int settledThreadCount()
+{
+    int count = threadCount();
+    int stableFor = 0;
+    QDeadlineTimer deadline(3000);
+    while (stableFor < 4 && !deadline.hasExpired()) {
+        QTest::qWait(50);
+        const int now = threadCount();
+        stableFor = now == count ? stableFor + 1 : 0;
+        count = now;
+    }
+    return count;
 }
 } // namespace CookerTest

@@ -117,4 +117,6 @@ private:
 namespace CookerTest {
 // Threads of this process right now (Linux: entries of /proc/self/task).
 int threadCount();
+// The thread count once threads of earlier tests have ended (unchanged for 200 ms, at most 3 s).
+int settledThreadCount();
 } // namespace CookerTest

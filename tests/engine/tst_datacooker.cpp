@@ -837,7 +837,7 @@ void tst_DataCooker::anyStreamIsSafe()
 
 void tst_DataCooker::tenCookersLeaveNoThread()
 {
-    const int before = CookerTest::threadCount();
+    const int before = CookerTest::settledThreadCount();
     {
         CookerHarness h;
         QTRY_COMPARE_WITH_TIMEOUT(CookerTest::threadCount(), before + 30, 2000);   // three latches each
@@ -847,7 +847,7 @@ void tst_DataCooker::tenCookersLeaveNoThread()
             press(h, k);
         QVERIFY(CookerTest::threadCount() > before + 30);   // the long trigger clocks run
     }
-    QTRY_COMPARE_WITH_TIMEOUT(CookerTest::threadCount(), before, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(CookerTest::threadCount(), before, 3000);
 }
 
 QTEST_MAIN(tst_DataCooker)

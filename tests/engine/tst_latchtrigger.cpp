@@ -22,6 +22,7 @@ private slots:
     void doubleTriggerWindow();
     void doubleTriggerLatchWindow();
     void startRightAfterResultGetsItsOwnResult();
+    void manyTriggersRestartingTogether();
     void kindThreadRunsOnlyWhileClockIsWanted();
     void destroyedWhileClocksRun();
 };
@@ -219,6 +220,30 @@ void tst_LatchTrigger::startRightAfterResultGetsItsOwnResult()
     QTRY_COMPARE_WITH_TIMEOUT(results, 25, 5000);
     QTest::qWait(100);
     QCOMPARE(results, 25);
+}
+
+void tst_LatchTrigger::manyTriggersRestartingTogether()
+{
+    // Twelve triggers (as many as the program has), each restarting its clocks as soon as they
+    // answer, so kind threads end and begin again all the time, side by side.
+    std::vector<std::unique_ptr<Trigger>> triggers;
+    int results = 0;
+    for (int t = 0; t < 12; ++t) {
+        triggers.push_back(std::make_unique<Trigger>());
+        Trigger *trigger = triggers.back().get();
+        connect(trigger, &Trigger::signalFastTriggerReturn, this, [&results, trigger] {
+            ++results;
+            trigger->fastTrigger();
+        });
+        connect(trigger, &Trigger::signalOffTriggerReturn, this, [&results, trigger] {
+            ++results;
+            trigger->offTrigger();
+        });
+        trigger->fastTrigger();
+        trigger->offTrigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(results >= 3000, 20000);
+    triggers.clear();
 }
 
 void tst_LatchTrigger::kindThreadRunsOnlyWhileClockIsWanted()
