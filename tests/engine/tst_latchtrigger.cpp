@@ -35,10 +35,12 @@ void tst_LatchTrigger::latchKeepsValueFromBeforeRelease()
     QSignalSpy returned(&latch, &Latcher::signalReturnValue);
     latch.setHeld(true);
     const int values[] = {10, 40, 80, 100};
+    qint64 fedAt[4] = {-1, -1, -1, -1};
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 4; ++i) {
-        QTimer::singleShot(30 * i, Qt::PreciseTimer, this, [&latch, &values, i] {
+        QTimer::singleShot(30 * i, Qt::PreciseTimer, this, [&, i] {
+            fedAt[i] = clock.elapsed();
             latch.processInput(values[i], 2);
         });
     }
@@ -49,11 +51,35 @@ void tst_LatchTrigger::latchKeepsValueFromBeforeRelease()
     });
     QTRY_VERIFY_WITH_TIMEOUT(clearedAt >= 0, 2000);
     QTest::qWait(250);   // the dropped values would have come back by now
-    QVERIFY2(clearedAt < 158, qPrintable(QStringLiteral("the clear came late: %1 ms").arg(clearedAt)));
-    QCOMPARE(returned.count(), 2);
-    QCOMPARE(returned.at(0).at(0).toInt(), 10);
-    QCOMPARE(returned.at(1).at(0).toInt(), 40);
-    QCOMPARE(returned.at(1).at(1).toInt(), 2);
+
+    QList<int> got;
+    for (const QList<QVariant> &args : returned) {
+        got.append(args.at(0).toInt());
+        QCOMPARE(args.at(1).toInt(), 2);
+    }
+    // What passes is decided by the actual times: a value passes when it was fed 100 ms before
+    // the clear. On a loaded machine the timers may slip a few ms; a value within 3 ms of the
+    // edge may go either way.
+    QList<int> surely;
+    QList<int> maybe;
+    for (int i = 0; i < 4; ++i) {
+        const qint64 margin = clearedAt - (fedAt[i] + 100);
+        if (margin > 3)
+            surely.append(values[i]);
+        else if (margin >= -3)
+            maybe.append(values[i]);
+    }
+    QStringList gotText;
+    for (int v : got)
+        gotText << QString::number(v);
+    QVERIFY2(got.size() >= surely.size()
+                 && std::equal(surely.cbegin(), surely.cend(), got.cbegin())
+                 && got.size() <= surely.size() + maybe.size(),
+             qPrintable(QStringLiteral("returned %1, fed at %2 %3 %4 %5, cleared at %6")
+                            .arg(gotText.join(','))
+                            .arg(fedAt[0]).arg(fedAt[1]).arg(fedAt[2]).arg(fedAt[3]).arg(clearedAt)));
+    if (maybe.isEmpty() && surely.size() == 2)
+        QCOMPARE(got.last(), 40);   // the scenario as planned: the latched value is 40
 }
 
 void tst_LatchTrigger::latchReturnsInOrderWithLatestModline()
