@@ -1,13 +1,13 @@
 #include "cookertestsupport.h"
 
-#include "device/midiport.h"
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
-#include "tests/support/midicapture.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 
-#include <QDeadlineTimer>
+#include <QStandardPaths>
 #include <QTest>
 
 // End to end: ten key cookers and the nav cooker, wired as the main window wires them, turn a
@@ -151,51 +151,26 @@ void tst_CookerStream::recordedStreamGivesExpectedSources()
     QVERIFY(wiring.h.key(0)->pressedKeys().isEmpty());
 }
 
-namespace {
-// Stands in for the device connection until it exists: parses control changes on the MIDI
-// library's thread and hands them to the GUI thread as queued calls, channel dropped.
-struct StreamInput
-{
-    CookerHarness *harness;
-
-    static void callback(double, std::vector<unsigned char> *message, void *user)
-    {
-        auto *self = static_cast<StreamInput *>(user);
-        if (message->size() != 3 || ((*message)[0] & 0xF0) != 0xB0)
-            return;
-        const int cc = (*message)[1];
-        const int val = (*message)[2];
-        CookerHarness *h = self->harness;
-        QMetaObject::invokeMethod(h, [h, cc, val] { h->feed(cc, val); }, Qt::QueuedConnection);
-    }
-};
-} // namespace
-
 void tst_CookerStream::streamFromSimulatedControllerOverMidi()
 {
+    // The device connection's control changes, played to the cookers as the main window's
+    // slotProcessInputToHostedMode does in hosted mode: channel dropped, on the GUI thread.
     QString why;
     QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
+    QStandardPaths::setTestModeEnabled(true);
     SimController sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
-    std::unique_ptr<MidiInPort> in = MidiBackend::system().createIn(QStringLiteral("cooker stream"), &error);
-    QVERIFY2(in, qPrintable(error));
-
-    const QString portName = SimController::outputPortName(SimController::Main);
-    int index = -1;
-    QDeadlineTimer deadline(5000);
-    while (index < 0 && !deadline.hasExpired()) {
-        index = MidiTestPorts::findInput(*in, portName);
-        if (index < 0)
-            QTest::qWait(20);
-    }
-    QVERIFY2(index >= 0, qPrintable(portName));
+    ZEL_Ports ports;
+    ports.pollTimer()->start(100);
+    const QString portName = QStringLiteral("Trevalon Control Surface");
+    QTRY_VERIFY_WITH_TIMEOUT(ports.inputMap().contains(portName), 5000);
+    MidiDeviceManager device(nullptr, 11, QStringLiteral("Trevalon"), &ports);
+    QVERIFY(device.slotUpdatePortIn(ports.inputMap().value(portName, -1)));
 
     Wiring wiring;
-    StreamInput input{&wiring.h};
-    in->setCallback(&StreamInput::callback, &input);
-    QVERIFY2(in->openPort(unsigned(index), &error), qPrintable(error));
-
+    connect(&device, &MidiDeviceManager::signalRxMidi_controlChange, &wiring.h,
+            [&wiring](uchar, uchar cc, uchar val) { emit wiring.h.signalUpdateSensor(cc, val); });
     for (int i = 0; i < recordedStream.size(); ++i) {
         const auto &[cc, val] = recordedStream[i];
         QByteArray message(3, '\0');
@@ -207,12 +182,7 @@ void tst_CookerStream::streamFromSimulatedControllerOverMidi()
     QTRY_COMPARE_WITH_TIMEOUT(wiring.outputs.size(), expectedOutputs.size(), 5000);
     QCOMPARE(wiring.outputs, expectedOutputs);
     QCOMPARE(wiring.h.lockoutCalls(), expectedLockout);
-
-    in->cancelCallback();
-    QString closeError;
-    in->closePort(&closeError);
-    in.reset();
-    QTest::qWait(50);   // queued calls still on their way find the harness alive
+    device.slotCloseMidiIn();
 }
 
 QTEST_MAIN(tst_CookerStream)
