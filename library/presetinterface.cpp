@@ -137,6 +137,9 @@ void PresetInterface::slotReadJSON()
     // Opening for writing as well creates a missing file: a mode without presets.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
         qCDebug(lcLibrary).noquote() << QLatin1String(jsonNotFound) + presetFilePath;
+        // The maps still hold what was read before (perhaps the other mode's presets): an
+        // atomic write could replace this file all the same, so none is made.
+        m_protectedFiles.insert(presetFilePath);
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -185,7 +188,7 @@ bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 {
     QString error;
     if (m_protectedFiles.contains(presetFilePath))
-        error = tr("the file could not be read when it was loaded, and no copy of it could be kept");
+        error = tr("the file could not be read when it was loaded, so it is not written over");
     else if (presetFilePath.isEmpty())
         error = tr("no preset file is chosen");
     else if (JsonObjectFile::write(presetFilePath, jsonMap, true, &error))

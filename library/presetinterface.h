@@ -102,7 +102,7 @@ private:
 
     LibraryDialogs *m_dialogs = nullptr;
     QSettings *m_settings = nullptr;
-    // Preset files that could not be parsed and could not be copied aside either: they are
-    // not written over while this store lives.
+    // Preset files that could not be opened, or not be parsed and not be copied aside either:
+    // they are not written over until they have been read.
     QSet<QString> m_protectedFiles;
 };

@@ -24,6 +24,7 @@ private slots:
     void valuesOfAnyTypeSurvive();
     void wholeNumbersReadBackAsIntegers();
     void failedWriteKeepsFileAndTellsUser();
+    void fileThatCannotBeOpenedIsNotReplaced();
     void presetKeys_data();
     void presetKeys();
     void countsKeysContainingPreset();
@@ -346,6 +347,30 @@ void tst_PresetFiles::failedWriteKeepsFileAndTellsUser()
     QVERIFY(!form.presets->slotWriteJSON(form.presets->savedMasterMap));
     QVERIFY(!QFile::exists(home.path() + QStringLiteral("/missing")));
     QCOMPARE(form.dialogs.warnings.size(), 2);
+}
+
+void tst_PresetFiles::fileThatCannotBeOpenedIsNotReplaced()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("hosted"));
+    // A link to itself cannot be opened, but an atomic write could replace it.
+    QVERIFY(QFile::remove(home.standaloneFile()));
+    QVERIFY(QFile::link(home.standaloneFile(), home.standaloneFile()));
+    LogCapture log;
+    form.switchMode(QStringLiteral("standalone"));
+    QCOMPARE(log.count(QStringLiteral("WARNING: Trevalon Advanced Editor JSON Not Found - ") + home.standaloneFile()), 1);
+    // The hosted presets are still in the maps; they must not land in the standalone file.
+    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 10);
+    form.presets->slotSavePreset();
+    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QVERIFY(form.dialogs.warnings.first().contains(home.standaloneFile()));
+    QVERIFY(QFileInfo(home.standaloneFile()).isSymLink());
+
+    // Once the file reads again, writing works again.
+    QVERIFY(QFile::remove(home.standaloneFile()));
+    form.switchMode(QStringLiteral("standalone"));
+    QVERIFY(form.presets->slotWriteJSON(form.presets->savedMasterMap));
 }
 
 void tst_PresetFiles::presetKeys_data()
