@@ -1,0 +1,129 @@
+#include "editors/formhelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace FormHelpers {
+
+namespace {
+
+template<typename W>
+W *make(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+void setUpSpin(QAbstractSpinBox *spin)
+{
+    spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    spin->setFrame(true);
+    spin->setAlignment(Qt::AlignCenter);
+    spin->setFocusPolicy(Qt::StrongFocus);
+}
+
+} // namespace
+
+QLabel *label(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
+{
+    auto *l = make<QLabel>(parent, name, geometry);
+    l->setText(text);
+    return l;
+}
+
+QLabel *header(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
+{
+    auto *l = label(parent, name, geometry, text);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QSpinBox *spinBox(QWidget *parent, const char *name, const QRect &geometry, int minimum, int maximum)
+{
+    auto *s = make<QSpinBox>(parent, name, geometry);
+    setUpSpin(s);
+    s->setRange(minimum, maximum);
+    return s;
+}
+
+QSpinBox *display(QWidget *parent, const char *name, const QRect &geometry, int minimum, int maximum)
+{
+    auto *s = spinBox(parent, name, geometry, minimum, maximum);
+    s->setReadOnly(true);
+    s->setFocusPolicy(Qt::NoFocus);
+    return s;
+}
+
+QDoubleSpinBox *doubleSpinBox(QWidget *parent, const char *name, const QRect &geometry, double minimum,
+                              double maximum)
+{
+    auto *s = make<QDoubleSpinBox>(parent, name, geometry);
+    setUpSpin(s);
+    s->setDecimals(2);
+    s->setRange(minimum, maximum);
+    s->setSingleStep(1.0);
+    return s;
+}
+
+QComboBox *comboBox(QWidget *parent, const char *name, const QRect &geometry, const QStringList &items)
+{
+    auto *c = make<QComboBox>(parent, name, geometry);
+    c->setFocusPolicy(Qt::StrongFocus);
+    c->addItems(items);
+    return c;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, const QRect &geometry, int maxLength)
+{
+    auto *e = make<QLineEdit>(parent, name, geometry);
+    e->setFocusPolicy(Qt::StrongFocus);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *c = make<QCheckBox>(parent, name, geometry);
+    c->setTristate(false);
+    c->setFocusPolicy(Qt::StrongFocus);
+    return c;
+}
+
+QRadioButton *radioButton(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
+{
+    auto *r = make<QRadioButton>(parent, name, geometry);
+    r->setText(text);
+    r->setFocusPolicy(Qt::StrongFocus);
+    return r;
+}
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QRect &geometry)
+{
+    return make<QToolButton>(parent, name, geometry);
+}
+
+QPushButton *pushButton(QWidget *parent, const char *name, const QRect &geometry)
+{
+    return make<QPushButton>(parent, name, geometry);
+}
+
+void setTabOrder(std::initializer_list<QWidget *> widgets)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *w : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+} // namespace FormHelpers

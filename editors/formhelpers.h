@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+class QWidget;
+
+// Small builders for the editors' fixed-position forms: each creates one named widget with its
+// geometry and the set-up every editor form gives that kind of widget.
+namespace FormHelpers {
+
+QLabel *label(QWidget *parent, const char *name, const QRect &geometry, const QString &text = QString());
+// A centred header label.
+QLabel *header(QWidget *parent, const char *name, const QRect &geometry, const QString &text);
+// An input spin box: no arrow buttons, framed, centred, strong focus.
+QSpinBox *spinBox(QWidget *parent, const char *name, const QRect &geometry, int minimum, int maximum);
+// A live display: a read-only spin box that takes no focus.
+QSpinBox *display(QWidget *parent, const char *name, const QRect &geometry, int minimum, int maximum);
+QDoubleSpinBox *doubleSpinBox(QWidget *parent, const char *name, const QRect &geometry, double minimum,
+                              double maximum);
+QComboBox *comboBox(QWidget *parent, const char *name, const QRect &geometry,
+                    const QStringList &items = QStringList());
+QLineEdit *lineEdit(QWidget *parent, const char *name, const QRect &geometry, int maxLength = 32767);
+QCheckBox *checkBox(QWidget *parent, const char *name, const QRect &geometry);
+QRadioButton *radioButton(QWidget *parent, const char *name, const QRect &geometry,
+                          const QString &text = QString());
+QToolButton *toolButton(QWidget *parent, const char *name, const QRect &geometry);
+QPushButton *pushButton(QWidget *parent, const char *name, const QRect &geometry);
+
+// Chains the widgets into the tab order given.
+void setTabOrder(std::initializer_list<QWidget *> widgets);
+
+} // namespace FormHelpers
