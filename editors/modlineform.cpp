@@ -127,8 +127,8 @@ void ModlineForm::setupUi(QWidget *form)
     dest_oscroute->setToolTip(oscRouteTip);
     dest_label_port = header(form, "dest_label_port", head(790, 116), QStringLiteral("Output Port"));
 
-    label_4 = label(form, "label_4", QRect(914, 0, 20, 42));
-    hide_border_bleed = label(form, "hide_border_bleed", QRect(916, 0, 10, 42));
+    label_4 = FormHelpers::label(form, "label_4", QRect(914, 0, 20, 42));
+    hide_border_bleed = FormHelpers::label(form, "hide_border_bleed", QRect(916, 0, 10, 42));
     hide_border_bleed->setEnabled(false);
 
     ledgreen = comboBox(form, "ledgreen", input(942, 80), ledModes());
@@ -140,9 +140,9 @@ void ModlineForm::setupUi(QWidget *form)
     modlinedisplayenable = radioButton(form, "modlinedisplayenable", QRect(1111, 19, 17, 17));
     modlinedisplayenable->setIconSize(QSize(16, 16));
     modlinedisplayenable->setToolTip(displayLinkTip);
-    label_48 = label(form, "label_48", QRect(1111, 2, 16, 16));
+    label_48 = FormHelpers::label(form, "label_48", QRect(1111, 2, 16, 16));
 
-    instanceLabel = label(form, "instanceLabel", QRect(8, 43, 18, 18), QStringLiteral("#"));
+    instanceLabel = FormHelpers::label(form, "instanceLabel", QRect(8, 43, 18, 18), QStringLiteral("#"));
     instanceLabel->setFont(QFont(QStringLiteral("Futura"), 8));
 
     setTabOrder({enable, initmode, initvalue, source, raw, gain, offset, result, table, min, max, slew, delay,

@@ -3,7 +3,7 @@
 
 TREVALON_PACKAGES=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml-workerscript qt6-svg-dev
+    qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml-workerscript qt6-svg-dev libqt6svg6
     librtmidi-dev jackd2 libbenchmark-dev
     fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth

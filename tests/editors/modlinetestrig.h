@@ -1,0 +1,108 @@
+#pragma once
+
+#include "editors/editorsconstants.h"
+#include "editors/modlinevocabulary.h"
+#include "engine/engineclock.h"
+#include "engine/manualclock.h"
+#include "presetlibrarystub.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+
+// Records what a modline row emits on its output side, one text per emission, so chain tests can
+// compare whole sequences.
+template<typename Row>
+QStringList *recordOutput(Row *row, QObject *context, QStringList *log)
+{
+    QObject::connect(row, &Row::hosted_signalNoteSet, context, [log](const QString &p, int c, int n, int v) {
+        *log << QStringLiteral("noteSet %1 %2 %3 %4").arg(p).arg(c).arg(n).arg(v);
+    });
+    QObject::connect(row, &Row::hosted_signalNoteLive, context,
+                     [log](const QString &p, int c, int o, int n, int v) {
+                         *log << QStringLiteral("noteLive %1 %2 %3 %4 %5").arg(p).arg(c).arg(o).arg(n).arg(v);
+                     });
+    QObject::connect(row, &Row::hosted_signalCC, context, [log](const QString &p, int c, int n, int v) {
+        *log << QStringLiteral("cc %1 %2 %3 %4").arg(p).arg(c).arg(n).arg(v);
+    });
+    QObject::connect(row, &Row::hosted_signalBank, context, [log](const QString &p, int c, int m, int l) {
+        *log << QStringLiteral("bank %1 %2 %3 %4").arg(p).arg(c).arg(m).arg(l);
+    });
+    QObject::connect(row, &Row::hosted_signalOSC, context, [log](const QString &a, int v) {
+        *log << QStringLiteral("osc %1 %2").arg(a).arg(v);
+    });
+    QObject::connect(row, &Row::hosted_signalProgram, context, [log](const QString &p, int c, int v) {
+        *log << QStringLiteral("program %1 %2 %3").arg(p).arg(c).arg(v);
+    });
+    QObject::connect(row, &Row::hosted_signalPitchBend, context, [log](const QString &p, int c, int l, int m) {
+        *log << QStringLiteral("pitchBend %1 %2 %3 %4").arg(p).arg(c).arg(l).arg(m);
+    });
+    QObject::connect(row, &Row::hosted_signalMMC, context, [log](const QString &p, int id, const QString &f) {
+        *log << QStringLiteral("mmc %1 %2 %3").arg(p).arg(id).arg(f);
+    });
+    QObject::connect(row, &Row::hosted_signalAftertouch, context, [log](const QString &p, int c, int v) {
+        *log << QStringLiteral("aftertouch %1 %2 %3").arg(p).arg(c).arg(v);
+    });
+    QObject::connect(row, &Row::hosted_signalPolyAftertouch, context,
+                     [log](const QString &p, int c, int n, int v) {
+                         *log << QStringLiteral("polyAftertouch %1 %2 %3 %4").arg(p).arg(c).arg(n).arg(v);
+                     });
+    QObject::connect(row, &Row::hosted_signalYIncSet, context,
+                     [log](int v) { *log << QStringLiteral("yIncSet %1").arg(v); });
+    QObject::connect(row, &Row::hosted_signalXIncSet, context,
+                     [log](int v) { *log << QStringLiteral("xIncSet %1").arg(v); });
+    QObject::connect(row, &Row::hosted_signalSendParamDisplayOutput, context,
+                     [log](int m, int v) { *log << QStringLiteral("display %1 %2").arg(m).arg(v); });
+    return log;
+}
+
+// One modline row of either kind in a window, with a stand-in preset library connected the way the
+// main window connects them, the lists of its mode and a port menu. The engine clock is manual.
+template<typename Row>
+struct ModlineRig
+{
+    ManualClock clock;
+    EngineClock::Scope scope{&clock};
+    PresetLibraryStub library;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    Row *row = nullptr;
+    QStringList output;
+
+    template<typename... Args>
+    explicit ModlineRig(const QString &mode, Args... rowArgs)
+    {
+        row = new Row(window.get(), rowArgs...);
+        row->slotConnectElements();
+        QObject::connect(row, &Row::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
+        QObject::connect(row, &Row::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+        QObject::connect(row, &Row::signalModlineEnabled, &library, &PresetLibraryStub::slotModlineWarning);
+        QObject::connect(&library, &PresetLibraryStub::signalDisableModline, row, &Row::slotDisableModline);
+        recordOutput(row, &library, &output);
+        setMode(mode);
+        library.clear();
+    }
+
+    void setMode(const QString &mode)
+    {
+        using namespace ModlineVocabulary;
+        const Mode m = modeOf(mode);
+        row->slotSetMode(mode);
+        row->slotDisconnectElements();
+        row->slotPopulateMenus(sourceList(m), DestinationList(m), tableList(m));
+        row->slotConnectElements();
+        QMap<QString, int> ports;
+        if (m == Mode::Hosted)
+            ports = {{"Trevalon Share", 0}, {"Trevalon", 1}, {"Synth", 2}};
+        else
+            ports = {{"Trevalon USB MIDI", 0}, {"Trevalon TRS MIDI Out", 1}, {"Trevalon CV Out", 2}};
+        row->slotDisconnectElements();
+        row->hosted_slotPopulateDeviceMenu(ports);
+        row->slotConnectElements();
+    }
+
+    static QStringList sourceList(ModlineVocabulary::Mode m);
+    static QStringList tableList(ModlineVocabulary::Mode m);
+};
