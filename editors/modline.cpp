@@ -3,6 +3,8 @@
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
 #include "editors/livedisplays.h"
+#include "editors/modlinecommon.h"
+#include "editors/modlineoutput.h"
 #include "editors/modlinevocabulary.h"
 #include "editors/presetvalues.h"
 
@@ -28,18 +30,6 @@ namespace {
 
 const char bankToolTip[] =
     "The bank's most significant value to send (modline value is sent as the least significant value";
-
-// Gain and offset in single precision, truncated toward zero; the operands keep the result far
-// inside the int range (|value| <= 127, |gain| <= 127, |offset| <= 999).
-int gainOffset(int val, float gain, int offset)
-{
-    return int(float(val) * gain + float(offset));
-}
-
-bool isEmptyText(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QString && value.toString().isEmpty();
-}
 
 } // namespace
 
@@ -76,12 +66,7 @@ void Modline::slotConnectElements()
 {
     // Never hold a link twice, however often the callers connect.
     slotDisconnectElements();
-    const auto combos = m_inner->findChildren<QComboBox *>();
-    for (QComboBox *combo : combos) {
-        combo->view()->setMinimumWidth(
-            std::min(combo->minimumSizeHint().width() + Editors::popupExtraWidth, Editors::popupMaxWidth));
-        combo->view()->setMaximumWidth(Editors::popupMaxWidth);
-    }
+    ModlineCommon::fixPopupWidths(m_inner);
 
     const ModlineForm &f = m_form;
     auto changed = &Modline::slotValueChanged;
@@ -167,7 +152,7 @@ void Modline::storeEdit(QObject *s)
         value = f.modlinedisplayenable->isChecked();
     }
 
-    if (name.isEmpty() || isEmptyText(value))
+    if (name.isEmpty() || ModlineCommon::isEmptyText(value))
         qCDebug(lcEditors).noquote().nospace() << "******* ERROR *** jsonName: " << name
                                                << " -- value: " << value.toString();
     // A change without a parameter name has no key in the preset: storing it would add a junk key.
@@ -217,15 +202,8 @@ void Modline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &mas
     slotStreamSourceData();
     emit hosted_signalSetLEDMode(m_modlineIndex, f.ledgreen->currentText(), f.ledred->currentText());
 
-    if (hosted) {
-        const QString initMode = f.initmode->currentText();
-        if (initMode == QLatin1String("Once") && !m_initOnceDone) {
-            m_initOnceDone = true;
-            slotTransformSource(f.initvalue->value(), m_modlineIndex, QLatin1String(Editors::initSource));
-        } else if (initMode == QLatin1String("Always")) {
-            slotTransformSource(f.initvalue->value(), m_modlineIndex, QLatin1String(Editors::initSource));
-        }
-    }
+    if (hosted)
+        ModlineCommon::sendInitOnRecall(this, f, m_initOnceDone);
 }
 
 void Modline::slotTestValues()
@@ -264,24 +242,12 @@ void Modline::slotDisableModline(const QString &parameterName)
 void Modline::slotSetMode(const QString &m)
 {
     m_mode = m;
-    const bool hosted = isHosted();
-    for (QWidget *w : {static_cast<QWidget *>(m_form.initmode), static_cast<QWidget *>(m_form.initvalue),
-                       static_cast<QWidget *>(m_form.delay), static_cast<QWidget *>(m_form.raw),
-                       static_cast<QWidget *>(m_form.result), static_cast<QWidget *>(m_form.outputvalue)})
-        w->setEnabled(hosted);
+    ModlineCommon::enableHostedWidgets(m_form, isHosted());
 }
 
 void Modline::slotPopulateMenus(const QStringList &source, const QStringList &dest, const QStringList &table)
 {
-    m_form.source->clear();
-    m_form.source->addItems(source);
-    emit signalFixDropDownWidth(m_form.source);
-    m_form.table->clear();
-    m_form.table->addItems(table);
-    emit signalFixDropDownWidth(m_form.table);
-    m_form.destination->clear();
-    m_form.destination->addItems(dest);
-    emit signalFixDropDownWidth(m_form.destination);
+    ModlineCommon::populateMenus(this, m_form, source, dest, table);
 }
 
 void Modline::hosted_slotPopulateDeviceMenu(const QMap<QString, int> &externalDevices)
@@ -324,7 +290,7 @@ void Modline::copyParameters()
         m_tableKind = TableKind::Curve;
     else
         m_tableKind = TableKind::PassThrough;   // the empty name, or one no stage knows
-    m_outputCode = int(DestinationList(Mode::Hosted).indexOf(m_destinationName));
+    m_outputCode = ModlineOutput::codeOf(m_destinationName);
 }
 
 void Modline::slotSetTransformValues()
@@ -363,7 +329,7 @@ void Modline::slotTransformSource(int val, int modlineNum, const QString &source
 void Modline::applyGainOffset(int val)
 {
     m_live->setRaw(val);
-    const int v = gainOffset(val, m_gain, m_offset);
+    const int v = ModlineCommon::gainOffset(val, m_gain, m_offset);
     m_live->setResult(v);
     slotTable(v);
 }
@@ -478,57 +444,10 @@ void Modline::slotOutputRoutine(int input)
 void Modline::hosted_slotOutputMidi(int outputVal)
 {
     const ModlineForm &f = m_form;
-    int v = outputVal;
-    const QString port = f.dest_device->currentText();
-    const int b1 = f.dest_b1->value();
-    const int b2 = f.dest_b2->value();
-    const int channel = f.dest_b3->value();
-    if (m_outputCode == DestNoteLive) {
-        if (b1 != 0 && v != -1)
-            v = std::clamp(v + b1, 0, 127);
-        emit hosted_signalNoteLive(port, channel, m_lastLiveNote, v, b2);
-        m_lastLiveNote = v;
-    }
-    if (v == -1)
-        return;
-    switch (m_outputCode) {
-    case DestNoteSet:
-        emit hosted_signalNoteSet(port, channel, b1, v != 0 ? b2 : 0);
-        break;
-    case DestCC:
-        emit hosted_signalCC(port, channel, b2, v);
-        break;
-    case DestBank:
-        emit hosted_signalBank(port, channel, b2, v);
-        break;
-    case DestProgram:
-        emit hosted_signalProgram(port, channel, v);
-        break;
-    case DestPitchBend:
-        emit hosted_signalPitchBend(port, channel, 0, v);
-        break;
-    case DestMMC:
-        if (v != 0)
-            emit hosted_signalMMC(port, b1, f.dest_mmcfunction->currentText());
-        break;
-    case DestOSC:
-        emit hosted_signalOSC(f.dest_oscroute->text(), v);
-        break;
-    case DestAftertouch:
-        emit hosted_signalAftertouch(port, channel, v);
-        break;
-    case DestPolyAftertouch:
-        emit hosted_signalPolyAftertouch(port, channel, b2, v);
-        break;
-    case DestYIncSet:
-        emit hosted_signalYIncSet(v);
-        break;
-    case DestXIncSet:
-        emit hosted_signalXIncSet(v);
-        break;
-    default:
-        break;   // "None" and names no destination knows
-    }
+    ModlineOutput::emitDestination(this, m_outputCode, outputVal,
+                                   {f.dest_device, f.dest_b1, f.dest_b2, f.dest_b3, f.dest_mmcfunction,
+                                    f.dest_oscroute},
+                                   m_lastLiveNote, true);
 }
 
 void Modline::slotDisplayVars()
