@@ -1,0 +1,106 @@
+// Cost of one source value through a key modline row in hosted mode (gain and offset, a curve,
+// limits, output to a CC destination). The per-value path must not allocate.
+#include "editors/modline.h"
+#include "editors/modlinevocabulary.h"
+#include "engine/engineclock.h"
+#include "engine/manualclock.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void *operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Counts the allocations of the measured loop and fails the benchmark on any.
+class NoAllocations
+{
+public:
+    explicit NoAllocations(benchmark::State &state) : m_state(state), m_start(g_allocations.load()) {}
+    ~NoAllocations()
+    {
+        const long count = g_allocations.load() - m_start;
+        m_state.counters["allocations"] = double(count);
+        if (count != 0)
+            m_state.SkipWithError("the per-value path allocated");
+    }
+
+private:
+    benchmark::State &m_state;
+    long m_start;
+};
+
+QVariantMap ccPreset(int key, int modline, const QString &source)
+{
+    const QString p = QStringLiteral("key%1_modline%2_").arg(key + 1).arg(modline + 1);
+    return {{p + "enable", 1},      {p + "source", source}, {p + "gain", 1.0},        {p + "offset", 0},
+            {p + "table", "Sine"},  {p + "min", 0},         {p + "max", 127},         {p + "slew", 0},
+            {p + "delay", 0},       {p + "destination", "CC"}, {p + "cc", 7},        {p + "channel", 1},
+            {p + "device", "Trevalon Share"}};
+}
+
+void makeHosted(Modline &row)
+{
+    using namespace ModlineVocabulary;
+    row.slotSetMode(QStringLiteral("hosted"));
+    row.slotDisconnectElements();
+    row.slotPopulateMenus(SourceList(Mode::Hosted), DestinationList(Mode::Hosted), TableList(Mode::Hosted));
+    row.hosted_slotPopulateDeviceMenu({{QStringLiteral("Trevalon Share"), 0}});
+    row.slotConnectElements();
+}
+
+} // namespace
+
+static void BM_ModlineValueToCC(benchmark::State &state)
+{
+    ManualClock clock;
+    EngineClock::Scope scope(&clock);
+    Modline row(nullptr, 0, 0);
+    makeHosted(row);
+    row.slotRecallPreset(ccPreset(0, 0, QStringLiteral("Pressure Live")), {});
+    long received = 0;
+    QObject::connect(&row, &Modline::hosted_signalCC, &row,
+                     [&received](const QString &, int, int, int) { ++received; });
+    const QString source = QStringLiteral("Pressure Live");
+    int v = 0;
+    NoAllocations guard(state);
+    for (auto _ : state) {
+        row.slotTransformSource(v, 0, source);
+        v = (v + 1) & 127;
+    }
+    benchmark::DoNotOptimize(received);
+}
+BENCHMARK(BM_ModlineValueToCC);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The per-value debug lines are off, as in a program run without debug logging.
+    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.*.debug=false"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
