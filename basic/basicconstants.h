@@ -19,3 +19,57 @@ inline constexpr char none[] = "None";                    // LED-only modlines: 
 } // namespace FactoryDevice
 
 } // namespace basic
+
+namespace basic {
+
+// Output names in the image compiler's device vocabulary.
+namespace CompilerDevice {
+inline constexpr char usbMidi[] = "Trevalon_USB_MIDI";    // the controller's USB MIDI output
+inline constexpr char expander[] = "Trevalon_Expander";   // its expander output
+} // namespace CompilerDevice
+
+// Files, folders and settings-store keys of the Basic Editor.
+namespace BasicFiles {
+inline constexpr char presetFileName[] = "/presets.json";
+inline constexpr char seedFolder[] = "./presets";            // relative to the working directory
+inline constexpr char seedFileName[] = "/trevalonezpz.json";
+inline constexpr char backupSuffix[] = ".bak";               // copy of a preset file that did not parse
+inline constexpr char singlePresetExtension[] = ".trevalonbasicpreset";
+inline constexpr char singlePresetFilter[] = "Trevalon Basic Editor Preset Files (*.trevalonbasicpreset)";
+} // namespace BasicFiles
+
+namespace BasicSettingsKey {
+inline constexpr char defaultDir[] = "default_dir";
+inline constexpr char toolTipsEnabled[] = "toolTipsEnabled";
+inline constexpr char midiThruPort[] = "midi_thru_port";
+inline constexpr char lastPreset[] = "lastPreset";
+} // namespace BasicSettingsKey
+
+// Keys of a slot's preset map and of the master map.
+namespace BasicKey {
+inline constexpr char midiChannel[] = "midiChannel";
+inline constexpr char navPadCC[] = "navPadCC";
+inline constexpr char pedalCC[] = "pedalCC";
+inline constexpr char displayName[] = "displayName";
+inline constexpr char useFactory[] = "useFactory";
+inline constexpr char sensitivity[] = "sensitivity";
+inline constexpr char backlight[] = "backlight";
+inline constexpr char customPreset[] = "No"; // useFactory of a slot built from its own keys
+} // namespace BasicKey
+
+inline constexpr int slotCount = 10;
+inline constexpr int keyCount = 10;
+inline constexpr int navKeyNumber = 11;
+inline constexpr int imageModlinesPerKey = 6;
+
+// Application identity and versions.
+namespace BasicApp {
+inline constexpr char applicationName[] = "Trevalon Basic Editor";
+inline constexpr char organisationName[] = "Orvanta Instruments";
+inline constexpr char organisationDomain[] = "orvanta-instruments.example";
+inline constexpr char versionLiteral[] = "3.0.2";
+inline constexpr unsigned char firmwareVersion[3] = {2, 0, 3};
+inline constexpr char documentationUrl[] = "https://orvanta-instruments.example/manuals/trevalon-basic-editor.pdf";
+} // namespace BasicApp
+
+} // namespace basic

@@ -10,7 +10,6 @@ namespace basic {
 
 namespace {
 
-constexpr int keyCount = 10;
 constexpr int navKey = 11; // the nav pad comes after keys 1 to 10
 constexpr int modlinesPerKey = 6;
 

@@ -17,7 +17,12 @@ install_missing_packages
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=OFF
 cmake --build build -j "$(build_jobs)" --target "$program"
 
-binary="build/$path/$program"
+binary="$PWD/build/$path/$program"
+# The Basic Editor seeds its preset file from ./presets/trevalonezpz.json in its working
+# directory: start it in basic/, which holds that file.
+if [ "$program" = trevalon-basic-editor ]; then
+    cd basic
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display found: running $program under Xvfb (a virtual display; nothing is shown on screen)."
     exec xvfb-run -a "$binary"

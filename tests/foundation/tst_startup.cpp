@@ -1,7 +1,6 @@
-// Both programs start: the scale environment, the titles and the Basic Editor's fixed size.
+// The Advanced Editor starts: the scale environment, its title, the fonts and the test screen.
 #include "app/Mainwindow.h"
 #include "app/startup.h"
-#include "basic/Mainwindow.h"
 #include "resources/fontloader.h"
 #include "tests/support/modalcloser.h"
 
@@ -17,7 +16,6 @@ private slots:
     void initTestCase();
     void scaleEnvironment();
     void advancedWindow();
-    void basicWindow();
     void builtInFontsRegister();
     void screenIsDesktopSized();
     void modalBoxesDoNotBlock();
@@ -47,17 +45,6 @@ void tst_Startup::advancedWindow()
     QCOMPARE(window.windowTitle(), QStringLiteral("Trevalon Advanced Editor"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Trevalon Advanced Editor"));
     QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Orvanta Instruments"));
-}
-
-void tst_Startup::basicWindow()
-{
-    basic::MainWindow window;
-    window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
-    window.setFixedSize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.size(), QSize(995, 364));
-    QCOMPARE(window.minimumSize(), window.maximumSize());
 }
 
 void tst_Startup::builtInFontsRegister()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -24,7 +25,9 @@ void ModalCloser::sweep()
         box->done(QMessageBox::Ok);
         return;
     }
-    m_texts << QString();
+    // A plain dialog: its first label says what it is about.
+    const auto labels = modal->findChildren<QLabel *>();
+    m_texts << (labels.isEmpty() ? QString() : labels.first()->text());
     if (auto *dialog = qobject_cast<QDialog *>(modal))
         dialog->reject();
     else

@@ -1,0 +1,161 @@
+#include "basic/basicpreset.h"
+
+#include "basic/basicconstants.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+namespace basic {
+namespace BasicPreset {
+
+QString slotKey(int slot)
+{
+    return QStringLiteral("Preset_00%1").arg(slot);
+}
+
+QString keyField(int key, const char *field)
+{
+    return QStringLiteral("%1_key_").arg(key) + QLatin1String(field);
+}
+
+bool isCustom(const QVariant &useFactory)
+{
+    return useFactory.toString().contains(QLatin1String(BasicKey::customPreset));
+}
+
+void fillDefaults(BasicPresetMap &map)
+{
+    map.insert(QLatin1String(BasicKey::midiChannel), 1);
+    map.insert(QLatin1String(BasicKey::navPadCC), -1);
+    map.insert(QLatin1String(BasicKey::pedalCC), -1);
+    map.insert(QLatin1String(BasicKey::displayName), QString());
+    map.insert(QLatin1String(BasicKey::useFactory), QStringLiteral("No"));
+    for (int key = 1; key <= keyCount; ++key) {
+        const auto put = [&](const char *field, const QVariant &value) { map.insert(keyField(key, field), value); };
+        put("modline_source", QStringLiteral("None"));
+        put("modline_table", QStringLiteral("1_Lin"));
+        put("modline_gain", 1.0);
+        put("modline_min", 0);
+        put("modline_max", 127);
+        put("modline_slew", 0);
+        put("modline_destination", QStringLiteral("None"));
+        put("modline_cc", 0);
+        put("modline2_source", QStringLiteral("None"));
+        put("modline2_min", 0);
+        put("modline2_max", 127);
+        put("modline2_destination", QStringLiteral("None"));
+        put("modline2_cc", 0);
+        put("setting_yAccel", 85);
+        put("led_green", QStringLiteral("None"));
+        put("led_red", QStringLiteral("None"));
+        put("source", QStringLiteral("None"));
+        put("name", QString());
+        put("noteNum", 60 + key);
+        put("noteVelocity", 127);
+        put("noteToggle", 1);
+        put("pressureCC", 20);
+        put("pressureSmooth", 0);
+        put("toggleCC", 21);
+        put("toggleLo", 0);
+        put("toggleHi", 127);
+        put("xyXCC", 22);
+        put("xyYCC", 23);
+        put("xyLatch", 0);
+        put("yIncCC", 24);
+        put("yIncSpeed", 0);
+        put("programNum", 0);
+        put("programBank", 0);
+    }
+}
+
+BasicPresetMap defaultPreset()
+{
+    BasicPresetMap map;
+    fillDefaults(map);
+    return map;
+}
+
+bool isAbsent(const QVariant &value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
+namespace {
+
+bool isIntegral(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumber(const QVariant &v)
+{
+    return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+} // namespace
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool absentA = isAbsent(a);
+    const bool absentB = isAbsent(b);
+    if (absentA || absentB)
+        return absentA && absentB;
+    if (isNumber(a) && isNumber(b)) {
+        if (isIntegral(a) && isIntegral(b))
+            return a.toLongLong() == b.toLongLong();
+        return a.toDouble() == b.toDouble();
+    }
+    if (a.typeId() != b.typeId())
+        return false;
+    return a == b;
+}
+
+QByteArray toJson(const QVariantMap &map)
+{
+    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+}
+
+bool fromJson(const QByteArray &bytes, QVariantMap *map, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
+        return false;
+    }
+    if (!doc.isObject()) {
+        if (error)
+            *error = QStringLiteral("the file holds no JSON object");
+        return false;
+    }
+    *map = doc.object().toVariantMap();
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    if (error)
+        *error = out.errorString();
+    return false;
+}
+
+} // namespace BasicPreset
+} // namespace basic

@@ -1,0 +1,327 @@
+#include "basic/key.h"
+
+#include "basic/basicpreset.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QSpinBox>
+
+namespace basic {
+
+namespace {
+
+constexpr int tileSize = 157;
+constexpr int offPage = 6;
+
+const char *const sourceBoxStyle =
+    "QCheckBox { font: 10px \"Corbel\"; background: transparent; color: white; padding: 0px; border: 1px solid transparent; }\n"
+    "QCheckBox::indicator { width: 10px; height: 10px; }\n"
+    "QCheckBox::indicator:unchecked { image: url(:/resources/radio_off.svg); }\n"
+    "QCheckBox::indicator:unchecked:hover { image: url(:/resources/radio_off.svg); }\n"
+    "QCheckBox::indicator:checked { image: url(:/resources/radio_on.svg); }\n"
+    "QCheckBox::indicator:unchecked:pressed { image: url(:/resources/radio_on.svg); }\n"
+    "QCheckBox::indicator:checked:pressed { image: url(:/resources/radio_off.svg); }\n"
+    "QCheckBox::indicator:unchecked:focus { image: url(:/resources/radio_focus_off.svg); }\n"
+    "QCheckBox::indicator:checked:pressed:focus { image: url(:/resources/radio_focus_off.svg); }\n"
+    "QCheckBox::indicator:checked:focus { image: url(:/resources/radio_focus_on.svg); }\n"
+    "QCheckBox::indicator:unchecked:pressed:focus { image: url(:/resources/radio_focus_on.svg); }\n";
+
+const char *const toggleSwitchStyle =
+    "QCheckBox { background: transparent; border: none; }\n"
+    "QCheckBox::indicator { width: 20px; height: 20px; }\n"
+    "QCheckBox::indicator:unchecked { image: url(:/resources/toggle_off.svg); }\n"
+    "QCheckBox::indicator:unchecked:hover { image: url(:/resources/toggle_off.svg); }\n"
+    "QCheckBox::indicator:checked:pressed { image: url(:/resources/toggle_off.svg); }\n"
+    "QCheckBox::indicator:checked { image: url(:/resources/toggle_on.svg); }\n"
+    "QCheckBox::indicator:checked:hover { image: url(:/resources/toggle_on.svg); }\n"
+    "QCheckBox::indicator:unchecked:pressed { image: url(:/resources/toggle_on.svg); }\n"
+    "QCheckBox::indicator:disabled { image: url(:/resources/toggle_off_disabled.svg); }\n";
+
+} // namespace
+
+Key::Key(QWidget *parent, int number)
+    : QWidget(parent)
+    , keyNumber(number)
+{
+    setObjectName(QStringLiteral("%1_Key").arg(keyNumber));
+    auto *form = new QWidget(this);
+    keyForm.setupUi(form);
+    keyForm.sourcesParams->setCurrentIndex(0);
+    setFixedSize(tileSize, tileSize);
+    form->setFocusPolicy(Qt::NoFocus);
+    keyForm.instanceLabel->setText(QString::number(keyNumber % 10));
+
+    if (keyNumber <= 5)
+        move(167 * keyNumber - 157, 197);
+    else
+        move(167 * keyNumber - 992, 30);
+
+    sourceButtons = {keyForm.sourceNote, keyForm.sourcePressure, keyForm.sourceToggle,
+                     keyForm.sourceXY, keyForm.sourceYInc, keyForm.sourceProgram};
+    for (QCheckBox *box : std::as_const(sourceButtons))
+        box->setStyleSheet(QLatin1String(sourceBoxStyle));
+    keyForm.noteToggle->setStyleSheet(QLatin1String(toggleSwitchStyle));
+    keyForm.xyLatch->setStyleSheet(QLatin1String(toggleSwitchStyle));
+
+    m_spinFields = {{keyForm.noteNum, "noteNum"},         {keyForm.noteVelocity, "noteVelocity"},
+                    {keyForm.pressureCC, "pressureCC"},   {keyForm.pressureSmooth, "pressureSmooth"},
+                    {keyForm.toggleCC, "toggleCC"},       {keyForm.toggleLo, "toggleLo"},
+                    {keyForm.toggleHi, "toggleHi"},       {keyForm.xyXCC, "xyXCC"},
+                    {keyForm.xyYCC, "xyYCC"},             {keyForm.yIncCC, "yIncCC"},
+                    {keyForm.yIncSpeed, "yIncSpeed"},     {keyForm.programNum, "programNum"},
+                    {keyForm.programBank, "programBank"}};
+
+    for (QWidget *w : QList<QWidget *>{keyForm.name, keyForm.noteNum, keyForm.noteToggle, keyForm.noteVelocity,
+                                       keyForm.pressureCC, keyForm.pressureSmooth, keyForm.toggleCC, keyForm.toggleHi,
+                                       keyForm.toggleLo, keyForm.xyLatch, keyForm.xyXCC, keyForm.xyYCC,
+                                       keyForm.yIncCC, keyForm.yIncSpeed, keyForm.programBank, keyForm.programNum})
+        w->setAttribute(Qt::WA_MacShowFocusRect, false);
+
+    keyForm.yIncSpeed->hide();
+    keyForm.yIncSpeedLabel->hide();
+}
+
+Key::~Key() = default;
+
+QString Key::field(const char *name) const
+{
+    return BasicPreset::keyField(keyNumber, name);
+}
+
+void Key::store(const char *name, const QVariant &value)
+{
+    emit signalStoreValue(field(name), value, -1);
+}
+
+void Key::slotConnectElements()
+{
+    for (QCheckBox *box : std::as_const(sourceButtons))
+        connect(box, &QCheckBox::clicked, this, &Key::slotValueChanged);
+    connect(keyForm.name, &QLineEdit::textEdited, this, &Key::slotValueChanged);
+    connect(keyForm.noteNum, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
+    connect(keyForm.noteVelocity, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
+    connect(keyForm.noteToggle, &QCheckBox::clicked, this, &Key::slotValueChanged);
+    for (QSpinBox *box : {keyForm.pressureCC, keyForm.pressureSmooth, keyForm.toggleCC, keyForm.toggleLo,
+                          keyForm.toggleHi, keyForm.xyXCC, keyForm.xyYCC})
+        connect(box, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
+    connect(keyForm.xyLatch, &QCheckBox::clicked, this, &Key::slotValueChanged);
+    for (QSpinBox *box : {keyForm.yIncCC, keyForm.yIncSpeed, keyForm.programNum, keyForm.programBank})
+        connect(box, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
+}
+
+void Key::slotValueChanged()
+{
+    valueChanged(sender());
+}
+
+void Key::valueChanged(QObject *from)
+{
+    if (from) {
+        bool stored = true;
+        if (from == keyForm.name)
+            store("name", keyForm.name->text());
+        else if (from == keyForm.noteToggle)
+            store("noteToggle", keyForm.noteToggle->isChecked() ? 1 : 0);
+        else if (from == keyForm.xyLatch)
+            store("xyLatch", keyForm.xyLatch->isChecked() ? 1 : 0);
+        else {
+            stored = false;
+            for (const SpinField &spin : std::as_const(m_spinFields)) {
+                if (from == spin.box) {
+                    store(spin.field, spin.box->value());
+                    stored = true;
+                    break;
+                }
+            }
+        }
+        if (!stored && from->objectName().contains(QLatin1String("source"))) {
+            // The source boxes are check boxes kept exclusive here; the sender keeps the state the
+            // click gave it, so clicking the checked box leaves none checked.
+            for (int i = 0; i < sourceButtons.size(); ++i) {
+                if (sourceButtons.at(i) == from)
+                    keyForm.sourcesParams->setCurrentIndex(i);
+                else
+                    sourceButtons.at(i)->setChecked(false);
+            }
+        }
+    }
+    deriveSourceRow();
+    keyForm.noFocus->setFocus(Qt::OtherFocusReason);
+    emit signalCheckSavedState();
+}
+
+void Key::deriveSourceRow()
+{
+    int chosen = -1;
+    for (int i = 0; i < sourceButtons.size(); ++i) {
+        if (sourceButtons.at(i)->isChecked()) {
+            chosen = i;
+            break;
+        }
+    }
+    const QString none = QStringLiteral("None");
+    if (chosen < 0) {
+        keyForm.sourcesParams->setCurrentIndex(offPage);
+        store("source", none);
+        store("modline_source", none);
+        store("modline2_source", none);
+        store("modline_destination", none);
+        store("modline2_destination", none);
+        return;
+    }
+
+    enum { Note, Pressure, Toggle, XY, YInc, Program };
+    const bool latch = keyForm.xyLatch->isChecked();
+    const int xCC = keyForm.xyXCC->value();
+    const int yCC = keyForm.xyYCC->value();
+    const int bank = keyForm.programBank->value();
+    const int program = keyForm.programNum->value();
+    const QString lin = QStringLiteral("1_Lin");
+    const QString toggle127 = QStringLiteral("Toggle_127");
+    const QString cc = QStringLiteral("CC");
+    const QString footOn = QStringLiteral("Foot_On");
+
+    store("source", sourceButtons.at(chosen)->objectName());
+    switch (chosen) {
+    case Note: store("modline_source", footOn); break;
+    case Pressure: store("modline_source", QStringLiteral("Pressure_Live")); break;
+    case Toggle: store("modline_source", footOn); break;
+    case XY: store("modline_source", xCC == -1 ? none : latch ? QStringLiteral("X_Latch") : QStringLiteral("X_Live")); break;
+    case YInc: store("modline_source", QStringLiteral("Y_Increment")); break;
+    case Program: store("modline_source", footOn); break;
+    }
+    if (chosen == XY)
+        store("modline2_source", yCC == -1 ? none : latch ? QStringLiteral("Y_Latch") : QStringLiteral("Y_Live"));
+    else
+        store("modline2_source", chosen == Program ? footOn : none);
+
+    switch (chosen) {
+    case Note: store("modline_table", keyForm.noteToggle->isChecked() ? toggle127 : lin); break;
+    case Toggle:
+    case Program: store("modline_table", toggle127); break;
+    default: store("modline_table", lin); break;
+    }
+    store("modline_gain", 1.0);
+
+    const int min = chosen == Toggle ? keyForm.toggleLo->value() : chosen == Program ? bank : 0;
+    const int max = chosen == Toggle ? keyForm.toggleHi->value() : chosen == Program ? bank : 127;
+    store("modline_min", min);
+    if (chosen == XY || chosen == Program)
+        store("modline2_min", chosen == Program ? program : 0);
+    store("modline_max", max);
+    if (chosen == XY || chosen == Program)
+        store("modline2_max", chosen == Program ? program : 127);
+    store("modline_slew", chosen == Pressure ? keyForm.pressureSmooth->value() : 0);
+
+    switch (chosen) {
+    case Note: store("modline_destination", QStringLiteral("Note_Set")); break;
+    case Program: store("modline_destination", bank == -1 ? none : QStringLiteral("Bank")); break;
+    default: store("modline_destination", cc); break;
+    }
+    if (chosen == XY)
+        store("modline2_destination", cc);
+    else if (chosen == Program)
+        store("modline2_destination", program == -1 ? none : QStringLiteral("Program"));
+
+    switch (chosen) {
+    case Pressure: store("modline_cc", keyForm.pressureCC->value()); break;
+    case Toggle: store("modline_cc", keyForm.toggleCC->value()); break;
+    case XY: store("modline_cc", xCC); break;
+    case YInc: store("modline_cc", keyForm.yIncCC->value()); break;
+    default: break;
+    }
+    if (chosen == XY)
+        store("modline2_cc", yCC);
+    if (chosen == YInc)
+        store("setting_yAccel", keyForm.yIncSpeed->value());
+    if (chosen != Program)
+        store("led_green", QStringLiteral("True"));
+}
+
+QList<QWidget *> Key::focusableWidgets() const
+{
+    QList<QWidget *> widgets{keyForm.name, keyForm.noteNum, keyForm.noteToggle, keyForm.noteVelocity,
+                             keyForm.pressureCC, keyForm.pressureSmooth, keyForm.toggleCC, keyForm.toggleHi,
+                             keyForm.toggleLo, keyForm.xyLatch, keyForm.xyXCC, keyForm.xyYCC,
+                             keyForm.yIncCC, keyForm.yIncSpeed, keyForm.programBank, keyForm.programNum};
+    for (QCheckBox *box : sourceButtons)
+        widgets << box;
+    return widgets;
+}
+
+void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
+{
+    const bool custom = BasicPreset::isCustom(preset.value(QStringLiteral("useFactory")));
+    for (QWidget *w : focusableWidgets())
+        w->setFocusPolicy(custom ? Qt::StrongFocus : Qt::NoFocus);
+    keyForm.yIncSpeed->hide();
+    keyForm.yIncSpeedLabel->hide();
+
+    const QString source = preset.value(field("source")).toString();
+    bool anyChecked = false;
+    for (int i = 0; i < sourceButtons.size(); ++i) {
+        QCheckBox *box = sourceButtons.at(i);
+        const bool match = box->objectName() == source;
+        box->setChecked(match);
+        if (match) {
+            keyForm.sourcesParams->setCurrentIndex(i);
+            anyChecked = true;
+        }
+    }
+    if (!anyChecked)
+        keyForm.sourcesParams->setCurrentIndex(offPage);
+
+    keyForm.name->setText(preset.value(field("name")).toString());
+    const auto fill = [&](QSpinBox *box, const char *name) { box->setValue(preset.value(field(name)).toInt()); };
+    fill(keyForm.noteNum, "noteNum");
+    fill(keyForm.noteVelocity, "noteVelocity");
+    keyForm.noteToggle->setChecked(preset.value(field("noteToggle")).toBool());
+    fill(keyForm.pressureCC, "pressureCC");
+    fill(keyForm.pressureSmooth, "pressureSmooth");
+    fill(keyForm.toggleCC, "toggleCC");
+    fill(keyForm.toggleLo, "toggleLo");
+    fill(keyForm.toggleHi, "toggleHi");
+    fill(keyForm.xyXCC, "xyXCC");
+    fill(keyForm.xyYCC, "xyYCC");
+    keyForm.xyLatch->setChecked(preset.value(field("xyLatch")).toBool());
+    fill(keyForm.yIncCC, "yIncCC");
+    fill(keyForm.yIncSpeed, "yIncSpeed");
+    fill(keyForm.programNum, "programNum");
+    fill(keyForm.programBank, "programBank");
+}
+
+void Key::slotEnableDisableKeyEvents(bool disabled)
+{
+    keyEventsDisabled = disabled;
+}
+
+void Key::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || keyEventsDisabled)
+        return;
+    if (keyForm.noteToggle->hasFocus()) {
+        keyForm.noteToggle->click();
+        return;
+    }
+    if (keyForm.xyLatch->hasFocus()) {
+        keyForm.xyLatch->click();
+        return;
+    }
+    for (int i = 0; i < sourceButtons.size(); ++i) {
+        QCheckBox *box = sourceButtons.at(i);
+        if (!box->hasFocus())
+            continue;
+        box->toggle();
+        if (box->isChecked()) {
+            for (QCheckBox *other : std::as_const(sourceButtons))
+                if (other != box)
+                    other->setChecked(false);
+            keyForm.sourcesParams->setCurrentIndex(i);
+        }
+        break;
+    }
+    valueChanged(nullptr);
+}
+
+} // namespace basic

@@ -1,0 +1,325 @@
+#include "basic/presetinterface.h"
+
+#include "basic/basicconstants.h"
+#include "basic/basiclog.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace basic {
+
+namespace {
+
+QString promptWithQtDialog(bool save, QWidget *parent, const QString &caption, const QString &start,
+                           const QString &filter)
+{
+    // Qt's own dialog: it behaves the same on every platform and under the offscreen platform.
+    return save ? QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr,
+                                               QFileDialog::DontUseNativeDialog)
+                : QFileDialog::getOpenFileName(parent, caption, start, filter, nullptr,
+                                               QFileDialog::DontUseNativeDialog);
+}
+
+} // namespace
+
+PresetInterface::PresetInterface(QWidget *parent)
+    : QWidget(parent)
+    , m_settings(new QSettings(this))
+    , m_saveFilePrompt([](QWidget *p, const QString &c, const QString &s, const QString &f) {
+        return promptWithQtDialog(true, p, c, s, f);
+    })
+    , m_openFilePrompt([](QWidget *p, const QString &c, const QString &s, const QString &f) {
+        return promptWithQtDialog(false, p, c, s, f);
+    })
+{
+    const QString seedFolder = QLatin1String(BasicFiles::seedFolder);
+    qDebug() << "appPackageDirPath: " << QCoreApplication::applicationDirPath();
+    qDebug() << "presetsDirSrcPath: " << seedFolder;
+
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    qDebug() << "appDataDirPath: " << dataFolder;
+    if (dataFolder.isEmpty())
+        qFatal("Cannot determine preset storage location");
+
+    qDebug() << "presetsDirDestPath: " << dataFolder;
+    QDir().mkpath(dataFolder);
+
+    const QString presetFile = dataFolder + QLatin1String(BasicFiles::presetFileName);
+    const QString seedFile = seedFolder + QLatin1String(BasicFiles::seedFileName);
+    if (!QFileInfo::exists(presetFile) && !QFile::copy(seedFile, presetFile))
+        qFatal("Cannot copy default preset file to application data path!");
+
+    presetFilePath = presetFile;
+    qDebug() << "Load Presets";
+    slotReadJSON();
+}
+
+PresetInterface::~PresetInterface() = default;
+
+BasicPresetMap PresetInterface::workingCurrentPreset() const
+{
+    return workingMasterMap.value(BasicPreset::slotKey(currentSlot)).toMap();
+}
+
+BasicPresetMap PresetInterface::savedCurrentPreset() const
+{
+    return savedMasterMap.value(BasicPreset::slotKey(currentSlot)).toMap();
+}
+
+void PresetInterface::closeEvent(QCloseEvent *)
+{
+}
+
+void PresetInterface::slotReadJSON()
+{
+    QFile file(presetFilePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        return;
+    }
+    qDebug() << "Trevalon Easy Editor JSON Found";
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QVariantMap map;
+    QString error;
+    if (!bytes.trimmed().isEmpty() && !BasicPreset::fromJson(bytes, &map, &error)) {
+        // The presets stay on disk: the first save keeps a copy of this file before replacing it.
+        qCWarning(lcBasic) << "The preset file does not parse:" << presetFilePath << error;
+        m_fileUnreadable = true;
+        m_readProblem = tr("The preset file\n%1\ncould not be read (%2).\nA copy is kept beside it when you next save.")
+                            .arg(QDir::toNativeSeparators(presetFilePath), error);
+        map.clear();
+    }
+    savedMasterMap = map;
+    workingMasterMap = savedMasterMap;
+}
+
+bool PresetInterface::keepCopyOfUnreadableFile()
+{
+    if (!m_fileUnreadable || !QFileInfo::exists(presetFilePath))
+        return true;
+    QString copy = presetFilePath + QLatin1String(BasicFiles::backupSuffix);
+    for (int n = 1; QFileInfo::exists(copy); ++n)
+        copy = presetFilePath + QStringLiteral(".%1").arg(n) + QLatin1String(BasicFiles::backupSuffix);
+    if (!QFile::copy(presetFilePath, copy)) {
+        qCWarning(lcBasic) << "Could not keep a copy of the unreadable preset file as" << copy;
+        return false;
+    }
+    qCWarning(lcBasic) << "Kept the unreadable preset file as" << copy;
+    m_fileUnreadable = false;
+    return true;
+}
+
+void PresetInterface::slotWriteJSON(QVariantMap jsonMap)
+{
+    QString error;
+    if (!keepCopyOfUnreadableFile()) {
+        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        emit signalErrorMessage(tr("The presets were not saved: the unreadable file\n%1\ncould not be copied aside first.")
+                                    .arg(QDir::toNativeSeparators(presetFilePath)));
+        return;
+    }
+    if (!BasicPreset::writeFileAtomically(presetFilePath, BasicPreset::toJson(jsonMap), &error)) {
+        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        qCWarning(lcBasic) << "Could not write" << presetFilePath << error;
+        emit signalErrorMessage(tr("The presets could not be saved to\n%1\n(%2).")
+                                    .arg(QDir::toNativeSeparators(presetFilePath), error));
+    }
+}
+
+void PresetInterface::slotStoreValue(QString name, QVariant value, int presetNum)
+{
+    const int slot = presetNum == -1 ? currentSlot : presetNum;
+    const QString key = BasicPreset::slotKey(slot);
+    QVariantMap preset = workingMasterMap.value(key).toMap();
+    preset.insert(name, value);
+    workingMasterMap.insert(key, preset);
+}
+
+void PresetInterface::slotStoreGlobal()
+{
+    QObject *field = sender();
+    if (!field)
+        return;
+    const QString name = field->objectName();
+    QVariant value;
+    if (name == QLatin1String(BasicKey::sensitivity))
+        value = field->property("value").toDouble();
+    else if (name == QLatin1String(BasicKey::backlight))
+        value = field->property("checked").toBool();
+    else if (name == QLatin1String(BasicKey::displayName))
+        value = field->property("text").toString();
+    else
+        value = field->property("value").toInt();
+
+    if (name.contains(QLatin1String(BasicKey::sensitivity)) || name.contains(QLatin1String(BasicKey::backlight)))
+        workingMasterMap.insert(name, value);
+    else
+        slotStoreValue(name, value, currentSlot);
+    slotCheckSaveState();
+}
+
+void PresetInterface::slotCheckSaveState()
+{
+    const BasicPresetMap working = workingCurrentPreset();
+    const BasicPresetMap saved = savedCurrentPreset();
+    bool dirty = false;
+    for (auto it = working.cbegin(); it != working.cend(); ++it) {
+        const QVariant savedValue = saved.contains(it.key()) ? saved.value(it.key()) : QVariant();
+        const bool differs = !saved.contains(it.key()) || !BasicPreset::sameValue(it.value(), savedValue);
+        if (!differs)
+            continue;
+        const QString &k = it.key();
+        if (k.contains(QLatin1String("modline")) || k.contains(QLatin1String("setting")) || k.contains(QLatin1String("led")))
+            continue;
+        dirty = true;
+        break;
+    }
+    for (const char *shared : {BasicKey::sensitivity, BasicKey::backlight}) {
+        const QString key = QLatin1String(shared);
+        const QVariant w = workingMasterMap.value(key);
+        const QVariant s = savedMasterMap.value(key);
+        if (!BasicPreset::sameValue(w, s)) {
+            qDebug() << (QStringLiteral("------------") + key) << w << s;
+            dirty = true;
+        }
+    }
+    emit signalPresetDirty(dirty);
+}
+
+void PresetInterface::slotConstructDefaultMap()
+{
+    BasicPreset::fillDefaults(defaultPresetMap);
+}
+
+void PresetInterface::slotRecallPreset(int i)
+{
+    m_settings->setValue(QLatin1String(BasicSettingsKey::lastPreset), i - 1);
+    qDebug() << "recall preset" << i;
+    currentSlot = i;
+    emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
+    slotCheckSaveState();
+}
+
+void PresetInterface::slotRevertPreset()
+{
+    if (currentSlot == -1) {
+        qDebug() << "preset will not revert";
+        return;
+    }
+    workingMasterMap.insert(BasicPreset::slotKey(currentSlot), savedCurrentPreset());
+    workingMasterMap.insert(QLatin1String(BasicKey::backlight),
+                            savedMasterMap.value(QLatin1String(BasicKey::backlight)).toBool());
+    workingMasterMap.insert(QLatin1String(BasicKey::sensitivity),
+                            savedMasterMap.value(QLatin1String(BasicKey::sensitivity)).toDouble());
+    qDebug() << "preset" << currentSlot << "should revert now";
+    emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
+    slotCheckSaveState();
+}
+
+void PresetInterface::slotUpdateClicked()
+{
+    savedMasterMap.insert(BasicPreset::slotKey(currentSlot), workingCurrentPreset());
+    savedMasterMap.insert(QLatin1String(BasicKey::sensitivity), workingMasterMap.value(QLatin1String(BasicKey::sensitivity)));
+    savedMasterMap.insert(QLatin1String(BasicKey::backlight),
+                          workingMasterMap.value(QLatin1String(BasicKey::backlight)).toBool());
+    if (deviceConnected) {
+        qDebug() << "update with this preset" << currentSlot;
+        emit signalUpdateStarted();
+        emit signalAttributeFormatPreset(savedCurrentPreset(), savedMasterMap, currentSlot);
+    }
+    slotCheckSaveState();
+    slotWriteJSON(savedMasterMap);
+}
+
+void PresetInterface::slotSetCurrentPresetToFactory()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString text = action->text();
+    qDebug() << text;
+    const QString value = text.contains(QLatin1String("Use Custom Preset")) ? QString::fromLatin1(BasicKey::customPreset) : text;
+    slotStoreValue(QLatin1String(BasicKey::useFactory), value, -1);
+    emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
+    slotCheckSaveState();
+}
+
+void PresetInterface::reconcileWithDefaults(BasicPresetMap &preset, const char *missingPrefix, const char *extraPrefix)
+{
+    slotConstructDefaultMap();
+    for (auto it = defaultPresetMap.cbegin(); it != defaultPresetMap.cend(); ++it) {
+        if (!preset.contains(it.key())) {
+            preset.insert(it.key(), it.value());
+            qDebug() << missingPrefix << it.key() << it.value();
+        }
+    }
+    QStringList extra;
+    for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
+        if (!defaultPresetMap.contains(it.key())) {
+            extra << it.key();
+            qDebug() << extraPrefix << it.key() << it.value();
+        }
+    }
+    for (const QString &key : std::as_const(extra))
+        preset.remove(key);
+}
+
+void PresetInterface::slotExportPreset()
+{
+    const BasicPresetMap preset = workingCurrentPreset();
+    const QString startPath = QStringLiteral("%1/%2")
+                                  .arg(m_settings->value(QLatin1String(BasicSettingsKey::defaultDir)).toString(),
+                                       preset.value(QLatin1String(BasicKey::displayName)).toString());
+    const QString fileName = m_saveFilePrompt(this, tr("Save Preset"), startPath, tr(BasicFiles::singlePresetFilter));
+    if (fileName.isEmpty())
+        return;
+    m_settings->setValue(QLatin1String(BasicSettingsKey::defaultDir), QFileInfo(fileName).absolutePath());
+    qDebug() << QStringLiteral("filename: %1").arg(QString(fileName).remove(QLatin1String(BasicFiles::singlePresetExtension)));
+
+    QString error;
+    if (!BasicPreset::writeFileAtomically(fileName, BasicPreset::toJson(preset), &error)) {
+        qCWarning(lcBasic) << "Could not export to" << fileName << error;
+        emit signalErrorMessage(tr("The preset could not be exported to\n%1\n(%2).")
+                                    .arg(QDir::toNativeSeparators(fileName), error));
+    }
+}
+
+void PresetInterface::slotImportPreset()
+{
+    const QString fileName = m_openFilePrompt(this, tr("Import Preset"),
+                                              m_settings->value(QLatin1String(BasicSettingsKey::defaultDir)).toString(),
+                                              tr(BasicFiles::singlePresetFilter));
+    if (fileName.isEmpty())
+        return;
+    m_settings->setValue(QLatin1String(BasicSettingsKey::defaultDir), QFileInfo(fileName).absolutePath());
+
+    QFile file(fileName);
+    QVariantMap imported;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        error = file.errorString();
+    else if (!BasicPreset::fromJson(file.readAll(), &imported, &error))
+        imported.clear();
+    file.close();
+    if (!error.isEmpty()) {
+        // The slot keeps what it holds: a file that is not a preset replaces nothing.
+        qCWarning(lcBasic) << "Could not import" << fileName << error;
+        emit signalErrorMessage(tr("The file\n%1\nis not a Trevalon Basic Editor preset (%2).")
+                                    .arg(QDir::toNativeSeparators(fileName), error));
+        return;
+    }
+    reconcileWithDefaults(imported, "from slotImportPreset - this was MISSING:", "From slotImportPreset - this was EXTRA:");
+    workingMasterMap.insert(BasicPreset::slotKey(currentSlot), imported);
+    slotRecallPreset(currentSlot);
+    slotCheckSaveState();
+}
+
+} // namespace basic

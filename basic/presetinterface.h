@@ -1,0 +1,86 @@
+#pragma once
+
+#include "basic/basicpreset.h"
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QSettings;
+
+namespace basic {
+
+// The preset store: owns presets.json, keeps the saved and the working copy of the ten slots,
+// takes every edit, tells whether the current slot has unsaved changes, recalls, reverts and
+// saves slots, and hands the saved slots to the composer while the controller is connected.
+class PresetInterface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PresetInterface(QWidget *parent = nullptr);
+    ~PresetInterface() override;
+
+    BasicMasterPresetMap savedMasterMap;   // as in the file; changed by reading and saving
+    BasicMasterPresetMap workingMasterMap; // with the user's edits
+    BasicPresetMap defaultPresetMap;       // filled on demand by slotConstructDefaultMap
+    QString presetFilePath;
+    int currentSlot = -1;
+    bool deviceConnected = false;          // written by the main window
+
+    // The working and saved preset of the current slot (empty when the slot is absent).
+    BasicPresetMap workingCurrentPreset() const;
+    BasicPresetMap savedCurrentPreset() const;
+
+    // A text for the user when the preset file could not be read at start-up, else empty.
+    QString readProblem() const { return m_readProblem; }
+
+    // The file prompts of export and import; tests replace them so that no dialog blocks.
+    // Arguments: parent, caption, start path, filter. An empty result means cancelled.
+    using FilePrompt = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+    void setSaveFilePrompt(FilePrompt prompt) { m_saveFilePrompt = std::move(prompt); }
+    void setOpenFilePrompt(FilePrompt prompt) { m_openFilePrompt = std::move(prompt); }
+
+    // Completes `preset` to exactly the default preset's keys: missing keys take their default
+    // value, keys the default lacks are dropped; each change is logged with the given prefixes.
+    void reconcileWithDefaults(BasicPresetMap &preset, const char *missingPrefix, const char *extraPrefix);
+
+signals:
+    void signalRecallPreset(QVariantMap preset, QVariantMap master);
+    void signalAttributeFormatPreset(QVariantMap preset, QVariantMap master, qlonglong slot);
+    void signalUpdateStarted();
+    void signalPresetDirty(bool dirty);
+    void signalSetPresetToFactory(int, QString);
+    // A failure the user must see (a preset file that cannot be written or read).
+    void signalErrorMessage(QString text);
+
+public slots:
+    void slotStoreValue(QString name, QVariant value, int presetNum);
+    void slotCheckSaveState();
+    void slotStoreGlobal();
+    void slotReadJSON();
+    void slotWriteJSON(QVariantMap jsonMap);
+    void slotConstructDefaultMap();
+    void slotRecallPreset(int i);
+    void slotRevertPreset();
+    void slotImportPreset();
+    void slotExportPreset();
+    void slotUpdateClicked();
+    void slotSetCurrentPresetToFactory();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool keepCopyOfUnreadableFile();
+
+    QSettings *m_settings = nullptr;
+    QString m_readProblem;
+    bool m_fileUnreadable = false; // the file on disk did not parse; keep a copy before replacing it
+    FilePrompt m_saveFilePrompt;
+    FilePrompt m_openFilePrompt;
+};
+
+} // namespace basic

@@ -1,0 +1,86 @@
+#include "tests/basic/basictestenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace BasicTestEnv {
+
+namespace {
+std::unique_ptr<QTemporaryDir> &tempDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+void setUp()
+{
+    tempDir() = std::make_unique<QTemporaryDir>();
+    const QString base = tempDir()->path();
+    QDir().mkpath(base + QStringLiteral("/data"));
+    QDir().mkpath(base + QStringLiteral("/config"));
+    QDir().mkpath(base + QStringLiteral("/home/Desktop"));
+    QDir().mkpath(workingDir() + QStringLiteral("/presets"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
+    qputenv("HOME", QFile::encodeName(base + QStringLiteral("/home")));
+    QFile::copy(shippedSeedFilePath(), seedFilePath());
+    QDir::setCurrent(workingDir());
+}
+
+QString root()
+{
+    return tempDir()->path();
+}
+
+QString workingDir()
+{
+    return root() + QStringLiteral("/work");
+}
+
+QString seedFilePath()
+{
+    return workingDir() + QStringLiteral("/presets/trevalonezpz.json");
+}
+
+QString shippedSeedFilePath()
+{
+    return QStringLiteral(TREVALON_SOURCE_DIR "/basic/presets/trevalonezpz.json");
+}
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString presetFilePath()
+{
+    return dataFolder() + QStringLiteral("/presets.json");
+}
+
+void reset()
+{
+    QDir data(dataFolder());
+    for (const QString &name : data.entryList(QDir::Files))
+        data.remove(name);
+    QSettings().clear();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace BasicTestEnv

@@ -1,0 +1,387 @@
+// The Basic Editor's preset store: seeding, recall, dirty state, save, revert, factory choice,
+// and what happens with preset files that cannot be read or written.
+#include "basic/basicpreset.h"
+#include "basic/presetinterface.h"
+#include "tests/basic/basictestenv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace basic;
+
+class tst_PresetInterface : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void firstRunCopiesSeedOnce();
+    void recallWritesLastPreset();
+    void dirtyCheck_data();
+    void dirtyCheck();
+    void sharedValuesMakeEverySlotDirty();
+    void saveOfUnchangedSlotKeepsFileBytes();
+    void saveWhileNotConnectedSendsNothing();
+    void saveWhileConnectedSendsThenWrites();
+    void saveStoresOnlyCurrentSlot();
+    void revertRestoresCurrentSlotAndSharedValues();
+    void revertWithoutSavedBacklight();
+    void globalFieldsBySenderName();
+    void factoryChoice();
+    void badFileValuesDoNotCrash();
+    void unparseableFileIsKeptAside();
+    void unwritableFileTellsUser();
+    void missingSeedIsFatal();
+};
+
+void tst_PresetInterface::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Orvanta Instruments");
+    QCoreApplication::setApplicationName("Trevalon Basic Editor");
+    BasicTestEnv::setUp();
+}
+
+void tst_PresetInterface::init()
+{
+    BasicTestEnv::reset();
+}
+
+void tst_PresetInterface::firstRunCopiesSeedOnce()
+{
+    QVERIFY(!QFile::exists(BasicTestEnv::presetFilePath()));
+    const QByteArray seed = BasicTestEnv::readFile(BasicTestEnv::seedFilePath());
+    {
+        PresetInterface store;
+        QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), seed);
+        QCOMPARE(store.savedMasterMap.size(), 12);
+        QCOMPARE(store.workingMasterMap, store.savedMasterMap);
+        QCOMPARE(store.currentSlot, -1);
+        QVERIFY(!store.deviceConnected);
+        QVERIFY(store.readProblem().isEmpty());
+    }
+    // A second run keeps the user's file even when the seed has changed.
+    QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::seedFilePath(), "{}"));
+    {
+        PresetInterface store;
+        QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), seed);
+    }
+    QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::seedFilePath(), seed));
+}
+
+void tst_PresetInterface::recallWritesLastPreset()
+{
+    PresetInterface store;
+    QSignalSpy recall(&store, &PresetInterface::signalRecallPreset);
+    QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
+    store.slotRecallPreset(0);
+    QCOMPARE(QSettings().value("lastPreset").toInt(), -1);
+    store.slotRecallPreset(9);
+    QCOMPARE(QSettings().value("lastPreset").toInt(), 8);
+    QCOMPARE(store.currentSlot, 9);
+    QCOMPARE(recall.count(), 2);
+    QCOMPARE(recall.last().at(0).toMap(), store.workingMasterMap.value("Preset_009").toMap());
+    QCOMPARE(recall.last().at(1).toMap(), store.workingMasterMap);
+    QCOMPARE(dirty.count(), 2);
+    QCOMPARE(dirty.last().at(0).toBool(), false);
+}
+
+void tst_PresetInterface::dirtyCheck_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("dirty");
+    QTest::newRow("counted CC number") << "1_key_pressureCC" << QVariant(30) << true;
+    QTest::newRow("counted name") << "4_key_name" << QVariant(QStringLiteral("AB")) << true;
+    QTest::newRow("counted useFactory") << "useFactory" << QVariant(QStringLiteral("Line6 Pod Control")) << true;
+    QTest::newRow("counted midiChannel as double") << "midiChannel" << QVariant(5.0) << true;
+    QTest::newRow("same number as double") << "1_key_noteNum" << QVariant(61.0) << false;
+    QTest::newRow("same number as int") << "10_key_noteNum" << QVariant(70) << false;
+    QTest::newRow("derived modline key") << "1_key_modline_cc" << QVariant(30) << false;
+    QTest::newRow("derived modline2 key") << "2_key_modline2_source" << QVariant(QStringLiteral("Y_Live")) << false;
+    QTest::newRow("setting key") << "3_key_setting_yAccel" << QVariant(0) << false;
+    QTest::newRow("led key") << "2_key_led_green" << QVariant(QStringLiteral("True")) << false;
+    QTest::newRow("key absent from saved") << "brandNew" << QVariant(1) << true;
+    QTest::newRow("absent ignored family") << "brandNew_modline" << QVariant(1) << false;
+}
+
+void tst_PresetInterface::dirtyCheck()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, dirty);
+    PresetInterface store;
+    store.slotRecallPreset(0);
+    QSignalSpy spy(&store, &PresetInterface::signalPresetDirty);
+    store.slotStoreValue(key, value, -1);
+    QCOMPARE(spy.count(), 0); // storing runs no check of its own
+    store.slotCheckSaveState();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().at(0).toBool(), dirty);
+}
+
+void tst_PresetInterface::sharedValuesMakeEverySlotDirty()
+{
+    PresetInterface store;
+    QSignalSpy spy(&store, &PresetInterface::signalPresetDirty);
+    store.slotRecallPreset(0);
+    store.workingMasterMap.insert("sensitivity", 2.0);
+    store.slotRecallPreset(3);
+    QCOMPARE(spy.last().at(0).toBool(), true);
+    store.workingMasterMap.insert("sensitivity", 1); // back to the saved 1.0, as an integer
+    store.slotCheckSaveState();
+    QCOMPARE(spy.last().at(0).toBool(), false);
+
+    store.workingMasterMap.insert("backlight", false);
+    store.slotRecallPreset(7);
+    QCOMPARE(spy.last().at(0).toBool(), true);
+    store.slotUpdateClicked(); // saving any slot saves the shared values
+    QCOMPARE(spy.last().at(0).toBool(), false);
+    store.slotRecallPreset(2);
+    QCOMPARE(spy.last().at(0).toBool(), false);
+}
+
+void tst_PresetInterface::saveOfUnchangedSlotKeepsFileBytes()
+{
+    PresetInterface store;
+    store.slotRecallPreset(4);
+    store.slotUpdateClicked();
+    // Indented by four blanks, keys in code unit order, 1.0 written as 1: the shipped seed
+    // is written in exactly that form, so an unchanged save gives the same bytes.
+    QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()),
+             BasicTestEnv::readFile(BasicTestEnv::seedFilePath()));
+}
+
+void tst_PresetInterface::saveWhileNotConnectedSendsNothing()
+{
+    PresetInterface store;
+    QSignalSpy started(&store, &PresetInterface::signalUpdateStarted);
+    QSignalSpy compose(&store, &PresetInterface::signalAttributeFormatPreset);
+    QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
+    store.slotRecallPreset(2);
+    store.slotStoreValue("2_key_pressureCC", 33, -1);
+    store.slotUpdateClicked();
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(compose.count(), 0);
+    QCOMPARE(dirty.last().at(0).toBool(), false);
+    QVariantMap onDisk;
+    QVERIFY(BasicPreset::fromJson(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), &onDisk, nullptr));
+    QCOMPARE(onDisk.value("Preset_002").toMap().value("2_key_pressureCC").toInt(), 33);
+}
+
+void tst_PresetInterface::saveWhileConnectedSendsThenWrites()
+{
+    PresetInterface store;
+    store.deviceConnected = true;
+    store.slotRecallPreset(1);
+    store.slotStoreValue("displayName", QStringLiteral("LIVE"), -1);
+    QStringList order;
+    QByteArray fileAtCompose;
+    connect(&store, &PresetInterface::signalUpdateStarted, this, [&] { order << "started"; });
+    connect(&store, &PresetInterface::signalAttributeFormatPreset, this,
+            [&](const QVariantMap &preset, const QVariantMap &master, qlonglong slot) {
+                order << "compose";
+                fileAtCompose = BasicTestEnv::readFile(BasicTestEnv::presetFilePath());
+                QCOMPARE(slot, 1);
+                QCOMPARE(preset.value("displayName").toString(), QStringLiteral("LIVE"));
+                QCOMPARE(master.value("Preset_001").toMap(), preset);
+            });
+    connect(&store, &PresetInterface::signalPresetDirty, this, [&](bool) { order << "dirty"; });
+    store.slotUpdateClicked();
+    QCOMPARE(order, QStringList({"started", "compose", "dirty"}));
+    QVERIFY(!fileAtCompose.contains("LIVE")); // the file is written after the send
+    QVERIFY(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()).contains("\"displayName\": \"LIVE\""));
+}
+
+void tst_PresetInterface::saveStoresOnlyCurrentSlot()
+{
+    PresetInterface store;
+    QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
+    store.slotRecallPreset(2);
+    store.slotStoreValue("1_key_toggleCC", 40, -1);
+    store.slotRecallPreset(3);
+    store.slotStoreValue("1_key_toggleCC", 50, -1);
+    store.slotUpdateClicked();
+    QVariantMap onDisk;
+    QVERIFY(BasicPreset::fromJson(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), &onDisk, nullptr));
+    QCOMPARE(onDisk.value("Preset_003").toMap().value("1_key_toggleCC").toInt(), 50);
+    QCOMPARE(onDisk.value("Preset_002").toMap().value("1_key_toggleCC").toInt(), 21);
+    store.slotRecallPreset(2);
+    QCOMPARE(dirty.last().at(0).toBool(), true);
+}
+
+void tst_PresetInterface::revertRestoresCurrentSlotAndSharedValues()
+{
+    PresetInterface store;
+    store.slotRecallPreset(5);
+    store.slotStoreValue("5_key_noteNum", 12, -1);
+    store.slotStoreValue("7_key_noteNum", 13, 6);
+    store.workingMasterMap.insert("sensitivity", 2.2);
+    store.workingMasterMap.insert("backlight", false);
+    QSignalSpy recall(&store, &PresetInterface::signalRecallPreset);
+    QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
+    store.slotRevertPreset();
+    QCOMPARE(recall.count(), 1);
+    QCOMPARE(dirty.last().at(0).toBool(), false);
+    QCOMPARE(store.workingCurrentPreset().value("5_key_noteNum").toInt(), 65);
+    QCOMPARE(store.workingMasterMap.value("sensitivity").toDouble(), 1.0);
+    QCOMPARE(store.workingMasterMap.value("backlight").toBool(), true);
+    QCOMPARE(store.workingMasterMap.value("Preset_006").toMap().value("7_key_noteNum").toInt(), 13);
+
+    PresetInterface fresh;
+    QSignalSpy none(&fresh, &PresetInterface::signalRecallPreset);
+    fresh.slotRevertPreset(); // no slot yet
+    QCOMPARE(none.count(), 0);
+}
+
+void tst_PresetInterface::revertWithoutSavedBacklight()
+{
+    QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(), "{\"Preset_000\": {\"useFactory\": \"No\"}}"));
+    PresetInterface store;
+    store.slotRecallPreset(0);
+    store.workingMasterMap.insert("backlight", true);
+    store.slotRevertPreset();
+    QCOMPARE(store.workingMasterMap.value("backlight"), QVariant(false));
+    QCOMPARE(store.workingMasterMap.value("sensitivity"), QVariant(0.0));
+}
+
+void tst_PresetInterface::globalFieldsBySenderName()
+{
+    PresetInterface store;
+    store.slotRecallPreset(1);
+    QSpinBox channel;
+    channel.setObjectName("midiChannel");
+    channel.setRange(1, 16);
+    QDoubleSpinBox sensitivity;
+    sensitivity.setObjectName("sensitivity");
+    QCheckBox backlight;
+    backlight.setObjectName("backlight");
+    backlight.setChecked(true);
+    QLineEdit name;
+    name.setObjectName("displayName");
+    connect(&channel, &QSpinBox::valueChanged, &store, &PresetInterface::slotStoreGlobal);
+    connect(&sensitivity, &QDoubleSpinBox::valueChanged, &store, &PresetInterface::slotStoreGlobal);
+    connect(&backlight, &QCheckBox::clicked, &store, &PresetInterface::slotStoreGlobal);
+    connect(&name, &QLineEdit::textEdited, &store, &PresetInterface::slotStoreGlobal);
+    QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
+
+    channel.setValue(9);
+    QCOMPARE(store.workingCurrentPreset().value("midiChannel"), QVariant(9));
+    QCOMPARE(dirty.last().at(0).toBool(), true);
+    sensitivity.setValue(1.75);
+    QCOMPARE(store.workingMasterMap.value("sensitivity"), QVariant(1.75));
+    QVERIFY(!store.workingCurrentPreset().contains("sensitivity"));
+    backlight.click();
+    QCOMPARE(store.workingMasterMap.value("backlight"), QVariant(false));
+    QTest::keyClicks(&name, "AB");
+    QCOMPARE(store.workingCurrentPreset().value("displayName"), QVariant(QStringLiteral("AB")));
+    QCOMPARE(dirty.count(), 5);
+}
+
+void tst_PresetInterface::factoryChoice()
+{
+    PresetInterface store;
+    store.slotRecallPreset(4);
+    QAction line6("Line6 Pod Control");
+    QAction custom("Use Custom Preset");
+    connect(&line6, &QAction::triggered, &store, &PresetInterface::slotSetCurrentPresetToFactory);
+    connect(&custom, &QAction::triggered, &store, &PresetInterface::slotSetCurrentPresetToFactory);
+    QSignalSpy recall(&store, &PresetInterface::signalRecallPreset);
+    QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
+    line6.trigger();
+    QCOMPARE(store.workingCurrentPreset().value("useFactory"), QVariant(QStringLiteral("Line6 Pod Control")));
+    QCOMPARE(recall.count(), 1);
+    QCOMPARE(recall.first().at(0).toMap().value("useFactory").toString(), QStringLiteral("Line6 Pod Control"));
+    QCOMPARE(dirty.last().at(0).toBool(), true);
+    custom.trigger();
+    QCOMPARE(store.workingCurrentPreset().value("useFactory"), QVariant(QStringLiteral("No")));
+    QCOMPARE(dirty.last().at(0).toBool(), false);
+}
+
+void tst_PresetInterface::badFileValuesDoNotCrash()
+{
+    // A valid object whose slots are not objects, and values of the wrong kind.
+    QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(),
+                                    "{\"Preset_000\": 5, \"Preset_001\": {\"midiChannel\": \"x\"}, \"sensitivity\": \"high\"}"));
+    PresetInterface store;
+    QSignalSpy recall(&store, &PresetInterface::signalRecallPreset);
+    store.slotRecallPreset(0);
+    QVERIFY(recall.last().at(0).toMap().isEmpty());
+    store.slotStoreValue("midiChannel", 3, -1); // storing into a slot that is no object makes one
+    QCOMPARE(store.workingCurrentPreset().value("midiChannel").toInt(), 3);
+    store.slotRecallPreset(1);
+    store.slotUpdateClicked();
+    QVERIFY(store.readProblem().isEmpty());
+}
+
+void tst_PresetInterface::unparseableFileIsKeptAside()
+{
+    QByteArray seed = BasicTestEnv::readFile(BasicTestEnv::seedFilePath());
+    const QByteArray truncated = seed.left(seed.size() / 2);
+    QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(), truncated));
+    QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath() + ".bak", "an older copy"));
+    PresetInterface store;
+    QVERIFY(store.savedMasterMap.isEmpty());
+    QVERIFY(store.readProblem().contains(BasicTestEnv::presetFilePath()));
+    QVERIFY(store.readProblem().contains(QLatin1String("offset")));
+    store.slotRecallPreset(0);
+    store.slotStoreValue("displayName", QStringLiteral("NEW"), -1);
+    store.slotUpdateClicked();
+    // The unreadable file is kept under a free name; the older copy is not replaced.
+    QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath() + ".bak"), QByteArray("an older copy"));
+    QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath() + ".1.bak"), truncated);
+    QVariantMap onDisk;
+    QVERIFY(BasicPreset::fromJson(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), &onDisk, nullptr));
+    QCOMPARE(onDisk.value("Preset_000").toMap().value("displayName").toString(), QStringLiteral("NEW"));
+    // Only once: the next save does not copy the now valid file again.
+    store.slotUpdateClicked();
+    QVERIFY(!QFile::exists(BasicTestEnv::presetFilePath() + ".2.bak"));
+}
+
+void tst_PresetInterface::unwritableFileTellsUser()
+{
+    PresetInterface store;
+    store.slotRecallPreset(0);
+    store.slotStoreValue("displayName", QStringLiteral("ABCD"), -1);
+    const QByteArray before = BasicTestEnv::readFile(BasicTestEnv::presetFilePath());
+    store.presetFilePath = BasicTestEnv::root() + QStringLiteral("/no/such/folder/presets.json");
+    QSignalSpy message(&store, &PresetInterface::signalErrorMessage);
+    QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
+    QTest::ignoreMessage(QtDebugMsg, "Trevalon Easy Editor JSON Not Found");
+    store.slotUpdateClicked();
+    QCOMPARE(message.count(), 1);
+    QVERIFY(message.first().at(0).toString().contains(QLatin1String("/no/such/folder/presets.json")));
+    // The saved copy in memory follows the save all the same.
+    QCOMPARE(dirty.last().at(0).toBool(), false);
+    QCOMPARE(store.savedCurrentPreset().value("displayName").toString(), QStringLiteral("ABCD"));
+    QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), before);
+}
+
+void tst_PresetInterface::missingSeedIsFatal()
+{
+    // Run in a child process: the store ends the program when it cannot seed its file.
+    if (qEnvironmentVariableIsSet("BASIC_FATAL_CHILD")) {
+        QTemporaryDir empty;
+        QDir::setCurrent(empty.path());
+        PresetInterface store;
+        return; // not reached
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BASIC_FATAL_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"missingSeedIsFatal"});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardError() + child.readAllStandardOutput();
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, output.constData());
+    QVERIFY2(output.contains("Cannot copy default preset file to application data path!"), output.constData());
+}
+
+QTEST_MAIN(tst_PresetInterface)
+#include "tst_presetinterface.moc"
