@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace basic {
+
+// One atom of an image-compiler attribute message, held with the exact type the compiler reads:
+// a 32-bit integer, a single-precision float or a UTF-8 text.
+struct AttributeAtom
+{
+    enum Type { Long = 1, Float = 2, Symbol = 3 };
+
+    static AttributeAtom symbol(const QString &text) { return {Symbol, 0, 0.0f, text.toUtf8()}; }
+    static AttributeAtom symbol(const char *text) { return {Symbol, 0, 0.0f, QByteArray(text)}; }
+    static AttributeAtom integer(qint64 value) { return {Long, static_cast<std::int32_t>(value), 0.0f, {}}; }
+    static AttributeAtom real(double value) { return {Float, 0, static_cast<float>(value), {}}; }
+
+    Type type;
+    std::int32_t l;
+    float f;
+    QByteArray text;
+};
+
+using AttributeMessage = QList<AttributeAtom>;
+
+// A readable form for logs and tests: symbols in double quotes, integers as digits, floats
+// followed by "f" ("set" "Gain" 1.6f).
+QString describeMessage(const AttributeMessage &message);
+
+} // namespace basic

@@ -1,0 +1,355 @@
+#include "basic/sysexcomposer.h"
+
+#include "basic/basicconstants.h"
+#include "basic/basicpreset.h"
+#include "image/compiler/commandpackets.h"
+#include "image/compiler/presetimagecompiler.h"
+
+#include <QDebug>
+
+#include <array>
+
+namespace basic {
+
+namespace {
+
+using A = AttributeAtom;
+
+// The five packets that put the controller into standalone operation, in sending order:
+// hosted mode off, parameter 3 on, scene changing on, parameter 9 (1, 1), tethered operation ended.
+const std::array<const CommandPackets::ParameterPacket *, 5> standaloneOnPackets{
+    &CommandPackets::P4_0, &CommandPackets::P3_1, &CommandPackets::P8_11, &CommandPackets::P9_11, &CommandPackets::P9_10};
+
+QString text(const QVariantMap &map, const QString &key)
+{
+    return map.value(key).toString();
+}
+
+qint64 integer(const QVariantMap &map, const QString &key)
+{
+    return map.value(key).toLongLong();
+}
+
+double real(const QVariantMap &map, const QString &key)
+{
+    return double(map.value(key).toFloat());
+}
+
+} // namespace
+
+SysExComposer::SysExComposer(QWidget *parent)
+    : QWidget(parent, Qt::WindowFlags())
+    , factoryPresets(std::make_unique<FactoryPresets>())
+{
+}
+
+SysExComposer::~SysExComposer()
+{
+    releaseHeld();
+}
+
+void SysExComposer::releaseHeld()
+{
+    PresetImageCompiler::releaseMessage(m_settingsMessage);
+    m_settingsMessage = nullptr;
+    PresetImageCompiler::releaseMessage(m_imageMessage);
+    m_imageMessage = nullptr;
+}
+
+void SysExComposer::send(t_trevalon *x, const AttributeMessage &message)
+{
+    if (m_tap)
+        m_tap(message);
+    // The compiler's atoms, each with exactly the type it reads; symbols are interned.
+    PresetImageCompiler::Atom atoms[PresetImageCompiler::MaxAtoms] = {};
+    const int count = int(std::min<qsizetype>(message.size(), PresetImageCompiler::MaxAtoms));
+    for (int i = 0; i < count; ++i) {
+        const AttributeAtom &atom = message.at(i);
+        atoms[i].type = static_cast<std::int16_t>(atom.type);
+        switch (atom.type) {
+        case AttributeAtom::Long: atoms[i].value.l = atom.l; break;
+        case AttributeAtom::Float: atoms[i].value.f = atom.f; break;
+        case AttributeAtom::Symbol: atoms[i].value.s = PresetImageCompiler::internSymbol(atom.text.constData()); break;
+        }
+    }
+    PresetImageCompiler::dispatchMessage(x, static_cast<std::int16_t>(count), atoms);
+}
+
+void SysExComposer::set(t_trevalon *x, const char *name, const AttributeAtom &value)
+{
+    send(x, {A::symbol("set"), A::symbol(name), value});
+}
+
+void SysExComposer::composeGlobalSettings(t_trevalon *x, const QVariantMap &master)
+{
+    set(x, "Key_Response", A::integer(0));
+    set(x, "Global_Gain", A::real(real(master, QLatin1String(BasicKey::sensitivity))));
+    send(x, {A::symbol("set"), A::symbol("pedalEdges"), A::integer(127), A::integer(0)});
+    set(x, "pedalHysteresis", A::integer(7));
+    set(x, "pedalFilterLength", A::integer(5));
+    set(x, "EL_Mode", A::integer(master.value(QLatin1String(BasicKey::backlight)).toInt() == 0 ? 1 : 0));
+    set(x, "ProgramChangeInput", A::integer(12));
+
+    for (int n = 1; n <= keyCount; ++n) {
+        send(x, {A::symbol("set"), A::symbol("key"), A::symbol("keynum"), A::integer(n)});
+        set(x, "Dead_X", A::integer(16));
+        set(x, "Accel_X", A::integer(85));
+        set(x, "Dead_Y", A::integer(16));
+        set(x, "Accel_Y", A::integer(85));
+        set(x, "On_Sens", A::integer(30));
+        set(x, "Off_Sens", A::integer(10));
+    }
+    send(x, {A::symbol("set"), A::symbol("key"), A::symbol("keynum"), A::integer(navKeyNumber)});
+    for (const char *threshold : {"North_On_Thresh", "North_Off_Thresh", "South_On_Thresh", "South_Off_Thresh",
+                                  "East_On_Thresh", "East_Off_Thresh", "West_On_Thresh", "West_Off_Thresh"})
+        set(x, threshold, A::integer(QByteArray(threshold).contains("_On_") ? 20 : 10));
+    set(x, "Accel_Y", A::integer(85));
+}
+
+void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap &preset)
+{
+    send(x, {A::symbol("preset"), A::integer(slot)});
+    set(x, "Scene_Name", A::symbol(text(preset, QLatin1String(BasicKey::displayName))));
+    const qint64 channel = integer(preset, QLatin1String(BasicKey::midiChannel));
+
+    const auto offBlock = [&] {
+        set(x, "On", A::integer(0));
+        set(x, "Source", A::symbol("None"));
+        set(x, "Display_Linked", A::integer(0));
+        set(x, "Gain", A::real(1.0));
+        set(x, "Offset", A::real(0.0));
+        set(x, "Table", A::symbol("1_Lin"));
+        set(x, "Min", A::integer(0));
+        set(x, "Max", A::integer(127));
+        set(x, "Slew", A::integer(0));
+        set(x, "LED_Menu_Red", A::symbol("None"));
+        set(x, "LED_Menu_Green", A::symbol("None"));
+        set(x, "Destination", A::symbol("None"));
+    };
+
+    for (int n = 1; n <= keyCount; ++n) {
+        const auto field = [&](const char *name) { return BasicPreset::keyField(n, name); };
+        const QString source = text(preset, field("source"));
+        send(x, {A::symbol("key"), A::integer(n)});
+        set(x, "Key_Name", A::symbol(text(preset, field("name"))));
+        const bool incrementing = source == QLatin1String("sourceYInc") || source == QLatin1String("sourceXY");
+        set(x, "Display_Mode", A::integer(incrementing ? 4 : 1));
+        set(x, "Prefix_Name", A::symbol(source == QLatin1String("sourceYInc") ? "Y" : "XY"));
+
+        const bool firstOn = !text(preset, field("modline_source")).contains(QLatin1String("None"));
+        const bool secondOn = !text(preset, field("modline2_source")).contains(QLatin1String("None"));
+        for (int m = 1; m <= imageModlinesPerKey; ++m) {
+            set(x, "Modline", A::integer(m));
+            const bool first = m <= 2;
+            const bool second = m == 3 || m == 4;
+            if ((first && !firstOn) || (second && !secondOn) || m >= 5) {
+                offBlock();
+                continue;
+            }
+            // The second stored modline borrows the first one's gain, table and slew.
+            const char *prefix = first ? "modline_" : "modline2_";
+            const auto own = [&](const char *name) { return field((QByteArray(prefix) + name).constData()); };
+            const QString destination = text(preset, own("destination"));
+            set(x, "On", A::integer(1));
+            set(x, "Display_Linked", A::integer(1));
+            set(x, "Source", A::symbol(text(preset, own("source"))));
+            set(x, "Gain", A::real(real(preset, field("modline_gain"))));
+            set(x, "Offset", A::real(0.0));
+            set(x, "Table", A::symbol(text(preset, field("modline_table"))));
+            set(x, "Min", A::integer(integer(preset, own("min"))));
+            set(x, "Max", A::integer(integer(preset, own("max"))));
+            set(x, "Slew", A::integer(integer(preset, field("modline_slew"))));
+            set(x, "Channel", A::integer(channel));
+            set(x, "Destination", A::symbol(destination));
+            if (first && destination.contains(QLatin1String("Note"))) {
+                set(x, "Note_Number", A::integer(integer(preset, field("noteNum"))));
+                set(x, "Note_Velocity", A::integer(integer(preset, field("noteVelocity"))));
+            } else if (destination.contains(QLatin1String("CC"))) {
+                set(x, "Control_Number", A::integer(integer(preset, own("cc"))));
+            }
+            const bool usb = m == 1 || m == 3;
+            set(x, "Device", A::symbol(usb ? CompilerDevice::usbMidi : CompilerDevice::expander));
+            const bool noLed = !first || source.contains(QLatin1String("sourceXY"))
+                               || source.contains(QLatin1String("sourceProgram")) || source.contains(QLatin1String("sourceYInc"));
+            set(x, "LED_Menu_Green", noLed ? A::symbol("None") : A::symbol(text(preset, field("led_green"))));
+            set(x, "LED_Menu_Red", A::symbol("None"));
+        }
+    }
+
+    send(x, {A::symbol("key"), A::integer(navKeyNumber)});
+    set(x, "Nav_Modline_Mode", A::integer(1));
+    set(x, "Key_Name", A::symbol(text(preset, QLatin1String(BasicKey::displayName))));
+    set(x, "Display_Mode", A::integer(4));
+    set(x, "Prefix_Name", A::symbol("Y"));
+    const qint64 navPadCC = integer(preset, QLatin1String(BasicKey::navPadCC));
+    const qint64 pedalCC = integer(preset, QLatin1String(BasicKey::pedalCC));
+    for (int m = 1; m <= imageModlinesPerKey; ++m) {
+        set(x, "Modline", A::integer(m));
+        if (m >= 5) {
+            set(x, "On", A::integer(0));
+            set(x, "Display_Linked", A::integer(0));
+            set(x, "Modline", A::integer(m));
+            set(x, "Source", A::symbol("None"));
+            set(x, "Gain", A::real(1.0));
+            set(x, "Offset", A::real(0.0));
+            set(x, "Table", A::symbol("1_Lin"));
+            set(x, "Min", A::integer(0));
+            set(x, "Max", A::integer(127));
+            set(x, "Slew", A::integer(0));
+            set(x, "Destination", A::symbol("None"));
+            continue;
+        }
+        const bool navPad = m <= 2;
+        const qint64 cc = navPad ? navPadCC : pedalCC;
+        set(x, "On", A::integer(cc != -1 ? 1 : 0));
+        set(x, "Display_Linked", A::integer(m == 1 ? 1 : 0));
+        set(x, "Source", A::symbol(navPad ? "Nav_Y_Inc-Dec" : "Pedal"));
+        set(x, "Gain", A::real(1.0));
+        set(x, "Offset", A::real(0.0));
+        set(x, "Table", A::symbol("1_Lin"));
+        set(x, "Min", A::integer(0));
+        set(x, "Max", A::integer(127));
+        set(x, "Slew", A::integer(0));
+        set(x, "Destination", A::symbol("CC"));
+        set(x, "Channel", A::integer(channel));
+        set(x, "Control_Number", A::integer(cc));
+        set(x, "Device", A::symbol(m == 1 || m == 3 ? CompilerDevice::usbMidi : CompilerDevice::expander));
+    }
+}
+
+void SysExComposer::slotComposeAttributeListFromPreset(QVariantMap, QVariantMap master, qlonglong)
+{
+    t_trevalon *x = PresetImageCompiler::newContext();
+    composeGlobalSettings(x, master);
+    for (int i = 0; i < slotCount; ++i) {
+        const QVariantMap preset = master.value(BasicPreset::slotKey(i)).toMap();
+        const QString useFactory = text(preset, QLatin1String(BasicKey::useFactory));
+        if (!BasicPreset::isCustom(useFactory)) {
+            qDebug() << "use factory" << useFactory;
+            slotComposeFactoryPreset(i, useFactory, x);
+        } else {
+            composeCustomSlot(x, i, preset);
+        }
+    }
+    send(x, {A::symbol("download")});
+
+    // A download replaces whatever an earlier compose might still hold.
+    releaseHeld();
+    m_imageMessage = PresetImageCompiler::takeImageMessage(&m_imageLength);
+    m_settingsMessage = PresetImageCompiler::takeSettingsMessage(&m_settingsLength);
+    qDebug() << "image" << static_cast<const void *>(m_imageMessage) << "imageLength" << m_imageLength;
+    qDebug() << "settings" << static_cast<const void *>(m_settingsMessage) << "settingsLength" << m_settingsLength;
+    if (m_settingsMessage)
+        emit signalSendSysEx(m_settingsMessage, m_settingsLength);
+    slotSettingsSent();
+    PresetImageCompiler::releaseContext(x);
+}
+
+void SysExComposer::slotSettingsSent()
+{
+    qDebug() << "freeing settings";
+    PresetImageCompiler::releaseMessage(m_settingsMessage);
+    m_settingsMessage = nullptr;
+    if (m_imageMessage)
+        emit signalSendSysEx(m_imageMessage, m_imageLength);
+    slotPresetsSent();
+}
+
+void SysExComposer::slotPresetsSent()
+{
+    qDebug() << "SysEx Composer -- Presets Sent";
+    qDebug() << "freeing image";
+    PresetImageCompiler::releaseMessage(m_imageMessage);
+    m_imageMessage = nullptr;
+    emit signalUpdateComplete();
+}
+
+void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map, const QString &owner, int m, bool nav)
+{
+    const QString prefix = QStringLiteral("%1_modline%2_").arg(owner).arg(m);
+    const auto key = [&](const char *field) { return prefix + QLatin1String(field); };
+    set(x, "Modline", A::integer(m));
+    set(x, "On", A::integer(integer(map, key("enable"))));
+    set(x, "Source", A::symbol(text(map, key("source"))));
+    set(x, "Gain", A::real(real(map, key("gain"))));
+    set(x, "Offset", A::real(real(map, key("offset"))));
+    set(x, "Table", A::symbol(text(map, key("table"))));
+    set(x, "Min", A::integer(integer(map, key("min"))));
+    set(x, "Max", A::integer(integer(map, key("max"))));
+    set(x, "Slew", A::integer(integer(map, key("slew"))));
+
+    const QString destination = text(map, key("destination"));
+    const auto noteOrController = [&] {
+        if (destination.contains(QLatin1String("Note"))) {
+            set(x, "Note_Number", A::integer(integer(map, key("note"))));
+            set(x, "Note_Velocity", A::integer(integer(map, key("velocity"))));
+        } else if (destination.contains(QLatin1String("CC"))) {
+            if (nav)
+                qDebug() << "\n\n------------cc num for nav" << integer(map, key("cc"));
+            set(x, "Control_Number", A::integer(integer(map, key("cc"))));
+        }
+    };
+    if (nav)
+        noteOrController();
+    set(x, "Destination", A::symbol(destination));
+    if (!nav)
+        noteOrController();
+    set(x, "Channel", A::integer(integer(map, key("channel"))));
+
+    // The factory presets name the controller's USB MIDI output as its port; the compiler
+    // knows it by its own device name.
+    const QString device = text(map, key("device"));
+    if (device.contains(QLatin1String(CompilerDevice::usbMidi)) || device.contains(QLatin1String(CompilerDevice::expander)))
+        set(x, "Device", A::symbol(device));
+    else if (device.contains(QLatin1String(FactoryDevice::usbMidi)))
+        set(x, "Device", A::symbol(CompilerDevice::usbMidi));
+
+    if (!nav) {
+        set(x, "LED_Menu_Red", A::symbol(text(map, key("ledred"))));
+        set(x, "LED_Menu_Green", A::symbol(text(map, key("ledgreen"))));
+    }
+    set(x, "Display_Linked", A::integer(integer(map, key("displaylinked"))));
+}
+
+void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, t_trevalon *x)
+{
+    QVariantMap map;
+    if (factoryPresetName == QLatin1String(FactoryPresetName::programChange))
+        map = factoryPresets->programChangeMap;
+    else if (factoryPresetName == QLatin1String(FactoryPresetName::elevenRackControl))
+        map = factoryPresets->elevenRackControlMap;
+    else if (factoryPresetName == QLatin1String(FactoryPresetName::line6PodControl))
+        map = factoryPresets->line6PodControlMap;
+    else if (factoryPresetName == QLatin1String(FactoryPresetName::abletonLiveControl))
+        map = factoryPresets->abletonLiveControlMap;
+
+    send(x, {A::symbol("preset"), A::integer(p)});
+    set(x, "Scene_Name", A::symbol(text(map, QStringLiteral("displayname"))));
+    for (int n = 1; n <= keyCount; ++n) {
+        const QString owner = QStringLiteral("key%1").arg(n);
+        send(x, {A::symbol("key"), A::integer(n)});
+        set(x, "Key_Name", A::symbol(text(map, owner + QLatin1String("_name"))));
+        set(x, "Prefix_Name", A::symbol(text(map, owner + QLatin1String("_prefix"))));
+        set(x, "Display_Mode", A::integer(integer(map, owner + QLatin1String("_displaymode"))));
+        for (int m = 1; m <= imageModlinesPerKey; ++m)
+            composeFactoryModline(x, map, owner, m, false);
+    }
+    send(x, {A::symbol("key"), A::integer(navKeyNumber)});
+    set(x, "Nav_Modline_Mode", A::integer(integer(map, QStringLiteral("nav_modlinemode"))));
+    set(x, "Key_Name", A::symbol(text(map, QStringLiteral("nav_name"))));
+    set(x, "Display_Mode", A::integer(integer(map, QStringLiteral("nav_displaymode"))));
+    set(x, "Prefix_Name", A::symbol(text(map, QStringLiteral("nav_prefix"))));
+    for (int m = 1; m <= imageModlinesPerKey; ++m)
+        composeFactoryModline(x, map, QStringLiteral("nav"), m, true);
+}
+
+void SysExComposer::slotStandaloneOn()
+{
+    qDebug() << "slotStandaloneOn called";
+    for (const CommandPackets::ParameterPacket *packet : standaloneOnPackets) {
+        CommandPackets::ParameterPacket copy = *packet;
+        emit signalSendSysEx(copy.data(), int(copy.size()));
+    }
+}
+
+} // namespace basic

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "basic/attributemessage.h"
+#include "basic/factorypresets.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace PresetImageCompiler {
+struct t_trevalon;
+}
+
+namespace basic {
+
+using t_trevalon = PresetImageCompiler::t_trevalon;
+
+// Talks SysEx to the controller for the Basic Editor: compiles the ten saved slots (a factory
+// slot from its factory preset) into the preset image and settings block, hands both to the
+// device connection in a fixed order, and sends the standalone-on packets at every connection.
+class SysExComposer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SysExComposer(QWidget *parent = nullptr);
+    ~SysExComposer() override;
+
+    std::unique_ptr<FactoryPresets> factoryPresets;
+
+    // Sees every attribute message on its way to the image compiler (tests record them).
+    using MessageTap = std::function<void(const AttributeMessage &)>;
+    void setMessageTap(MessageTap tap) { m_tap = std::move(tap); }
+
+    // Buffers still held from the last download (both null once a send has completed).
+    const unsigned char *heldSettingsMessage() const { return m_settingsMessage; }
+    const unsigned char *heldImageMessage() const { return m_imageMessage; }
+
+signals:
+    void signalSendSysEx(uchar *message, int messageLength);
+    void signalSendBuildNums(int, QString, int, QString);
+    void signalUpdateComplete();
+
+public slots:
+    void slotComposeAttributeListFromPreset(QVariantMap presetSent, QVariantMap master, qlonglong slot);
+    void slotComposeFactoryPreset(long p, QString factoryPresetName, t_trevalon *x);
+    void slotSettingsSent();
+    void slotPresetsSent();
+    void slotStandaloneOn();
+
+private:
+    void send(t_trevalon *x, const AttributeMessage &message);
+    void set(t_trevalon *x, const char *name, const AttributeAtom &value);
+    void composeGlobalSettings(t_trevalon *x, const QVariantMap &master);
+    void composeCustomSlot(t_trevalon *x, int slot, const QVariantMap &preset);
+    void composeFactoryModline(t_trevalon *x, const QVariantMap &map, const QString &prefix, int modline, bool nav);
+    void releaseHeld();
+
+    MessageTap m_tap;
+    unsigned char *m_settingsMessage = nullptr;
+    int m_settingsLength = 0;
+    unsigned char *m_imageMessage = nullptr;
+    int m_imageLength = 0;
+};
+
+} // namespace basic
