@@ -87,7 +87,7 @@ void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
 
 } // namespace
 
-class tst_SysExComposer : public QObject
+class tst_BasicComposer : public QObject
 {
     Q_OBJECT
 
@@ -116,13 +116,13 @@ private slots:
     void standaloneOnPackets();
 };
 
-void tst_SysExComposer::initTestCase()
+void tst_BasicComposer::initTestCase()
 {
     // The compiler's diagnostics are many; keep them out of the test log.
     PresetImageCompiler::setDiagnosticStream(std::fopen("/dev/null", "w"));
 }
 
-void tst_SysExComposer::holderIsBuiltOnce()
+void tst_BasicComposer::holderIsBuiltOnce()
 {
     SysExComposer composer;
     QVERIFY(composer.factoryPresets);
@@ -131,7 +131,7 @@ void tst_SysExComposer::holderIsBuiltOnce()
     QVERIFY(!composer.parentWidget());
 }
 
-void tst_SysExComposer::tenDefaultSlots()
+void tst_BasicComposer::tenDefaultSlots()
 {
     SysExComposer composer;
     Recording rec(composer);
@@ -149,7 +149,7 @@ void tst_SysExComposer::tenDefaultSlots()
     QCOMPARE(rec.count("\"set\" \"Accel_Y\" 85"), 11);
 }
 
-void tst_SysExComposer::globalSettings_data()
+void tst_BasicComposer::globalSettings_data()
 {
     QTest::addColumn<QVariant>("backlight");
     QTest::addColumn<QVariant>("sensitivity");
@@ -160,7 +160,7 @@ void tst_SysExComposer::globalSettings_data()
     QTest::newRow("both missing") << QVariant() << QVariant() << "\"set\" \"EL_Mode\" 1" << "\"set\" \"Global_Gain\" 0f";
 }
 
-void tst_SysExComposer::globalSettings()
+void tst_BasicComposer::globalSettings()
 {
     QFETCH(QVariant, backlight);
     QFETCH(QVariant, sensitivity);
@@ -194,7 +194,7 @@ void tst_SysExComposer::globalSettings()
 "set" "Accel_Y" 85)"));
 }
 
-void tst_SysExComposer::noteKeyDefault()
+void tst_BasicComposer::noteKeyDefault()
 {
     const QVariantMap master = withSlot(defaultMaster(), 0, {{"1_key_source", "sourceNote"}, {"1_key_modline_source", "Foot_On"},
                                                              {"1_key_modline_table", "Toggle_127"}, {"1_key_modline_destination", "Note_Set"},
@@ -232,7 +232,7 @@ void tst_SysExComposer::noteKeyDefault()
     QCOMPARE(key1.mid(38, 13), QStringList{"\"set\" \"Modline\" 3"} + lines(offBlock));
 }
 
-void tst_SysExComposer::xyKeyWithXOff()
+void tst_BasicComposer::xyKeyWithXOff()
 {
     const QVariantMap master = withSlot(defaultMaster(), 0, {{"2_key_source", "sourceXY"}, {"2_key_modline_source", "None"},
                                                              {"2_key_modline2_source", "Y_Live"}, {"2_key_modline_destination", "CC"},
@@ -265,7 +265,7 @@ void tst_SysExComposer::xyKeyWithXOff()
     QCOMPARE(key2.at(46 + 13), QStringLiteral("\"set\" \"Device\" \"Trevalon_Expander\""));
 }
 
-void tst_SysExComposer::programKey()
+void tst_BasicComposer::programKey()
 {
     const QVariantMap master = withSlot(defaultMaster(), 0, {{"3_key_source", "sourceProgram"}, {"3_key_modline_source", "Foot_On"},
                                                              {"3_key_modline2_source", "Foot_On"}, {"3_key_modline_destination", "Bank"},
@@ -288,7 +288,7 @@ void tst_SysExComposer::programKey()
     }
 }
 
-void tst_SysExComposer::programKeyWithoutBank()
+void tst_BasicComposer::programKeyWithoutBank()
 {
     const QVariantMap master = withSlot(defaultMaster(), 0, {{"4_key_source", "sourceProgram"}, {"4_key_modline_source", "Foot_On"},
                                                              {"4_key_modline_destination", "None"}});
@@ -300,7 +300,7 @@ void tst_SysExComposer::programKeyWithoutBank()
     QVERIFY(rec.from("\"key\" 4", 20).contains("\"set\" \"Destination\" \"None\""));
 }
 
-void tst_SysExComposer::navPadAndPedal()
+void tst_BasicComposer::navPadAndPedal()
 {
     const QVariantMap master = withSlot(defaultMaster(), 0, {{"navPadCC", 4}, {"pedalCC", -1}, {"displayName", "GIG"}});
     SysExComposer composer;
@@ -345,7 +345,7 @@ void tst_SysExComposer::navPadAndPedal()
 "set" "Destination" "None")"));
 }
 
-void tst_SysExComposer::argumentsOtherThanMasterAreIgnored()
+void tst_BasicComposer::argumentsOtherThanMasterAreIgnored()
 {
     const QVariantMap master = withSlot(defaultMaster(), 6, {{"displayName", "SIX"}});
     SysExComposer a;
@@ -357,7 +357,7 @@ void tst_SysExComposer::argumentsOtherThanMasterAreIgnored()
     QCOMPARE(ra.messages, rb.messages);
 }
 
-void tst_SysExComposer::factorySlotGoesToFactoryCompose()
+void tst_BasicComposer::factorySlotGoesToFactoryCompose()
 {
     const QVariantMap master = withSlot(defaultMaster(), 3, {{"useFactory", "ElevenRack Control"}});
     SysExComposer composer;
@@ -374,7 +374,7 @@ void tst_SysExComposer::factorySlotGoesToFactoryCompose()
     QCOMPARE(rec.count("\"preset\" 3"), 1);
 }
 
-void tst_SysExComposer::factoryMessageCounts_data()
+void tst_BasicComposer::factoryMessageCounts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("total");
@@ -389,7 +389,7 @@ void tst_SysExComposer::factoryMessageCounts_data()
     QTest::newRow("name in other case") << "elevenrack control" << 959 << 0 << 0 << 0;
 }
 
-void tst_SysExComposer::factoryMessageCounts()
+void tst_BasicComposer::factoryMessageCounts()
 {
     QFETCH(QString, name);
     QFETCH(int, total);
@@ -412,7 +412,7 @@ void tst_SysExComposer::factoryMessageCounts()
     QCOMPARE(rec.countStartingWith("\"set\" \"Note_Number\""), 0);
 }
 
-void tst_SysExComposer::factoryMessageOrder()
+void tst_BasicComposer::factoryMessageOrder()
 {
     // A small map in a holder member shows the order of the messages, nav modlines included.
     SysExComposer composer;
@@ -497,7 +497,7 @@ void tst_SysExComposer::factoryMessageOrder()
 "set" "Modline" 3)"));
 }
 
-void tst_SysExComposer::programChangeReducedSchema()
+void tst_BasicComposer::programChangeReducedSchema()
 {
     SysExComposer composer;
     Recording rec(composer);
@@ -514,7 +514,7 @@ void tst_SysExComposer::programChangeReducedSchema()
     QVERIFY(rec.from("\"key\" 11", 2).contains("\"set\" \"Nav_Modline_Mode\" 0"));
 }
 
-void tst_SysExComposer::emptyFactoryScene()
+void tst_BasicComposer::emptyFactoryScene()
 {
     QVariantMap master = defaultMaster();
     master.remove("Preset_005"); // a missing slot reads as an empty preset: the empty factory scene
@@ -526,7 +526,7 @@ void tst_SysExComposer::emptyFactoryScene()
     QCOMPARE(rec.sent.size(), 2);
 }
 
-void tst_SysExComposer::badValuesFromAFile()
+void tst_BasicComposer::badValuesFromAFile()
 {
     const QVariantMap master = withSlot(defaultMaster(), 0, {{"midiChannel", "x"}, {"navPadCC", "many"},
                                                              {"1_key_source", "sourceToggle"}, {"1_key_modline_source", "Bogus"},
@@ -544,7 +544,7 @@ void tst_SysExComposer::badValuesFromAFile()
     QCOMPARE(rec.sent.size(), 2);
 }
 
-void tst_SysExComposer::overlongNamesStillSend()
+void tst_BasicComposer::overlongNamesStillSend()
 {
     const QString longName(600, QLatin1Char('N'));
     QVariantMap changes{{"displayName", longName}};
@@ -560,7 +560,7 @@ void tst_SysExComposer::overlongNamesStillSend()
     QVERIFY(rec.sent.at(1).endsWith('\xF7'));
 }
 
-void tst_SysExComposer::realCompilerSendSequence()
+void tst_BasicComposer::realCompilerSendSequence()
 {
     SysExComposer composer;
     Recording rec(composer);
@@ -597,7 +597,7 @@ void tst_SysExComposer::realCompilerSendSequence()
     QCOMPARE(own, QStringList({"image", "settings", "freeing settings", "SysEx Composer -- Presets Sent", "freeing image"}));
 }
 
-void tst_SysExComposer::presetsSentTwiceReleasesOnce()
+void tst_BasicComposer::presetsSentTwiceReleasesOnce()
 {
     SysExComposer composer;
     Recording rec(composer);
@@ -607,7 +607,7 @@ void tst_SysExComposer::presetsSentTwiceReleasesOnce()
     QCOMPARE(rec.sent.size(), 2);
 }
 
-void tst_SysExComposer::standaloneOnPackets()
+void tst_BasicComposer::standaloneOnPackets()
 {
     SysExComposer composer;
     Recording rec(composer);
@@ -639,5 +639,5 @@ void tst_SysExComposer::standaloneOnPackets()
     QCOMPARE(body, QByteArray::fromHex("0009000bab3a000801010000000000fb6900000000"));
 }
 
-QTEST_MAIN(tst_SysExComposer)
-#include "tst_sysexcomposer.moc"
+QTEST_MAIN(tst_BasicComposer)
+#include "tst_basiccomposer.moc"

@@ -51,7 +51,7 @@ const QString none = QStringLiteral("None");
 
 } // namespace
 
-class tst_Key : public QObject
+class tst_BasicKey : public QObject
 {
     Q_OBJECT
 
@@ -70,7 +70,7 @@ private slots:
     void nameHoldsFourCharacters();
 };
 
-void tst_Key::placementAndNames()
+void tst_BasicKey::placementAndNames()
 {
     QWidget parent;
     Key key1(&parent, 1);
@@ -91,7 +91,7 @@ void tst_Key::placementAndNames()
     QCOMPARE(key1.keyForm.name->maxLength(), 4);
 }
 
-void tst_Key::translation_data()
+void tst_BasicKey::translation_data()
 {
     QTest::addColumn<int>("keyNumber");
     QTest::addColumn<QString>("setup");
@@ -149,7 +149,7 @@ void tst_Key::translation_data()
                     {"modline_destination", none}, {"modline2_destination", none}});
 }
 
-void tst_Key::translation()
+void tst_BasicKey::translation()
 {
     QFETCH(int, keyNumber);
     QFETCH(QString, setup);
@@ -184,7 +184,7 @@ void tst_Key::translation()
     QVERIFY(key.keyForm.noFocus->hasFocus() || !key.isActiveWindow());
 }
 
-void tst_Key::checkBoxesStoreOneOrZero()
+void tst_BasicKey::checkBoxesStoreOneOrZero()
 {
     QWidget parent;
     Key key(&parent, 7);
@@ -201,7 +201,7 @@ void tst_Key::checkBoxesStoreOneOrZero()
     QCOMPARE(recorder.stores.first().second.typeId(), int(QMetaType::Int));
 }
 
-void tst_Key::otherSourceIgnoresNoteToggle()
+void tst_BasicKey::otherSourceIgnoresNoteToggle()
 {
     QWidget parent;
     Key key(&parent, 1);
@@ -217,7 +217,7 @@ void tst_Key::otherSourceIgnoresNoteToggle()
     QVERIFY(recorder.stores.contains(Store("1_key_modline_table", "1_Lin")));
 }
 
-void tst_Key::recallShowsSource()
+void tst_BasicKey::recallShowsSource()
 {
     QWidget parent;
     Key key(&parent, 3);
@@ -246,7 +246,7 @@ void tst_Key::recallShowsSource()
     QCOMPARE(key.keyForm.name->text(), QStringLiteral("TOOL"));
 }
 
-void tst_Key::recallFocusPolicies()
+void tst_BasicKey::recallFocusPolicies()
 {
     QWidget parent;
     Key key(&parent, 1);
@@ -265,7 +265,7 @@ void tst_Key::recallFocusPolicies()
     QCOMPARE(key.keyForm.xyLatch->focusPolicy(), Qt::NoFocus);
 }
 
-void tst_Key::recallWritesBackOnlyChangedNumbers()
+void tst_BasicKey::recallWritesBackOnlyChangedNumbers()
 {
     QWidget parent;
     Key key(&parent, 2);
@@ -284,7 +284,7 @@ void tst_Key::recallWritesBackOnlyChangedNumbers()
     QCOMPARE(recorder.checks, 1);
 }
 
-void tst_Key::returnTogglesFocusedSwitch()
+void tst_BasicKey::returnTogglesFocusedSwitch()
 {
     Key key(nullptr, 5);
     BasicPresetMap preset = BasicPreset::defaultPreset();
@@ -304,7 +304,7 @@ void tst_Key::returnTogglesFocusedSwitch()
     QVERIFY(key.keyForm.noFocus->hasFocus());
 }
 
-void tst_Key::returnOnSourceBox()
+void tst_BasicKey::returnOnSourceBox()
 {
     Key key(nullptr, 1);
     BasicPresetMap preset = BasicPreset::defaultPreset();
@@ -337,7 +337,7 @@ void tst_Key::returnOnSourceBox()
     QVERIFY(key.keyForm.noFocus->hasFocus());
 }
 
-void tst_Key::otherKeysAndDisabledKeys()
+void tst_BasicKey::otherKeysAndDisabledKeys()
 {
     Key key(nullptr, 1);
     key.slotRecallPreset(BasicPreset::defaultPreset(), {});
@@ -357,7 +357,7 @@ void tst_Key::otherKeysAndDisabledKeys()
     QCOMPARE(recorder.checks, 0);
 }
 
-void tst_Key::nameHoldsFourCharacters()
+void tst_BasicKey::nameHoldsFourCharacters()
 {
     QWidget parent;
     Key key(&parent, 8);
@@ -370,5 +370,5 @@ void tst_Key::nameHoldsFourCharacters()
     QCOMPARE(recorder.stores.first(), Store("8_key_name", "A"));
 }
 
-QTEST_MAIN(tst_Key)
-#include "tst_key.moc"
+QTEST_MAIN(tst_BasicKey)
+#include "tst_basickey.moc"

@@ -15,7 +15,7 @@
 
 using namespace basic;
 
-class tst_PresetInterface : public QObject
+class tst_BasicPresetInterface : public QObject
 {
     Q_OBJECT
 
@@ -41,19 +41,19 @@ private slots:
     void missingSeedIsFatal();
 };
 
-void tst_PresetInterface::initTestCase()
+void tst_BasicPresetInterface::initTestCase()
 {
     QCoreApplication::setOrganizationName("Orvanta Instruments");
     QCoreApplication::setApplicationName("Trevalon Basic Editor");
     BasicTestEnv::setUp();
 }
 
-void tst_PresetInterface::init()
+void tst_BasicPresetInterface::init()
 {
     BasicTestEnv::reset();
 }
 
-void tst_PresetInterface::firstRunCopiesSeedOnce()
+void tst_BasicPresetInterface::firstRunCopiesSeedOnce()
 {
     QVERIFY(!QFile::exists(BasicTestEnv::presetFilePath()));
     const QByteArray seed = BasicTestEnv::readFile(BasicTestEnv::seedFilePath());
@@ -75,7 +75,7 @@ void tst_PresetInterface::firstRunCopiesSeedOnce()
     QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::seedFilePath(), seed));
 }
 
-void tst_PresetInterface::recallWritesLastPreset()
+void tst_BasicPresetInterface::recallWritesLastPreset()
 {
     PresetInterface store;
     QSignalSpy recall(&store, &PresetInterface::signalRecallPreset);
@@ -92,7 +92,7 @@ void tst_PresetInterface::recallWritesLastPreset()
     QCOMPARE(dirty.last().at(0).toBool(), false);
 }
 
-void tst_PresetInterface::dirtyCheck_data()
+void tst_BasicPresetInterface::dirtyCheck_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value");
@@ -111,7 +111,7 @@ void tst_PresetInterface::dirtyCheck_data()
     QTest::newRow("absent ignored family") << "brandNew_modline" << QVariant(1) << false;
 }
 
-void tst_PresetInterface::dirtyCheck()
+void tst_BasicPresetInterface::dirtyCheck()
 {
     QFETCH(QString, key);
     QFETCH(QVariant, value);
@@ -126,7 +126,7 @@ void tst_PresetInterface::dirtyCheck()
     QCOMPARE(spy.first().at(0).toBool(), dirty);
 }
 
-void tst_PresetInterface::sharedValuesMakeEverySlotDirty()
+void tst_BasicPresetInterface::sharedValuesMakeEverySlotDirty()
 {
     PresetInterface store;
     QSignalSpy spy(&store, &PresetInterface::signalPresetDirty);
@@ -147,7 +147,7 @@ void tst_PresetInterface::sharedValuesMakeEverySlotDirty()
     QCOMPARE(spy.last().at(0).toBool(), false);
 }
 
-void tst_PresetInterface::saveOfUnchangedSlotKeepsFileBytes()
+void tst_BasicPresetInterface::saveOfUnchangedSlotKeepsFileBytes()
 {
     PresetInterface store;
     store.slotRecallPreset(4);
@@ -158,7 +158,7 @@ void tst_PresetInterface::saveOfUnchangedSlotKeepsFileBytes()
              BasicTestEnv::readFile(BasicTestEnv::seedFilePath()));
 }
 
-void tst_PresetInterface::saveWhileNotConnectedSendsNothing()
+void tst_BasicPresetInterface::saveWhileNotConnectedSendsNothing()
 {
     PresetInterface store;
     QSignalSpy started(&store, &PresetInterface::signalUpdateStarted);
@@ -175,7 +175,7 @@ void tst_PresetInterface::saveWhileNotConnectedSendsNothing()
     QCOMPARE(onDisk.value("Preset_002").toMap().value("2_key_pressureCC").toInt(), 33);
 }
 
-void tst_PresetInterface::saveWhileConnectedSendsThenWrites()
+void tst_BasicPresetInterface::saveWhileConnectedSendsThenWrites()
 {
     PresetInterface store;
     store.deviceConnected = true;
@@ -199,7 +199,7 @@ void tst_PresetInterface::saveWhileConnectedSendsThenWrites()
     QVERIFY(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()).contains("\"displayName\": \"LIVE\""));
 }
 
-void tst_PresetInterface::saveStoresOnlyCurrentSlot()
+void tst_BasicPresetInterface::saveStoresOnlyCurrentSlot()
 {
     PresetInterface store;
     QSignalSpy dirty(&store, &PresetInterface::signalPresetDirty);
@@ -216,7 +216,7 @@ void tst_PresetInterface::saveStoresOnlyCurrentSlot()
     QCOMPARE(dirty.last().at(0).toBool(), true);
 }
 
-void tst_PresetInterface::revertRestoresCurrentSlotAndSharedValues()
+void tst_BasicPresetInterface::revertRestoresCurrentSlotAndSharedValues()
 {
     PresetInterface store;
     store.slotRecallPreset(5);
@@ -240,7 +240,7 @@ void tst_PresetInterface::revertRestoresCurrentSlotAndSharedValues()
     QCOMPARE(none.count(), 0);
 }
 
-void tst_PresetInterface::revertWithoutSavedBacklight()
+void tst_BasicPresetInterface::revertWithoutSavedBacklight()
 {
     QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(), "{\"Preset_000\": {\"useFactory\": \"No\"}}"));
     PresetInterface store;
@@ -251,7 +251,7 @@ void tst_PresetInterface::revertWithoutSavedBacklight()
     QCOMPARE(store.workingMasterMap.value("sensitivity"), QVariant(0.0));
 }
 
-void tst_PresetInterface::globalFieldsBySenderName()
+void tst_BasicPresetInterface::globalFieldsBySenderName()
 {
     PresetInterface store;
     store.slotRecallPreset(1);
@@ -284,7 +284,7 @@ void tst_PresetInterface::globalFieldsBySenderName()
     QCOMPARE(dirty.count(), 5);
 }
 
-void tst_PresetInterface::factoryChoice()
+void tst_BasicPresetInterface::factoryChoice()
 {
     PresetInterface store;
     store.slotRecallPreset(4);
@@ -304,7 +304,7 @@ void tst_PresetInterface::factoryChoice()
     QCOMPARE(dirty.last().at(0).toBool(), false);
 }
 
-void tst_PresetInterface::badFileValuesDoNotCrash()
+void tst_BasicPresetInterface::badFileValuesDoNotCrash()
 {
     // A valid object whose slots are not objects, and values of the wrong kind.
     QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(),
@@ -320,7 +320,7 @@ void tst_PresetInterface::badFileValuesDoNotCrash()
     QVERIFY(store.readProblem().isEmpty());
 }
 
-void tst_PresetInterface::unparseableFileIsKeptAside()
+void tst_BasicPresetInterface::unparseableFileIsKeptAside()
 {
     QByteArray seed = BasicTestEnv::readFile(BasicTestEnv::seedFilePath());
     const QByteArray truncated = seed.left(seed.size() / 2);
@@ -344,7 +344,7 @@ void tst_PresetInterface::unparseableFileIsKeptAside()
     QVERIFY(!QFile::exists(BasicTestEnv::presetFilePath() + ".2.bak"));
 }
 
-void tst_PresetInterface::unwritableFileTellsUser()
+void tst_BasicPresetInterface::unwritableFileTellsUser()
 {
     PresetInterface store;
     store.slotRecallPreset(0);
@@ -363,7 +363,7 @@ void tst_PresetInterface::unwritableFileTellsUser()
     QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), before);
 }
 
-void tst_PresetInterface::missingSeedIsFatal()
+void tst_BasicPresetInterface::missingSeedIsFatal()
 {
     // Run in a child process: the store ends the program when it cannot seed its file.
     if (qEnvironmentVariableIsSet("BASIC_FATAL_CHILD")) {
@@ -383,5 +383,5 @@ void tst_PresetInterface::missingSeedIsFatal()
     QVERIFY2(output.contains("Cannot copy default preset file to application data path!"), output.constData());
 }
 
-QTEST_MAIN(tst_PresetInterface)
-#include "tst_presetinterface.moc"
+QTEST_MAIN(tst_BasicPresetInterface)
+#include "tst_basicpresetinterface.moc"
