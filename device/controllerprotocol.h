@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Fixed bytes of the controller's MIDI protocol. Header-only and free of Qt so that the image
@@ -19,6 +20,67 @@ inline constexpr int identityReplyBootloaderByte = 9;
 inline constexpr int identityReplyBootloaderVersion = 12; // major, minor, patch
 inline constexpr int identityReplyFirmwareVersion = 15;   // major, minor, patch
 inline constexpr int identityReplyLength = 19;
+
+// The two legacy three-byte manufacturer identifiers: one of the controller's old firmware
+// (which has no bootloader), one of the Dovrel family.
+inline constexpr unsigned char legacyControllerId[3] = {0x00, 0x21, 0x5D};
+inline constexpr unsigned char legacyDovrelId[3] = {0x00, 0x21, 0x5E};
+
+// Legacy version request: F0, legacy identifier, 7A, device code, 51 zero bytes, 01, four zero
+// bytes, 04 40 00 30, F7. Replies carry the firmware version as one number at byte 68.
+inline constexpr int legacyRequestLength = 67;
+inline constexpr unsigned char legacyControllerDeviceCode = 0x01;
+inline constexpr unsigned char legacyDovrelDeviceCode = 0x14;
+inline constexpr int legacyReplyVersionByte = 68;
+
+constexpr std::array<unsigned char, legacyRequestLength> legacyRequest(const unsigned char (&id)[3],
+                                                                       unsigned char deviceCode)
+{
+    std::array<unsigned char, legacyRequestLength> request{};
+    request[0] = 0xF0;
+    request[1] = id[0];
+    request[2] = id[1];
+    request[3] = id[2];
+    request[4] = 0x7A;
+    request[5] = deviceCode;
+    request[57] = 0x01;
+    request[62] = 0x04;
+    request[63] = 0x40;
+    request[64] = 0x00;
+    request[65] = 0x30;
+    request[66] = 0xF7;
+    return request;
+}
+
+inline constexpr std::array<unsigned char, legacyRequestLength> legacyControllerRequest =
+    legacyRequest(legacyControllerId, legacyControllerDeviceCode);
+inline constexpr std::array<unsigned char, legacyRequestLength> legacyDovrelRequest =
+    legacyRequest(legacyDovrelId, legacyDovrelDeviceCode);
+
+// The program's own feedback probe: a universal non-real-time message to all devices whose two
+// sub-identifiers no device uses. Seeing it come back on an input means the ports are looped.
+inline constexpr unsigned char feedbackProbe[6] = {0xF0, 0x7E, 0x7F, 0x5A, 0x51, 0xF7};
+
+// Enter-bootloader commands. The Trevalon and Dovrel ones are framed packets of category 0,
+// type 5 without payload (addressed 7A 01 and 00 14); the other two keep an older layout.
+inline constexpr unsigned char enterBootloaderTrevalon[21] = {
+    0xF0, manufacturerId[0], manufacturerId[1], manufacturerId[2],
+    0x7A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x05, 0x00, 0x13, 0x4D, 0x62, 0x00, 0x00, 0xF7};
+inline constexpr unsigned char enterBootloaderDovrel[21] = {
+    0xF0, manufacturerId[0], manufacturerId[1], manufacturerId[2],
+    0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x05, 0x00, 0x04, 0x2F, 0x34, 0x00, 0x20, 0xF7};
+inline constexpr unsigned char enterBootloaderLumetra[17] = {
+    0xF0, manufacturerId[0], manufacturerId[1], manufacturerId[2],
+    0x7A, 0x19, 0x00, 0x01, 0x00, 0x02, 0x11, 0x00, 0x5A, 0x62, 0x00, 0x30, 0xF7};
+inline constexpr unsigned char enterBootloaderPandiro[18] = {
+    0xF0, manufacturerId[0], manufacturerId[1], manufacturerId[2],
+    0x7A, 0x1E, 0x00, 0x01, 0x00, 0x02, 0x11, 0x00, 0x5A, 0x62, 0x00, 0x30, 0x10, 0xF7};
+
+// Framed packets (header, start marker, 7-in-8 packed stream).
+inline constexpr int packetShortHeaderLength = 12;  // F0, identifier, 2 address bytes, 5 zeros, 01
+inline constexpr int packetStartMarkerShort = 11;
+inline constexpr int packetStartMarkerLong = 17;
+inline constexpr unsigned char packetStartMarker = 0x01;
 
 // One step of the controller's 16-bit CRC (polynomial 0x1021, no reflection, no final XOR),
 // started at 0xFFFF. The byte is sign-extended before it is mixed in, as the controller does:

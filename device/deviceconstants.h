@@ -33,4 +33,11 @@ inline constexpr int updateWindowMs = 35000;
 inline constexpr int countdownAfterMs = 25000;  // the "Timeout in" countdown starts here
 inline constexpr int bootloaderPauseMs = 1000;  // pause before the bootloader image is queued
 
+// Windows
+inline constexpr char redButtonStyleSheet[] = ":/stylesheets/RedButtonStyleSheet.qss";
+inline constexpr char grayButtonStyleSheet[] = ":/stylesheets/GrayButtonStyleSheet.qss";
+inline constexpr char fwUpdateHtml[] = ":/stylesheets/fwupdate_WIN.html";
+inline constexpr char supportAddress[] = "https://support.example.org/trevalon";
+inline constexpr char tutorialAddress[] = "https://support.example.org/trevalon/connection-video";
+
 } // namespace DeviceConstants

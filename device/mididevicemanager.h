@@ -193,6 +193,16 @@ private:
     bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued);
     void splitAndSend();
     void handleDataEntry(uchar channel, uchar cc, uchar value);
+    void setVersions(const QByteArray &bootloader, const QByteArray &firmware);
+    void versionReplyTail();
+    void feedbackLoopReaction(const QByteArray &message);
+    void console(const QString &text);
+    bool moveUpdateState(int from, int to);
+    void sendIdentityRequest();
+    void recheckPorts();
+    bool runUpdateState(int state, int secondsLeft);
+    void enterBootloader();
+    bool sendFirmware(int state);
 
     QSettings *m_settings = nullptr;
     std::atomic<int> m_pid;

@@ -1,0 +1,3 @@
+#include "device/zelsysex.h"
+
+#include "moc_zelsysex.cpp"
