@@ -74,7 +74,7 @@ void fwUpdate::scrollConsoleToEnd()
 }
 
 // New text always goes to the end of the log, also while the user has clicked into it or
-// selected part of it to copy.
+// selected some of it to copy.
 void fwUpdate::appendToConsole(const QString &text)
 {
     QTextCursor end(m_ui->console->document());

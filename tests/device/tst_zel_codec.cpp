@@ -1,8 +1,10 @@
 // The controller's packet codec: golden packets from the encoder, golden replies through the
 // decoder, every corruption and bound, and the fixed command packets built in advance.
 #include "device/controllerprotocol.h"
+#include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
+#include "tests/device/fakemidibackend.h"
 #include "tests/device/logcapture.h"
 
 #include <QtTest>
@@ -16,6 +18,7 @@ private slots:
     void encode();
     void encodeLargestAndTooLarge();
     void encoderRefusesNullPayload();
+    void encodedPacketQueuedWithItsEnd();
     void decode_data();
     void decode();
     void enterBootloaderCommands();
@@ -132,6 +135,20 @@ void tst_ZelCodec::encoderRefusesNullPayload()
     QCOMPARE(sent.count(), 0);
     encoder.slotEncodePacket(1, 4, nullptr, 0);
     QCOMPARE(sent.count(), 1);
+}
+
+// The device's manager takes the packet without its F7 and completes it.
+void tst_ZelCodec::encodedPacketQueuedWithItsEnd()
+{
+    FakeMidiBackend midi;
+    midi.outputs = {QStringLiteral("Trevalon")};
+    MidiDeviceManager device(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &midi);
+    QVERIFY(device.slotUpdatePortOut(0));
+    ZEL_Encode encoder(13);
+    connect(&encoder, &ZEL_Encode::signalSendSysEx, &device, qOverload<uchar *, int>(&MidiDeviceManager::slotSendSysEx));
+    encoder.slotEncodePacket(0, 14, nullptr, 0);
+    device.slotEmptyMIDIBuffer();
+    QCOMPARE(midi.sent, QList<QByteArray>({shortHeader(13) + QByteArray::fromHex("000e00045f450010f7")}));
 }
 
 void tst_ZelCodec::decode_data()

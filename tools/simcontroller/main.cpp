@@ -44,7 +44,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("pid"), QStringLiteral("Device identifier (default 11)."), QStringLiteral("n"), QStringLiteral("11")});
     parser.addOption({QStringLiteral("fw"), QStringLiteral("Firmware version (default 2.0.4)."), QStringLiteral("x.y.z"), QStringLiteral("2.0.4")});
     parser.addOption({QStringLiteral("bl"), QStringLiteral("Bootloader version (default 1.0.0)."), QStringLiteral("x.y.z"), QStringLiteral("1.0.0")});
-    parser.addOption({QStringLiteral("bootloader"), QStringLiteral("Answer as a controller waiting in its bootloader.")});
+    parser.addOption({QStringLiteral("bootloader"), QStringLiteral("Start as a controller waiting in its bootloader.")});
+    parser.addOption({QStringLiteral("old-firmware"), QStringLiteral("Start as a controller with old firmware that has no bootloader.")});
     parser.process(app);
 
     SimController::Identity identity;
@@ -56,7 +57,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     identity.pid = static_cast<unsigned char>(pid);
-    identity.bootloader = parser.isSet(QStringLiteral("bootloader"));
+    const SimController::Mode mode = parser.isSet(QStringLiteral("bootloader")) ? SimController::Mode::Bootloader
+        : parser.isSet(QStringLiteral("old-firmware"))                          ? SimController::Mode::OldFirmware
+                                                                                 : SimController::Mode::Application;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return 1;
@@ -67,6 +70,7 @@ int main(int argc, char *argv[])
 
     SimController sim;
     sim.setIdentity(identity);
+    sim.setMode(mode);
     QString error;
     if (!sim.start(&error)) {
         QTextStream(stderr) << "simulator could not open its ports: " << error << "\n";
@@ -80,7 +84,11 @@ int main(int argc, char *argv[])
             << all.mid(printed[port]).toHex(' ') << Qt::endl;
         printed[port] = int(all.size());
     });
-    out << "simulated controller running; ports: " << SimController::outputPortName(SimController::Main)
-        << ", " << SimController::outputPortName(SimController::Expander) << Qt::endl;
+    out << "simulated controller running; ports: " << SimController::outputPortName(SimController::Main, mode)
+        << ", " << SimController::outputPortName(SimController::Expander, mode) << Qt::endl;
+    QObject::connect(&sim, &SimController::rebooted, &app, [&](int newMode) {
+        out << "rebooted; ports: " << SimController::outputPortName(SimController::Main, SimController::Mode(newMode))
+            << Qt::endl;
+    });
     return app.exec();
 }

@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <cstring>
 
@@ -27,21 +28,52 @@ SimController::~SimController()
     stop();
 }
 
-QString SimController::inputPortName(Port port)
+QString SimController::inputPortName(Port port, Mode mode)
 {
     // The simulator's inputs are the editor's outputs.
-    return port == Main ? QStringLiteral("Trevalon") : QStringLiteral("MIDIOUT2 (Trevalon)");
+    switch (mode) {
+    case Mode::Application:
+        return port == Main ? QStringLiteral("Trevalon") : QStringLiteral("MIDIOUT2 (Trevalon)");
+    case Mode::Bootloader:
+        return port == Main ? QStringLiteral("Trevalon Bootloader") : QString();
+    case Mode::OldFirmware:
+        return port == Main ? QStringLiteral("TVCOM Port 1") : QStringLiteral("MIDIOUT2 (TVCOM)");
+    }
+    return QString();
 }
 
-QString SimController::outputPortName(Port port)
+QString SimController::outputPortName(Port port, Mode mode)
 {
-    return port == Main ? QStringLiteral("Trevalon") : QStringLiteral("MIDIIN2 (Trevalon)");
+    switch (mode) {
+    case Mode::Application:
+        return port == Main ? QStringLiteral("Trevalon") : QStringLiteral("MIDIIN2 (Trevalon)");
+    case Mode::Bootloader:
+        return port == Main ? QStringLiteral("Trevalon Bootloader") : QString();
+    case Mode::OldFirmware:
+        return port == Main ? QStringLiteral("TVCOM Port 1") : QStringLiteral("MIDIIN2 (TVCOM)");
+    }
+    return QString();
+}
+
+void SimController::setMode(Mode mode)
+{
+    QMutexLocker lock(&m_mutex);
+    m_mode = mode;
+}
+
+SimController::Mode SimController::mode() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_mode;
 }
 
 bool SimController::start(QString *error)
 {
     stop();
+    const Mode current = mode();
     for (Port port : {Main, Expander}) {
+        if (inputPortName(port, current).isEmpty())
+            continue;
         auto endpoint = std::make_unique<Endpoint>();
         endpoint->owner = this;
         endpoint->port = port;
@@ -51,8 +83,8 @@ bool SimController::start(QString *error)
         if (!endpoint->in || !endpoint->out)
             return false;
         endpoint->in->setCallback(&SimController::onInput, endpoint.get());
-        if (!endpoint->in->openVirtualPort(inputPortName(port), error)
-            || !endpoint->out->openVirtualPort(outputPortName(port), error)) {
+        if (!endpoint->in->openVirtualPort(inputPortName(port, current), error)
+            || !endpoint->out->openVirtualPort(outputPortName(port, current), error)) {
             endpoint->in->cancelCallback();
             return false;
         }
@@ -105,7 +137,7 @@ QByteArray SimController::identityReply() const
     std::memcpy(bytes, ControllerProtocol::identityReplyHeader, sizeof ControllerProtocol::identityReplyHeader);
     std::memcpy(bytes + 5, ControllerProtocol::manufacturerId, sizeof ControllerProtocol::manufacturerId);
     bytes[ControllerProtocol::identityReplyPidByte] = id.pid;
-    bytes[ControllerProtocol::identityReplyBootloaderByte] = id.bootloader ? 1 : 0;
+    bytes[ControllerProtocol::identityReplyBootloaderByte] = id.bootloader || mode() == Mode::Bootloader ? 1 : 0;
     for (int i = 0; i < 3; ++i) {
         bytes[ControllerProtocol::identityReplyBootloaderVersion + i] = id.bootloaderVersion[i];
         bytes[ControllerProtocol::identityReplyFirmwareVersion + i] = id.firmwareVersion[i];
@@ -146,11 +178,25 @@ void SimController::handleInput(Port port, const unsigned char *data, std::size_
     QMetaObject::invokeMethod(this, [this, port] { emit bytesReceived(port); }, Qt::QueuedConnection);
 }
 
-// Finds complete SysEx messages in the received stream and answers the ones the controller
-// answers. Runs on the MIDI library's thread.
+QByteArray SimController::legacyReply() const
+{
+    const Identity id = identity();
+    QByteArray reply(ControllerProtocol::legacyReplyVersionByte + 2, '\0');
+    reply[0] = char(0xF0);
+    for (int i = 0; i < 3; ++i)
+        reply[1 + i] = char(ControllerProtocol::legacyControllerId[i]);
+    reply[4] = char(0x7A);
+    reply[5] = char(ControllerProtocol::legacyControllerDeviceCode);
+    reply[ControllerProtocol::legacyReplyVersionByte] = char(id.firmwareVersion[1] * 10 + id.firmwareVersion[2]);
+    reply[reply.size() - 1] = char(0xF7);
+    return reply;
+}
+
+// Finds complete SysEx messages in the received stream and acts on the ones the controller
+// understands. Runs on the MIDI library's thread.
 void SimController::scanForRequests(Port port)
 {
-    int answers = 0;
+    QList<QByteArray> messages;
     {
         QMutexLocker lock(&m_mutex);
         const QByteArray &stream = m_received[port];
@@ -159,18 +205,76 @@ void SimController::scanForRequests(Port port)
             const int end = stream.indexOf(char(0xF7), start + 1);
             if (end < 0)
                 break;
-            const bool identityRequest = end - start + 1 == 6 && quint8(stream[start + 1]) == 0x7E
-                && quint8(stream[start + 3]) == 0x06 && quint8(stream[start + 4]) == 0x01;
-            if (identityRequest) {
-                ++m_identityRequests;
-                if (m_answerIdentity)
-                    ++answers;
-            }
+            messages.append(stream.mid(start, end - start + 1));
             m_scanned[port] = end + 1;
             start = stream.indexOf(char(0xF0), m_scanned[port]);
         }
     }
-    const QByteArray reply = identityReply();
-    for (int i = 0; i < answers; ++i)
-        send(reply, port);
+    for (const QByteArray &message : messages)
+        handleMessage(port, message);
+}
+
+void SimController::handleMessage(Port port, const QByteArray &message)
+{
+    const auto is = [&message](const unsigned char *bytes, int size) {
+        return message == QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), size);
+    };
+    const Mode current = mode();
+    if (message.size() == 6 && quint8(message[1]) == 0x7E && quint8(message[3]) == 0x06 && quint8(message[4]) == 0x01) {
+        ++m_identityRequests;
+        if (m_answerIdentity && current != Mode::OldFirmware)
+            send(identityReply(), port);
+        return;
+    }
+    if (is(ControllerProtocol::legacyControllerRequest.data(), ControllerProtocol::legacyRequestLength)) {
+        if (m_answerIdentity && current == Mode::OldFirmware)
+            send(legacyReply(), port);
+        return;
+    }
+    if (is(ControllerProtocol::enterBootloaderTrevalon, sizeof ControllerProtocol::enterBootloaderTrevalon)) {
+        ++m_enterBootloaderCommands;
+        if (m_followCommands && current == Mode::Application)
+            scheduleReboot(Mode::Bootloader, false, {});
+        return;
+    }
+    if (port != Main)
+        return;
+    StandInFirmware::Receiver::Result result;
+    StandInFirmware::Kind kind;
+    StandInFirmware::Version version;
+    {
+        QMutexLocker lock(&m_mutex);
+        result = m_imageReceiver.feed(message);
+        kind = m_imageReceiver.kind();
+        version = m_imageReceiver.version();
+    }
+    if (result != StandInFirmware::Receiver::Result::Complete || !m_followCommands)
+        return;
+    if (kind == StandInFirmware::Kind::Firmware && current == Mode::Bootloader) {
+        ++m_imagesAccepted;
+        scheduleReboot(Mode::Application, true, version);
+    } else if (kind == StandInFirmware::Kind::Bootloader && current == Mode::OldFirmware) {
+        ++m_imagesAccepted;
+        scheduleReboot(Mode::Bootloader, false, {});
+    }
+}
+
+// The ports vanish at once and come back in the new mode after the reboot delay.
+void SimController::scheduleReboot(Mode mode, bool newFirmware, StandInFirmware::Version firmware)
+{
+    QMetaObject::invokeMethod(this, [this, mode, newFirmware, firmware] {
+        stop();
+        QTimer::singleShot(m_rebootDelayMs.load(), this, [this, mode, newFirmware, firmware] {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_mode = mode;
+                if (newFirmware)
+                    m_identity.firmwareVersion = firmware;
+                m_identity.bootloader = false;
+                m_imageReceiver.reset();
+            }
+            if (start())
+                emit rebooted(int(mode));
+        });
+    }, Qt::QueuedConnection);
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "tools/simcontroller/standinfirmware.h"
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -22,6 +24,12 @@ public:
     // The controller's two USB MIDI ports. Seen from the editor: Main is "Trevalon" both ways,
     // Expander is "MIDIIN2 (Trevalon)" among its inputs and "MIDIOUT2 (Trevalon)" among its outputs.
     enum Port { Main = 0, Expander = 1 };
+
+    // What the controller runs. Application: its firmware, ports as above. Bootloader: one port
+    // "Trevalon Bootloader" both ways, identity replies flag the bootloader. OldFirmware: firmware
+    // without a bootloader, ports "TVCOM Port 1", "MIDIIN2 (TVCOM)" and "MIDIOUT2 (TVCOM)", answering
+    // only the legacy version request.
+    enum class Mode { Application, Bootloader, OldFirmware };
 
     struct Identity
     {
@@ -41,8 +49,18 @@ public:
 
     void setIdentity(const Identity &identity);
     Identity identity() const;
-    // When false, identity requests are recorded but not answered.
+    // When false, version requests are recorded but not answered.
     void setAnswerIdentity(bool answer) { m_answerIdentity = answer; }
+
+    // The mode the next start() opens ports for.
+    void setMode(Mode mode);
+    Mode mode() const;
+    // When false the controller ignores enter-bootloader commands and images (a stuck device).
+    void setFollowCommands(bool follow) { m_followCommands = follow; }
+    // How long a rebooting controller stays away before its ports return.
+    void setRebootDelay(int ms) { m_rebootDelayMs = ms; }
+    int enterBootloaderCommandsSeen() const { return m_enterBootloaderCommands; }
+    int imagesAccepted() const { return m_imagesAccepted; }
 
     // Everything received on a port since the last clear, as one byte stream: the sender's
     // chunking is not preserved, so messages may arrive split or joined.
@@ -56,19 +74,26 @@ public:
     // The identity reply this controller gives, byte for byte.
     QByteArray identityReply() const;
 
-    // Port names as the simulator creates them.
-    static QString inputPortName(Port port);
-    static QString outputPortName(Port port);
+    // Port names as the simulator creates them (empty where the mode has no such port).
+    static QString inputPortName(Port port, Mode mode = Mode::Application);
+    static QString outputPortName(Port port, Mode mode = Mode::Application);
+
+    // The old firmware's answer to the legacy version request.
+    QByteArray legacyReply() const;
 
 signals:
     // Emitted (queued to this object's thread) after bytes arrived on a port.
     void bytesReceived(int port);
+    // The controller restarted in another mode and its ports are back.
+    void rebooted(int mode);
 
 private:
     struct Endpoint;
     static void onInput(double, std::vector<unsigned char> *message, void *user);
     void handleInput(Port port, const unsigned char *data, std::size_t size);
     void scanForRequests(Port port);
+    void handleMessage(Port port, const QByteArray &message);
+    void scheduleReboot(Mode mode, bool newFirmware, StandInFirmware::Version firmware);
 
     std::unique_ptr<Endpoint> m_endpoints[2];
     mutable QMutex m_mutex;
@@ -77,5 +102,11 @@ private:
     Identity m_identity;
     std::atomic<bool> m_answerIdentity{true};
     std::atomic<int> m_identityRequests{0};
+    std::atomic<bool> m_followCommands{true};
+    std::atomic<int> m_rebootDelayMs{300};
+    std::atomic<int> m_enterBootloaderCommands{0};
+    std::atomic<int> m_imagesAccepted{0};
+    Mode m_mode = Mode::Application;
+    StandInFirmware::Receiver m_imageReceiver;
     bool m_running = false;
 };
