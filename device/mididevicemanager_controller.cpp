@@ -270,28 +270,32 @@ void MidiDeviceManager::recheckPorts()
 {
     if (!m_ports)
         return;
-    const int listedIn = m_ports->inputPortIndex(m_inputPortName);
-    if (listedIn != m_inputPort) {
-        deviceDebug() << logPrefix() << "ERROR: input port: " << m_inputPort << " does not match RtMidi port: "
-                      << listedIn << " - updating...";
-        deviceDebug() << logPrefix() << "updatePortIn called";
-        m_inputPort = listedIn;
-        if (!slotOpenMidiIn()) {
-            slotCloseMidiIn(true);
+    struct Direction
+    {
+        const char *name;
+        const char *update;
+        int *stored;
+        int listed;
+        bool (MidiDeviceManager::*open)();
+        bool (MidiDeviceManager::*close)(bool);
+    };
+    const Direction directions[] = {
+        {"input", "updatePortIn called", &m_inputPort, m_ports->inputPortIndex(m_inputPortName),
+         &MidiDeviceManager::slotOpenMidiIn, qOverload<bool>(&MidiDeviceManager::slotCloseMidiIn)},
+        {"output", "updatePortOut called", &m_outputPort, m_ports->outputPortIndex(m_outputPortName),
+         &MidiDeviceManager::slotOpenMidiOut, qOverload<bool>(&MidiDeviceManager::slotCloseMidiOut)},
+    };
+    for (const Direction &d : directions) {
+        if (d.listed == *d.stored)
+            continue;
+        deviceDebug() << logPrefix() << "ERROR: " << d.name << " port: " << *d.stored << " does not match RtMidi port: "
+                      << d.listed << " - updating...";
+        deviceDebug() << logPrefix() << d.update;
+        *d.stored = d.listed;
+        if (!(this->*d.open)()) {
+            (this->*d.close)(true);
             m_ports->slotRefreshPortMaps();
-            deviceDebug() << logPrefix() << "ERROR: couldn't update input port";
-        }
-    }
-    const int listedOut = m_ports->outputPortIndex(m_outputPortName);
-    if (listedOut != m_outputPort) {
-        deviceDebug() << logPrefix() << "ERROR: output port: " << m_outputPort << " does not match RtMidi port: "
-                      << listedOut << " - updating...";
-        deviceDebug() << logPrefix() << "updatePortOut called";
-        m_outputPort = listedOut;
-        if (!slotOpenMidiOut()) {
-            slotCloseMidiOut(true);
-            m_ports->slotRefreshPortMaps();
-            deviceDebug() << logPrefix() << "ERROR: couldn't update output port";
+            deviceDebug() << logPrefix() << "ERROR: couldn't update " << d.name << " port";
         }
     }
 }
