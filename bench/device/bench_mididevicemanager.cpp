@@ -12,36 +12,41 @@
 namespace {
 
 // Ports that open and take every message without a system behind them.
-class NullIn final : public MidiInPort
+template<typename Interface>
+class NullPort : public Interface
 {
 public:
     unsigned portCount() override { return 1; }
     QString portName(unsigned) override { return QStringLiteral("Null 0"); }
     bool openPort(unsigned, QString *) override { return m_open = true; }
     bool openVirtualPort(const QString &, QString *) override { return m_open = true; }
-    bool closePort(QString *) override { m_open = false; return true; }
+    bool closePort(QString *) override
+    {
+        m_open = false;
+        return true;
+    }
     bool isPortOpen() const override { return m_open; }
-    void setCallback(MidiInCallback, void *) override {}
-    void cancelCallback() override {}
+
+private:
     bool m_open = false;
 };
 
-class NullOut final : public MidiOutPort
+class NullIn final : public NullPort<MidiInPort>
 {
 public:
-    unsigned portCount() override { return 1; }
-    QString portName(unsigned) override { return QStringLiteral("Null 0"); }
-    bool openPort(unsigned, QString *) override { return m_open = true; }
-    bool openVirtualPort(const QString &, QString *) override { return m_open = true; }
-    bool closePort(QString *) override { m_open = false; return true; }
-    bool isPortOpen() const override { return m_open; }
+    void setCallback(MidiInCallback, void *) override {}
+    void cancelCallback() override {}
+};
+
+class NullOut final : public NullPort<MidiOutPort>
+{
+public:
     bool sendMessage(const unsigned char *data, std::size_t size, QString *) override
     {
         benchmark::DoNotOptimize(data);
         bytes += size;
         return true;
     }
-    bool m_open = false;
     std::size_t bytes = 0;
 };
 

@@ -1,32 +1,23 @@
 #include "tests/device/fakemidibackend.h"
 
-FakeInPort::FakeInPort(FakeMidiBackend *system, QString clientName)
-    : m_system(system)
-    , m_clientName(std::move(clientName))
+template<typename Interface, bool Input>
+unsigned FakePort<Interface, Input>::portCount()
 {
-    m_system->liveInputs.append(this);
+    return Input ? m_system->inputCount() : m_system->outputCount();
 }
 
-FakeInPort::~FakeInPort()
+template<typename Interface, bool Input>
+QString FakePort<Interface, Input>::portName(unsigned index)
 {
-    m_system->liveInputs.removeAll(this);
+    return Input ? m_system->inputName(index) : m_system->outputName(index);
 }
 
-unsigned FakeInPort::portCount()
-{
-    return m_system->inputCount();
-}
-
-QString FakeInPort::portName(unsigned index)
-{
-    return m_system->inputName(index);
-}
-
-bool FakeInPort::openPort(unsigned index, QString *error)
+template<typename Interface, bool Input>
+bool FakePort<Interface, Input>::openPort(unsigned index, QString *error)
 {
     if (index >= portCount()) {
         if (error)
-            *error = QStringLiteral("fake: no input port %1").arg(index);
+            *error = QStringLiteral("fake: no %1 port %2").arg(Input ? QStringLiteral("input") : QStringLiteral("output")).arg(index);
         return false;
     }
     m_open = true;
@@ -34,13 +25,8 @@ bool FakeInPort::openPort(unsigned index, QString *error)
     return true;
 }
 
-bool FakeInPort::openVirtualPort(const QString &, QString *)
-{
-    m_open = true;
-    return true;
-}
-
-bool FakeInPort::closePort(QString *error)
+template<typename Interface, bool Input>
+bool FakePort<Interface, Input>::closePort(QString *error)
 {
     if (m_system->failClose) {
         if (error)
@@ -50,6 +36,20 @@ bool FakeInPort::closePort(QString *error)
     m_open = false;
     m_index = -1;
     return true;
+}
+
+template class FakePort<MidiInPort, true>;
+template class FakePort<MidiOutPort, false>;
+
+FakeInPort::FakeInPort(FakeMidiBackend *system)
+    : FakePort(system)
+{
+    m_system->liveInputs.append(this);
+}
+
+FakeInPort::~FakeInPort()
+{
+    m_system->liveInputs.removeAll(this);
 }
 
 void FakeInPort::setCallback(MidiInCallback callback, void *userData)
@@ -73,9 +73,8 @@ bool FakeInPort::deliver(const QByteArray &bytes)
     return true;
 }
 
-FakeOutPort::FakeOutPort(FakeMidiBackend *system, QString clientName)
-    : m_system(system)
-    , m_clientName(std::move(clientName))
+FakeOutPort::FakeOutPort(FakeMidiBackend *system)
+    : FakePort(system)
 {
     m_system->liveOutputs.append(this);
 }
@@ -83,46 +82,6 @@ FakeOutPort::FakeOutPort(FakeMidiBackend *system, QString clientName)
 FakeOutPort::~FakeOutPort()
 {
     m_system->liveOutputs.removeAll(this);
-}
-
-unsigned FakeOutPort::portCount()
-{
-    return m_system->outputCount();
-}
-
-QString FakeOutPort::portName(unsigned index)
-{
-    return m_system->outputName(index);
-}
-
-bool FakeOutPort::openPort(unsigned index, QString *error)
-{
-    if (index >= portCount()) {
-        if (error)
-            *error = QStringLiteral("fake: no output port %1").arg(index);
-        return false;
-    }
-    m_open = true;
-    m_index = int(index);
-    return true;
-}
-
-bool FakeOutPort::openVirtualPort(const QString &, QString *)
-{
-    m_open = true;
-    return true;
-}
-
-bool FakeOutPort::closePort(QString *error)
-{
-    if (m_system->failClose) {
-        if (error)
-            *error = QStringLiteral("fake close failure");
-        return false;
-    }
-    m_open = false;
-    m_index = -1;
-    return true;
 }
 
 bool FakeOutPort::sendMessage(const unsigned char *data, std::size_t size, QString *error)
@@ -142,7 +101,7 @@ bool FakeOutPort::sendMessage(const unsigned char *data, std::size_t size, QStri
     return true;
 }
 
-std::unique_ptr<MidiInPort> FakeMidiBackend::createIn(const QString &clientName, QString *error)
+std::unique_ptr<MidiInPort> FakeMidiBackend::createIn(const QString &, QString *error)
 {
     if (failCreate) {
         if (error)
@@ -150,10 +109,10 @@ std::unique_ptr<MidiInPort> FakeMidiBackend::createIn(const QString &clientName,
         return nullptr;
     }
     ++inClientsCreated;
-    return std::make_unique<FakeInPort>(this, clientName);
+    return std::make_unique<FakeInPort>(this);
 }
 
-std::unique_ptr<MidiOutPort> FakeMidiBackend::createOut(const QString &clientName, QString *error)
+std::unique_ptr<MidiOutPort> FakeMidiBackend::createOut(const QString &, QString *error)
 {
     if (failCreate) {
         if (error)
@@ -161,7 +120,7 @@ std::unique_ptr<MidiOutPort> FakeMidiBackend::createOut(const QString &clientNam
         return nullptr;
     }
     ++outClientsCreated;
-    return std::make_unique<FakeOutPort>(this, clientName);
+    return std::make_unique<FakeOutPort>(this);
 }
 
 FakeInPort *FakeMidiBackend::openInput(int index) const

@@ -9,55 +9,55 @@
 
 class FakeMidiBackend;
 
-// An input client of the fake backend; tests deliver messages to its callback.
-class FakeInPort final : public MidiInPort
+// What the fake input and output clients share: listing the fake system's ports of their
+// direction, opening and closing one.
+template<typename Interface, bool Input>
+class FakePort : public Interface
 {
 public:
-    FakeInPort(FakeMidiBackend *system, QString clientName);
-    ~FakeInPort() override;
+    explicit FakePort(FakeMidiBackend *system)
+        : m_system(system)
+    {
+    }
     unsigned portCount() override;
     QString portName(unsigned index) override;
     bool openPort(unsigned index, QString *error) override;
-    bool openVirtualPort(const QString &name, QString *error) override;
+    bool openVirtualPort(const QString &, QString *) override { return m_open = true; }
     bool closePort(QString *error) override;
     bool isPortOpen() const override { return m_open; }
+    int openIndex() const { return m_index; }
+
+protected:
+    FakeMidiBackend *m_system;
+    bool m_open = false;
+    int m_index = -1;
+};
+
+// An input client of the fake backend; tests deliver messages to its callback.
+class FakeInPort final : public FakePort<MidiInPort, true>
+{
+public:
+    explicit FakeInPort(FakeMidiBackend *system);
+    ~FakeInPort() override;
     void setCallback(MidiInCallback callback, void *userData) override;
     void cancelCallback() override;
 
     // Hands a message to the callback as the library would; false when none is installed.
     bool deliver(const QByteArray &bytes);
-    int openIndex() const { return m_index; }
     bool hasCallback() const { return m_callback != nullptr; }
 
 private:
-    FakeMidiBackend *m_system;
-    QString m_clientName;
-    bool m_open = false;
-    int m_index = -1;
     MidiInCallback m_callback = nullptr;
     void *m_user = nullptr;
 };
 
 // An output client of the fake backend; every send is recorded.
-class FakeOutPort final : public MidiOutPort
+class FakeOutPort final : public FakePort<MidiOutPort, false>
 {
 public:
-    FakeOutPort(FakeMidiBackend *system, QString clientName);
+    explicit FakeOutPort(FakeMidiBackend *system);
     ~FakeOutPort() override;
-    unsigned portCount() override;
-    QString portName(unsigned index) override;
-    bool openPort(unsigned index, QString *error) override;
-    bool openVirtualPort(const QString &name, QString *error) override;
-    bool closePort(QString *error) override;
-    bool isPortOpen() const override { return m_open; }
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override;
-    int openIndex() const { return m_index; }
-
-private:
-    FakeMidiBackend *m_system;
-    QString m_clientName;
-    bool m_open = false;
-    int m_index = -1;
 };
 
 // A MIDI system in memory: its port lists are set by the test, its listers name ports as the
