@@ -2,9 +2,15 @@
 
 #include "basic/basicconstants.h"
 #include "basic/basiclog.h"
+#include "basic/copypastehandler.h"
 #include "basic/key.h"
 #include "basic/presetinterface.h"
 #include "basic/sendbuttonstyles.h"
+#include "basic/sysexcomposer.h"
+#include "device/fwupdate.h"
+#include "device/mididevicemanager.h"
+#include "device/troubleshoot.h"
+#include "device/zel_ports.h"
 #include "resources/fontloader.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
@@ -13,11 +19,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -27,6 +37,7 @@ namespace basic {
 namespace {
 
 const char *const overlayStyle = "QWidget{ background: rgba(0,0,0,200); }";
+constexpr int DeviceScanIntervalMs = 100;
 
 // A built-in style text; empty when the resource cannot be opened.
 QString readStyleText(const char *path, bool *ok = nullptr)
@@ -66,7 +77,7 @@ void MainWindow::checkDefaultDir(QSettings &store)
 }
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent, Qt::WindowFlags())
     , scrollFilter(nullptr)
 {
     ui = new Ui_MainWindow;
@@ -74,6 +85,20 @@ MainWindow::MainWindow(QWidget *parent)
     aboutUi = new Ui_AboutForm;
     controllerConnected = false;
     sendButtonStyles = new SendButtonStyles;
+
+    confirm = [](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok;
+    };
+    restart = [] {
+        QStringList arguments = QCoreApplication::arguments();
+        if (!arguments.isEmpty())
+            arguments.removeFirst();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
+        QCoreApplication::quit();
+    };
+    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
     QCoreApplication::setApplicationName(QLatin1String(BasicApp::applicationName));
     QCoreApplication::setOrganizationName(QLatin1String(BasicApp::organisationName));
@@ -87,12 +112,42 @@ MainWindow::MainWindow(QWidget *parent)
     qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
              << QDateTime::currentDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
+    m_ports = std::make_unique<ZEL_Ports>(nullptr);
+    ports = m_ports.get();
+    connect(ports, &ZEL_Ports::signalPortUpdated, this, &MainWindow::slotMIDIPortChange);
+    connect(ports, &ZEL_Ports::signalClearPortMaps, this, &MainWindow::slotClearMIDIThruDropdown);
+
+    deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports);
+
+    const QString bootloaderFile = QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
+    qDebug() << "thisBlFile: " << bootloaderFile;
+    if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
+        slotCreateDialog(QStringLiteral("Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
+
+    const QString firmwareFile = QStringLiteral(":/firmware/Trevalon_Firmware_v%1.%2.%3.syx")
+                                     .arg(quint8(appFirmwareVersion.at(0)))
+                                     .arg(quint8(appFirmwareVersion.at(1)))
+                                     .arg(quint8(appFirmwareVersion.at(2)));
+    qDebug() << "thisFwFile: " << firmwareFile;
+    if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
+        slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
+
+    qDebug() << "Create MIDI THRU";
+    thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports);
+
     qDebug() << "Load application settings";
     settings = new QSettings;
     checkDefaultDir(*settings);
 
     qDebug() << "PresetInterface";
     presetInterface = new PresetInterface(this);
+
+    qDebug() << "SysExComposer";
+    m_composer = std::make_unique<SysExComposer>(nullptr);
+    composer = m_composer.get();
+
+    qDebug() << "copyPasteHandler";
+    copyPasteHandler = new CopyPasteHandler(presetInterface, this);
 
     qDebug() << "EventFilter";
     installEventFilter(&scrollFilter);
@@ -126,14 +181,27 @@ MainWindow::MainWindow(QWidget *parent)
     aboutUi->setupUi(aboutPanel);
     aboutPanel->move(width() / 2 - aboutPanel->width() / 2, height() / 2 - aboutPanel->height() / 2);
 
+    fwUpdateWindow = new fwUpdate(this, QStringLiteral("Trevalon"), appFirmwareVersionString());
+    troubleshootWindow = new troubleshoot(this, QStringLiteral("Trevalon"), appFirmwareVersionString());
+    troubleshootWindow->hide();
+
+    connect(ports, &ZEL_Ports::signalInputCount, troubleshootWindow, &troubleshoot::slotInputCount);
+    connect(ports, &ZEL_Ports::signalOutputCount, troubleshootWindow, &troubleshoot::slotOutputCount);
+    connect(ports, &ZEL_Ports::signalInputPort, troubleshootWindow, &troubleshoot::slotInputPort);
+    connect(ports, &ZEL_Ports::signalOutputPort, troubleshootWindow, &troubleshoot::slotOutputPort);
+
+    slotInitMenuBar();
     slotConnectInterfaces();
 
-    ui->connectedLabel->setText(QStringLiteral("NOT CONNECTED"));
-    ui->connectedLabel->setStyleSheet(QStringLiteral(
-        "font: 8pt \"Futura-Normal\";background: rgba(0,0,0,0);color: rgba(200,200,200,255);border: 0px solid rgba(0,174,239,0);"));
+    showIndicator(Indicator::NotConnected);
 
     grayButtonStyleSheet = readStyleText(":/stylesheets/GrayButtonStyleSheet.qss");
     bool ok = false;
+    fwUpdateStyleSheet = readStyleText(":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss", &ok);
+    if (ok)
+        fwUpdateWindow->setStyleSheet(fwUpdateStyleSheet);
+    else
+        qDebug() << "ERROR - could not find fwUpdate style file: " << ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
     dialogStyleSheet = readStyleText(":/stylesheets/appDialog_Trevalon_WIN.qss", &ok);
     if (!ok)
         qDebug() << "ERROR: could not open stylesheet: " << ":/stylesheets/appDialog_Trevalon_WIN.qss";
@@ -150,6 +218,9 @@ MainWindow::MainWindow(QWidget *parent)
     qDebug() << "------------ [FONTS SETUP] ---------------------------------------------------";
     FontLoader::registerBuiltInFonts();
 
+    slotUpdateAboutWindow();
+    ports->pollTimer()->start(DeviceScanIntervalMs);
+
     ui->noFocus->setFocus(Qt::OtherFocusReason);
     controllerConnected = false;
     forcedUpdatePending = false;
@@ -160,7 +231,13 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The managers use the port list until they are gone.
+    delete deviceManager;
+    delete thruManager;
     delete ui;
+    delete aboutUi;
+    delete sendButtonStyles;
+    delete settings;
 }
 
 QList<QWidget *> MainWindow::allWidgets() const
@@ -170,6 +247,25 @@ QList<QWidget *> MainWindow::allWidgets() const
 
 void MainWindow::slotConnectInterfaces()
 {
+    connect(ui->midi_thru, &QComboBox::activated, this, &MainWindow::slotUpdateMIDIThru);
+    connect(deviceManager, &MidiDeviceManager::signalConnected, this, &MainWindow::slotUpdateMIDIThru);
+    thruSettingsKey = QLatin1String(BasicSettingsKey::midiThruPort);
+    qDebug() << "connected midi thru port";
+    connect(deviceManager, &MidiDeviceManager::signalFirmwareDetected, this, &MainWindow::slotFirmwareDetected);
+    connect(fwUpdateWindow, &fwUpdate::signalRequestFwUpdate, deviceManager, &MidiDeviceManager::slotRequestFirmwareUpdate);
+    connect(deviceManager, &MidiDeviceManager::signalFwConsoleMessage, fwUpdateWindow, &fwUpdate::slotAppendTextToConsole);
+    connect(deviceManager, &MidiDeviceManager::signalFwProgress, fwUpdateWindow, &fwUpdate::slotUpdateProgressBar);
+    connect(deviceManager, &MidiDeviceManager::signalFirmwareUpdateComplete, fwUpdateWindow, &fwUpdate::slotFwUpdateComplete);
+    connect(fwUpdateWindow, &fwUpdate::signalFwUpdateSuccess, deviceManager, &MidiDeviceManager::slotFirmwareUpdateReset);
+    connect(fwUpdateWindow, &fwUpdate::signalFwUpdateSuccessCloseDialog, this, &MainWindow::slotFwUpdateSuccessCloseDialog);
+    connect(deviceManager, &MidiDeviceManager::signalFwConsoleMessage, troubleshootWindow, &troubleshoot::slotAppendToStatusLog);
+    connect(fwUpdateWindow, &fwUpdate::signalRequestFwUpdate, troubleshootWindow, &troubleshoot::slotRequestFwUpdate);
+    connect(deviceManager, &MidiDeviceManager::signalFirmwareUpdateComplete, troubleshootWindow, &troubleshoot::slotFirmwareUpdated);
+    connect(deviceManager, &MidiDeviceManager::signalBootloaderMode, this, &MainWindow::slotBootloaderMode);
+    connect(deviceManager, &MidiDeviceManager::signalConnected, this, &MainWindow::slotConnected);
+    connect(aboutUi->ok, &QPushButton::clicked, aboutPanel, &QWidget::close);
+    connect(aboutUi->ok, &QPushButton::clicked, windowOverlay, &QWidget::hide);
+    connect(aboutUi->ok, &QPushButton::clicked, this, &MainWindow::slotEnableDisableMenu);
     connect(ui->currentPreset, &QComboBox::currentIndexChanged, presetInterface, &PresetInterface::slotRecallPreset);
     connect(presetInterface, &PresetInterface::signalRecallPreset, this, &MainWindow::slotRecallPreset);
     for (Key *key : std::as_const(keys))
@@ -185,9 +281,15 @@ void MainWindow::slotConnectInterfaces()
         connect(key, &Key::signalCheckSavedState, presetInterface, &PresetInterface::slotCheckSaveState);
     }
     connect(presetInterface, &PresetInterface::signalPresetDirty, this, &MainWindow::slotDisplaySaveState);
+    connect(copyPasteHandler, &CopyPasteHandler::signalUpdatePasteAvailability, this, &MainWindow::slotUpdatePasteAvailability);
     connect(ui->update, &QPushButton::clicked, presetInterface, &PresetInterface::slotUpdateClicked);
+    connect(presetInterface, &PresetInterface::signalUpdateStarted, this, &MainWindow::slotDisconnectUpdate);
+    connect(presetInterface, &PresetInterface::signalAttributeFormatPreset, composer,
+            &SysExComposer::slotComposeAttributeListFromPreset);
+    connect(composer, &SysExComposer::signalUpdateComplete, this, &MainWindow::slotConnectUpdate);
     connect(ui->revert, &QToolButton::clicked, presetInterface, &PresetInterface::slotRevertPreset);
     ui->update->setText(QStringLiteral("SAVE"));
+    connect(composer, &SysExComposer::signalSendSysEx, deviceManager, &MidiDeviceManager::slotSendSysEx);
     connect(presetInterface, &PresetInterface::signalErrorMessage, this, &MainWindow::slotCreateDialog);
 }
 
@@ -217,6 +319,8 @@ void MainWindow::slotCreateDialog(QString dialogText)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    deviceManager->slotCloseMidiIn(false);
+    deviceManager->slotCloseMidiOut(false);
     qDebug() << "closing...";
     event->accept();
 }

@@ -5,19 +5,32 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
+class MidiDeviceManager;
 class QAction;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QSettings;
+class ZEL_Ports;
+class fwUpdate;
+class troubleshoot;
 
 namespace basic {
 
+class CopyPasteHandler;
 class Key;
 class PresetInterface;
 class SendButtonStyles;
+class SysExComposer;
 class Ui_AboutForm;
 class Ui_MainWindow;
 
@@ -38,13 +51,33 @@ public:
     // otherwise stores the desktop folder there.
     static void checkDefaultDir(QSettings &settings);
 
+    QString appFirmwareVersionString() const;
+    QString deviceBootloaderVersionString() const;
+    QString deviceFirmwareVersionString() const;
+
+    // What the window asks of the desktop; tests replace these so that nothing blocks or leaves
+    // the test. `confirm` shows a question with OK and Cancel (true for OK), `restart` starts a
+    // new instance and quits this one, `openUrl` hands an address to the desktop.
+    std::function<bool(const QString &)> confirm;
+    std::function<void()> restart;
+    std::function<void(const QUrl &)> openUrl;
+
     QByteArray appVersion;
     QByteArray appFirmwareVersion;
     QString appVersionSuffix;
+    fwUpdate *fwUpdateWindow = nullptr;
+    troubleshoot *troubleshootWindow = nullptr;
+    QString fwUpdateStyleSheet;
     QString dialogStyleSheet;
+    QString thruSettingsKey;
+    ZEL_Ports *ports = nullptr;
+    MidiDeviceManager *deviceManager = nullptr;
+    MidiDeviceManager *thruManager = nullptr;
     QString grayButtonStyleSheet;
+    SysExComposer *composer = nullptr;
     SendButtonStyles *sendButtonStyles = nullptr;
     PresetInterface *presetInterface = nullptr;
+    CopyPasteHandler *copyPasteHandler = nullptr;
     ScrollEventFilter scrollFilter;
     bool controllerConnected = false;
     bool forcedUpdatePending = false;
@@ -53,8 +86,14 @@ public:
     QWidget *keyOverlay = nullptr;
     QLabel *factoryPresetLabel = nullptr;
     QSettings *settings = nullptr;
+    QMenuBar *menuBar = nullptr;
+    QList<QAction *> menuActions;
     QAction *useCustomPresetAction = nullptr;
     bool customPresetAvailable = false;
+    QAction *copyPresetAction = nullptr;
+    QAction *pastePresetAction = nullptr;
+    QAction *forceFirmwareUpdateAction = nullptr;
+    QAction *toolTipsAction = nullptr;
     QList<Key *> keys;
     Ui_MainWindow *ui = nullptr;
     Ui_AboutForm *aboutUi = nullptr;
@@ -63,21 +102,59 @@ signals:
     void signalStandaloneOn();
 
 public slots:
+    void slotEnableDisableToolTips();
+    void slotMIDIPortChange(QString name, uchar direction, uchar event, int index);
+    void slotRefreshConnection();
+    void slotBootloaderMode(bool fwUpdateRequested);
+    void relaunchApplication();
+    void slotFwUpdateSuccessCloseDialog(bool success);
+    void slotForceFirmwareUpdate();
+    void slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match);
+    void slotUpdateMIDIThru();
     void slotCreateDialog(QString dialogText);
+    void slotRecallMIDIThru();
+    void slotClearMIDIThruDropdown();
     void slotConnectInterfaces();
     void slotRecallPreset(QVariantMap preset, QVariantMap master);
+    void slotUpdateAboutWindow();
+    void slotConnected(bool connected);
+    void slotInitMenuBar();
+    void slotUpdatePasteAvailability();
+    void slotOpenDocumentation();
+    void slotOpenTroubleshooting();
+    void slotDisconnectUpdate();
+    void slotConnectUpdate();
     void slotDisplaySaveState(bool dirty);
     void slotEnableDisableUseCustomPreset(bool available);
+    void slotEnableDisableMenu();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    enum class Indicator { NotConnected, NotConnectedVanished, Detected, Connected, Disconnected, Bootloader, OutOfDate };
+    void showIndicator(Indicator state);
+    // Opens a controller port; reports a failure once and remembers it (see m_failedPorts).
+    bool openControllerPort(const QString &name, bool input, int index);
+    void reportBusyPort(const QString &name, bool input);
     // Every widget below the window, all generations.
     QList<QWidget *> allWidgets() const;
     // Strong focus for spin boxes, check boxes and line edits below `root`, or no focus at all.
     static void applyFocusRule(QWidget *root, bool locked);
+
+    // Ports whose opening failed ("in:", "out:" or "thru:" and the name). Such a port is not
+    // opened again by the scan until it vanishes, the controller reconnects, or (THRU) the user
+    // chooses it again: a port held by another program would otherwise give a new dialog at
+    // every scan.
+    QSet<QString> m_failedPorts;
+    std::unique_ptr<ZEL_Ports> m_ports;
+    std::unique_ptr<SysExComposer> m_composer;
+    std::unique_ptr<QMenu> m_fileMenu;
+    std::unique_ptr<QMenu> m_editMenu;
+    std::unique_ptr<QMenu> m_factoryMenu;
+    std::unique_ptr<QMenu> m_hardwareMenu;
+    std::unique_ptr<QMenu> m_helpMenu;
 };
 
 } // namespace basic

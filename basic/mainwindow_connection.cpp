@@ -1,0 +1,396 @@
+// The main window's side of the controller connection: port announcements, the connection,
+// firmware and bootloader answers, the firmware update's end, MIDI THRU, the send button while
+// a download runs, the troubleshooter and the About panel.
+#include "basic/Mainwindow.h"
+
+#include "basic/basicconstants.h"
+#include "basic/presetinterface.h"
+#include "basic/sysexcomposer.h"
+#include "device/fwupdate.h"
+#include "device/mididevicemanager.h"
+#include "device/troubleshoot.h"
+#include "device/zel_ports.h"
+#include "ui_Mainwindow.h"
+#include "ui_aboutform.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace basic {
+
+namespace {
+
+const char *const controlSurface = "Trevalon Control Surface";
+const char *const oldFirmwarePort = "TVCOM";
+const char *const bootloaderPort = "Trevalon Bootloader";
+constexpr int thruRecallDelayMs = 500;
+
+bool isControllerPort(const QString &name)
+{
+    return name == QLatin1String(controlSurface) || name == QLatin1String(oldFirmwarePort)
+        || name == QLatin1String(bootloaderPort);
+}
+
+QString versionText(const char *format, const QByteArray &bytes)
+{
+    return QString::fromLatin1(format).arg(quint8(bytes.value(0))).arg(quint8(bytes.value(1))).arg(quint8(bytes.value(2)));
+}
+
+QString failedKey(const char *kind, const QString &name)
+{
+    return QLatin1String(kind) + name;
+}
+
+} // namespace
+
+QString MainWindow::appFirmwareVersionString() const
+{
+    return versionText("Application Firmware Version: %1.%2.%3\n\n", appFirmwareVersion);
+}
+
+QString MainWindow::deviceBootloaderVersionString() const
+{
+    qDebug() << "deviceBootloaderVersionString called";
+    const QByteArray version = deviceManager->bootloaderVersion();
+    qDebug() << "devicebootloaderVersion: " << version;
+    return versionText("Device Bootloader Version: %1.%2.%3\n\n", version);
+}
+
+QString MainWindow::deviceFirmwareVersionString() const
+{
+    return versionText("Device Firmware Version: %1.%2.%3", deviceManager->firmwareVersion());
+}
+
+void MainWindow::showIndicator(Indicator state)
+{
+    QString text;
+    QString style;
+    switch (state) {
+    case Indicator::NotConnected:
+        text = QStringLiteral("NOT CONNECTED");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";background: rgba(0,0,0,0);color: rgba(200,200,200,255);border: 0px solid rgba(0,174,239,0);");
+        break;
+    case Indicator::NotConnectedVanished:
+        text = QStringLiteral("NOT CONNECTED");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: rgba(200,200,200,255);background: rgba(0,0,0,0);border: 0px solid rgba(0,174,239,0);");
+        break;
+    case Indicator::Detected:
+        text = QStringLiteral("DETECTED");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: yellow;background: rgba(0,0,0,0);border: 0px solid rgba(0,174,239,0);");
+        break;
+    case Indicator::Connected:
+        text = QStringLiteral("CONNECTED");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";background: rgba(0,0,0,0);color: rgba(0,200,0,255);border: 0px solid rgba(0,174,239,0);");
+        break;
+    case Indicator::Disconnected:
+        text = QStringLiteral("NOT CONNECTED");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: rgba(200,0,0,255);background: rgba(0,0,0,0);border: 0px solid rgba(0,174,239,0);");
+        break;
+    case Indicator::Bootloader:
+        text = QStringLiteral("BOOTLOADER");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: rgba(0,0,255,255);background: rgba(0,0,0,0);border: 0px solid rgba(0,174,239,0);");
+        break;
+    case Indicator::OutOfDate:
+        text = QStringLiteral("FIRMWARE OUT OF DATE");
+        style = QStringLiteral("font: 6pt \"Futura-Normal\";color: red;background: rgba(0,0,0,0);border: 0px solid rgba(0,174,239,0);");
+        break;
+    }
+    ui->connectedLabel->setText(text);
+    ui->connectedLabel->setStyleSheet(style);
+}
+
+void MainWindow::reportBusyPort(const QString &name, bool input)
+{
+    slotCreateDialog(input ? QStringLiteral("ERROR: MIDI input port \"%1\"\nis currently being used by another program or process!").arg(name)
+                           : QStringLiteral("ERROR: MIDI output port \"%1\"\nis currently being used by another program or process!").arg(name));
+}
+
+bool MainWindow::openControllerPort(const QString &name, bool input, int index)
+{
+    const QString key = failedKey(input ? "in:" : "out:", name);
+    if (m_failedPorts.contains(key))
+        return false;
+    const bool opened = input ? deviceManager->slotUpdatePortIn(index) : deviceManager->slotUpdatePortOut(index);
+    if (!opened) {
+        m_failedPorts.insert(key);
+        reportBusyPort(name, input);
+    }
+    return opened;
+}
+
+void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, int index)
+{
+    static const char *const eventNames[] = {"CONNECT", "DISCONNECT", "CHANGED"};
+    qDebug() << "slotMIDIPortChange - " << (event < 3 ? eventNames[event] : "?") << (direction == 0 ? "IN" : "OUT")
+             << " portName:" << name << " messageType: " << event << " portNum: " << index;
+    const bool input = direction == ZEL_Ports::In;
+
+    if (event == ZEL_Ports::Connect) {
+        if (!input) {
+            if (name != QLatin1String(controlSurface)) {
+                ui->midi_thru->addItem(name);
+                if (settings->value(thruSettingsKey).toString() == name)
+                    QTimer::singleShot(thruRecallDelayMs, this, &MainWindow::slotRecallMIDIThru);
+            }
+            if (!isControllerPort(name) || !openControllerPort(name, false, index))
+                return;
+            if (name == QLatin1String(oldFirmwarePort)) {
+                deviceManager->setDeviceName(QStringLiteral("TVCOM"));
+                if (deviceManager->fwVerPollSkipConnectCycles() > 0) {
+                    deviceManager->setFwVerPollSkipConnectCycles(deviceManager->fwVerPollSkipConnectCycles() - 1);
+                    qDebug() << "fwVerPollSkipConnectCycles = " << deviceManager->fwVerPollSkipConnectCycles();
+                }
+            } else {
+                deviceManager->setDeviceName(QStringLiteral("Trevalon"));
+                deviceManager->setFwVerPollSkipConnectCycles(0);
+            }
+            deviceManager->setPollingStatus(true);
+            return;
+        }
+        if (!isControllerPort(name))
+            return;
+        deviceManager->slotSetExpectedFW(QByteArray(appFirmwareVersion));
+        troubleshootWindow->slotDetected();
+        showIndicator(Indicator::Detected);
+        if (deviceManager->bootloaderInstallStep() == 1 && name != QLatin1String(bootloaderPort))
+            return;
+        if (deviceManager->firmwareUpdateState() == MidiDeviceManager::FwWaitReboot && name == QLatin1String(controlSurface))
+            deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwComplete);
+        if (openControllerPort(name, true, index))
+            fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Connected\n"));
+        return;
+    }
+
+    if (event == ZEL_Ports::Disconnect) {
+        // A port that is gone may be tried again when it comes back.
+        m_failedPorts.remove(failedKey(input ? "in:" : "out:", name));
+        if (!input) {
+            m_failedPorts.remove(failedKey("thru:", name));
+            const int item = ui->midi_thru->findText(name);
+            if (item >= 0)
+                ui->midi_thru->removeItem(item);
+        }
+        if (!isControllerPort(name))
+            return;
+        if (input && name == deviceManager->inputPortName()) {
+            deviceManager->slotCloseMidiIn(true);
+            fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Disconnected\n"));
+            showIndicator(Indicator::NotConnectedVanished);
+        } else if (name == deviceManager->outputPortName()) {
+            deviceManager->slotCloseMidiOut(true);
+            deviceManager->setPollingStatus(false);
+        } else if (!input) {
+            showIndicator(Indicator::NotConnectedVanished);
+        }
+        return;
+    }
+
+    if (event == ZEL_Ports::Changed) {
+        if (deviceManager->bootloaderInstallStep() == 1 && name != QLatin1String(bootloaderPort))
+            return;
+        if (isControllerPort(name))
+            openControllerPort(name, input, index);
+    }
+}
+
+void MainWindow::slotRefreshConnection()
+{
+}
+
+void MainWindow::slotConnected(bool connected)
+{
+    if (connected) {
+        composer->slotStandaloneOn();
+        showIndicator(Indicator::Connected);
+        ui->update->setText(QStringLiteral("SAVE + SEND"));
+        m_failedPorts.clear(); // a reconnection tries every port again
+    } else {
+        showIndicator(Indicator::Disconnected);
+        ui->update->setText(QStringLiteral("SAVE"));
+    }
+    presetInterface->deviceConnected = connected;
+    controllerConnected = connected;
+    troubleshootWindow->slotConnected(connected);
+    slotUpdateAboutWindow();
+}
+
+void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
+{
+    qDebug() << "slotFirmwareDetected called";
+    troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
+    if (forcedUpdatePending) {
+        troubleshootWindow->slotRequestFwUpdate();
+        forcedUpdatePending = false;
+    }
+    const int pid = thisMDM ? thisMDM->pid() : -1;
+    const QString name = thisMDM ? thisMDM->deviceName() : QString();
+    if (match) {
+        qDebug() << "FirmwareMatch: " << pid << "name:" << name;
+        return;
+    }
+    qDebug() << "Firmware MisMatch: " << pid << "name:" << name;
+    showIndicator(Indicator::OutOfDate);
+    fwUpdateWindow->slotClearText();
+    fwUpdateWindow->slotAppendTextToConsole(deviceBootloaderVersionString());
+    fwUpdateWindow->slotAppendTextToConsole(deviceFirmwareVersionString());
+    fwUpdateWindow->show();
+}
+
+void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
+{
+    qDebug() << "slotBootloaderMode called - fwUpdateRequested: " << fwUpdateRequested;
+    showIndicator(Indicator::Bootloader);
+    troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
+    troubleshootWindow->slotBootloaderMode();
+    if (fwUpdateRequested)
+        return;
+    if (confirm(QStringLiteral("Your device is in bootloader mode. Click OK to attempt a firmware update."))
+        && deviceManager->isOutputOpen()) {
+        slotFirmwareDetected(deviceManager, false);
+        forcedUpdatePending = true;
+    }
+}
+
+void MainWindow::slotForceFirmwareUpdate()
+{
+    if (deviceManager->isOutputOpen()) {
+        slotFirmwareDetected(deviceManager, false);
+        forcedUpdatePending = true;
+        return;
+    }
+    // Nothing to update: take the overlay down again so the window stays usable.
+    windowOverlay->hide();
+    slotEnableDisableMenu();
+}
+
+void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
+{
+    qDebug() << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    if (success) {
+        slotUpdateMIDIThru();
+        slotConnected(true);
+        relaunchApplication();
+    } else {
+        deviceManager->slotFirmwareUpdateReset();
+        slotConnected(false);
+    }
+    windowOverlay->hide();
+    slotEnableDisableMenu();
+}
+
+void MainWindow::relaunchApplication()
+{
+    restart();
+}
+
+void MainWindow::slotClearMIDIThruDropdown()
+{
+    ui->midi_thru->clear();
+    ui->midi_thru->addItem(QStringLiteral("None"));
+}
+
+void MainWindow::slotRecallMIDIThru()
+{
+    const QString stored = settings->value(thruSettingsKey).toString();
+    qDebug() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
+             << " recallMidiThruPortName: " << stored;
+    {
+        const QSignalBlocker blocker(ui->midi_thru);
+        const int item = ui->midi_thru->findText(stored);
+        if (item >= 0)
+            ui->midi_thru->setCurrentIndex(item);
+    }
+    slotUpdateMIDIThru();
+}
+
+void MainWindow::slotUpdateMIDIThru()
+{
+    disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, nullptr, nullptr);
+    const bool userChoice = sender() == ui->midi_thru;
+    QString current = ui->midi_thru->currentText();
+    qDebug() << "slotUpdateMIDIThru called - currentPort: " << current << " connected: " << deviceManager->isConnected();
+    const auto selectNone = [this] {
+        const QSignalBlocker blocker(ui->midi_thru);
+        const int item = ui->midi_thru->findText(QStringLiteral("None"));
+        if (item >= 0)
+            ui->midi_thru->setCurrentIndex(item);
+    };
+    if (current.isEmpty()) {
+        current = QStringLiteral("None");
+        selectNone();
+    }
+    if (!deviceManager->isConnected())
+        return;
+    settings->setValue(thruSettingsKey, current);
+    if (current == QLatin1String("None")) {
+        thruManager->slotCloseMidiIn(false);
+        thruManager->slotCloseMidiOut(false);
+        return;
+    }
+
+    const QString key = failedKey("thru:", current);
+    if (userChoice)
+        m_failedPorts.remove(key);
+    bool opened = false;
+    if (!m_failedPorts.contains(key)) {
+        const int in = ports->inputPortIndex(current);
+        const int out = ports->outputPortIndex(current);
+        if (!thruManager->slotUpdatePortOut(out)) {
+            m_failedPorts.insert(key);
+            reportBusyPort(current, false);
+        } else if (!thruManager->slotUpdatePortIn(in)) {
+            m_failedPorts.insert(key);
+            reportBusyPort(current, true);
+        } else {
+            opened = true;
+        }
+    }
+    if (opened) {
+        connect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager,
+                qOverload<uchar, uchar, uchar, uchar>(&MidiDeviceManager::slotSendMIDI));
+        return;
+    }
+    selectNone();
+    thruManager->slotCloseMidiIn(false);
+    thruManager->slotCloseMidiOut(false);
+}
+
+void MainWindow::slotDisconnectUpdate()
+{
+    qDebug() << "download preset started";
+    disconnect(ui->update, &QPushButton::clicked, presetInterface, &PresetInterface::slotUpdateClicked);
+}
+
+void MainWindow::slotConnectUpdate()
+{
+    qDebug() << "download preset ended";
+    connect(ui->update, &QPushButton::clicked, presetInterface, &PresetInterface::slotUpdateClicked, Qt::UniqueConnection);
+}
+
+void MainWindow::slotOpenTroubleshooting()
+{
+    troubleshootWindow->show();
+    troubleshootWindow->slotScrollTroubleUp();
+}
+
+void MainWindow::slotUpdateAboutWindow()
+{
+    QString title = versionText("Trevalon Basic Editor v%1.%2.%3", appVersion);
+    if (!appVersionSuffix.isEmpty())
+        title += appVersionSuffix;
+    qDebug() << "slotUpdateAboutWindow called - " << title;
+    aboutUi->aboutTitle->setText(title);
+    aboutUi->fwInfo->setText(controllerConnected
+                                 ? deviceBootloaderVersionString() + appFirmwareVersionString() + deviceFirmwareVersionString()
+                                 : appFirmwareVersionString() + QStringLiteral("Device Not Connected"));
+}
+
+void MainWindow::slotOpenDocumentation()
+{
+    openUrl(QUrl(QLatin1String(BasicApp::documentationUrl)));
+}
+
+} // namespace basic
