@@ -36,7 +36,8 @@ bool isControllerPort(const QString &name)
 
 QString versionText(const char *format, const QByteArray &bytes)
 {
-    return QString::fromLatin1(format).arg(quint8(bytes.value(0))).arg(quint8(bytes.value(1))).arg(quint8(bytes.value(2)));
+    const auto byte = [&](int i) { return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0); };
+    return QString::fromLatin1(format).arg(byte(0)).arg(byte(1)).arg(byte(2));
 }
 
 QString failedKey(const char *kind, const QString &name)

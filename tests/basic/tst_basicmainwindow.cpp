@@ -30,6 +30,7 @@ class tst_BasicMainWindow : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void startUpState();
     void versionLiteral_data();
     void versionLiteral();
@@ -52,6 +53,8 @@ private slots:
     void editAndSaveAsAUser();
 
 private:
+    // The two "not found" dialogs of the missing firmware images open at every start.
+    std::unique_ptr<ModalCloser> m_closer;
     void writePresetFile(const std::function<void(QVariantMap &)> &change);
 };
 
@@ -63,6 +66,12 @@ void tst_BasicMainWindow::initTestCase()
 void tst_BasicMainWindow::init()
 {
     BasicTestEnv::reset();
+    m_closer = std::make_unique<ModalCloser>();
+}
+
+void tst_BasicMainWindow::cleanup()
+{
+    m_closer.reset();
 }
 
 void tst_BasicMainWindow::writePresetFile(const std::function<void(QVariantMap &)> &change)
@@ -104,6 +113,9 @@ void tst_BasicMainWindow::startUpState()
     QVERIFY(window.ui->noFocus->hasFocus());
     QCOMPARE(QFile::exists(BasicTestEnv::presetFilePath()), true);
     QCOMPARE(QSettings().value("lastPreset").toInt(), -1);
+    // Without the firmware images the window says so twice and starts all the same.
+    QCOMPARE(m_closer->texts(), QStringList({"Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor.",
+                                             "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."}));
 }
 
 void tst_BasicMainWindow::versionLiteral_data()
@@ -316,6 +328,7 @@ void tst_BasicMainWindow::sendButtonFollowsDirtyState()
 void tst_BasicMainWindow::messageDialog()
 {
     MainWindow window;
+    m_closer.reset(); // this test looks at the dialog itself
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QRect geometry;
@@ -380,10 +393,9 @@ void tst_BasicMainWindow::unreadableFileIsReported()
 {
     QDir().mkpath(BasicTestEnv::dataFolder());
     QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(), "{\"Preset_000\": {"));
-    ModalCloser closer;
     MainWindow window;
-    QCOMPARE(closer.closed(), 1);
-    QVERIFY(closer.texts().first().contains(BasicTestEnv::presetFilePath()));
+    QCOMPARE(m_closer->closed(), 3);
+    QVERIFY(m_closer->texts().last().contains(BasicTestEnv::presetFilePath()));
     QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), QByteArray("{\"Preset_000\": {"));
 }
 
