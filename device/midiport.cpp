@@ -226,30 +226,12 @@ struct RetiredIn
     std::unique_ptr<RtMidiIn> client;
 };
 
-class RtMidiInPort final : public MidiInPort
+// Listing, opening and closing, alike for input and output clients. The library reports
+// through the error sink, never by throwing.
+template<typename Interface, typename Client>
+class RtMidiPortBase : public Interface
 {
 public:
-    RtMidiInPort(MidiSystemApi api, std::unique_ptr<RtMidiIn> client)
-        : m_api(api)
-        , m_gate(std::make_unique<CallbackGate>())
-        , m_client(std::move(client))
-    {
-        m_client->setErrorCallback(&ErrorSink::callback, &m_sink);
-        m_client->ignoreTypes(false, false, false);
-        guarded(m_client.get(), m_sink, nullptr, [&] { m_client->setCallback(&CallbackGate::forward, m_gate.get()); });
-    }
-
-    ~RtMidiInPort() override
-    {
-        cancelCallback();
-        closePort(nullptr);
-        m_client->setErrorCallback(nullptr, nullptr);
-        auto retired = std::make_unique<RetiredIn>();
-        retired->gate = std::move(m_gate);
-        retired->client = std::move(m_client);
-        ClientReaper::instance().retire(std::move(retired));
-    }
-
     unsigned portCount() override { return listedCount(m_client.get(), m_sink); }
     QString portName(unsigned index) override { return listedName(m_client.get(), m_sink, m_api, index); }
 
@@ -270,6 +252,42 @@ public:
     }
 
     bool isPortOpen() const override { return m_client->isPortOpen(); }
+
+protected:
+    RtMidiPortBase(MidiSystemApi api, std::unique_ptr<Client> client)
+        : m_api(api)
+        , m_client(std::move(client))
+    {
+        m_client->setErrorCallback(&ErrorSink::callback, &m_sink);
+    }
+
+    MidiSystemApi m_api;
+    ErrorSink m_sink;
+    std::unique_ptr<Client> m_client;
+};
+
+class RtMidiInPort final : public RtMidiPortBase<MidiInPort, RtMidiIn>
+{
+public:
+    RtMidiInPort(MidiSystemApi api, std::unique_ptr<RtMidiIn> client)
+        : RtMidiPortBase(api, std::move(client))
+        , m_gate(std::make_unique<CallbackGate>())
+    {
+        m_client->ignoreTypes(false, false, false);
+        guarded(m_client.get(), m_sink, nullptr, [&] { m_client->setCallback(&CallbackGate::forward, m_gate.get()); });
+    }
+
+    ~RtMidiInPort() override
+    {
+        cancelCallback();
+        closePort(nullptr);
+        m_client->setErrorCallback(nullptr, nullptr);
+        auto retired = std::make_unique<RetiredIn>();
+        retired->gate = std::move(m_gate);
+        retired->client = std::move(m_client);
+        ClientReaper::instance().retire(std::move(retired));
+    }
+
 
     void setCallback(MidiInCallback callback, void *userData) override
     {
@@ -286,21 +304,16 @@ public:
     }
 
 private:
-    MidiSystemApi m_api;
-    ErrorSink m_sink;
     std::unique_ptr<CallbackGate> m_gate;
-    std::unique_ptr<RtMidiIn> m_client;
 };
 
-class RtMidiOutPort final : public MidiOutPort
+class RtMidiOutPort final : public RtMidiPortBase<MidiOutPort, RtMidiOut>
 {
 public:
     RtMidiOutPort(MidiSystemApi api, std::unique_ptr<RtMidiOut> client)
-        : m_api(api)
-        , m_client(std::move(client))
+        : RtMidiPortBase(api, std::move(client))
         , m_lastRefill(Clock::now())
     {
-        m_client->setErrorCallback(&ErrorSink::callback, &m_sink);
     }
 
     ~RtMidiOutPort() override
@@ -310,26 +323,6 @@ public:
         ClientReaper::instance().retire(std::move(m_client));
     }
 
-    unsigned portCount() override { return listedCount(m_client.get(), m_sink); }
-    QString portName(unsigned index) override { return listedName(m_client.get(), m_sink, m_api, index); }
-
-    bool openPort(unsigned index, QString *error) override
-    {
-        return openListed(m_client.get(), m_sink, index, error);
-    }
-
-    bool openVirtualPort(const QString &name, QString *error) override
-    {
-        return guarded(m_client.get(), m_sink, error,
-                       [&] { m_client->openVirtualPort(name.toStdString()); });
-    }
-
-    bool closePort(QString *error) override
-    {
-        return guarded(m_client.get(), m_sink, error, [&] { m_client->closePort(); });
-    }
-
-    bool isPortOpen() const override { return m_client->isPortOpen(); }
 
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
     {
@@ -370,9 +363,6 @@ private:
         }
     }
 
-    MidiSystemApi m_api;
-    ErrorSink m_sink;
-    std::unique_ptr<RtMidiOut> m_client;
     double m_tokens = MidiPacing::burstBytes;
     Clock::time_point m_lastRefill;
 };
