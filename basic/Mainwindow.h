@@ -144,9 +144,9 @@ private:
     static void applyFocusRule(QWidget *root, bool locked);
 
     // Ports whose opening failed ("in:", "out:" or "thru:" and the name). Such a port is not
-    // opened again by the scan until it vanishes, the controller reconnects, or (THRU) the user
-    // chooses it again: a port held by another program would otherwise give a new dialog at
-    // every scan.
+    // opened again by the scan until it vanishes, the controller comes back after vanishing, or
+    // (THRU) the user chooses it again: a port held by another program would otherwise give a
+    // new dialog at every scan.
     QSet<QString> m_failedPorts;
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<SysExComposer> m_composer;

@@ -176,6 +176,12 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
         }
         if (!isControllerPort(name))
             return;
+        // The controller went away: when it comes back, THRU outputs that failed are tried again.
+        // (A failed opening refreshes the port list and the controller's ports are announced
+        // again, so its reconnection after such a refresh must not clear them, or each
+        // reconnection would retry the failing port and report it once more.)
+        for (auto it = m_failedPorts.begin(); it != m_failedPorts.end();)
+            it = it->startsWith(QLatin1String("thru:")) ? m_failedPorts.erase(it) : std::next(it);
         if (input && name == deviceManager->inputPortName()) {
             deviceManager->slotCloseMidiIn(true);
             fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Disconnected\n"));
@@ -207,7 +213,6 @@ void MainWindow::slotConnected(bool connected)
         composer->slotStandaloneOn();
         showIndicator(Indicator::Connected);
         ui->update->setText(QStringLiteral("SAVE + SEND"));
-        m_failedPorts.clear(); // a reconnection tries every port again
     } else {
         showIndicator(Indicator::Disconnected);
         ui->update->setText(QStringLiteral("SAVE"));

@@ -1,0 +1,242 @@
+// The Basic Editor end to end on real MIDI ports (the private JACK server) with the simulated
+// controller: it is detected, connected by its version answer and sent the standalone-on
+// packets; SAVE + SEND delivers the settings block and then the preset image; a factory slot
+// reaches the image; a THRU output that cannot be opened is reported once; unplugging shows
+// the disconnection.
+#include "basic/Mainwindow.h"
+#include "basic/presetinterface.h"
+#include "basic/sysexcomposer.h"
+#include "device/midiport.h"
+#include "device/mididevicemanager.h"
+#include "image/compiler/presetimagecompiler.h"
+#include "tests/basic/basictestenv.h"
+#include "tests/support/modalcloser.h"
+#include "tests/support/testenv.h"
+#include "tools/simcontroller/simcontroller.h"
+#include "ui_Mainwindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace basic;
+
+namespace {
+
+// Runs the event loop in short real slices (the output queue's 1 ms timer needs them) until
+// `done` holds; false once the deadline has passed.
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The complete SysEx messages of a byte stream that carry the maker's identifier.
+QList<QByteArray> makerMessages(const QByteArray &stream)
+{
+    QList<QByteArray> messages;
+    qsizetype start = stream.indexOf('\xF0');
+    while (start >= 0) {
+        const qsizetype end = stream.indexOf('\xF7', start);
+        if (end < 0)
+            break;
+        const QByteArray message = stream.mid(start, end - start + 1);
+        if (message.size() > 4 && message.at(1) == 0x00 && message.at(2) == 0x21 && message.at(3) == 0x5C)
+            messages << message;
+        start = stream.indexOf('\xF0', end);
+    }
+    return messages;
+}
+
+} // namespace
+
+class tst_BasicEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void connectSaveAndSend();
+    void factorySlotReachesTheImage();
+    void failingThruPortReportedOnce();
+
+private:
+    void startAndConnect();
+    QAction *menuAction(const QString &text) const;
+
+    std::unique_ptr<SimController> m_sim;
+    std::unique_ptr<ModalCloser> m_closer;
+    std::unique_ptr<MainWindow> m_window;
+    QStringList m_indicator;
+};
+
+void tst_BasicEndToEnd::initTestCase()
+{
+    QString why;
+    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
+    BasicTestEnv::setUp();
+    PresetImageCompiler::setDiagnosticStream(std::fopen("/dev/null", "w"));
+}
+
+void tst_BasicEndToEnd::init()
+{
+    BasicTestEnv::reset();
+    m_indicator.clear();
+}
+
+void tst_BasicEndToEnd::cleanup()
+{
+    m_window.reset();
+    m_sim.reset();
+    m_closer.reset();
+    QTest::qWait(100);
+}
+
+QAction *tst_BasicEndToEnd::menuAction(const QString &text) const
+{
+    for (QAction *top : m_window->menuBar->actions())
+        for (QAction *a : top->menu()->actions()) {
+            if (a->text() == text)
+                return a;
+            if (a->menu())
+                for (QAction *sub : a->menu()->actions())
+                    if (sub->text() == text)
+                        return sub;
+        }
+    return nullptr;
+}
+
+void tst_BasicEndToEnd::startAndConnect()
+{
+    m_sim = std::make_unique<SimController>();
+    SimController::Identity identity;
+    identity.firmwareVersion = {2, 0, 3};
+    m_sim->setIdentity(identity);
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+
+    m_closer = std::make_unique<ModalCloser>();
+    m_window = std::make_unique<MainWindow>();
+    m_window->restart = [] {};
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(waitUntil([this] {
+        const QString text = m_window->ui->connectedLabel->text();
+        if (m_indicator.isEmpty() || m_indicator.last() != text)
+            m_indicator << text;
+        return text == QLatin1String("CONNECTED");
+    }, 30000));
+    QVERIFY2(m_indicator.contains("DETECTED"), qPrintable(m_indicator.join(", ")));
+    QCOMPARE(m_indicator.last(), QStringLiteral("CONNECTED"));
+    QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE + SEND"));
+    QVERIFY(m_window->presetInterface->deviceConnected);
+    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 5; }, 5000));
+}
+
+void tst_BasicEndToEnd::connectSaveAndSend()
+{
+    startAndConnect();
+    // Exactly the five standalone-on packets reached the controller.
+    QList<QByteArray> packets;
+    SysExComposer reference;
+    connect(&reference, &SysExComposer::signalSendSysEx, this,
+            [&](uchar *data, int length) { packets << QByteArray(reinterpret_cast<const char *>(data), length); });
+    reference.slotStandaloneOn();
+    QCOMPARE(makerMessages(m_sim->received()), packets);
+
+    m_sim->clearReceived();
+    const QByteArray before = BasicTestEnv::readFile(BasicTestEnv::presetFilePath());
+    m_window->ui->midiChannel->setValue(5);
+    QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
+    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 2; }, 10000));
+    const QList<QByteArray> sent = makerMessages(m_sim->received());
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).size(), 179); // the settings block first
+    QVERIFY(sent.at(1).size() > 179); // then the preset image
+    QVERIFY(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()) != before);
+    QVERIFY(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()).contains("\"midiChannel\": 5"));
+
+    // A second click works again: the button was given back after the send.
+    m_sim->clearReceived();
+    QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
+    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 2; }, 10000));
+
+    m_sim->stop();
+    QVERIFY(waitUntil([this] { return m_window->ui->update->text() == QLatin1String("SAVE"); }, 10000));
+    QCOMPARE(m_window->ui->connectedLabel->text(), QStringLiteral("NOT CONNECTED"));
+    QVERIFY(!m_window->presetInterface->deviceConnected);
+}
+
+void tst_BasicEndToEnd::factorySlotReachesTheImage()
+{
+    startAndConnect();
+    m_window->ui->currentPreset->setCurrentIndex(1);
+    menuAction("Line6 Pod Control")->trigger();
+    QVERIFY(m_window->keyOverlay->isVisible());
+
+    // The image the controller receives equals the one composed from the same saved presets.
+    QVariantMap master = m_window->presetInterface->savedMasterMap;
+    master.insert("Preset_001", m_window->presetInterface->workingCurrentPreset());
+    QList<QByteArray> expected;
+    SysExComposer reference;
+    connect(&reference, &SysExComposer::signalSendSysEx, this,
+            [&](uchar *data, int length) { expected << QByteArray(reinterpret_cast<const char *>(data), length); });
+    reference.slotComposeAttributeListFromPreset({}, master, 1);
+    QCOMPARE(expected.size(), 2);
+
+    m_sim->clearReceived();
+    QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
+    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 2; }, 10000));
+    QCOMPARE(makerMessages(m_sim->received()), expected);
+    QVERIFY(expected.at(1) != [&] {
+        QVariantMap custom = master;
+        custom.insert("Preset_001", m_window->presetInterface->savedMasterMap.value("Preset_000"));
+        QList<QByteArray> other;
+        SysExComposer c;
+        connect(&c, &SysExComposer::signalSendSysEx, this,
+                [&](uchar *data, int length) { other << QByteArray(reinterpret_cast<const char *>(data), length); });
+        c.slotComposeAttributeListFromPreset({}, custom, 1);
+        return other.at(1);
+    }());
+}
+
+void tst_BasicEndToEnd::failingThruPortReportedOnce()
+{
+    // An output with no input of the same name: the THRU manager opens both, so it fails.
+    QString error;
+    std::unique_ptr<MidiInPort> outputOnly = MidiBackend::system().createIn(QStringLiteral("thru-only"), &error);
+    QVERIFY2(outputOnly && outputOnly->openVirtualPort(QStringLiteral("ThruOnly"), &error), qPrintable(error));
+    startAndConnect();
+    QVERIFY(waitUntil([this] { return m_window->ui->midi_thru->findText("ThruOnly") >= 0; }, 5000));
+    const int dialogs = m_closer->closed();
+    const int item = m_window->ui->midi_thru->findText("ThruOnly");
+    m_window->ui->midi_thru->setCurrentIndex(item);
+    emit m_window->ui->midi_thru->activated(item);
+    QCOMPARE(m_closer->closed(), dialogs + 1);
+    QVERIFY(m_closer->texts().last().contains("ThruOnly"));
+    QCOMPARE(m_window->ui->midi_thru->currentText(), QStringLiteral("None"));
+    // The failed opening refreshes the port list: every port is announced again, the stored
+    // choice is recalled and the controller answers its version request again. Through seconds
+    // of scans and that reconnection, no further dialog.
+    QTest::qWait(3000);
+    QVERIFY(waitUntil([this] { return m_window->ui->connectedLabel->text() == QLatin1String("CONNECTED"); }, 15000));
+    QTest::qWait(1000);
+    QCOMPARE(m_closer->closed(), dialogs + 1);
+    QString closeError;
+    outputOnly->closePort(&closeError);
+}
+
+QTEST_MAIN(tst_BasicEndToEnd)
+#include "tst_basicendtoend.moc"
