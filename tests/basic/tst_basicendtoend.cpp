@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 using namespace basic;
@@ -71,6 +72,7 @@ private slots:
     void connectSaveAndSend();
     void factorySlotReachesTheImage();
     void failingThruPortReportedOnce();
+    void thruRepeatsTheController();
 
 private:
     void startAndConnect();
@@ -236,6 +238,29 @@ void tst_BasicEndToEnd::failingThruPortReportedOnce()
     QCOMPARE(m_closer->closed(), dialogs + 1);
     QString closeError;
     outputOnly->closePort(&closeError);
+}
+
+void tst_BasicEndToEnd::thruRepeatsTheController()
+{
+    startAndConnect();
+    // The controller's own expander port is an ordinary THRU output.
+    QVERIFY(waitUntil([this] { return m_window->ui->midi_thru->findText("Trevalon Expander") >= 0; }, 5000));
+    const int item = m_window->ui->midi_thru->findText("Trevalon Expander");
+    m_window->ui->midi_thru->setCurrentIndex(item);
+    emit m_window->ui->midi_thru->activated(item);
+    QCOMPARE(QSettings().value("midi_thru_port").toString(), QStringLiteral("Trevalon Expander"));
+    m_sim->clearReceived(SimController::Expander);
+    QVERIFY(m_sim->send(QByteArray::fromHex("b1077f"), SimController::Main));
+    QVERIFY(waitUntil([this] { return m_sim->received(SimController::Expander).contains(QByteArray::fromHex("b1077f")); }, 5000));
+
+    // "None" stops the repetition and is stored.
+    m_window->ui->midi_thru->setCurrentIndex(0);
+    emit m_window->ui->midi_thru->activated(0);
+    QCOMPARE(QSettings().value("midi_thru_port").toString(), QStringLiteral("None"));
+    m_sim->clearReceived(SimController::Expander);
+    QVERIFY(m_sim->send(QByteArray::fromHex("b10740"), SimController::Main));
+    QTest::qWait(300);
+    QVERIFY(!m_sim->received(SimController::Expander).contains(QByteArray::fromHex("b10740")));
 }
 
 QTEST_MAIN(tst_BasicEndToEnd)
