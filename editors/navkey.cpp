@@ -1,0 +1,390 @@
+#include "editors/navkey.h"
+
+#include "editors/editorsconstants.h"
+#include "editors/editorslog.h"
+#include "editors/keycounter.h"
+#include "editors/navmodline.h"
+#include "editors/presetvalues.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <algorithm>
+
+using PresetValues::toBool;
+using PresetValues::toInt;
+using PresetValues::toText;
+
+namespace {
+
+constexpr int maxRows = 6;
+constexpr int twoRowHeight = 222;
+constexpr int overlayLeft = 4;
+constexpr int overlayTop = 55;
+constexpr int overlayTrimWidth = 8;
+constexpr int overlayTrimHeight = 59;
+constexpr int decadesBelowTwoDigits = 10;
+const char overlayStyleSheet[] = "background: rgba(0,0,0,100); border: none;";
+const char modlineModeText[] = "modline";
+const char programModeText[] = "program";
+const char immediateParam[] = "Immed Param";
+
+} // namespace
+
+NavKey::NavKey(QWidget *parent)
+    : QWidget(parent), m_cooker(this)
+{
+    m_navWindow = new QWidget(this);
+    m_navBox = new QWidget(this);
+    m_windowForm = std::make_unique<NavKeyWindowForm>();
+    m_boxForm = std::make_unique<NavBoxForm>();
+    m_displayManager.setKeyNumber(Editors::navDisplayKeyNumber);
+    m_cooker.hide();
+    m_displaySettingsShown = false;
+    qCDebug(lcEditors).noquote() << "------------ [NAVKEY SETUP] ---------------------------------------------------";
+
+    m_boxForm->setupUi(m_navBox);
+    m_navBox->setFixedSize(Editors::keyBoxWidth, Editors::keyBoxHeight);
+    setGeometry(Editors::navKeyX, Editors::navKeyY, Editors::keyBoxWidth, Editors::keyBoxHeight);
+
+    m_windowForm->setupUi(m_navWindow);
+    m_navWindow->setFixedSize(Editors::keyWindowNarrow, 410);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double top = (screen ? screen->geometry().height() : 0) / Editors::windowTopScreenDivisor
+                       + Editors::navWindowBelowKeys;
+    m_navWindow->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    m_navWindow->move(Editors::navWindowX, int(top));
+    m_navWindow->setWindowTitle(QStringLiteral("Nav Pad Modulation"));
+    m_navWindow->hide();
+
+    connect(m_boxForm->openNavWindow, &QPushButton::clicked, this, &NavKey::slotOpenWindow);
+    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+        auto *row = new NavModline(m_navWindow, i);
+        m_modlines[size_t(i)] = row;
+        row->slotConnectElements();
+        m_displayLinkGroup.addButton(row->displayLinkButton(), i);
+    }
+    m_displayLinkGroup.setExclusive(true);
+    connect(m_windowForm->showLEDSettings, &QCheckBox::clicked, this, &NavKey::slotShowDisplaySettings);
+    connect(m_windowForm->addmodline, &QToolButton::clicked, this, &NavKey::slotAddSubtractModlines);
+    connect(m_windowForm->deletemodline, &QToolButton::clicked, this, &NavKey::slotAddSubtractModlines);
+
+    // Until the first recall the counter limits are those of the default preset after clamping.
+    m_windowForm->counterMin->setValue(0);
+    m_windowForm->counterMax->setValue(Editors::navCounterMax);
+    m_windowForm->counterWrap->setChecked(true);
+    m_counter = 0;
+    m_overlay = new QWidget(m_navWindow);
+    m_overlay->hide();
+}
+
+NavKey::~NavKey()
+{
+    slotDisconnectElements();
+}
+
+bool NavKey::isHosted() const
+{
+    return m_mode == QLatin1String(Editors::hostedMode);
+}
+
+QComboBox *NavKey::displayModeComboBox() const
+{
+    return m_windowForm->leddisplaymode;
+}
+
+// ---- window ----
+
+void NavKey::slotOpenWindow()
+{
+    m_navWindow->show();
+    m_navWindow->raise();
+}
+
+void NavKey::slotShowDisplaySettings()
+{
+    m_displaySettingsShown = !m_displaySettingsShown;
+    m_navWindow->setFixedWidth(m_displaySettingsShown ? Editors::navWindowWide : Editors::keyWindowNarrow);
+    m_windowForm->label->setFixedWidth(m_displaySettingsShown ? Editors::navRuleWide : Editors::keyRuleNarrow);
+    slotUpdateModlineMode();
+}
+
+void NavKey::slotRecallShowModlines(const QVariantMap &preset, const QVariantMap &masterMap)
+{
+    Q_UNUSED(masterMap)
+    int rows = Editors::minShownModlines;
+    for (int n = Editors::minShownModlines + 1; n <= maxRows; ++n) {
+        if (toBool(preset.value(QString::fromLatin1(Editors::navModlineKey).arg(n).arg(QLatin1String("enable")))))
+            rows = n;
+    }
+    m_visibleRows = rows;
+    slotWindowHeight(rows);
+    slotUpdateModlineMode();
+}
+
+void NavKey::slotAddSubtractModlines()
+{
+    QObject *s = sender();
+    if (s == m_windowForm->addmodline) {
+        ++m_visibleRows;
+    } else if (s == m_windowForm->deletemodline) {
+        emit signalDeleteModline(m_visibleRows, false);
+        --m_visibleRows;
+    }
+    m_visibleRows = std::clamp(m_visibleRows, Editors::minShownModlines, maxRows);
+    slotWindowHeight(m_visibleRows);
+    slotUpdateModlineMode();
+}
+
+void NavKey::slotWindowHeight(int rows)
+{
+    if (rows < Editors::minShownModlines || rows > maxRows)
+        return;
+    const int height = twoRowHeight + Editors::modlinePitch * (rows - Editors::minShownModlines);
+    m_navWindow->setFixedHeight(height);
+    const int buttonY = height - Editors::windowButtonsAboveBottom;
+    m_windowForm->addmodline->move(m_windowForm->addmodline->x(), buttonY);
+    m_windowForm->deletemodline->move(m_windowForm->deletemodline->x(), buttonY);
+    for (int i = Editors::minShownModlines; i < maxRows; ++i)
+        m_modlines[size_t(i)]->setVisible(i < rows);
+}
+
+void NavKey::slotUpdateModlineMode()
+{
+    m_overlay->setStyleSheet(QString::fromLatin1(overlayStyleSheet));
+    m_overlay->setGeometry(overlayLeft, overlayTop, m_navWindow->width() - overlayTrimWidth,
+                           m_navWindow->height() - overlayTrimHeight);
+    if (m_windowForm->navpadmode_modline->isChecked()) {
+        m_cooker.setMode(QString::fromLatin1(modlineModeText));
+        m_overlay->raise();
+        m_overlay->hide();
+    } else {
+        m_cooker.setMode(QString::fromLatin1(programModeText));
+        m_overlay->raise();
+        m_overlay->show();
+    }
+    for (NavModline *row : m_modlines)
+        row->lower();
+}
+
+// ---- connections and edits ----
+
+void NavKey::slotConnectElements()
+{
+    slotDisconnectElements();
+    const NavBoxForm &box = *m_boxForm;
+    const NavKeyWindowForm &win = *m_windowForm;
+    auto changed = &NavKey::slotValueChanged;
+    m_connections << connect(box.keyName, &QLineEdit::textEdited, this, changed);
+    m_connections << connect(box.keyName, &QLineEdit::textEdited, win.keyname, &QLineEdit::setText);
+    m_connections << connect(win.keyname, &QLineEdit::textEdited, box.keyName, &QLineEdit::setText);
+    m_connections << connect(win.navpadmode_modline, &QRadioButton::clicked, this, changed);
+    m_connections << connect(win.navpadmode_programchange, &QRadioButton::clicked, this, changed);
+    if (isHosted()) {
+        m_connections << connect(win.counterMin, &QSpinBox::valueChanged, this, changed);
+        m_connections << connect(win.counterMax, &QSpinBox::valueChanged, this, changed);
+        m_connections << connect(win.counterWrap, &QCheckBox::clicked, this, changed);
+    }
+    m_connections << connect(win.displayprefix, &QLineEdit::textChanged, this, changed);
+    m_connections << connect(win.keyname, &QLineEdit::textChanged, this, changed);
+    m_connections << connect(win.leddisplaymode, &QComboBox::currentIndexChanged, this, changed);
+    for (NavModline *row : m_modlines) {
+        m_connections << connect(row, &NavModline::signalSetSource, &m_cooker, &NavDataCooker::slotSetSource);
+        m_connections << connect(&m_cooker, &NavDataCooker::signalTransformSource, row,
+                                 &NavModline::slotTransformSource);
+        m_connections << connect(row, &NavModline::hosted_signalSendParamDisplayOutput, &m_displayManager,
+                                 &AlphaNumManager::slotDisplayParam);
+    }
+    m_connections << connect(&m_cooker, &NavDataCooker::signalDisplayProgramChangeDecade, this,
+                             &NavKey::slotDisplayProgramChangeDecade);
+}
+
+void NavKey::slotDisconnectElements()
+{
+    // Everything the connect step made goes, whatever the mode is now.
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+}
+
+void NavKey::slotValueChanged()
+{
+    const NavBoxForm &box = *m_boxForm;
+    const NavKeyWindowForm &win = *m_windowForm;
+    if (QObject *s = sender()) {
+        const char *field = nullptr;
+        QVariant value;
+        bool display = false;
+        if (s == box.keyName) {
+            field = "name";
+            value = box.keyName->text();
+            display = true;
+        } else if (s == win.counterMin) {
+            field = "counter_min";
+            value = win.counterMin->value();
+        } else if (s == win.counterMax) {
+            field = "counter_max";
+            value = win.counterMax->value();
+        } else if (s == win.counterWrap) {
+            field = "counter_wrap";
+            value = win.counterWrap->isChecked();
+        } else if (s == win.navpadmode_modline) {
+            field = "modlinemode";
+            value = 0;
+        } else if (s == win.navpadmode_programchange) {
+            field = "modlinemode";
+            value = 1;
+        } else if (s == win.displayprefix) {
+            field = "prefix";
+            value = win.displayprefix->text();
+            display = true;
+        } else if (s == win.keyname) {
+            field = "name";
+            value = win.keyname->text();
+            display = true;
+        } else if (s == win.leddisplaymode) {
+            field = "displaymode";
+            value = win.leddisplaymode->currentText();
+            display = true;
+        }
+        if (field) {
+            emit signalStoreValue(QString::fromLatin1(Editors::navFieldKey).arg(QLatin1String(field)), value, -1);
+            if (display)
+                slotSetAlphaNumSettings();
+        }
+    }
+    sendCounterParams();
+    emit signalCheckSavedState();
+    slotUpdateModlineMode();
+}
+
+void NavKey::sendCounterParams()
+{
+    m_cooker.slotSetCounterParams(m_windowForm->counterMin->value(), m_windowForm->counterMax->value(),
+                                  m_windowForm->counterWrap->isChecked());
+}
+
+// ---- recall, mode, menus ----
+
+void NavKey::slotRecallPreset(const QVariantMap &preset, const QVariantMap &masterMap)
+{
+    Q_UNUSED(masterMap)
+    const NavBoxForm &box = *m_boxForm;
+    const NavKeyWindowForm &win = *m_windowForm;
+    auto read = [&](const char *field) {
+        return preset.value(QString::fromLatin1(Editors::navFieldKey).arg(QLatin1String(field)));
+    };
+    slotDisconnectElements();
+    const bool hosted = isHosted();
+    if (hosted)
+        storeLiveState(preset);
+    box.keyName->setText(toText(read("name")));
+    // 0 modline mode, 1 program-change mode (absent reads 0); any other number leaves both.
+    const int modlineMode = toInt(read("modlinemode"));
+    if (modlineMode == 0)
+        win.navpadmode_modline->setChecked(true);
+    else if (modlineMode == 1)
+        win.navpadmode_programchange->setChecked(true);
+    if (hosted) {
+        win.counterMin->setValue(toInt(read("counter_min")));
+        win.counterMax->setValue(toInt(read("counter_max")));
+        win.counterWrap->setChecked(toInt(read("counter_wrap")) != 0);
+    }
+    win.displayprefix->setText(toText(read("prefix")));
+    win.keyname->setText(toText(read("name")));
+    PresetValues::selectExact(win.leddisplaymode, toText(read("displaymode")));
+    slotConnectElements();
+    m_displayManager.slotCloseParamDisplay();
+    slotSetAlphaNumSettings();
+    if (hosted)
+        m_displayManager.slotPresetChangeDisplayPresetName();
+    sendCounterParams();
+    if (hosted)
+        restoreLiveState();
+    slotUpdateModlineMode();
+}
+
+void NavKey::storeLiveState(const QVariantMap &preset)
+{
+    m_stateRecall.setCurrentPresetName(m_lastPresetName);
+    m_stateRecall.slotStoreCounterState(m_counter);
+    m_stateRecall.slotStoreIncDecState(-1, m_cooker.incDecCount());
+    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+        m_stateRecall.slotStoreInitModeState(i, m_modlines[size_t(i)]->initOnceDone());
+        m_stateRecall.slotStoreToggleStates(i, m_modlines[size_t(i)]->toggleState());
+    }
+    m_lastPresetName = toText(preset.value(QLatin1String(Editors::presetNameKey)));
+    m_stateRecall.setCurrentPresetName(m_lastPresetName);
+}
+
+void NavKey::restoreLiveState()
+{
+    m_counter = m_stateRecall.counterState(m_lastPresetName);
+    m_cooker.setIncDecCount(m_stateRecall.yIncDecState(m_lastPresetName));
+    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+        m_modlines[size_t(i)]->setInitOnceDone(m_stateRecall.initModeState(m_lastPresetName, i));
+        m_modlines[size_t(i)]->setToggleState(m_stateRecall.toggleState(m_lastPresetName, i));
+    }
+}
+
+void NavKey::slotSetMode(const QString &m)
+{
+    m_mode = m;
+    const bool hosted = isHosted();
+    m_windowForm->counterMin->setEnabled(hosted);
+    m_windowForm->counterMax->setEnabled(hosted);
+    m_windowForm->counterWrap->setEnabled(hosted);
+}
+
+void NavKey::slotPopulateMenus(const QStringList &displayModes)
+{
+    m_windowForm->leddisplaymode->clear();
+    m_windowForm->leddisplaymode->addItems(displayModes);
+    emit signalFixDropDownWidth(m_windowForm->leddisplaymode);
+}
+
+void NavKey::slotSetDataCookerSettings()
+{
+}
+
+// ---- display and counter ----
+
+void NavKey::slotSetAlphaNumSettings()
+{
+    const NavKeyWindowForm &win = *m_windowForm;
+    m_displayManager.setKeyName(win.keyname->text());
+    if (win.navpadmode_modline->isChecked()) {
+        m_displayManager.setDisplayMode(win.leddisplaymode->currentText());
+        m_displayManager.setPrefix(win.displayprefix->text());
+    } else {
+        m_displayManager.setDisplayMode(QString::fromLatin1(immediateParam));
+        m_displayManager.setPrefix(QString());
+    }
+}
+
+void NavKey::slotSetPresetName(const QString &presetName)
+{
+    m_displayManager.setPresetDisplayName(presetName);
+}
+
+void NavKey::slotDisplayProgramChangeDecade(int decade)
+{
+    const QString text = decade < decadesBelowTwoDigits ? QStringLiteral("%1_  ").arg(decade)
+                                                        : QStringLiteral("%1_ ").arg(decade);
+    m_displayManager.slotFormatAndOutputString(text);
+}
+
+void NavKey::slotCounter(const QString &whatToDo, int val)
+{
+    m_counter = KeyCounter::step(m_counter, whatToDo, val, m_windowForm->counterMin->value(),
+                                 m_windowForm->counterMax->value(), m_windowForm->counterWrap->isChecked());
+    emit signalCounterValue(m_counter);
+}

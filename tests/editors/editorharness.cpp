@@ -1,0 +1,210 @@
+#include "editorharness.h"
+
+#include "editors/modline.h"
+#include "editors/modlinevocabulary.h"
+#include "editors/navkey.h"
+#include "editors/navmodline.h"
+#include "engine/datacooker.h"
+#include "engine/navdatacooker.h"
+
+#include <QComboBox>
+
+using namespace ModlineVocabulary;
+
+namespace {
+
+QString hex3(uchar a, uchar b, uchar c)
+{
+    return QStringLiteral("%1 %2 %3").arg(a, 2, 16, QLatin1Char('0')).arg(b, 2, 16, QLatin1Char('0')).arg(
+        c, 2, 16, QLatin1Char('0'));
+}
+
+template<typename Row>
+void wireRow(EditorHarness *h, Row *row)
+{
+    QObject::connect(row, &Row::signalStoreValue, &h->library, &PresetLibraryStub::slotStoreValue);
+    QObject::connect(row, &Row::signalCheckSavedState, &h->library, &PresetLibraryStub::slotCheckSaveState);
+    QObject::connect(row, &Row::signalModlineEnabled, &h->library, &PresetLibraryStub::slotModlineWarning);
+    QObject::connect(&h->library, &PresetLibraryStub::signalDisableModline, row, &Row::slotDisableModline);
+    QObject::connect(h, &EditorHarness::signalRecallPreset, row, &Row::slotRecallPreset);
+    MidiFormatOutput *f = h->formatter;
+    QObject::connect(row, &Row::hosted_signalNoteSet, f, &MidiFormatOutput::slotNoteSet);
+    QObject::connect(row, &Row::hosted_signalNoteLive, f, &MidiFormatOutput::slotNoteLive);
+    QObject::connect(row, &Row::hosted_signalCC, f, &MidiFormatOutput::slotCC);
+    QObject::connect(row, &Row::hosted_signalBank, f, &MidiFormatOutput::slotBank);
+    QObject::connect(row, &Row::hosted_signalProgram, f, &MidiFormatOutput::slotProgram);
+    QObject::connect(row, &Row::hosted_signalPitchBend, f, &MidiFormatOutput::slotPitchBend);
+    QObject::connect(row, &Row::hosted_signalMMC, f, &MidiFormatOutput::slotMMC);
+    QObject::connect(row, &Row::hosted_signalAftertouch, f, &MidiFormatOutput::slotAftertouch);
+    QObject::connect(row, &Row::hosted_signalPolyAftertouch, f, &MidiFormatOutput::slotPolyAftertouch);
+}
+
+} // namespace
+
+EditorHarness::EditorHarness(bool withNav, int keyCount)
+{
+    formatter = new MidiFormatOutput(this);
+    sink = new DisplaySink(this);
+    connect(formatter, &MidiFormatOutput::signalSendMidiPacketList, this,
+            [this](const QString &port, uchar s, uchar d1, uchar d2, uchar ch) {
+                midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2)).arg(ch);
+            });
+    connect(sink, &DisplaySink::signalSendPacket, this, &EditorHarness::deviceMessage);
+
+    for (int k = 0; k < keyCount; ++k) {
+        auto *key = new Key(this, k);
+        key->slotSetMainWindow(this);
+        m_keys << key;
+    }
+    if (withNav)
+        m_nav = new NavKey(this);
+
+    // Wiring: recall (each editor before its rows), stores, selection, deletes, cookers, output.
+    for (Key *key : m_keys) {
+        connect(this, &EditorHarness::signalRecallPreset, key, &Key::slotRecallPreset);
+        connect(this, &EditorHarness::signalRecallPreset, key, &Key::slotRecallShowModlines);
+        for (int i = 0; i < 6; ++i)
+            wireRow(this, key->modline(i));
+        connect(key, &Key::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
+        connect(key, &Key::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+        connect(key, &Key::signalKeySelected, this, [this](int k) {
+            selectedKeys << k;
+            for (Key *each : m_keys)
+                each->slotSelectedKeyOutline(each->keyIndex() == k);
+        });
+        for (int i = 0; i < 6; ++i)
+            connect(key, &Key::signalDeleteModline, key->modline(i), &Modline::slotDeleteModline);
+        connect(this, &EditorHarness::signalUpdateSensor, key->cooker(), &DataCooker::slotUpdateVals);
+        connect(&key->displayManager(), &AlphaNumManager::signalSendPacket, this, &EditorHarness::deviceMessage);
+        connect(&key->ledManager(), &LEDManager::signalSendLEDControl, sink, &DisplaySink::slotAddLEDPacket);
+    }
+    for (Key *from : m_keys) {
+        for (Key *to : m_keys) {
+            connect(from->cooker(), &DataCooker::signalThisKeyPressed, to->cooker(),
+                    &DataCooker::slotReceiveKeyPressed);
+            connect(from->cooker(), &DataCooker::signalThisKeyPressed, &to->displayManager(),
+                    &AlphaNumManager::slotDisplayKeyName);
+            connect(from->cooker(), &DataCooker::signalThisKeyOff, &to->displayManager(),
+                    &AlphaNumManager::slotKeyOff);
+        }
+        connect(from->cooker(), &DataCooker::signalThisKeyOff, from, &Key::slotResetModlinesLastVal);
+    }
+    if (m_nav)
+        wireNav();
+    for (Key *key : m_keys)
+        key->slotConnectElements();
+    if (m_nav)
+        m_nav->slotConnectElements();
+}
+
+EditorHarness::~EditorHarness()
+{
+    // The editors go before the clock they took their timers from.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    delete formatter;
+    formatter = nullptr;
+    delete sink;
+    sink = nullptr;
+}
+
+void EditorHarness::wireNav()
+{
+    connect(this, &EditorHarness::signalRecallPreset, m_nav, &NavKey::slotRecallPreset);
+    connect(this, &EditorHarness::signalRecallPreset, m_nav, &NavKey::slotRecallShowModlines);
+    for (int i = 0; i < 6; ++i) {
+        NavModline *row = m_nav->modline(i);
+        wireRow(this, row);
+        connect(m_nav, &NavKey::signalDeleteModline, row, &NavModline::slotDeleteModline);
+    }
+    connect(m_nav, &NavKey::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
+    connect(m_nav, &NavKey::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+    NavDataCooker *navCooker = &m_nav->cooker();
+    connect(this, &EditorHarness::signalUpdateSensor, navCooker, &NavDataCooker::slotUpdateVals);
+    for (Key *key : m_keys) {
+        connect(navCooker, &NavDataCooker::signalNavY, key->cooker(), &DataCooker::slotReceiveNavY);
+        connect(navCooker, &NavDataCooker::signalNavDecade, key->cooker(), &DataCooker::slotReceiveNavDecade);
+        connect(key->cooker(), &DataCooker::signalThisKeyOff, &m_nav->displayManager(),
+                &AlphaNumManager::slotCloseParamDisplay);
+    }
+    connect(navCooker, &NavDataCooker::signalThisKeyPressed, &m_nav->displayManager(),
+            &AlphaNumManager::slotDisplayKeyName);
+    connect(navCooker, &NavDataCooker::signalThisKeyOff, &m_nav->displayManager(), &AlphaNumManager::slotKeyOff);
+    connect(&m_nav->displayManager(), &AlphaNumManager::signalSendPacket, this, &EditorHarness::deviceMessage);
+}
+
+void EditorHarness::setMode(const QString &mode)
+{
+    m_mode = mode;
+    const Mode m = modeOf(mode);
+    for (Key *key : m_keys) {
+        key->slotSetMode(mode);
+        key->slotDisconnectElements();
+        key->slotPopulateMenus(DisplayModeList(m));
+        key->slotConnectElements();
+        for (int i = 0; i < 6; ++i) {
+            Modline *row = key->modline(i);
+            row->slotSetMode(mode);
+            row->slotDisconnectElements();
+            row->slotPopulateMenus(SourceList(m), DestinationList(m), TableList(m));
+            row->slotConnectElements();
+        }
+    }
+    if (m_nav) {
+        m_nav->slotSetMode(mode);
+        for (int i = 0; i < 6; ++i) {
+            NavModline *row = m_nav->modline(i);
+            row->slotSetMode(mode);
+            row->slotDisconnectElements();
+            row->slotPopulateMenus(NavSourceList(m), DestinationList(m), NavTableList(m));
+            row->slotConnectElements();
+        }
+        m_nav->slotDisconnectElements();
+        m_nav->slotPopulateMenus(DisplayModeList(m));
+        m_nav->slotConnectElements();
+    }
+    if (m == Mode::Hosted) {
+        for (Key *key : m_keys)
+            key->stateRecall().slotInit(presetNames, key->keyIndex());
+    }
+    // The output ports of the mode, as the main window passes them after a switch.
+    QMap<QString, int> ports;
+    if (m == Mode::Hosted)
+        ports = {{QStringLiteral("Trevalon Share"), 0}, {QStringLiteral("Synth"), 1}};
+    else
+        ports = {{QStringLiteral("Trevalon USB MIDI"), 0}, {QStringLiteral("Trevalon TRS MIDI Out"), 1},
+                 {QStringLiteral("Trevalon CV Out"), 2}};
+    for (Key *key : m_keys) {
+        for (int i = 0; i < 6; ++i) {
+            key->modline(i)->slotDisconnectElements();
+            key->modline(i)->hosted_slotPopulateDeviceMenu(ports);
+            key->modline(i)->slotConnectElements();
+        }
+    }
+    if (m_nav) {
+        for (int i = 0; i < 6; ++i) {
+            m_nav->modline(i)->slotDisconnectElements();
+            m_nav->modline(i)->hosted_slotPopulateDeviceMenu(ports);
+            m_nav->modline(i)->slotConnectElements();
+        }
+    }
+}
+
+void EditorHarness::feedKey(int index, int s0, int s1, int s2, int s3)
+{
+    const int base = DataCooker::baseControl(index);
+    feed(base, s0);
+    feed(base + 1, s1);
+    feed(base + 2, s2);
+    feed(base + 3, s3);
+}
+
+void EditorHarness::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased)
+{
+    for (Key *key : m_keys)
+        key->cooker()->editPressedKeys(keyNumber, pressedReleased);
+}
+
+void EditorHarness::deviceMessage(uchar status, uchar d1, uchar d2)
+{
+    device << QStringLiteral("%1 @%2").arg(hex3(status, d1, d2)).arg(m_clock.now());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "editors/key.h"
+#include "engine/displaysink.h"
+#include "engine/keysafetylockout.h"
+#include "engine/manualclock.h"
+#include "engine/midiformatoutput.h"
+#include "presetlibrarystub.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+
+class NavKey;
+
+// Plays the main window for the key and nav pad editors until it exists: creates the ten keys
+// (and the nav key) as the main window does, wires them to a stand-in preset library, the MIDI
+// formatter and the display sink as its wiring function does, runs the mode switch in its order
+// and records what would go to the controller and to the MIDI outputs. The engine clock is a
+// ManualClock the test advances.
+class EditorHarness : public QWidget, public KeySafetyLockout
+{
+    Q_OBJECT
+
+public:
+    // keyCount keys from index 0 (the main window has ten; fewer keep a test quick).
+    explicit EditorHarness(bool withNav = false, int keyCount = 10);
+    ~EditorHarness() override;
+
+    ManualClock &clock() { return m_clock; }
+    Key *key(int index) const { return m_keys.at(index); }
+    NavKey *navKey() const { return m_nav; }
+
+    PresetLibraryStub library;
+    MidiFormatOutput *formatter = nullptr;
+    DisplaySink *sink = nullptr;
+    // Preset names the hosted mode switch hands to every key's state store.
+    QStringList presetNames;
+    // "hh hh hh @ms" for every message to the controller (display characters and LED commands).
+    QStringList device;
+    // "port hh hh hh ch" for every short message the formatter produced.
+    QStringList midi;
+    QList<int> selectedKeys;
+
+    // The mode switch in the main window's order.
+    void setMode(const QString &mode);
+    // One preset recall as the preset library emits it.
+    void recall(const QVariantMap &preset) { emit signalRecallPreset(preset, QVariantMap()); }
+    // One control change of the sensor stream.
+    void feed(int cc, int val) { emit signalUpdateSensor(uchar(cc), uchar(val)); }
+    // All four sensors of a key.
+    void feedKey(int index, int s0, int s1 = 0, int s2 = 0, int s3 = 0);
+
+    void slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased) override;
+
+signals:
+    void signalUpdateSensor(uchar cc, uchar val);
+    void signalRecallPreset(const QVariantMap &preset, const QVariantMap &masterMap);
+
+private:
+    void wireNav();
+    void deviceMessage(uchar status, uchar d1, uchar d2);
+
+    ManualClock m_clock;
+    EngineClock::Scope m_scope{&m_clock};
+    QList<Key *> m_keys;
+    NavKey *m_nav = nullptr;
+    QString m_mode;
+};
