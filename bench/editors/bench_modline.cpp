@@ -1,6 +1,9 @@
 // Cost of one source value through a key modline row in hosted mode (gain and offset, a curve,
-// limits, output to a CC destination). The per-value path must not allocate.
+// limits, output to a CC destination), which must not allocate, and of the sensor stream through
+// the ten keys' cookers into their sixty rows.
+#include "editors/key.h"
 #include "editors/modline.h"
+#include "engine/datacooker.h"
 #include "editors/modlinevocabulary.h"
 #include "engine/engineclock.h"
 #include "engine/manualclock.h"
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <vector>
 #include <cstdlib>
 #include <new>
 
@@ -89,6 +93,54 @@ static void BM_ModlineValueToCC(benchmark::State &state)
     benchmark::DoNotOptimize(received);
 }
 BENCHMARK(BM_ModlineValueToCC);
+
+// Ten keys in hosted mode, every row on a live source with a CC destination; one iteration is one
+// sweep of all forty key sensors with new values. Reports the time per control change.
+static void BM_SixtyRowsTenCookers(benchmark::State &state)
+{
+    ManualClock clock;
+    EngineClock::Scope scope(&clock);
+    QWidget window;
+    std::vector<Key *> keys;
+    QVariantMap preset;
+    const QString sources[] = {QStringLiteral("Pressure Live"), QStringLiteral("X Live"), QStringLiteral("Y Live")};
+    for (int k = 0; k < 10; ++k) {
+        auto *key = new Key(&window, k);
+        key->slotSetMode(QStringLiteral("hosted"));
+        for (int m = 0; m < 6; ++m) {
+            makeHosted(*key->modline(m));
+            preset.insert(ccPreset(k, m, sources[m % 3]));
+        }
+        key->slotConnectElements();
+        keys.push_back(key);
+    }
+    long received = 0;
+    for (Key *key : keys) {
+        for (int m = 0; m < 6; ++m) {
+            QObject::connect(key->modline(m), &Modline::hosted_signalCC, &window,
+                             [&received](const QString &, int, int, int) { ++received; });
+            key->modline(m)->slotRecallPreset(preset, {});
+        }
+    }
+    int sweep = 0;
+    for (auto _ : state) {
+        const int base = 20 + (sweep % 90);
+        for (int k = 0; k < 10; ++k) {
+            const int cc = DataCooker::baseControl(k);
+            for (int s = 0; s < 4; ++s) {
+                const auto value = uchar(base + 7 * s);
+                for (Key *key : keys)
+                    key->cooker()->slotUpdateVals(uchar(cc + s), value);
+            }
+        }
+        ++sweep;
+    }
+    state.SetItemsProcessed(state.iterations() * 40);
+    state.counters["per_cc"] = benchmark::Counter(double(state.iterations() * 40),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(received);
+}
+BENCHMARK(BM_SixtyRowsTenCookers)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 #include "editors/modline.h"
 #include "editors/stylesheetset.h"
 #include "engine/datacooker.h"
+#include "engine/oscinterface.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QUdpSocket>
 
 namespace {
 
@@ -116,6 +118,7 @@ private slots:
     void standaloneRecallKeepsLiveState();
     void releaseResetsLastValues();
     void counterEndToEnd();
+    void sensorToMidiAndOsc();
 };
 
 void tst_Key::placement()
@@ -654,6 +657,32 @@ void tst_Key::counterEndToEnd()
     QCOMPARE(h.device.mid(0, 3), (QStringList{QStringLiteral("b0 28 00 @%1").arg(start + 1),
                                     QStringLiteral("b0 29 00 @%1").arg(start + 2),
                                     QStringLiteral("b0 2a 01 @%1").arg(start + 3)}));
+}
+
+// Hosted mode end to end: a sensor value through a "Pressure Live" row to CC 7 on channel 1 of
+// "Trevalon Share", and through an "OSC" row to a UDP socket on 127.0.0.1.
+void tst_Key::sensorToMidiAndOsc()
+{
+    EditorHarness h(false, 1);
+    OscInterface osc;
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    osc.slotSetOutputPort(receiver.localPort());
+    Key *k = h.key(0);
+    connect(k->modline(1), &Modline::hosted_signalOSC, &osc, &OscInterface::slotWriteDatagram);
+    h.setMode(hosted);
+    h.recall(merged({row(0, 0, {{"enable", 1}, {"source", "Pressure Live"}, {"table", "Linear"}, {"max", 127},
+                                {"destination", "CC"}, {"cc", 7}, {"channel", 1}, {"device", "Trevalon Share"}}),
+                     row(0, 1, {{"enable", 1}, {"source", "Pressure Live"}, {"table", "Linear"}, {"max", 127},
+                                {"destination", "OSC"}, {"oscroute", "/k1"}})}));
+    h.feedKey(0, 80, 80, 80, 80);
+    const int value = k->cooker()->pressureLiveValue();
+    QVERIFY(value > 0);
+    QVERIFY(h.midi.contains(QStringLiteral("Trevalon Share b0 07 %1 0").arg(value, 2, 16, QLatin1Char('0'))));
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), 5000);
+    QByteArray datagram(int(receiver.pendingDatagramSize()), '\0');
+    receiver.readDatagram(datagram.data(), datagram.size());
+    QCOMPARE(datagram, OscInterface::buildDatagram(QStringLiteral("/k1"), value));
 }
 
 QTEST_MAIN(tst_Key)
