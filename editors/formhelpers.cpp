@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -33,10 +34,26 @@ void setUpSpin(QAbstractSpinBox *spin)
 
 } // namespace
 
+void formRoot(QWidget *form, const char *name, int width, int height)
+{
+    if (form->objectName().isEmpty())
+        form->setObjectName(QString::fromLatin1(name));
+    form->resize(width, height);
+    form->setWindowTitle(QStringLiteral("Form"));
+}
+
 QLabel *label(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
 {
     auto *l = make<QLabel>(parent, name, geometry);
     l->setText(text);
+    return l;
+}
+
+QLabel *imageLabel(QWidget *parent, const char *name, const QRect &geometry, const char *image)
+{
+    QLabel *l = label(parent, name, geometry);
+    l->setPixmap(QPixmap(QString::fromLatin1(image)));
+    l->setScaledContents(true);
     return l;
 }
 

@@ -21,7 +21,11 @@ class QWidget;
 // geometry and the set-up every editor form gives that kind of widget.
 namespace FormHelpers {
 
+// Prepares a form's root widget: its object name (unless it has one), size and the title "Form".
+void formRoot(QWidget *form, const char *name, int width, int height);
 QLabel *label(QWidget *parent, const char *name, const QRect &geometry, const QString &text = QString());
+// A label showing a built-in image scaled to its size.
+QLabel *imageLabel(QWidget *parent, const char *name, const QRect &geometry, const char *image);
 // A centred header label.
 QLabel *header(QWidget *parent, const char *name, const QRect &geometry, const QString &text);
 // An input spin box: no arrow buttons, framed, centred, strong focus.

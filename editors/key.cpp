@@ -21,8 +21,6 @@
 
 #include <algorithm>
 
-using PresetValues::toBool;
-using PresetValues::toInt;
 using PresetValues::toText;
 
 namespace {
@@ -113,6 +111,13 @@ QString Key::fieldKey(const char *field) const
     return QString::fromLatin1(Editors::keyFieldKey).arg(m_keyIndex + 1).arg(QLatin1String(field));
 }
 
+KeyFields Key::fields() const
+{
+    const KeyWindowForm &w = *m_keyWindowForm;
+    return {m_keyBoxForm->keyName, w.keyname, w.displayprefix, w.leddisplaymode, w.counterMin, w.counterMax,
+            w.counterWrap};
+}
+
 QComboBox *Key::displayModeComboBox() const
 {
     return m_keyWindowForm->leddisplaymode;
@@ -169,15 +174,10 @@ void Key::slotShowDisplaySettings()
 void Key::slotRecallShowModlines(const QVariantMap &preset, const QVariantMap &masterMap)
 {
     Q_UNUSED(masterMap)
-    int shown = Editors::minShownModlines;
-    for (int m = Editors::minShownModlines + 1; m <= maxShownModlines; ++m) {
-        const QString key = QString::fromLatin1(Editors::keyModlineKey).arg(m_keyIndex + 1).arg(m).arg(
-            QLatin1String("enable"));
-        if (toBool(preset.value(key)))
-            shown = m;
-    }
-    m_shownModlines = shown;
-    slotWindowHeight(shown);
+    m_shownModlines = ModlineRows::shownInPreset(preset, [this](int n) {
+        return QString::fromLatin1(Editors::keyModlineKey).arg(m_keyIndex + 1).arg(n).arg(QLatin1String("enable"));
+    });
+    slotWindowHeight(m_shownModlines);
 }
 
 void Key::slotAddSubtractModlines()
@@ -198,13 +198,9 @@ void Key::slotWindowHeight(int shownModlines)
     if (shownModlines < Editors::minShownModlines || shownModlines > maxShownModlines)
         return;
     const int height = Editors::keyWindowBaseHeight + Editors::modlinePitch * shownModlines;
-    m_keyWindow->setFixedHeight(height);
     m_keyWindowForm->frame->setFixedHeight(height);
-    const int buttonY = height - Editors::windowButtonsAboveBottom;
-    m_keyWindowForm->addmodline->move(m_keyWindowForm->addmodline->x(), buttonY);
-    m_keyWindowForm->deletemodline->move(m_keyWindowForm->deletemodline->x(), buttonY);
-    for (int i = Editors::minShownModlines; i < maxShownModlines; ++i)
-        m_modlines[size_t(i)]->setVisible(i < shownModlines);
+    ModlineRows::layOut(m_keyWindow.get(), height, m_keyWindowForm->addmodline, m_keyWindowForm->deletemodline,
+                        QList<QWidget *>(m_modlines.cbegin(), m_modlines.cend()), shownModlines);
 }
 
 // ---- selection ----
@@ -232,20 +228,7 @@ void Key::slotConnectElements()
 {
     // Never hold a link twice, however often the callers connect.
     slotDisconnectElements();
-    const KeyBoxForm &box = *m_keyBoxForm;
-    const KeyWindowForm &win = *m_keyWindowForm;
-    auto changed = &Key::slotValueChanged;
-    m_connections << connect(box.keyName, &QLineEdit::textEdited, this, changed);
-    m_connections << connect(box.keyName, &QLineEdit::textEdited, win.keyname, &QLineEdit::setText);
-    m_connections << connect(win.keyname, &QLineEdit::textEdited, box.keyName, &QLineEdit::setText);
-    if (isHosted()) {
-        m_connections << connect(win.counterMin, &QSpinBox::valueChanged, this, changed);
-        m_connections << connect(win.counterMax, &QSpinBox::valueChanged, this, changed);
-        m_connections << connect(win.counterWrap, &QCheckBox::clicked, this, changed);
-    }
-    m_connections << connect(win.displayprefix, &QLineEdit::textChanged, this, changed);
-    m_connections << connect(win.keyname, &QLineEdit::textChanged, this, changed);
-    m_connections << connect(win.leddisplaymode, &QComboBox::currentIndexChanged, this, changed);
+    fields().connectTo(this, &Key::slotValueChanged, isHosted(), m_connections);
 
     for (Modline *row : m_modlines) {
         m_connections << connect(row, &Modline::signalSetSource, m_cooker, &DataCooker::slotSetSource);
@@ -267,47 +250,15 @@ void Key::slotConnectElements()
 
 void Key::slotDisconnectElements()
 {
-    // Everything the connect step made goes, whatever the mode is now.
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    m_connections.disconnectAll();
 }
 
 void Key::slotValueChanged()
 {
-    const KeyBoxForm &box = *m_keyBoxForm;
-    const KeyWindowForm &win = *m_keyWindowForm;
     if (QObject *s = sender()) {
-        const char *field = nullptr;
         QVariant value;
         bool display = false;
-        if (s == box.keyName) {
-            field = "name";
-            value = box.keyName->text();
-            display = true;
-        } else if (s == win.counterMin) {
-            field = "counter_min";
-            value = win.counterMin->value();
-        } else if (s == win.counterMax) {
-            field = "counter_max";
-            value = win.counterMax->value();
-        } else if (s == win.counterWrap) {
-            field = "counter_wrap";
-            value = win.counterWrap->isChecked();
-        } else if (s == win.displayprefix) {
-            field = "prefix";
-            value = win.displayprefix->text();
-            display = true;
-        } else if (s == win.keyname) {
-            field = "name";
-            value = win.keyname->text();
-            display = true;
-        } else if (s == win.leddisplaymode) {
-            field = "displaymode";
-            value = win.leddisplaymode->currentText();
-            display = true;
-        }
-        if (field) {
+        if (const char *field = fields().field(s, &value, &display)) {
             emit signalStoreValue(fieldKey(field), value, -1);
             if (display)
                 slotSetAlphaNumSettings();
@@ -321,21 +272,11 @@ void Key::slotValueChanged()
 void Key::slotRecallPreset(const QVariantMap &preset, const QVariantMap &masterMap)
 {
     Q_UNUSED(masterMap)
-    const KeyBoxForm &box = *m_keyBoxForm;
-    const KeyWindowForm &win = *m_keyWindowForm;
     slotDisconnectElements();
     const bool hosted = isHosted();
     if (hosted)
         storeLiveState(preset);
-    box.keyName->setText(toText(preset.value(fieldKey("name"))));
-    if (hosted) {
-        win.counterMin->setValue(toInt(preset.value(fieldKey("counter_min"))));
-        win.counterMax->setValue(toInt(preset.value(fieldKey("counter_max"))));
-        win.counterWrap->setChecked(toBool(preset.value(fieldKey("counter_wrap"))));
-    }
-    win.displayprefix->setText(toText(preset.value(fieldKey("prefix"))));
-    win.keyname->setText(toText(preset.value(fieldKey("name"))));
-    PresetValues::selectExact(win.leddisplaymode, toText(preset.value(fieldKey("displaymode"))));
+    fields().recall(preset, [this](const char *field) { return fieldKey(field); }, hosted, false);
     slotConnectElements();
     m_displayManager.slotCloseParamDisplay();
     slotSetAlphaNumSettings();
@@ -384,16 +325,12 @@ void Key::slotResetModlinesLastVal()
 void Key::slotSetMode(const QString &m)
 {
     m_mode = m;
-    const bool hosted = isHosted();
-    m_keyWindowForm->counterMin->setEnabled(hosted);
-    m_keyWindowForm->counterMax->setEnabled(hosted);
-    m_keyWindowForm->counterWrap->setEnabled(hosted);
+    fields().enableCounter(isHosted());
 }
 
 void Key::slotPopulateMenus(const QStringList &displayModes)
 {
-    m_keyWindowForm->leddisplaymode->clear();
-    m_keyWindowForm->leddisplaymode->addItems(displayModes);
+    fields().fillDisplayModes(displayModes);
     emit signalFixDropDownWidth(m_keyWindowForm->leddisplaymode);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/connectionlist.h"
+#include "editors/keyfields.h"
 #include "editors/keyforms.h"
 #include "editors/stylesheetset.h"
 #include "engine/alphanummanager.h"
@@ -9,7 +11,6 @@
 
 #include <QButtonGroup>
 #include <QList>
-#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -88,6 +89,7 @@ public slots:
 private:
     bool isHosted() const;
     QString fieldKey(const char *field) const;
+    KeyFields fields() const;
     void storeLiveState(const QVariantMap &preset);
     void restoreLiveState();
 
@@ -109,5 +111,5 @@ private:
     int m_counter = 0;
     QString m_currentPresetName;
     std::unique_ptr<KeyBoxForm> m_keyBoxForm;
-    QList<QMetaObject::Connection> m_connections;
+    ConnectionList m_connections;
 };

@@ -49,22 +49,11 @@ const char counterWrapTip[] =
     "When checked, the key counter will loop back to the minimum value once the maximum value is exceeded "
     "(and vice versa).<p>When unchecked, the counter will stop once the minimum or maximum values are reached.";
 
-QLabel *imageLabel(QWidget *parent, const char *name, const QRect &geometry, const char *image)
-{
-    QLabel *l = FormHelpers::label(parent, name, geometry);
-    l->setPixmap(QPixmap(QString::fromLatin1(image)));
-    l->setScaledContents(true);
-    return l;
-}
-
 } // namespace
 
 void KeyBoxForm::setupUi(QWidget *form)
 {
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("keyBoxForm"));
-    form->resize(Editors::keyBoxWidth, Editors::keyBoxHeight);
-    form->setWindowTitle(QStringLiteral("Form"));
+    formRoot(form, "keyBoxForm", Editors::keyBoxWidth, Editors::keyBoxHeight);
     form->setAutoFillBackground(false);
     form->setStyleSheet(QString::fromLatin1(boxStyleSheet));
 
@@ -90,10 +79,7 @@ void KeyBoxForm::setupUi(QWidget *form)
 
 void KeyWindowForm::setupUi(QWidget *form)
 {
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("keyWindowForm"));
-    form->resize(Editors::keyWindowWide, 410);
-    form->setWindowTitle(QStringLiteral("Form"));
+    formRoot(form, "keyWindowForm", Editors::keyWindowWide, 410);
     form->setStyleSheet(QString::fromLatin1(windowStyleSheet) + QString::fromLatin1(rowButtonsStyleSheet)
                         + QString::fromLatin1(keyWindowExtraStyleSheet));
 

@@ -93,9 +93,7 @@ void Modline::slotDisconnectElements()
 {
     // Everything the connect step made goes, whatever the mode is now: a link left over from
     // hosted mode would let a standalone recall store keys standalone presets do not have.
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    m_connections.disconnectAll();
 }
 
 // ---- storing edits ----

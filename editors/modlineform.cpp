@@ -49,9 +49,7 @@ QToolTip { font-family: "Corbel"; font-size: 10px; color: white; background-colo
 
 void ModlineForm::setupUi(QWidget *form)
 {
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("modlineForm"));
-    form->resize(Editors::modlineWidth, Editors::modlineHeight);
+    formRoot(form, "modlineForm", Editors::modlineWidth, Editors::modlineHeight);
     form->setStyleSheet(QString::fromLatin1(modlineStyleSheet));
 
     const ModlineVocabulary::Mode hosted = ModlineVocabulary::Mode::Hosted;

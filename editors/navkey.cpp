@@ -19,7 +19,6 @@
 
 #include <algorithm>
 
-using PresetValues::toBool;
 using PresetValues::toInt;
 using PresetValues::toText;
 
@@ -96,6 +95,13 @@ bool NavKey::isHosted() const
     return m_mode == QLatin1String(Editors::hostedMode);
 }
 
+KeyFields NavKey::fields() const
+{
+    const NavKeyWindowForm &w = *m_windowForm;
+    return {m_boxForm->keyName, w.keyname, w.displayprefix, w.leddisplaymode, w.counterMin, w.counterMax,
+            w.counterWrap};
+}
+
 QComboBox *NavKey::displayModeComboBox() const
 {
     return m_windowForm->leddisplaymode;
@@ -120,13 +126,10 @@ void NavKey::slotShowDisplaySettings()
 void NavKey::slotRecallShowModlines(const QVariantMap &preset, const QVariantMap &masterMap)
 {
     Q_UNUSED(masterMap)
-    int rows = Editors::minShownModlines;
-    for (int n = Editors::minShownModlines + 1; n <= maxRows; ++n) {
-        if (toBool(preset.value(QString::fromLatin1(Editors::navModlineKey).arg(n).arg(QLatin1String("enable")))))
-            rows = n;
-    }
-    m_visibleRows = rows;
-    slotWindowHeight(rows);
+    m_visibleRows = ModlineRows::shownInPreset(preset, [](int n) {
+        return QString::fromLatin1(Editors::navModlineKey).arg(n).arg(QLatin1String("enable"));
+    });
+    slotWindowHeight(m_visibleRows);
     slotUpdateModlineMode();
 }
 
@@ -148,13 +151,9 @@ void NavKey::slotWindowHeight(int rows)
 {
     if (rows < Editors::minShownModlines || rows > maxRows)
         return;
-    const int height = twoRowHeight + Editors::modlinePitch * (rows - Editors::minShownModlines);
-    m_navWindow->setFixedHeight(height);
-    const int buttonY = height - Editors::windowButtonsAboveBottom;
-    m_windowForm->addmodline->move(m_windowForm->addmodline->x(), buttonY);
-    m_windowForm->deletemodline->move(m_windowForm->deletemodline->x(), buttonY);
-    for (int i = Editors::minShownModlines; i < maxRows; ++i)
-        m_modlines[size_t(i)]->setVisible(i < rows);
+    ModlineRows::layOut(m_navWindow, twoRowHeight + Editors::modlinePitch * (rows - Editors::minShownModlines),
+                        m_windowForm->addmodline, m_windowForm->deletemodline,
+                        QList<QWidget *>(m_modlines.cbegin(), m_modlines.cend()), rows);
 }
 
 void NavKey::slotUpdateModlineMode()
@@ -180,22 +179,11 @@ void NavKey::slotUpdateModlineMode()
 void NavKey::slotConnectElements()
 {
     slotDisconnectElements();
-    const NavBoxForm &box = *m_boxForm;
+    fields().connectTo(this, &NavKey::slotValueChanged, isHosted(), m_connections);
     const NavKeyWindowForm &win = *m_windowForm;
-    auto changed = &NavKey::slotValueChanged;
-    m_connections << connect(box.keyName, &QLineEdit::textEdited, this, changed);
-    m_connections << connect(box.keyName, &QLineEdit::textEdited, win.keyname, &QLineEdit::setText);
-    m_connections << connect(win.keyname, &QLineEdit::textEdited, box.keyName, &QLineEdit::setText);
-    m_connections << connect(win.navpadmode_modline, &QRadioButton::clicked, this, changed);
-    m_connections << connect(win.navpadmode_programchange, &QRadioButton::clicked, this, changed);
-    if (isHosted()) {
-        m_connections << connect(win.counterMin, &QSpinBox::valueChanged, this, changed);
-        m_connections << connect(win.counterMax, &QSpinBox::valueChanged, this, changed);
-        m_connections << connect(win.counterWrap, &QCheckBox::clicked, this, changed);
-    }
-    m_connections << connect(win.displayprefix, &QLineEdit::textChanged, this, changed);
-    m_connections << connect(win.keyname, &QLineEdit::textChanged, this, changed);
-    m_connections << connect(win.leddisplaymode, &QComboBox::currentIndexChanged, this, changed);
+    m_connections << connect(win.navpadmode_modline, &QRadioButton::clicked, this, &NavKey::slotValueChanged);
+    m_connections << connect(win.navpadmode_programchange, &QRadioButton::clicked, this,
+                             &NavKey::slotValueChanged);
     for (NavModline *row : m_modlines) {
         m_connections << connect(row, &NavModline::signalSetSource, &m_cooker, &NavDataCooker::slotSetSource);
         m_connections << connect(&m_cooker, &NavDataCooker::signalTransformSource, row,
@@ -209,51 +197,19 @@ void NavKey::slotConnectElements()
 
 void NavKey::slotDisconnectElements()
 {
-    // Everything the connect step made goes, whatever the mode is now.
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    m_connections.disconnectAll();
 }
 
 void NavKey::slotValueChanged()
 {
-    const NavBoxForm &box = *m_boxForm;
     const NavKeyWindowForm &win = *m_windowForm;
     if (QObject *s = sender()) {
-        const char *field = nullptr;
         QVariant value;
         bool display = false;
-        if (s == box.keyName) {
-            field = "name";
-            value = box.keyName->text();
-            display = true;
-        } else if (s == win.counterMin) {
-            field = "counter_min";
-            value = win.counterMin->value();
-        } else if (s == win.counterMax) {
-            field = "counter_max";
-            value = win.counterMax->value();
-        } else if (s == win.counterWrap) {
-            field = "counter_wrap";
-            value = win.counterWrap->isChecked();
-        } else if (s == win.navpadmode_modline) {
+        const char *field = fields().field(s, &value, &display);
+        if (!field && (s == win.navpadmode_modline || s == win.navpadmode_programchange)) {
             field = "modlinemode";
-            value = 0;
-        } else if (s == win.navpadmode_programchange) {
-            field = "modlinemode";
-            value = 1;
-        } else if (s == win.displayprefix) {
-            field = "prefix";
-            value = win.displayprefix->text();
-            display = true;
-        } else if (s == win.keyname) {
-            field = "name";
-            value = win.keyname->text();
-            display = true;
-        } else if (s == win.leddisplaymode) {
-            field = "displaymode";
-            value = win.leddisplaymode->currentText();
-            display = true;
+            value = s == win.navpadmode_modline ? 0 : 1;
         }
         if (field) {
             emit signalStoreValue(QString::fromLatin1(Editors::navFieldKey).arg(QLatin1String(field)), value, -1);
@@ -277,30 +233,21 @@ void NavKey::sendCounterParams()
 void NavKey::slotRecallPreset(const QVariantMap &preset, const QVariantMap &masterMap)
 {
     Q_UNUSED(masterMap)
-    const NavBoxForm &box = *m_boxForm;
     const NavKeyWindowForm &win = *m_windowForm;
-    auto read = [&](const char *field) {
-        return preset.value(QString::fromLatin1(Editors::navFieldKey).arg(QLatin1String(field)));
+    auto key = [](const char *field) {
+        return QString::fromLatin1(Editors::navFieldKey).arg(QLatin1String(field));
     };
     slotDisconnectElements();
     const bool hosted = isHosted();
     if (hosted)
         storeLiveState(preset);
-    box.keyName->setText(toText(read("name")));
+    fields().recall(preset, key, hosted, true);
     // 0 modline mode, 1 program-change mode (absent reads 0); any other number leaves both.
-    const int modlineMode = toInt(read("modlinemode"));
+    const int modlineMode = toInt(preset.value(key("modlinemode")));
     if (modlineMode == 0)
         win.navpadmode_modline->setChecked(true);
     else if (modlineMode == 1)
         win.navpadmode_programchange->setChecked(true);
-    if (hosted) {
-        win.counterMin->setValue(toInt(read("counter_min")));
-        win.counterMax->setValue(toInt(read("counter_max")));
-        win.counterWrap->setChecked(toInt(read("counter_wrap")) != 0);
-    }
-    win.displayprefix->setText(toText(read("prefix")));
-    win.keyname->setText(toText(read("name")));
-    PresetValues::selectExact(win.leddisplaymode, toText(read("displaymode")));
     slotConnectElements();
     m_displayManager.slotCloseParamDisplay();
     slotSetAlphaNumSettings();
@@ -338,16 +285,12 @@ void NavKey::restoreLiveState()
 void NavKey::slotSetMode(const QString &m)
 {
     m_mode = m;
-    const bool hosted = isHosted();
-    m_windowForm->counterMin->setEnabled(hosted);
-    m_windowForm->counterMax->setEnabled(hosted);
-    m_windowForm->counterWrap->setEnabled(hosted);
+    fields().enableCounter(isHosted());
 }
 
 void NavKey::slotPopulateMenus(const QStringList &displayModes)
 {
-    m_windowForm->leddisplaymode->clear();
-    m_windowForm->leddisplaymode->addItems(displayModes);
+    fields().fillDisplayModes(displayModes);
     emit signalFixDropDownWidth(m_windowForm->leddisplaymode);
 }
 

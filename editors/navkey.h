@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/connectionlist.h"
+#include "editors/keyfields.h"
 #include "editors/navkeyforms.h"
 #include "engine/alphanummanager.h"
 #include "engine/navdatacooker.h"
@@ -7,7 +9,6 @@
 
 #include <QButtonGroup>
 #include <QList>
-#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -76,6 +77,7 @@ public slots:
 
 private:
     bool isHosted() const;
+    KeyFields fields() const;
     void sendCounterParams();
     void storeLiveState(const QVariantMap &preset);
     void restoreLiveState();
@@ -95,5 +97,5 @@ private:
     QString m_lastPresetName;
     QWidget *m_overlay = nullptr;                // Qt child of the nav window
     std::unique_ptr<NavBoxForm> m_boxForm;
-    QList<QMetaObject::Connection> m_connections;
+    ConnectionList m_connections;
 };

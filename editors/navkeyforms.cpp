@@ -63,14 +63,6 @@ const char counterMaxTip[] =
 const char counterMinTip[] =
     "Sets the minimum value for the key counter.<br>No values below this number will be output.";
 
-QLabel *imageLabel(QWidget *parent, const char *name, const QRect &geometry, const char *image)
-{
-    QLabel *l = FormHelpers::label(parent, name, geometry);
-    l->setPixmap(QPixmap(QString::fromLatin1(image)));
-    l->setScaledContents(true);
-    return l;
-}
-
 QRadioButton *modeButton(QWidget *parent, const char *name, const QRect &geometry, const char *text)
 {
     QRadioButton *r = radioButton(parent, name, geometry, QString::fromLatin1(text));
@@ -83,10 +75,7 @@ QRadioButton *modeButton(QWidget *parent, const char *name, const QRect &geometr
 
 void NavBoxForm::setupUi(QWidget *form)
 {
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("navBoxForm"));
-    form->resize(Editors::keyBoxWidth, Editors::keyBoxHeight);
-    form->setWindowTitle(QStringLiteral("Form"));
+    formRoot(form, "navBoxForm", Editors::keyBoxWidth, Editors::keyBoxHeight);
     form->setAttribute(Qt::WA_StyledBackground, true);
     form->setStyleSheet(QString::fromLatin1(boxStyleSheet) + QString::fromLatin1(navBoxExtraStyleSheet));
 
@@ -102,10 +91,7 @@ void NavBoxForm::setupUi(QWidget *form)
 
 void NavKeyWindowForm::setupUi(QWidget *form)
 {
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("navKeyWindowForm"));
-    form->resize(Editors::navWindowWide, 410);
-    form->setWindowTitle(QStringLiteral("Form"));
+    formRoot(form, "navKeyWindowForm", Editors::navWindowWide, 410);
     form->setAttribute(Qt::WA_StyledBackground, true);
     form->setStyleSheet(QString::fromLatin1(windowStyleSheet) + QString::fromLatin1(rowButtonsStyleSheet)
                         + QString::fromLatin1(navWindowExtraStyleSheet)

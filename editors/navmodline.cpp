@@ -107,9 +107,7 @@ void NavModline::slotDisconnectElements()
 {
     // Everything the connect step made goes, whatever the mode is now: an init value link left
     // over from hosted mode would let a standalone recall store a key standalone presets lack.
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    m_connections.disconnectAll();
 }
 
 // ---- storing edits ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/connectionlist.h"
 #include "editors/modlinedestination.h"
 #include "editors/navmodlineform.h"
 #include "editors/stylesheetset.h"
@@ -9,7 +10,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -116,7 +116,7 @@ private:
     Slewer m_slewer;
     Delay m_delay;
     LiveDisplays *m_live = nullptr;   // Qt child of the row
-    QList<QMetaObject::Connection> m_connections;
+    ConnectionList m_connections;
 
     int m_destinationCode = -1;
     ModlineDestination::Cache m_cache;

@@ -67,9 +67,7 @@ QStringList placeholderDestinations()
 
 void NavModlineForm::setupUi(QWidget *form)
 {
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("navModlineForm"));
-    form->resize(Editors::navModlineWidth, Editors::modlineHeight);
+    formRoot(form, "navModlineForm", Editors::navModlineWidth, Editors::modlineHeight);
     form->setStyleSheet(QString::fromLatin1(navModlineStyleSheet));
 
     // Inputs stand at y 18 and are 18 high; their headers at y 1, 16 high.

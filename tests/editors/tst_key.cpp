@@ -1,6 +1,7 @@
 // The key editor: box and window, fields, stores and recall, rows shown, the counter, selection,
 // window placement, and in hosted mode the live state kept per preset.
 #include "editorharness.h"
+#include "presetmaps.h"
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/stylesheetset.h"
@@ -40,14 +41,6 @@ QVariantMap row(int key, int modline, const QVariantMap &given)
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         p.insert(QStringLiteral("key%1_modline%2_").arg(key + 1).arg(modline + 1) + it.key(), it.value());
     return p;
-}
-
-QVariantMap merged(std::initializer_list<QVariantMap> maps)
-{
-    QVariantMap out;
-    for (const QVariantMap &m : maps)
-        out.insert(m);
-    return out;
 }
 
 // Preset A for key 0: a counter row, a CC row lighting the green LED, a toggle row and an init row.

@@ -2,6 +2,7 @@
 // display behaviour, the rows shown, the decade display, live state per preset, and end to end
 // with the nav cooker on the sensor stream.
 #include "editorharness.h"
+#include "presetmaps.h"
 #include "editors/navkey.h"
 #include "editors/navmodline.h"
 #include "focusorder.h"
@@ -40,14 +41,6 @@ QVariantMap navRow(int modline, const QVariantMap &given)
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         p.insert(QStringLiteral("nav_modline%1_").arg(modline + 1) + it.key(), it.value());
     return p;
-}
-
-QVariantMap merged(std::initializer_list<QVariantMap> maps)
-{
-    QVariantMap out;
-    for (const QVariantMap &m : maps)
-        out.insert(m);
-    return out;
 }
 
 QVariantMap navPreset(const QString &name, int modlineMode, const QVariantMap &more = {})
