@@ -102,8 +102,14 @@ void AlphaNumManager::slotFormatAndOutputString(const QString &displayString)
     // A longer text goes on to controllers 54 and up, but never past the last controller number.
     const int count = qMin(int(text.size()), lastController - EngineOutput::displayFirstController + 1);
     for (int i = 0; i < count; ++i) {
+        const char16_t code = text.at(i).unicode();
+        // A character goes as the low byte of its code; the MIDI manager refuses 128..255, so the
+        // display cannot show it. Beyond 255 the low byte would be another, plain character
+        // (U+0141 would show as "A"): such a character is not sent either.
+        if (code > 0xFF)
+            continue;
         emit signalSendPacket(EngineOutput::controlChange, uchar(EngineOutput::displayFirstController + i),
-                              uchar(text.at(i).unicode() & 0xFF));
+                              uchar(code));
     }
 }
 

@@ -238,6 +238,11 @@ void tst_AlphaNumManager::longAndWideTexts()
     m->slotFormatAndOutputString(QString::fromUtf8("\xc3\xa9"));
     QCOMPARE(m_sent, QStringList({"b0 32 e9", "b0 33 20", "b0 34 20", "b0 35 20"}));
     m_sent.clear();
+    // Beyond 255 the low byte would be another character (U+0141 would show as "A", U+017A as
+    // "z"): such characters are not sent; their neighbours keep their places.
+    m->slotFormatAndOutputString(QString::fromUtf8("\xc5\x81" "d" "\xc5\xba" "\xe2\x82\xac"));
+    QCOMPARE(m_sent, QStringList({"b0 33 64"}));
+    m_sent.clear();
     // A very long text stops at the last controller number instead of wrapping around to 0.
     m->slotFormatAndOutputString(QString(300, QLatin1Char('x')));
     QCOMPARE(m_sent.size(), 78);

@@ -22,6 +22,7 @@ private slots:
     void counterLimits_data();
     void counterLimits();
     void holdingNorthStepsOnce();
+    void counterArmsOnlyOnceNorthAndSouthAreSeenReleased();
     void pressAndKeyOff();
     void modlineSources();
     void programMode();
@@ -207,6 +208,28 @@ void tst_NavDataCooker::holdingNorthStepsOnce()
     feed(nav, 82, 0);
     feed(nav, 83, 100);   // south steps down
     QCOMPARE(nav.navYCount(), 0);
+}
+
+void tst_NavDataCooker::counterArmsOnlyOnceNorthAndSouthAreSeenReleased()
+{
+    // The counter starts unarmed: a press already held when the first nav update arrives (the
+    // program entered hosted mode with a foot on north) does not step; a press that rises from
+    // rest does, since its first low values arm the counter.
+    NavDataCooker nav;
+    QSignalSpy navY(&nav, &NavDataCooker::signalNavY);
+    feed(nav, 82, 100);
+    feed(nav, 82, 120);
+    QCOMPARE(nav.navYCount(), 0);
+    QCOMPARE(ints(navY), (QList<int>{0, 0}));
+    feed(nav, 82, 0);
+    feed(nav, 82, 100);
+    QCOMPARE(nav.navYCount(), 1);
+
+    // Any update with north and south released arms it, a west update included.
+    NavDataCooker second;
+    feed(second, 80, 0);
+    feed(second, 83, 100);
+    QCOMPARE(second.navYCount(), 12);   // 0 - 1 wraps to the maximum
 }
 
 void tst_NavDataCooker::pressAndKeyOff()
