@@ -40,7 +40,8 @@ OscInterface::OscInterface(QObject *parent)
     qCDebug(lcEngine) << "Initialize OsctInterface";
     qCDebug(lcEngine) << "Create UDP socket";
     qCDebug(lcEngine) << "Bind - ip: LocalHost - port: " << m_inputPort;
-    if (!m_socket.bind(QHostAddress::LocalHost, m_inputPort))
+    m_listening = m_socket.bind(QHostAddress::LocalHost, m_inputPort);
+    if (!m_listening)
         qCWarning(lcEngine) << "OSC input not bound - port:" << m_inputPort << m_socket.errorString();
     qCDebug(lcEngine) << "connect socket to slotReadPendingDatagrams";
     connect(&m_socket, &QUdpSocket::readyRead, this, &OscInterface::slotReadPendingDatagrams);
@@ -106,6 +107,12 @@ void OscInterface::slotReadPendingDatagrams()
 {
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        if (!m_listening) {
+            // No input port is bound: nothing arrives as OSC input until a re-bind succeeds.
+            qCDebug(lcEngine) << "OSC datagram ignored - input port not bound - from"
+                              << datagram.senderAddress().toString() << datagram.senderPort();
+            continue;
+        }
         const QByteArray data = datagram.data();
         qCDebug(lcEngine) << "osc packet size ---- " << data.size() << data.toHex(' ');
         QString address;
@@ -172,6 +179,7 @@ void OscInterface::slotSetOutputPort(int port)
 void OscInterface::slotSetInputPort(int port)
 {
     m_socket.close();
+    m_listening = false;
     if (quint16(port) != m_inputPort)
         qCDebug(lcEngine) << "port changed" << port;
     m_inputPort = quint16(port);
@@ -181,7 +189,8 @@ void OscInterface::slotSetInputPort(int port)
         qCWarning(lcEngine) << "OSC input not bound - not an address:" << m_outputAddress;
         return;
     }
-    if (!m_socket.bind(host, m_inputPort))
+    m_listening = m_socket.bind(host, m_inputPort);
+    if (!m_listening)
         qCWarning(lcEngine) << "OSC input not bound -" << m_outputAddress << m_inputPort << m_socket.errorString();
 }
 

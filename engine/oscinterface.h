@@ -28,6 +28,7 @@ public:
     quint16 outputPort() const { return m_outputPort; }
     QString outputAddress() const { return m_outputAddress; }
     const QUdpSocket &socket() const { return m_socket; }
+    bool isListening() const { return m_listening; }
 
 signals:
     void signalSendOscMessageToSource(int sourceNum, int val);
@@ -47,6 +48,10 @@ private:
     static bool validInput(int inputNum, const char *caller);
 
     QUdpSocket m_socket;
+    // Whether the last bind of the input port succeeded. After a failed bind the first send binds
+    // the socket by itself to an ephemeral port on every interface; what arrives there is not
+    // input the user asked for and is dropped.
+    bool m_listening = false;
     quint16 m_inputPort = EngineOutput::oscDefaultInputPort;
     quint16 m_outputPort = EngineOutput::oscDefaultOutputPort;
     QString m_outputAddress = QString::fromLatin1(EngineOutput::oscDefaultOutputAddress);

@@ -66,6 +66,7 @@ private slots:
     void garbageIsLoggedAndChangesNothing();
     void rebindMovesTheInputPort();
     void rebindToAnAddressThatIsNoAddress();
+    void noInputAfterAFailedBindEvenOnceASendBoundTheSocket();
     void inputNumbersOutsideTheEightAreIgnored();
 
 private:
@@ -288,6 +289,44 @@ void tst_OscInterface::rebindToAnAddressThatIsNoAddress()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC output address is not an address"));
     osc.slotWriteDatagram("/a", 1);
     QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_OscInterface::noInputAfterAFailedBindEvenOnceASendBoundTheSocket()
+{
+    // Another program holds the input port, so the re-bind fails.
+    QUdpSocket blocker;
+    QVERIFY(blocker.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+    OscInterface osc;
+    osc.slotSetOSCAddressTags(3, "/t");
+    osc.slotSetInputEnable(3, true);
+    QSignalSpy spy(&osc, &OscInterface::signalSendOscMessageToSource);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC input not bound"));
+    osc.slotSetInputPort(blocker.localPort());
+    QVERIFY(!osc.isListening());
+
+    // A send still goes out; on its way the socket binds itself to an ephemeral port.
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    osc.slotSetOutputPort(receiver.localPort());
+    osc.slotWriteDatagram("/a", 1);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), 5000);
+    QCOMPARE(osc.socket().state(), QAbstractSocket::BoundState);
+    const quint16 ephemeral = osc.socket().localPort();
+    QVERIFY(ephemeral != blocker.localPort());
+
+    // What arrives there is no input: it is read and dropped.
+    sendTo(ephemeral, message("/t", 'i', beInt(5)));
+    QTRY_VERIFY_WITH_TIMEOUT(!osc.socket().hasPendingDatagrams(), 5000);
+    QTest::qWait(100);
+    QCOMPARE(spy.count(), 0);
+
+    // A re-bind that succeeds brings input back.
+    const quint16 port = freePort();
+    osc.slotSetInputPort(port);
+    QVERIFY(osc.isListening());
+    sendTo(port, message("/t", 'i', beInt(6)));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    QCOMPARE(spy.at(0).at(1).toInt(), 6);
 }
 
 void tst_OscInterface::inputNumbersOutsideTheEightAreIgnored()
