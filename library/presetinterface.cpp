@@ -145,10 +145,10 @@ void PresetInterface::slotReadJSON()
     const QByteArray bytes = file.readAll();
     file.close();
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
+    // It read: only an unparsable file that cannot be copied aside stays protected.
+    m_protectedFiles.remove(presetFilePath);
     if (parsed.status == JsonObjectFile::Parsed::Invalid)
         keepUnreadableFile(presetFilePath, bytes, parsed.error);
-    else
-        m_protectedFiles.remove(presetFilePath);
     savedMasterMap = parsed.map;
     workingMasterMap = savedMasterMap;
 }
@@ -485,6 +485,8 @@ void PresetInterface::slotExportPreset()
     copy.insert(QString::fromLatin1(presetNameKey), name);
     qCDebug(lcLibrary) << "open";
     qCDebug(lcLibrary) << "jsonDoc";
+    // The new content replaces the old file whole once written, in place of emptying it first.
+    qCDebug(lcLibrary) << "resize";
     QString error;
     // Line feeds on every platform: the file is exchanged between machines.
     if (!JsonObjectFile::write(fileName, copy, false, &error)) {

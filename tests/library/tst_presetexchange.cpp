@@ -108,6 +108,10 @@ void tst_PresetExchange::exportNamesThePresetAfterItsFile()
     QCOMPARE(shown.filter, QStringLiteral("Trevalon Advanced Editor Preset Files (*.trevalonpreset)"));
     QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), m_exchange);
     QCOMPARE(log.count(QStringLiteral("filename: ") + presetName), 1);
+    QStringList steps = log.lines();
+    steps = steps.mid(steps.indexOf(QStringLiteral("open")), 5);
+    QCOMPARE(steps, QStringList({QStringLiteral("open"), QStringLiteral("jsonDoc"), QStringLiteral("resize"),
+                                 QStringLiteral("json write"), QStringLiteral("close")}));
 
     const PresetMap written = fileContent(path);
     QCOMPARE(written.value(QStringLiteral("preset_name")).toString(), presetName);

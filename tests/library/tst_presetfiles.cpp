@@ -25,6 +25,7 @@ private slots:
     void wholeNumbersReadBackAsIntegers();
     void failedWriteKeepsFileAndTellsUser();
     void fileThatCannotBeOpenedIsNotReplaced();
+    void unopenedFileThatTurnsUnparsableIsKeptAside();
     void presetKeys_data();
     void presetKeys();
     void countsKeysContainingPreset();
@@ -371,6 +372,27 @@ void tst_PresetFiles::fileThatCannotBeOpenedIsNotReplaced()
     QVERIFY(QFile::remove(home.standaloneFile()));
     form.switchMode(QStringLiteral("standalone"));
     QVERIFY(form.presets->slotWriteJSON(form.presets->savedMasterMap));
+}
+
+void tst_PresetFiles::unopenedFileThatTurnsUnparsableIsKeptAside()
+{
+    TestHome home;
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("hosted"));
+    QVERIFY(QFile::remove(home.standaloneFile()));
+    QVERIFY(QFile::link(home.standaloneFile(), home.standaloneFile()));
+    form.switchMode(QStringLiteral("standalone"));
+    // Later the file opens, but holds no JSON: it is copied aside, and then it may be written.
+    QVERIFY(QFile::remove(home.standaloneFile()));
+    QVERIFY(writeBytes(home.standaloneFile(), "{\"Preset_000\": "));
+    form.switchMode(QStringLiteral("standalone"));
+    const QString aside = home.standaloneFile() + QStringLiteral(".unreadable");
+    QCOMPARE(readAll(aside), QByteArray("{\"Preset_000\": "));
+    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QVERIFY(form.dialogs.warnings.first().contains(aside));
+    QVERIFY(form.presets->slotWriteJSON(QVariantMap{{QStringLiteral("Preset_000"), QVariantMap()}}));
+    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QCOMPARE(readAll(aside), QByteArray("{\"Preset_000\": "));
 }
 
 void tst_PresetFiles::presetKeys_data()
