@@ -27,6 +27,8 @@ private slots:
     void toFixed16Encoding();
     void dispatch_data();
     void dispatch();
+    void nameTables_data();
+    void nameTables();
     void keySelection_data();
     void keySelection();
     void longSymbolLookup();
@@ -260,6 +262,77 @@ void tst_ImageCompiler::dispatch_data()
         }), Area::Settings, SetPedalHeel, "1edc02");
     row("brightness", setL("keyL_brightness", 48), Area::Settings, SetKeyLBrightness, "30");
     row("unknown name changes nothing", setL("pedalEdges", 127), Area::Settings, 0, QByteArray(224, '0').constData());
+    // The remaining patterns, each at its own place.
+    row("accel x caps", setL("Accel_X", 256), Area::Settings, SetKeySettings + KsAccelX, "ff");
+    row("dead y", setL("Dead_Y", 12), Area::Settings, SetKeySettings + KsDeadY, "0c");
+    row("accel y caps", setL("Accel_Y", 1000), Area::Settings, SetKeySettings + KsAccelY, "ff");
+    row("off sens keeps the low byte", setL("Off_Sens", 257), Area::Settings, SetKeySettings + KsOffSense, "01");
+    row("note velocity", setL("Note_Velocity", 90), Area::Record, RecShared1, "5a");
+    row("velocity", setL("Velocity", 91), Area::Record, RecShared1, "5b");
+    row("control channel", setL("Control_Channel", 2), Area::Record, RecChannel, "01");
+    row("bank channel", setL("Bank_Channel", 3), Area::Record, RecChannel, "02");
+    row("program channel", setL("Program_Channel", 4), Area::Record, RecChannel, "03");
+    row("control number", setL("Control_Number", 74), Area::Record, RecShared1, "4a");
+    row("control device", setS("Control_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
+    row("note live device", setS("Note_Live_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
+    row("bank device", setS("Bank_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
+    row("program device", setS("Program_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
+    row("bend device", setS("Bend_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
+    row("a text where a number belongs", setS("Max", "127"), Area::Record, RecMax, "00");
+    row("a number where a name belongs", setL("Source", 13), Area::Record, RecSource, "00");
+}
+
+void tst_ImageCompiler::nameTables_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QStringList>("names");
+    // Each name's position in its list is the code the controller reads.
+    QTest::newRow("sources") << "Source" << int(RecSource) << 0xFF << QStringList{
+        "None", "Knob", "Pressure_Latch", "X_Latch", "Y_Latch", "Pressure_Live", "X_Live", "Y_Live",
+        "X_Increment", "Y_Increment", "Foot_On", "Foot_Off", "Preset", "Pedal", "Wait_Trig", "Fast_Trig",
+        "Dbl_Trig", "Long_Trig", "Off_Trig", "Wait_Trig_Latch", "Fast Trig Latch", "Long Trig Latch", "Nav Y",
+        "Nav Yx10 & Key", "Any Key Value", "Prev Key Value", "This Key Value", "Key 0 Pressed", "Key 1 Pressed",
+        "Key 2 Pressed", "Key 3 Pressed", "Key 4 Pressed", "Key 5 Pressed", "Key 6 Pressed", "Key 7 Pressed",
+        "Key 8 Pressed", "Key 9 Pressed", "Other Key Pressed", "Modline 1 Output", "Modline 2 Output",
+        "Modline 3 Output", "Modline 4 Output", "Modline 5 Output", "Modline 6 Output", "Random",
+        "Random Single", "Init"};
+    QTest::newRow("destinations") << "Destination" << int(RecDest) << 0xFF << QStringList{
+        "None", "Note_Set", "Note_Live", "CC", "Bank", "Program", "Pitch_Bend", "MMC", "GarageBand", "HUI"};
+    QTest::newRow("tables") << "Table" << int(RecTable) << 0xFF << QStringList{
+        "0_Off", "1_Lin", "2_Sin", "3_Cos", "4_Exponential", "5_Logarithmic", "Toggle", "Toggle_127"};
+    QTest::newRow("green LED states") << "LED_Menu_Green" << int(RecLedGreen) << 0xFF << QStringList{
+        "None", "True", "False", "Flash True", "Flash False", "Flash_Fast_True", "Flash_Fast_False",
+        "Blink_True", "Blink_False", "Off"};
+    QTest::newRow("red LED states") << "LED_Menu_Red" << int(RecLedRed) << 0xFF << QStringList{
+        "None", "True", "False", "Flash True", "Flash False", "Flash_Fast_True", "Flash_Fast_False",
+        "Blink_True", "Blink_False", "Off"};
+    QTest::newRow("MMC functions") << "MMC_Function" << int(RecShared1) << 0xFF << QStringList{
+        "None", "Stop", "Play", "Deferred_Play", "Fast_Forward", "Rewind", "Punch_In", "Punch_Out", "Pause"};
+    QTest::newRow("HUI functions") << "HUI_Function" << int(RecShared1) << 0xFF << QStringList{
+        "Play", "Stop", "Rewind", "Fast_Forward", "Rec_Enable", "Solo", "Mute", "Next_Bank", "Prev_Bank"};
+    QTest::newRow("GarageBand functions") << "Garageband_Function" << int(RecShared1) << 0xFF << QStringList{
+        "None", "Rewind_to_Start", "Rewind", "Play", "Fast_Forward", "Loop", "Record"};
+    QTest::newRow("devices") << "Device" << int(RecLinkedPort) << 0x0F << QStringList{
+        "Trevalon_Expander", "Trevalon_USB_MIDI", "Trevalon_CV_Out"};
+}
+
+void tst_ImageCompiler::nameTables()
+{
+    QFETCH(QString, message);
+    QFETCH(int, offset);
+    QFETCH(int, mask);
+    QFETCH(QStringList, names);
+    DiagnosticCapture quiet;
+    Context x;
+    selectFirstModline(x);
+    const QByteArray name = message.toLatin1();
+    for (int code = 0; code < names.size(); ++code) {
+        x->modline[offset] = 0xEE; // something else first
+        setSymbol(x, name.constData(), names.at(code).toUtf8().constData());
+        QCOMPARE(int(x->modline[offset]) & mask, code);
+    }
 }
 
 void tst_ImageCompiler::dispatch()

@@ -19,6 +19,8 @@ private slots:
     void crc16();
     void packingFill_data();
     void packingFill();
+    void decoderFindsDamage_data();
+    void decoderFindsDamage();
     void settingsKeepsLastSceneCount();
     void downloadNeedsReadyState();
     void addressFlagsAddGroups();
@@ -108,6 +110,49 @@ void tst_ImageFraming::packingFill()
     QVERIFY2(d.ok, qPrintable(d.error));
     QCOMPARE(d.fillBytes, fill);
     QCOMPARE(d.blocks.at(0), QByteArray(reinterpret_cast<const char *>(block), blockLength));
+}
+
+void tst_ImageFraming::decoderFindsDamage_data()
+{
+    // The tests' unpacking function must refuse what the controller would refuse, or the checks
+    // that every test message decodes would prove nothing. Damage to the 179-byte settings message
+    // of an all-zero block: data byte d sits at 18 + 8 * (d / 7) + d % 7.
+    DiagnosticCapture quiet;
+    Context x;
+    download(x);
+    const QByteArray intact = takeSettings();
+    takeImage();
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("error");
+    auto damaged = [&](const char *name, int at, char value, const char *error) {
+        QByteArray m = intact;
+        m[at] = value;
+        QTest::newRow(name) << m << QString::fromLatin1(error);
+    };
+    QTest::newRow("intact") << intact << QString();
+    damaged("preamble CRC", 18 + 5, 0x5C, "preamble CRC wrong");
+    damaged("announced length", 18 + 16 + 1, 0x73, "CRC of block 0 wrong");
+    damaged("settings block byte", 18 + 8 * 5 + 2, 0x01, "CRC of block 1 wrong");
+    damaged("settings block CRC", 18 + 8 * 19, 0x28, "CRC of block 1 wrong");
+    damaged("fill byte", 18 + 8 * 19 + 6, 0x01, "fill byte not zero");
+    damaged("packed byte above 7F", 40, char(0x80), "packed byte above 7F");
+    damaged("start marker", 17, 0x02, "start marker missing");
+    damaged("header zero", 10, 0x01, "header zero bytes missing");
+    QTest::newRow("one group short") << intact.left(intact.size() - 9) + char(0xF7)
+                                     << QStringLiteral("block 1 runs past the stream");
+    QTest::newRow("half a group") << intact.left(intact.size() - 5) + char(0xF7)
+                                  << QStringLiteral("packed part of 156 bytes is not whole groups");
+    QTest::newRow("no end byte") << intact.left(intact.size() - 1)
+                                 << QStringLiteral("not a SysEx message of at least 19 bytes");
+}
+
+void tst_ImageFraming::decoderFindsDamage()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, error);
+    const ZelMessage::Decoded d = ZelMessage::decode(message);
+    QCOMPARE(d.ok, error.isEmpty());
+    QCOMPARE(d.error, error);
 }
 
 void tst_ImageFraming::settingsKeepsLastSceneCount()

@@ -26,6 +26,7 @@ private slots:
     void commandSlots();
     void composerDrawsNothing();
     void settingsExample();
+    void settingsEveryField();
     void settingsBacklight_data();
     void settingsBacklight();
     void settingsKeyMode_data();
@@ -38,6 +39,7 @@ private slots:
     void setlistCvCodes_data();
     void setlistCvCodes();
     void setlistModlineFields();
+    void setlistGoldenScene();
     void setlistNavKey_data();
     void setlistNavKey();
     void setlistDeviceMap_data();
@@ -217,6 +219,43 @@ void tst_SysExComposer::settingsExample()
     QCOMPARE(d.blockCrcs.at(1), quint16(0x3990));
     QCOMPARE(rig.recorder.events, QStringList{QStringLiteral("sysex 179")});
     QCOMPARE(takeSettings(), QByteArray()); // the composer took and released it
+}
+
+void tst_SysExComposer::settingsEveryField()
+{
+    DiagnosticCapture quiet;
+    Rig rig;
+    // A different value in every field, so a key, direction or field sent to the wrong place shows.
+    QVariantMap global{{"sensorresponse_checkbox", 1},  {"global_gain", 0.5},
+                       {"adjacentkeymode", 0},          {"keylockoutmode", 0},
+                       {"multiplekeymode", 1},          {"pedal_calibration_min", 10},
+                       {"pedal_calibration_max", 250},  {"pedal_calibration_table", 3},
+                       {"backlight_slider", 20},        {"displaymode_checkbox", 1},
+                       {"progChgCh", 15},               {"nav_settings_yaccel", 77},
+                       {"nav_north_settings_onthresh", 11}, {"nav_north_settings_offthresh", 12},
+                       {"nav_south_settings_onthresh", 13}, {"nav_south_settings_offthresh", 14},
+                       {"nav_east_settings_onthresh", 15},  {"nav_east_settings_offthresh", 16},
+                       {"nav_west_settings_onthresh", 17},  {"nav_west_settings_offthresh", 18}};
+    for (int key = 1; key <= 10; ++key) {
+        global.insert(QStringLiteral("key%1_settings_xdead").arg(key), key);
+        global.insert(QStringLiteral("key%1_settings_xaccel").arg(key), 20 + key);
+        global.insert(QStringLiteral("key%1_settings_ydead").arg(key), 40 + key);
+        global.insert(QStringLiteral("key%1_settings_yaccel").arg(key), 60 + key);
+        global.insert(QStringLiteral("key%1_settings_onthresh").arg(key), 80 + key);
+        global.insert(QStringLiteral("key%1_settings_offthresh").arg(key), 100 + key);
+    }
+    rig.composer.slotComposeSettings(settingsDocument(global), {});
+
+    QByteArray expected = QByteArray::fromHex("00008000"            // global gain 0.5
+                                              "0b0c0f100d0e1112"    // north, east, south, west: on, off
+                                              "0101030f"            // multiple keys, response, EL on + offset, ch
+                                              "0afa0300"            // pedal heel, toe, table
+                                              "14000000");          // brightness 20, Connect Mode 0
+    for (int key = 1; key <= 10; ++key) // Rot_Slew and delta are never sent
+        expected += QByteArray::fromHex("00") + char(key) + char(20 + key) + char(40 + key) + char(60 + key)
+            + char(80 + key) + char(100 + key) + QByteArray::fromHex("00");
+    expected += QByteArray::fromHex("000000004d000000"); // the nav key: accel_y only
+    QCOMPARE(settingsBlockOf(rig.recorder.messages.value(0)).toHex(' '), expected.toHex(' '));
 }
 
 void tst_SysExComposer::settingsBacklight_data()
@@ -468,6 +507,60 @@ void tst_SysExComposer::setlistModlineFields()
     QCOMPARE(scene.otherKeyList, QByteArray::fromHex("0302"));
     QCOMPARE(scene.pedalList, QByteArray::fromHex("0301"));
     QVERIFY2(log.contains(QStringLiteral("bank msb 3")), qPrintable(log.lines().join(" | ")));
+}
+
+void tst_SysExComposer::setlistGoldenScene()
+{
+    QVariantMap preset{{"preset_displayname", "Gig"},
+                       {"1_key_name", "A"},
+                       {"1_key_prefix", "p"},
+                       {"2_key_displaymode", "Always"},
+                       {"10_key_name", "Z"},
+                       {"nav_modlinemode", 1},
+                       {"nav_name", "N"},
+                       {"nav_displaymode", "Once"},
+                       {"nav_prefix", "\"q"},
+                       {"key1_modline2_enable", 1},
+                       {"key1_modline2_source", "Pedal"},
+                       {"key1_modline2_gain", 1.0},
+                       {"key1_modline2_table", "Sine"},
+                       {"key1_modline2_max", 127},
+                       {"key1_modline2_destination", "CC"},
+                       {"key1_modline2_cc", 11},
+                       {"key1_modline2_channel", 2},
+                       {"key1_modline2_device", "Trevalon Control Surface"},
+                       {"key1_modline2_ledgreen", "True"},
+                       {"key1_modline2_ledred", "False"},
+                       {"key1_modline2_displaylinked", 1},
+                       {"nav_modline1_enable", true},
+                       {"nav_modline1_source", "Nav Y Inc-Dec"},
+                       {"nav_modline1_max", 100},
+                       {"nav_modline1_destination", "Program"},
+                       {"nav_modline1_channel", 16},
+                       {"nav_modline1_device", "Trevalon CV Out"},
+                       {"nav_modline1_ledgreen", "True"}};
+    const ZelMessage::Image image = composeImage({preset});
+    QVERIFY2(image.ok, qPrintable(image.error));
+    QCOMPARE(image.descriptor, QByteArray::fromHex("0000000000010000"));
+    // Worked out by hand: the pool holds the scene name, then per key its name and prefix in key
+    // order 1 to 10 (empty names one zero byte each, empty prefixes nothing), then the nav key's.
+    const QByteArray expected = QByteArray::fromHex(
+        "000000" "0001" "0081" "0081" "0083" "009a"           // name 1; indexes 129, 129, 131, 154
+        "0000000000010100"                                   // CV defaults
+        "000000110000"                                       // key 10: name "Z" at 17
+        "010000050007"                                       // key 1: one modline, "A" at 5, "p" at 7
+        "000100090000"                                       // key 2: display mode Always, name at 9
+        "0000000a0000" "0000000b0000" "0000000c0000" "0000000d0000"
+        "0000000e0000" "0000000f0000" "000000100000"         // keys 3 to 9
+        "010200130015"                                       // nav: program-change mode 0, Once
+        // src  tbl  dst  grn  red  max  min  slew  gain      offset    ch   shared  link|port
+        "0d 02 03 01 02 7f 00 0000 00010000 00000000 01 0b00 11" // key 1 modline 2
+        "09 01 05 00 00 64 00 0000 00000000 00000000 0f 0000 02" // nav modline 1
+        "0100"                                               // pedal list: key 1, record 0
+        "00" "47696700" "4100" "7000" "0000000000000000" "5a00" "4e00" "7100");
+    const ZelMessage::Scene &scene = image.scenes.first();
+    QCOMPARE(scene.header + scene.records.join() + scene.otherKeyList + scene.pedalList + scene.pool,
+             expected);
 }
 
 void tst_SysExComposer::setlistNavKey_data()
