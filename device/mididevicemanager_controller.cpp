@@ -153,9 +153,12 @@ void MidiDeviceManager::versionReplyTail()
         m_ignoreFwChecks = m_settings->value(QString::fromLatin1(DeviceConstants::ignoreFirmwareChecksKey), false).toBool();
     }
     if (m_bootloaderMode) {
-        if (m_firmwareUpdateState != FwIdle)
-            m_firmwareUpdateState = FwInBootloader;
-        else
+        // The poll tick may end the update (12 -> 0) between reading the state and writing it:
+        // an update that has ended must not be restarted at 7 behind the user's back.
+        int state = m_firmwareUpdateState;
+        while (state != FwIdle && !m_firmwareUpdateState.compare_exchange_weak(state, FwInBootloader)) {
+        }
+        if (state == FwIdle)
             emit signalBootloaderMode(false);
         return;
     }

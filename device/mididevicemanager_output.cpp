@@ -244,7 +244,7 @@ void MidiDeviceManager::splitAndSend()
         if (byte >= 0x80 && !packet.empty()) {
             if (!sendPacket())
                 return;
-            deviceDebug() << "Clear Packet1";
+            deviceDebug() << logPrefix() << "Clear Packet1";
         }
         packet.push_back(byte);
         if (i == bytes.size() - 1 && !sendPacket())

@@ -2,6 +2,7 @@
 // failure and close, and the console.
 #include "device/fwupdate.h"
 #include "tests/device/logcapture.h"
+#include "tests/device/metamethods.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -19,6 +20,7 @@ private slots:
     void init();
     void cleanup();
     void form();
+    void signalsAndSlotsInOrder();
     void confirmThenSucceed();
     void failureOffersAbort();
     void cancelOnConfirmationPage();
@@ -93,6 +95,16 @@ void tst_FwUpdate::form()
     QVERIFY(child<QTextBrowser>("textBrowser")->toHtml().contains(QLatin1String("Droid Sans Mono")));
     QVERIFY(child<QPushButton>("butt_ok")->styleSheet().contains(QLatin1String("rgb(162, 0, 0)")));
     QVERIFY(child<QPushButton>("butt_cancel")->styleSheet().contains(QLatin1String("rgb(150, 150, 150)")));
+}
+
+void tst_FwUpdate::signalsAndSlotsInOrder()
+{
+    QCOMPARE(ownMethods(fwUpdate::staticMetaObject),
+             QStringList({"signal signalRequestFwUpdate()", "signal signalFwUpdateSuccess()",
+                          "signal signalFwUpdateSuccessCloseDialog(bool)", "slotPressButtDone()", "slotPressButtOk()",
+                          "slotRequestFwUpdate()", "slotAppendTextToConsole(QString)", "slotUpdateProgressBar(int)",
+                          "slotClearText()", "slotFwUpdateTimeout()", "slotFwUpdateComplete(bool)",
+                          "closeEvent(QCloseEvent*)"}));
 }
 
 void tst_FwUpdate::confirmThenSucceed()

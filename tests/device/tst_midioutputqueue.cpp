@@ -159,8 +159,12 @@ void tst_MidiOutputQueue::shortMessagesLeaveWhole()
     m_manager->slotSendMIDI(0xB0, 1, 2, 0);
     m_manager->slotSendMIDI(0xB0, 3, 4, 1);
     m_manager->slotSendMIDI(0xB0, 5, 6, 2);
+    LogCapture log;
     tick();
     QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("b00102"), QByteArray::fromHex("b10304"), QByteArray::fromHex("b20506")}));
+    // Each status byte that ends a pending packet is logged, like every line of the manager,
+    // after the device name.
+    QCOMPARE(log.lines(), QStringList({"AUX: Clear Packet1", "AUX: Clear Packet1"}));
 }
 
 void tst_MidiOutputQueue::shortMessageBeforeSysExLeavesFirst()

@@ -2,6 +2,7 @@
 // the report on the clipboard, and the window itself.
 #include "device/troubleshoot.h"
 #include "tests/device/logcapture.h"
+#include "tests/device/metamethods.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -21,6 +22,7 @@ private slots:
     void init();
     void cleanup();
     void window();
+    void slotsInOrder();
     void adviceTexts_data();
     void adviceTexts();
     void statusLineTrimming_data();
@@ -79,6 +81,16 @@ void tst_Troubleshoot::window()
     // Closing only hides: the log goes on.
     m_window->slotAppendToStatusLog(QStringLiteral("later"));
     QVERIFY(lastStatus().endsWith(QLatin1String("]: later")));
+}
+
+void tst_Troubleshoot::slotsInOrder()
+{
+    QCOMPARE(ownMethods(troubleshoot::staticMetaObject),
+             QStringList({"slotInputCount(int)", "slotOutputCount(int)", "slotInputPort(QString,int)",
+                          "slotOutputPort(QString,int)", "slotDetected()", "slotBootloaderMode()", "slotConnected(bool)",
+                          "slotSetDevVersion(QString,QString)", "slotRequestFwUpdate()", "slotFirmwareUpdated(bool)",
+                          "slotAppendToStatusLog(QString)", "slotGatherReport()", "slotOpenYoutubeTutorial()",
+                          "slotScrollTroubleUp()"}));
 }
 
 void tst_Troubleshoot::adviceTexts_data()

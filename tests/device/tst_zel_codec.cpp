@@ -6,6 +6,7 @@
 #include "device/zel_encode.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/device/logcapture.h"
+#include "tests/device/metamethods.h"
 
 #include <QtTest>
 
@@ -23,6 +24,7 @@ private slots:
     void decode();
     void enterBootloaderCommands();
     void legacyRequests();
+    void signalsAndSlotsInOrder();
 };
 
 namespace {
@@ -271,6 +273,16 @@ void tst_ZelCodec::legacyRequests()
     QCOMPARE(uchar(ControllerProtocol::legacyDovrelRequest[5]), uchar(0x14));
     QVERIFY(QByteArray(reinterpret_cast<const char *>(ControllerProtocol::legacyControllerId), 3)
             != QByteArray(reinterpret_cast<const char *>(ControllerProtocol::legacyDovrelId), 3));
+}
+
+void tst_ZelCodec::signalsAndSlotsInOrder()
+{
+    QCOMPARE(ownMethods(ZEL_Encode::staticMetaObject),
+             QStringList({"signal signalSendSysExBA(QByteArray)", "signal signalSendSysEx(uchar*,int)",
+                          "slotEncodePacket(uint8_t,uint8_t,uint8_t*,uint16_t)"}));
+    QCOMPARE(ownMethods(ZEL_Decode::staticMetaObject),
+             QStringList({"signal signalRxZELPacket(uint8_t,uint8_t,uint8_t,uint8_t*,uint16_t)",
+                          "slotDecodePacket(QByteArray)"}));
 }
 
 QTEST_MAIN(tst_ZelCodec)

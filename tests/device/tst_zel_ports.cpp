@@ -3,6 +3,7 @@
 #include "device/zel_ports.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/device/logcapture.h"
+#include "tests/device/metamethods.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -14,6 +15,7 @@ class tst_ZelPorts : public QObject
 private slots:
     void normalize_data();
     void normalize();
+    void signalsAndSlotsInOrder();
     void lumetraPortsByOrder();
     void firstTickReportsEveryPortThenLists();
     void unchangedSystemReportsNothing();
@@ -89,6 +91,15 @@ void tst_ZelPorts::normalize()
     FakeMidiBackend midi;
     ZEL_Ports ports(nullptr, &midi);
     QCOMPARE(ports.normalizePortName(delivered), expected);
+}
+
+void tst_ZelPorts::signalsAndSlotsInOrder()
+{
+    QCOMPARE(ownMethods(ZEL_Ports::staticMetaObject),
+             QStringList({"signal signalPortUpdated(QString,uchar,uchar,int)", "signal signalInputCount(int)",
+                          "signal signalInputPort(QString,int)", "signal signalOutputCount(int)",
+                          "signal signalOutputPort(QString,int)", "signal signalClearPortMaps()", "slotPollDevices()",
+                          "slotRefreshPortMaps()"}));
 }
 
 void tst_ZelPorts::lumetraPortsByOrder()
