@@ -6,6 +6,7 @@
 #include "basic/Mainwindow.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
+#include "device/fwupdate.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
 #include "image/compiler/presetimagecompiler.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
+
+#include <array>
 
 using namespace basic;
 
@@ -73,15 +76,19 @@ private slots:
     void factorySlotReachesTheImage();
     void failingThruPortReportedOnce();
     void thruRepeatsTheController();
+    void oldFirmwareOffersUpdate();
+    void bootloaderAsksForUpdate();
 
 private:
     void startAndConnect();
+    void startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware);
     QAction *menuAction(const QString &text) const;
 
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<ModalCloser> m_closer;
     std::unique_ptr<MainWindow> m_window;
     QStringList m_indicator;
+    QStringList m_questions;
 };
 
 void tst_BasicEndToEnd::initTestCase()
@@ -96,6 +103,7 @@ void tst_BasicEndToEnd::init()
 {
     BasicTestEnv::reset();
     m_indicator.clear();
+    m_questions.clear();
 }
 
 void tst_BasicEndToEnd::cleanup()
@@ -118,6 +126,29 @@ QAction *tst_BasicEndToEnd::menuAction(const QString &text) const
                         return sub;
         }
     return nullptr;
+}
+
+// Starts the simulated controller in `mode` and the window, with the confirmation question
+// answered OK and recorded.
+void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware)
+{
+    m_sim = std::make_unique<SimController>();
+    SimController::Identity identity;
+    identity.firmwareVersion = firmware;
+    identity.bootloader = mode == SimController::Mode::Bootloader;
+    m_sim->setIdentity(identity);
+    m_sim->setMode(mode);
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    m_closer = std::make_unique<ModalCloser>();
+    m_window = std::make_unique<MainWindow>();
+    m_window->restart = [] {};
+    m_window->confirm = [this](const QString &text) {
+        m_questions << text;
+        return true;
+    };
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void tst_BasicEndToEnd::startAndConnect()
@@ -145,6 +176,9 @@ void tst_BasicEndToEnd::startAndConnect()
     QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE + SEND"));
     QVERIFY(m_window->presetInterface->deviceConnected);
     QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 5; }, 5000));
+    // The controller's own port is never a THRU choice; its expander port is.
+    QVERIFY(waitUntil([this] { return m_window->ui->midi_thru->findText("Trevalon Expander") >= 0; }, 5000));
+    QCOMPARE(m_window->ui->midi_thru->findText("Trevalon Control Surface"), -1);
 }
 
 void tst_BasicEndToEnd::connectSaveAndSend()
@@ -261,6 +295,35 @@ void tst_BasicEndToEnd::thruRepeatsTheController()
     QVERIFY(m_sim->send(QByteArray::fromHex("b10740"), SimController::Main));
     QTest::qWait(300);
     QVERIFY(!m_sim->received(SimController::Expander).contains(QByteArray::fromHex("b10740")));
+}
+
+void tst_BasicEndToEnd::oldFirmwareOffersUpdate()
+{
+    // Firmware without a bootloader: its port is "TVCOM", it answers only the old version
+    // request, and that answer cannot match the firmware the editor carries.
+    startWindow(SimController::Mode::OldFirmware, {1, 0, 0});
+    QVERIFY(waitUntil([this] { return m_window->ui->connectedLabel->text() == QLatin1String("FIRMWARE OUT OF DATE"); },
+                      30000));
+    QCOMPARE(m_window->deviceManager->deviceName(), QStringLiteral("TVCOM"));
+    QVERIFY(m_window->fwUpdateWindow->isVisible());
+    // Not connected: nothing was sent to the controller and the button still only saves.
+    QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE"));
+    QVERIFY(!m_window->presetInterface->deviceConnected);
+    QVERIFY(makerMessages(m_sim->received()).size() <= 1); // at most the version request
+    // Every output but the controller's current-firmware port is a THRU choice, old ones too.
+    QVERIFY(m_window->ui->midi_thru->findText("TVCOM") >= 0);
+}
+
+void tst_BasicEndToEnd::bootloaderAsksForUpdate()
+{
+    startWindow(SimController::Mode::Bootloader, {2, 0, 3});
+    QVERIFY(waitUntil([this] { return !m_questions.isEmpty(); }, 30000));
+    QCOMPARE(m_questions, QStringList{"Your device is in bootloader mode. Click OK to attempt a firmware update."});
+    // OK with the controller's output open opens the update dialog and notes the forced update.
+    QVERIFY(m_window->fwUpdateWindow->isVisible());
+    QVERIFY(m_window->forcedUpdatePending);
+    QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE"));
+    QVERIFY(!m_window->controllerConnected);
 }
 
 QTEST_MAIN(tst_BasicEndToEnd)

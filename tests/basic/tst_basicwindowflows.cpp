@@ -48,6 +48,7 @@ private slots:
     void updateDialogClosed_data();
     void updateDialogClosed();
     void busyPortReportedOnce();
+    void returningControllerCompletesUpdate();
     void thruList();
     void thruChoiceWaitsForConnection();
     void sendButtonBusyWhileDownloading();
@@ -236,6 +237,20 @@ void tst_BasicWindowFlows::busyPortReportedOnce()
     w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Disconnect, 999);
     w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
     QCOMPARE(m_closer->closed(), 5);
+}
+
+void tst_BasicWindowFlows::returningControllerCompletesUpdate()
+{
+    MainWindow &w = *m_window;
+    // Waiting for the restart after the firmware image: only the current firmware's port
+    // completes the update, before its opening is tried.
+    w.deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwWaitReboot);
+    w.slotMIDIPortChange("Trevalon Bootloader", ZEL_Ports::In, ZEL_Ports::Connect, 998);
+    QCOMPARE(w.deviceManager->firmwareUpdateState(), int(MidiDeviceManager::FwWaitReboot));
+    w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
+    QCOMPARE(w.deviceManager->firmwareUpdateState(), int(MidiDeviceManager::FwComplete));
+    QCOMPARE(w.ui->connectedLabel->text(), QStringLiteral("DETECTED"));
+    w.deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwIdle);
 }
 
 void tst_BasicWindowFlows::thruList()
