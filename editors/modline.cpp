@@ -194,7 +194,7 @@ void Modline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &mas
     PresetValues::selectExactIfPresent(f.dest_mmcfunction, m_cache.mmcFunction);
     f.dest_oscroute->setText(m_cache.oscRoute);
     slotRecallDestinationMenu();
-    f.modlinedisplayenable->setChecked(toBool(read("displaylinked")));
+    ModlineCommon::recallDisplayLink(f.modlinedisplayenable, toBool(read("displaylinked")));
 
     slotConnectElements();
     slotStreamSourceData();

@@ -3,7 +3,9 @@
 #include "editors/editorsconstants.h"
 
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -59,6 +61,21 @@ void enableHostedWidgets(Form &f, bool hosted)
                        static_cast<QWidget *>(f.delay), static_cast<QWidget *>(f.raw),
                        static_cast<QWidget *>(f.result), static_cast<QWidget *>(f.outputvalue)})
         w->setEnabled(hosted);
+}
+
+// Shows a recalled display link. The editor's group of display-link buttons is exclusive, which
+// would refuse to clear the one link that is on and, when a link is set, clear another row's
+// before that row's own recall, storing it while that row is still connected. The group is
+// therefore suspended while the button takes the preset's value; each row's recall sets its own.
+inline void recallDisplayLink(QRadioButton *button, bool linked)
+{
+    QButtonGroup *group = button->group();
+    const bool exclusive = group && group->exclusive();
+    if (exclusive)
+        group->setExclusive(false);
+    button->setChecked(linked);
+    if (exclusive)
+        group->setExclusive(true);
 }
 
 // The init value a recall sends through the chain: "Once" while the init-once flag is clear

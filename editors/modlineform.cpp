@@ -106,7 +106,7 @@ void ModlineForm::setupUi(QWidget *form)
     label_45 = header(form, "label_45", head(606, 81), QStringLiteral("Message Type"));
 
     dest_b1 = spinBox(form, "dest_b1", input(690, 30), 0, 127);
-    dest_label_b1 = header(form, "dest_label_b1", head(687, 36), QStringLiteral("Note"));
+    dest_label_b1 = header(form, "dest_label_b1", head(690, 30), QStringLiteral("Note"));
     dest_b2 = spinBox(form, "dest_b2", input(723, 30), 0, 127);
     dest_b2->setToolTip(ccNumberTip);
     dest_label_b2 = header(form, "dest_label_b2", head(723, 30), QStringLiteral("Vel"));

@@ -195,7 +195,7 @@ void NavModline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &
     PresetValues::selectExactIfPresent(f.dest_mmcfunction, m_cache.mmcFunction);
     f.dest_oscroute->setText(m_cache.oscRoute);
     slotRecallDestinationMenu();
-    f.modlinedisplayenable->setChecked(toBool(read("displaylinked")));
+    ModlineCommon::recallDisplayLink(f.modlinedisplayenable, toBool(read("displaylinked")));
     slotConnectElements();
     slotStreamSourceData();
     if (isHosted())

@@ -148,6 +148,11 @@ void tst_Modline::formWidgets_data()
     row("outputvalue", "QSpinBox", {569, 19, 27, 18}, 0, 127);
     row("destination", "QComboBox", {608, 19, 77, 18});
     row("dest_b1", "QSpinBox", {690, 19, 30, 18}, 0, 127);
+    row("dest_label_b1", "QLabel", {690, 2, 30, 16});
+    row("dest_label_b2", "QLabel", {723, 2, 30, 16});
+    row("dest_label_func", "QLabel", {723, 2, 64, 16});
+    row("dest_label_b3", "QLabel", {755, 2, 30, 16});
+    row("dest_label_port", "QLabel", {790, 2, 116, 16});
     row("dest_b2", "QSpinBox", {723, 19, 30, 18}, 0, 127);
     row("dest_mmcfunction", "QComboBox", {723, 19, 64, 18});
     row("dest_b3", "QSpinBox", {755, 19, 30, 18}, 0, 16);

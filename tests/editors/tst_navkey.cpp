@@ -72,6 +72,7 @@ private slots:
     void nameStores();
     void displaySettingsWidth();
     void liveState();
+    void recallDisplayLink();
     void standaloneCounterFields();
     void endToEnd();
 };
@@ -368,6 +369,33 @@ void tst_NavKey::liveState()
     QCOMPARE(n->cooker().incDecCount(), 40);
     h.recall(navPreset("B", 0));
     QCOMPARE(n->cooker().incDecCount(), 7);
+}
+
+// A recall shows exactly the preset's display link, through the exclusive group, and stores nothing.
+void tst_NavKey::recallDisplayLink()
+{
+    EditorHarness h(true, 0);
+    h.setMode(hosted);
+    NavKey *n = h.navKey();
+    auto linked = [n] {
+        QList<int> out;
+        for (int i = 0; i < 6; ++i) {
+            if (n->modline(i)->displayLinkButton()->isChecked())
+                out << i;
+        }
+        return out;
+    };
+    h.recall(merged({navPreset("A", 0), navRow(3, {{"displaylinked", true}})}));
+    QCOMPARE(linked(), QList<int>{3});
+    h.library.clear();
+    h.recall(merged({navPreset("B", 0), navRow(1, {{"displaylinked", true}}), navRow(3, {{"displaylinked", false}})}));
+    QCOMPARE(linked(), QList<int>{1});
+    h.recall(navPreset("C", 0));
+    QCOMPARE(linked(), QList<int>{});
+    QVERIFY2(h.library.events.isEmpty(), qPrintable(h.library.events.join(", ")));
+    n->modline(4)->displayLinkButton()->click();
+    n->modline(0)->displayLinkButton()->click();
+    QCOMPARE(linked(), QList<int>{0});
 }
 
 void tst_NavKey::standaloneCounterFields()
