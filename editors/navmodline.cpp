@@ -221,6 +221,9 @@ void NavModline::slotDeleteModline(int num, bool disable)
     if (m_modlineIndex < Editors::minShownModlines || m_modlineIndex != num - 1)
         return;
     m_form.enable->setChecked(disable);
+    // The chain goes by its copy of the switch, and no refresh follows a removal: without this a
+    // removed row would go on playing until the next recall.
+    m_enabled = disable;
     emit signalStoreValue(parameterKey(QStringLiteral("enable")), false, -1);
     emit signalCheckSavedState();
 }

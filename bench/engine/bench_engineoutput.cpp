@@ -5,49 +5,14 @@
 #include "engine/manualclock.h"
 #include "engine/midiformatoutput.h"
 #include "engine/tables.h"
+#include "bench/support/allocationcounter.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void *operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-// Counts the allocations of the measured loop and fails the benchmark on any.
-class NoAllocations
-{
-public:
-    explicit NoAllocations(benchmark::State &state) : m_state(state), m_start(g_allocations.load()) {}
-    ~NoAllocations()
-    {
-        const long count = g_allocations.load() - m_start;
-        m_state.counters["allocations"] = double(count);
-        if (count != 0)
-            m_state.SkipWithError("the per-value path allocated");
-    }
-
-private:
-    benchmark::State &m_state;
-    long m_start;
-};
 
 // A receiver that does nothing with what it gets.
 class Sink : public QObject

@@ -386,6 +386,15 @@ void tst_NavModline::removal()
     QCOMPARE(library.stores[0].second, QVariant(false));
     QVERIFY(!rows[3]->form().enable->isChecked());
     QVERIFY(rows[4]->form().enable->isChecked());
+
+    // In hosted mode a removed row stops playing at once.
+    Rig rig(hosted, 3);
+    rig.row->slotRecallPreset(navPreset({}, 4), {});
+    rig.row->slotTransformSource(10, 3, QStringLiteral("Nav Y"));
+    QCOMPARE(rig.output, (QStringList{"cc Trevalon Share 1 7 10"}));
+    rig.row->slotDeleteModline(4, false);
+    rig.row->slotTransformSource(11, 3, QStringLiteral("Nav Y"));
+    QCOMPARE(rig.output.size(), 1);
 }
 
 // Inputs: (value, source) pairs for modline index 0.
