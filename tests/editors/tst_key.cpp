@@ -405,6 +405,8 @@ void tst_Key::fieldStores()
              (QList<QPair<QString, QVariant>>{{"3_key_counter_min", 5}, {"3_key_counter_max", 9},
                                               {"3_key_counter_wrap", true}}));
     QCOMPARE(h.library.stores.last().second.typeId(), int(QMetaType::Bool));
+    QCOMPARE(h.library.stores.first().second.typeId(), int(QMetaType::Int));
+    QCOMPARE(h.library.stores.at(1).second.typeId(), int(QMetaType::Int));
 }
 
 void tst_Key::recallStoresNothing()

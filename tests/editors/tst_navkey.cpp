@@ -222,6 +222,24 @@ void tst_NavKey::counterLimitsClamp()
     QCOMPARE(n->cooker().counterMinimum(), 2);
     QVERIFY(!n->cooker().counterWrap());
     QVERIFY(h.library.stores.isEmpty());
+
+    // Hosted edits store the limits as integers and the wrap as a boolean, and reach the cooker.
+    const NavKeyWindowForm &f = n->windowForm();
+    n->slotOpenWindow();
+    f.counterMin->setValue(4);
+    f.counterMax->setValue(7);
+    QTest::mouseClick(f.counterWrap, Qt::LeftButton, {}, QPoint(5, 5));
+    f.displayprefix->setFocus();
+    QTest::keyClicks(f.displayprefix, QStringLiteral("Z"));
+    QCOMPARE(h.library.stores,
+             (QList<QPair<QString, QVariant>>{{"nav_counter_min", 4}, {"nav_counter_max", 7},
+                                              {"nav_counter_wrap", true}, {"nav_prefix", "PZ"}}));
+    QCOMPARE(h.library.stores[0].second.typeId(), int(QMetaType::Int));
+    QCOMPARE(h.library.stores[2].second.typeId(), int(QMetaType::Bool));
+    QCOMPARE(h.library.stores[3].second.typeId(), int(QMetaType::QString));
+    QCOMPARE(n->cooker().counterMinimum(), 4);
+    QCOMPARE(n->cooker().counterMaximum(), 7);
+    QVERIFY(n->cooker().counterWrap());
 }
 
 void tst_NavKey::modesOnRecall()
@@ -266,6 +284,7 @@ void tst_NavKey::modeClickStoresAndShowsOverlay()
     n->slotOpenWindow();
     QTest::mouseClick(n->windowForm().navpadmode_programchange, Qt::LeftButton, {}, QPoint(5, 9));
     QCOMPARE(h.library.stores, (QList<QPair<QString, QVariant>>{{"nav_modlinemode", 1}}));
+    QCOMPARE(h.library.stores.first().second.typeId(), int(QMetaType::Int));
     QCOMPARE(h.library.events.last(), QStringLiteral("check"));
     QVERIFY(n->overlay()->isVisible());
     QCOMPARE(n->cooker().mode(), QStringLiteral("program"));

@@ -58,6 +58,8 @@ private slots:
     void tabOrderAndTexts();
     void interfaceOrder();
     void enableStoresBoolean();
+    void fieldStores_data();
+    void fieldStores();
     void displayLinkIsExclusive();
     void displaysStoreNothing();
     void standaloneLimit();
@@ -186,6 +188,84 @@ void tst_NavModline::enableStoresBoolean()
     QCOMPARE(rig.library.stores[0].second, QVariant(true));
     QCOMPARE(rig.library.events,
              (QStringList{"store nav_modline3_enable", "warning nav_modline3_enable", "check"}));
+}
+
+// Which key and value type each edit stores, by mode: the widgets are chosen by class and name,
+// so the init fields store only in hosted mode while the delay stores in both.
+void tst_NavModline::fieldStores_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    const QVariant none;
+    auto both = [](const char *name, const char *widget, const QVariant &input, const char *key,
+                   const QVariant &stored) {
+        QTest::newRow(qPrintable(QStringLiteral("hosted %1").arg(QLatin1String(name))))
+            << hosted << widget << input << key << stored;
+        QTest::newRow(qPrintable(QStringLiteral("standalone %1").arg(QLatin1String(name))))
+            << standalone << widget << input << key << stored;
+    };
+    QTest::newRow("hosted initmode") << hosted << "initmode" << QVariant("Always") << "initmode"
+                                     << QVariant("Always");
+    QTest::newRow("standalone initmode") << standalone << "initmode" << QVariant("Always") << "" << none;
+    QTest::newRow("hosted initvalue") << hosted << "initvalue" << QVariant(42) << "initvalue" << QVariant(42);
+    QTest::newRow("standalone initvalue") << standalone << "initvalue" << QVariant(42) << "" << none;
+    both("delay", "delay", 300, "delay", 300);
+    both("source", "source", "Pedal", "source", "Pedal");
+    both("gain", "gain", 2.5, "gain", 2.5);
+    both("offset", "offset", -3, "offset", -3);
+    both("table", "table", "Sine", "table", "Sine");
+    both("min", "min", 5, "min", 5);
+    both("max", "max", 99, "max", 99);
+    both("slew", "slew", 250, "slew", 250);
+    both("destination", "destination", "Program", "destination", "Program");
+    both("device", "dest_device", "Trevalon CV Out", "device", "Trevalon CV Out");
+    both("mmc function", "dest_mmcfunction", "Rewind", "mmcfunction", "Rewind");
+    QTest::newRow("hosted osc route") << hosted << "dest_oscroute" << QVariant("/n1") << "oscroute"
+                                      << QVariant("/n1");
+    both("display link", "modlinedisplayenable", true, "displaylinked", true);
+    both("raw display", "raw", 12, "", none);
+    both("result display", "result", 12, "", none);
+}
+
+void tst_NavModline::fieldStores()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, widget);
+    QFETCH(QVariant, input);
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    Rig rig(mode, 1);
+    QComboBox *device = rig.row->form().dest_device;
+    if (device->findText(QStringLiteral("Trevalon CV Out")) < 0)
+        device->addItem(QStringLiteral("Trevalon CV Out"));
+    rig.library.clear();
+    QWidget *w = rig.row->findChild<QWidget *>(widget);
+    QVERIFY(w);
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        combo->setCurrentText(input.toString());
+    else if (auto *spin = qobject_cast<QSpinBox *>(w))
+        spin->setValue(input.toInt());
+    else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w))
+        dspin->setValue(input.toDouble());
+    else if (auto *radio = qobject_cast<QRadioButton *>(w))
+        radio->setChecked(input.toBool());
+    else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        edit->setFocus();
+        QTest::keyClicks(edit, input.toString());
+    }
+    if (key.isEmpty()) {
+        QVERIFY2(rig.library.events.isEmpty(), qPrintable(rig.library.events.join(", ")));
+        return;
+    }
+    QVERIFY(!rig.library.stores.isEmpty());
+    const auto last = rig.library.stores.last();
+    QCOMPARE(last.first, QStringLiteral("nav_modline2_") + key);
+    QCOMPARE(last.second, stored);
+    QCOMPARE(last.second.typeId(), stored.typeId());
+    QCOMPARE(rig.library.events.last(), QStringLiteral("check"));
 }
 
 void tst_NavModline::displayLinkIsExclusive()
