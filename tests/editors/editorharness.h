@@ -8,6 +8,7 @@
 #include "presetlibrarystub.h"
 
 #include <QList>
+#include <QRadioButton>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -15,6 +16,18 @@
 
 
 class NavKey;
+
+// The indexes of the rows of a key or nav key whose display link is on.
+template<typename Editor>
+QList<int> displayLinkedRows(Editor *editor)
+{
+    QList<int> out;
+    for (int i = 0; i < 6; ++i) {
+        if (editor->modline(i)->displayLinkButton()->isChecked())
+            out << i;
+    }
+    return out;
+}
 
 // Plays the main window for the key and nav pad editors until it exists: creates the ten keys
 // (and the nav key) as the main window does, wires them to a stand-in preset library, the MIDI

@@ -6,8 +6,14 @@
 #include "engine/manualclock.h"
 #include "presetlibrarystub.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMap>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStringList>
+#include <QTest>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -57,6 +63,24 @@ QStringList *recordOutput(Row *row, QObject *context, QStringList *log)
     QObject::connect(row, &Row::hosted_signalSendParamDisplayOutput, context,
                      [log](int m, int v) { *log << QStringLiteral("display %1 %2").arg(m).arg(v); });
     return log;
+}
+
+// Edits one widget of a row the way its user would change it: a menu text, a number, a radio
+// button's state, or text typed into a line.
+inline void editWidget(QWidget *w, const QVariant &input)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        combo->setCurrentText(input.toString());
+    else if (auto *spin = qobject_cast<QSpinBox *>(w))
+        spin->setValue(input.toInt());
+    else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w))
+        dspin->setValue(input.toDouble());
+    else if (auto *radio = qobject_cast<QRadioButton *>(w))
+        radio->setChecked(input.toBool());
+    else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        edit->setFocus();
+        QTest::keyClicks(edit, input.toString());
+    }
 }
 
 // One modline row of either kind in a window, with a stand-in preset library connected the way the

@@ -463,28 +463,20 @@ void tst_Key::recallDisplayLink()
         EditorHarness h(false, 2);
         h.setMode(mode);
         Key *k = h.key(0);
-        auto linked = [k] {
-            QList<int> out;
-            for (int i = 0; i < 6; ++i) {
-                if (k->modline(i)->displayLinkButton()->isChecked())
-                    out << i;
-            }
-            return out;
-        };
         h.recall(row(0, 2, {{"displaylinked", true}}));
-        QCOMPARE(linked(), QList<int>{2});
+        QCOMPARE(displayLinkedRows(k), QList<int>{2});
         h.library.clear();
         h.recall(merged({row(0, 0, {{"displaylinked", true}}), row(0, 2, {{"displaylinked", false}})}));
-        QCOMPARE(linked(), QList<int>{0});
+        QCOMPARE(displayLinkedRows(k), QList<int>{0});
         h.recall(row(0, 4, {{"displaylinked", false}}));
-        QCOMPARE(linked(), QList<int>{});
+        QCOMPARE(displayLinkedRows(k), QList<int>{});
         QVERIFY2(h.library.events.isEmpty(), qPrintable(h.library.events.join(", ")));
 
         // The user's own choice is still exclusive after recalls.
         QTest::mouseClick(k->modline(3)->displayLinkButton(), Qt::LeftButton, {}, QPoint(8, 8));
-        QCOMPARE(linked(), QList<int>{3});
+        QCOMPARE(displayLinkedRows(k), QList<int>{3});
         QTest::mouseClick(k->modline(5)->displayLinkButton(), Qt::LeftButton, {}, QPoint(8, 8));
-        QCOMPARE(linked(), QList<int>{5});
+        QCOMPARE(displayLinkedRows(k), QList<int>{5});
         QVERIFY(h.library.stores.contains({"key1_modline4_displaylinked", false}));
         QCOMPARE(h.library.stores.last(), (QPair<QString, QVariant>{"key1_modline6_displaylinked", true}));
     }

@@ -356,16 +356,7 @@ void tst_Modline::fieldStores()
     QSignalSpy led(rig.row, &Modline::hosted_signalSetLEDMode);
     QWidget *w = rig.row->findChild<QWidget *>(widget);
     QVERIFY(w);
-    if (auto *combo = qobject_cast<QComboBox *>(w))
-        combo->setCurrentText(input.toString());
-    else if (auto *spin = qobject_cast<QSpinBox *>(w))
-        spin->setValue(input.toInt());
-    else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w))
-        dspin->setValue(input.toDouble());
-    else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-        edit->setFocus();
-        QTest::keyClicks(edit, input.toString());
-    }
+    editWidget(w, input);
     QVERIFY(!rig.library.stores.isEmpty());
     const auto last = rig.library.stores.last();
     QCOMPARE(last.first, QStringLiteral("key5_modline2_") + key);

@@ -396,25 +396,17 @@ void tst_NavKey::recallDisplayLink()
     EditorHarness h(true, 0);
     h.setMode(hosted);
     NavKey *n = h.navKey();
-    auto linked = [n] {
-        QList<int> out;
-        for (int i = 0; i < 6; ++i) {
-            if (n->modline(i)->displayLinkButton()->isChecked())
-                out << i;
-        }
-        return out;
-    };
     h.recall(merged({navPreset("A", 0), navRow(3, {{"displaylinked", true}})}));
-    QCOMPARE(linked(), QList<int>{3});
+    QCOMPARE(displayLinkedRows(n), QList<int>{3});
     h.library.clear();
     h.recall(merged({navPreset("B", 0), navRow(1, {{"displaylinked", true}}), navRow(3, {{"displaylinked", false}})}));
-    QCOMPARE(linked(), QList<int>{1});
+    QCOMPARE(displayLinkedRows(n), QList<int>{1});
     h.recall(navPreset("C", 0));
-    QCOMPARE(linked(), QList<int>{});
+    QCOMPARE(displayLinkedRows(n), QList<int>{});
     QVERIFY2(h.library.events.isEmpty(), qPrintable(h.library.events.join(", ")));
     n->modline(4)->displayLinkButton()->click();
     n->modline(0)->displayLinkButton()->click();
-    QCOMPARE(linked(), QList<int>{0});
+    QCOMPARE(displayLinkedRows(n), QList<int>{0});
 }
 
 void tst_NavKey::standaloneCounterFields()

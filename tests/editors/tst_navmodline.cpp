@@ -244,18 +244,7 @@ void tst_NavModline::fieldStores()
     rig.library.clear();
     QWidget *w = rig.row->findChild<QWidget *>(widget);
     QVERIFY(w);
-    if (auto *combo = qobject_cast<QComboBox *>(w))
-        combo->setCurrentText(input.toString());
-    else if (auto *spin = qobject_cast<QSpinBox *>(w))
-        spin->setValue(input.toInt());
-    else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w))
-        dspin->setValue(input.toDouble());
-    else if (auto *radio = qobject_cast<QRadioButton *>(w))
-        radio->setChecked(input.toBool());
-    else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-        edit->setFocus();
-        QTest::keyClicks(edit, input.toString());
-    }
+    editWidget(w, input);
     if (key.isEmpty()) {
         QVERIFY2(rig.library.events.isEmpty(), qPrintable(rig.library.events.join(", ")));
         return;
