@@ -425,6 +425,13 @@ void tst_FactoryPresets::goldenValues_data()
     addDisabledFullModline(ElevenRack, 1, 3);
     addDisabledFullModline(ElevenRack, 2, 5);
     addDisabledFullModline(ElevenRack, 11, 6);
+    // The effect switches: CC pairs, the first of each pair on the expander with the lit LED.
+    addGoldenModline(ElevenRack, 7, 1, {{"cc", 50}, {"device", text("Trevalon_Expander")}, {"ledgreen", text("True")}});
+    addGoldenModline(ElevenRack, 8, 2, {{"cc", 28}, {"device", text("TVCOM_Port_1")}, {"table", text("Toggle_127")}});
+    addGoldenModline(ElevenRack, 9, 1, {{"cc", 36}, {"source", text("Foot_On")}, {"channel", 1}});
+    addGoldenModline(ElevenRack, 10, 2, {{"cc", 43}, {"device", text("TVCOM_Port_1")}, {"ledgreen", text("None")}});
+    addGoldenModline(ElevenRack, 4, 4, {{"cc", 64}, {"table", text("Toggle_127")}, {"device", text("TVCOM_Port_1")}});
+    addGoldenModline(ElevenRack, 5, 2, {{"slew", 150}, {"max", 110}, {"device", text("TVCOM_Port_1")}, {"displaylinked", 0}});
 
     // "Line6 Pod Control"
     addGolden(Line6Pod, "key1_name", text("PRES"));
