@@ -52,7 +52,10 @@ PresetInterface::PresetInterface(QWidget *parent)
 
     const QString presetFile = dataFolder + QLatin1String(BasicFiles::presetFileName);
     const QString seedFile = seedFolder + QLatin1String(BasicFiles::seedFileName);
-    if (!QFileInfo::exists(presetFile) && !QFile::copy(seedFile, presetFile))
+    // A link counts as present even when it leads nowhere: seeding over it would fail, and what
+    // it points to may come back.
+    const QFileInfo presetInfo(presetFile);
+    if (!presetInfo.exists() && !presetInfo.isSymLink() && !QFile::copy(seedFile, presetFile))
         qFatal("Cannot copy default preset file to application data path!");
 
     presetFilePath = presetFile;
@@ -81,6 +84,15 @@ void PresetInterface::slotReadJSON()
     QFile file(presetFilePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "Trevalon Easy Editor JSON Not Found";
+        const QFileInfo info(presetFilePath);
+        if (info.exists() || info.isSymLink()) {
+            // The file is there but cannot be read: the store runs empty, and a save would
+            // replace the presets still in it with the one slot in memory.
+            m_fileUnopenable = true;
+            qCWarning(lcBasic) << "The preset file cannot be opened:" << presetFilePath << file.errorString();
+            m_readProblem = tr("The preset file\n%1\ncould not be opened (%2).\nNothing is saved into it until it can be read.")
+                                .arg(QDir::toNativeSeparators(presetFilePath), file.errorString());
+        }
         return;
     }
     qDebug() << "Trevalon Easy Editor JSON Found";
@@ -120,6 +132,12 @@ bool PresetInterface::keepCopyOfUnreadableFile()
 void PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 {
     QString error;
+    if (m_fileUnopenable) {
+        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        emit signalErrorMessage(tr("The presets were not saved: the preset file\n%1\ncould not be opened when the editor started. Restart the editor once it can be read.")
+                                    .arg(QDir::toNativeSeparators(presetFilePath)));
+        return;
+    }
     if (!keepCopyOfUnreadableFile()) {
         qDebug() << "Trevalon Easy Editor JSON Not Found";
         emit signalErrorMessage(tr("The presets were not saved: the unreadable file\n%1\ncould not be copied aside first.")

@@ -79,6 +79,7 @@ private:
     QSettings *m_settings = nullptr;
     QString m_readProblem;
     bool m_fileUnreadable = false; // the file on disk did not parse; keep a copy before replacing it
+    bool m_fileUnopenable = false; // the file on disk could not be opened; never write over it
     FilePrompt m_saveFilePrompt;
     FilePrompt m_openFilePrompt;
 };

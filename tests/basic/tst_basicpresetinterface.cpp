@@ -38,6 +38,7 @@ private slots:
     void badFileValuesDoNotCrash();
     void unparseableFileIsKeptAside();
     void unwritableFileTellsUser();
+    void unopenableFileIsNeverReplaced();
     void missingSeedIsFatal();
 };
 
@@ -361,6 +362,26 @@ void tst_BasicPresetInterface::unwritableFileTellsUser()
     QCOMPARE(dirty.last().at(0).toBool(), false);
     QCOMPARE(store.savedCurrentPreset().value("displayName").toString(), QStringLiteral("ABCD"));
     QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), before);
+}
+
+// A preset file that exists but cannot be opened (here a link that loops) must not be replaced by
+// the one slot that happens to be in memory.
+void tst_BasicPresetInterface::unopenableFileIsNeverReplaced()
+{
+    const QString path = BasicTestEnv::presetFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QFile::link(path, path));
+    PresetInterface store;
+    QVERIFY(store.savedMasterMap.isEmpty());
+    QVERIFY(store.readProblem().contains(QDir::toNativeSeparators(path)));
+    store.slotRecallPreset(0);
+    store.slotStoreValue("displayName", QStringLiteral("LOST"), -1);
+    QSignalSpy message(&store, &PresetInterface::signalErrorMessage);
+    store.slotUpdateClicked();
+    QCOMPARE(message.count(), 1);
+    QVERIFY(message.first().at(0).toString().contains(QLatin1String("could not be opened")));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QVERIFY(QFile::remove(path));
 }
 
 void tst_BasicPresetInterface::missingSeedIsFatal()
