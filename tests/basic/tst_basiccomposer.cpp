@@ -4,6 +4,7 @@
 #include "basic/sysexcomposer.h"
 #include "device/controllerprotocol.h"
 #include "image/compiler/presetimagecompiler.h"
+#include "tests/support/logcapture.h"
 
 #include <QtTest>
 
@@ -78,12 +79,6 @@ const char *const offBlock = R"("set" "On" 0
 "set" "Destination" "None")";
 
 // Logs the composer's own lines of a send, in order.
-QStringList *capturedLog = nullptr;
-void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (capturedLog)
-        *capturedLog << message;
-}
 
 } // namespace
 
@@ -565,11 +560,11 @@ void tst_BasicComposer::realCompilerSendSequence()
     SysExComposer composer;
     Recording rec(composer);
     QStringList log;
-    capturedLog = &log;
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    composer.slotComposeAttributeListFromPreset({}, defaultMaster(), 0);
-    qInstallMessageHandler(previous);
-    capturedLog = nullptr;
+    {
+        LogCapture capture;
+        composer.slotComposeAttributeListFromPreset({}, defaultMaster(), 0);
+        log = capture.lines();
+    }
 
     QCOMPARE(rec.sent.size(), 2);
     const QByteArray settings = rec.sent.at(0);

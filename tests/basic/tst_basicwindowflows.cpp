@@ -13,6 +13,7 @@
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "tests/basic/basictestenv.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
@@ -515,15 +516,6 @@ void tst_BasicWindowFlows::importReconciles_data()
 }
 
 namespace {
-QStringList *importLog = nullptr;
-QtMessageHandler previousHandler = nullptr;
-void collectImportLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (importLog && message.contains("slotImportPreset - this was"))
-        *importLog << message;
-    else if (previousHandler)
-        previousHandler(type, context, message);
-}
 } // namespace
 
 void tst_BasicWindowFlows::importReconciles()
@@ -534,12 +526,9 @@ void tst_BasicWindowFlows::importReconciles()
     const QString path = BasicTestEnv::root() + "/in.trevalonbasicpreset";
     QVERIFY(BasicTestEnv::writeFile(path, content));
     m_window->presetInterface->setOpenFilePrompt([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
-    QStringList lines;
-    importLog = &lines;
-    previousHandler = qInstallMessageHandler(collectImportLines);
+    LogCapture log;
     m_window->presetInterface->slotImportPreset();
-    qInstallMessageHandler(previousHandler);
-    importLog = nullptr;
+    const QStringList lines = log.matching("slotImportPreset - this was");
     QCOMPARE(int(lines.filter("from slotImportPreset - this was MISSING:").size()), missing);
     QCOMPARE(int(lines.filter("From slotImportPreset - this was EXTRA:").size()), extra);
     const BasicPresetMap slot = m_window->presetInterface->workingCurrentPreset();

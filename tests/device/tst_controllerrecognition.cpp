@@ -4,7 +4,7 @@
 #include "device/zel_ports.h"
 #include "tests/device/controllerreplies.h"
 #include "tests/device/fakemidibackend.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
 
 #include <QSettings>

@@ -2,7 +2,7 @@
 // debug output and carries on with its form's own content.
 #include "device/fwupdate.h"
 #include "device/troubleshoot.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <QPushButton>
 #include <QTextBrowser>

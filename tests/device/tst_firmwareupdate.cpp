@@ -7,7 +7,7 @@
 #include "tests/device/controllerreplies.h"
 #include "tests/device/fakeclock.h"
 #include "tests/device/fakemidibackend.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The firmware update window: its form, its pages and buttons through confirmation, success,
 // failure and close, and the console.
 #include "device/fwupdate.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/device/metamethods.h"
 
 #include <QLabel>

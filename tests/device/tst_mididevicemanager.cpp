@@ -3,7 +3,7 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/fakemidibackend.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
 
 #include <QMetaMethod>

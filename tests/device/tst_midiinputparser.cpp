@@ -2,7 +2,7 @@
 // RPN/NRPN assembly; and delivery from the MIDI library's thread to the GUI thread.
 #include "device/mididevicemanager.h"
 #include "tests/device/fakemidibackend.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <QtTest>
 

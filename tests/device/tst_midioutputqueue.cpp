@@ -4,7 +4,7 @@
 #include "device/zel_ports.h"
 #include "tests/device/fakeclock.h"
 #include "tests/device/fakemidibackend.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The connection troubleshooter: advice texts, status lines and their trimming, the ports pane,
 // the report on the clipboard, and the window itself.
 #include "device/troubleshoot.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/device/metamethods.h"
 
 #include <QClipboard>

@@ -5,7 +5,7 @@
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
 #include "tests/device/fakemidibackend.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/device/metamethods.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // against an in-memory MIDI system.
 #include "device/zel_ports.h"
 #include "tests/device/fakemidibackend.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/device/metamethods.h"
 
 #include <QTimer>

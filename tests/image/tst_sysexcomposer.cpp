@@ -4,7 +4,7 @@
 #include "image/compiler/attributemessages.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <QtTest>
 

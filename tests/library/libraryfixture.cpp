@@ -5,7 +5,6 @@
 #include "library/presetinterface.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QStandardPaths>
 
 // ---- TestHome ---------------------------------------------------------------------------
@@ -53,65 +52,6 @@ void FakeDialogs::warning(QWidget *, const QString &title, const QString &text)
 {
     warningTitles << title;
     warnings << text;
-}
-
-// ---- LogCapture ---------------------------------------------------------------------------
-
-namespace {
-QMutex logMutex;
-QStringList logLines;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&logMutex);
-        logLines << message;
-    }
-    if (type != QtDebugMsg && previousHandler)
-        previousHandler(type, context, message);
-}
-} // namespace
-
-LogCapture::LogCapture()
-{
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
-    previousHandler = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previousHandler);
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&logMutex);
-    return logLines;
-}
-
-QStringList LogCapture::linesStartingWith(const QString &prefix) const
-{
-    QStringList found;
-    for (const QString &line : lines()) {
-        if (line.startsWith(prefix))
-            found << line;
-    }
-    return found;
-}
-
-int LogCapture::count(const QString &prefix) const
-{
-    return int(linesStartingWith(prefix).size());
-}
-
-void LogCapture::clear()
-{
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
 }
 
 // ---- MainFormStandIn ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "library/librarydialogs.h"
 #include "library/presettypes.h"
+#include "tests/support/logcapture.h"
 
 #include <QComboBox>
 #include <QList>
@@ -55,18 +56,6 @@ public:
     QList<Shown> shown;        // every file or folder dialog shown
     QStringList warnings;      // texts of the message boxes
     QStringList warningTitles;
-};
-
-// Collects the debug output of the program while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    int count(const QString &prefix) const;
-    QStringList linesStartingWith(const QString &prefix) const;
-    void clear();
 };
 
 // The parts of the main window the preset library works with: the preset selector and the

@@ -1,4 +1,4 @@
-#include "tests/device/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <QMutexLocker>
 
@@ -47,6 +47,16 @@ QStringList LogCapture::matching(const QString &text) const
     QStringList found;
     for (const QString &line : m_lines)
         if (line.contains(text))
+            found.append(line);
+    return found;
+}
+
+QStringList LogCapture::linesStartingWith(const QString &prefix) const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList found;
+    for (const QString &line : m_lines)
+        if (line.startsWith(prefix))
             found.append(line);
     return found;
 }

@@ -14,6 +14,9 @@ public:
     // Lines that contain `text`.
     QStringList matching(const QString &text) const;
     bool contains(const QString &text) const { return !matching(text).isEmpty(); }
+    // Lines that begin with `prefix`, and how many there are.
+    QStringList linesStartingWith(const QString &prefix) const;
+    int count(const QString &prefix) const { return int(linesStartingWith(prefix).size()); }
     void clear();
 
 private:
