@@ -147,8 +147,10 @@ private:
     QString m_lastWarning;
 };
 
-template<typename Client>
-bool guarded(Client *client, ErrorSink &sink, QString *error, const std::function<void()> &call)
+// Runs one library call and reports its error. The call's type is a template parameter, so a
+// send wraps nothing on the heap.
+template<typename Client, typename Call>
+bool guarded(Client *client, ErrorSink &sink, QString *error, Call &&call)
 {
     if (!client) {
         if (error)
@@ -288,7 +290,6 @@ public:
         ClientReaper::instance().retire(std::move(retired));
     }
 
-
     void setCallback(MidiInCallback callback, void *userData) override
     {
         std::lock_guard<std::mutex> lock(m_gate->mutex);
@@ -322,7 +323,6 @@ public:
         m_client->setErrorCallback(nullptr, nullptr);
         ClientReaper::instance().retire(std::move(m_client));
     }
-
 
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
     {
@@ -367,37 +367,34 @@ private:
     Clock::time_point m_lastRefill;
 };
 
+// A client of the chosen API behind its port class; null, with the library's text, when the
+// library refuses to create it.
+template<typename Port, typename Client>
+std::unique_ptr<Port> createClient(const QString &clientName, const char *direction, QString *error)
+{
+    const MidiSystemApi api = MidiApiChooser::current();
+    try {
+        return std::make_unique<Port>(api, std::make_unique<Client>(rtApi(api), clientName.toStdString()));
+    } catch (const RtMidiError &e) {
+        const QString text = QString::fromStdString(e.getMessage());
+        qCWarning(lcDevice).noquote() << "MIDI" << direction << "client not created:" << text;
+        if (error)
+            *error = text;
+        return nullptr;
+    }
+}
+
 class RtMidiBackend final : public MidiBackend
 {
 public:
     std::unique_ptr<MidiInPort> createIn(const QString &clientName, QString *error) override
     {
-        const MidiSystemApi api = MidiApiChooser::current();
-        try {
-            auto client = std::make_unique<RtMidiIn>(rtApi(api), clientName.toStdString());
-            return std::make_unique<RtMidiInPort>(api, std::move(client));
-        } catch (const RtMidiError &e) {
-            const QString text = QString::fromStdString(e.getMessage());
-            qCWarning(lcDevice).noquote() << "MIDI input client not created:" << text;
-            if (error)
-                *error = text;
-            return nullptr;
-        }
+        return createClient<RtMidiInPort, RtMidiIn>(clientName, "input", error);
     }
 
     std::unique_ptr<MidiOutPort> createOut(const QString &clientName, QString *error) override
     {
-        const MidiSystemApi api = MidiApiChooser::current();
-        try {
-            auto client = std::make_unique<RtMidiOut>(rtApi(api), clientName.toStdString());
-            return std::make_unique<RtMidiOutPort>(api, std::move(client));
-        } catch (const RtMidiError &e) {
-            const QString text = QString::fromStdString(e.getMessage());
-            qCWarning(lcDevice).noquote() << "MIDI output client not created:" << text;
-            if (error)
-                *error = text;
-            return nullptr;
-        }
+        return createClient<RtMidiOutPort, RtMidiOut>(clientName, "output", error);
     }
 };
 
