@@ -189,6 +189,7 @@ private:
     void renewInputClient();
     void renewOutputClient();
     void queueBytes(const uchar *data, int size);
+    void queueSysEx(const uchar *sysEx, int len);
     void consumeOutput(std::size_t count);
     bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued);
     void splitAndSend();
@@ -243,6 +244,9 @@ private:
     std::vector<uchar> m_txBuffer;
     std::size_t m_txHead = 0;
     bool m_finalChunk = false;
+    // Reused for the rare message that must be altered before it leaves (a padded final chunk,
+    // a SysEx message closed with F7), so that a flush allocates nothing once it has grown.
+    std::vector<uchar> m_txScratch;
     QTimer m_txTimer;
     RpnState m_rpn;
     std::array<unsigned short, 16> m_nrpnSendCache{};

@@ -105,27 +105,33 @@ void MidiDeviceManager::slotSendMIDI_NRPN(int parameter_number, int value, uchar
 
 void MidiDeviceManager::slotSendSysExBA(QByteArray thisSysexArray)
 {
-    slotSendSysEx(reinterpret_cast<uchar *>(thisSysexArray.data()), int(thisSysexArray.size()));
+    queueSysEx(reinterpret_cast<const uchar *>(thisSysexArray.constData()), int(thisSysexArray.size()));
 }
 
 void MidiDeviceManager::slotSendSysEx(uchar *sysEx, int len)
+{
+    queueSysEx(sysEx, len);
+}
+
+// The bytes go into the queue before this returns, so the caller may free its buffer at once;
+// F0 and F7 are added where the message lacks them.
+void MidiDeviceManager::queueSysEx(const uchar *sysEx, int len)
 {
     if (!sysEx || len <= 0) {
         deviceDebug() << logPrefix() << "slotSendSysEx: empty SysEx message ignored";
         return;
     }
-    std::vector<uchar> message(sysEx, sysEx + len);
     m_ioGate = false;
     if (!m_outputOpen) {
         deviceDebug() << logPrefix() << "ERROR: midi_out is not open, aborting slotSendMIDI!";
         m_ioGate = true;
         return;
     }
-    if (message.front() != sysExStart)
-        message.insert(message.begin(), sysExStart);
-    if (message.back() != sysExEnd)
-        message.push_back(sysExEnd);
-    queueBytes(message.data(), int(message.size()));
+    if (sysEx[0] != sysExStart)
+        m_txBuffer.push_back(sysExStart);
+    queueBytes(sysEx, len);
+    if (sysEx[len - 1] != sysExEnd)
+        m_txBuffer.push_back(sysExEnd);
     m_ioGate = true;
 }
 
@@ -185,12 +191,18 @@ void MidiDeviceManager::slotEmptyMIDIBuffer()
         return;
     m_chunkTimer.restart();
 
+    // The chunk leaves straight from the queue; only a padded final chunk needs a copy.
     const std::size_t length = m_finalChunk ? pending : std::size_t(m_chunkSize);
-    const uchar *front = m_txBuffer.data() + m_txHead;
-    std::vector<uchar> chunk(front, front + length);
-    if (chunk.size() < std::size_t(DeviceConstants::shortFinalChunk) && chunk.back() == sysExEnd)
-        chunk.insert(chunk.end() - 1, std::size_t(DeviceConstants::finalChunkPadding), uchar(0));
-    if (!sendToPort(chunk.data(), chunk.size(), "MIDI SEND LARGE SYSEX ERR: %1 \n Size: %2", pending))
+    const uchar *chunk = m_txBuffer.data() + m_txHead;
+    std::size_t chunkLength = length;
+    if (length < std::size_t(DeviceConstants::shortFinalChunk) && chunk[length - 1] == sysExEnd) {
+        m_txScratch.assign(chunk, chunk + length - 1);
+        m_txScratch.insert(m_txScratch.end(), std::size_t(DeviceConstants::finalChunkPadding), uchar(0));
+        m_txScratch.push_back(sysExEnd);
+        chunk = m_txScratch.data();
+        chunkLength = m_txScratch.size();
+    }
+    if (!sendToPort(chunk, chunkLength, "MIDI SEND LARGE SYSEX ERR: %1 \n Size: %2", pending))
         return;
     consumeOutput(length);
     if (m_finalChunk) {
@@ -203,52 +215,54 @@ void MidiDeviceManager::slotEmptyMIDIBuffer()
     }
 }
 
-// Sends a short queue as whole messages: one per status byte, SysEx from F0 to its end.
+// Sends a short queue as whole messages: one per status byte, SysEx from F0 to its end. Each
+// message leaves straight from the queue; only a SysEx message cut short by another status byte
+// or by the end of the queue is copied, to close it with F7. A failed send has emptied the queue
+// already.
 void MidiDeviceManager::splitAndSend()
 {
-    const std::vector<uchar> bytes(m_txBuffer.begin() + std::ptrdiff_t(m_txHead), m_txBuffer.end());
-    const std::size_t queued = bytes.size();
-    m_txBuffer.clear();
-    m_txHead = 0;
+    const uchar *bytes = m_txBuffer.data() + m_txHead;
+    const std::size_t queued = m_txBuffer.size() - m_txHead;
 
-    std::vector<uchar> packet;
-    auto sendPacket = [&]() {
-        const bool sent = sendToPort(packet.data(), packet.size(), "MIDI SEND PACKET ERR: %1 \n Size: %2", queued);
-        packet.clear();
-        return sent;
+    std::size_t packet = 0; // the pending packet is bytes[packet, i)
+    auto sendPacket = [&](std::size_t end) {
+        return sendToPort(bytes + packet, end - packet, "MIDI SEND PACKET ERR: %1 \n Size: %2", queued);
     };
     std::size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < queued) {
         const uchar byte = bytes[i];
         if (byte == sysExStart) {
-            if (!packet.empty() && !sendPacket())
+            if (i > packet && !sendPacket(i))
                 return;
-            std::vector<uchar> sysEx{sysExStart};
-            ++i;
-            while (i < bytes.size()) {
-                const uchar next = bytes[i];
-                if (next == sysExEnd) {
-                    ++i;
-                    break;
-                }
-                if (next >= 0x80)
-                    break;
-                sysEx.push_back(next);
+            const std::size_t start = i++;
+            while (i < queued && bytes[i] < 0x80)
                 ++i;
+            const uchar *sysEx = bytes + start;
+            std::size_t sysExLength = i - start;
+            if (i < queued && bytes[i] == sysExEnd) {
+                ++i;
+                ++sysExLength;
+            } else {
+                m_txScratch.assign(sysEx, sysEx + sysExLength);
+                m_txScratch.push_back(sysExEnd);
+                sysEx = m_txScratch.data();
+                sysExLength = m_txScratch.size();
             }
-            sysEx.push_back(sysExEnd);
-            if (!sendToPort(sysEx.data(), sysEx.size(), "MIDI SEND SMALL SYSEX ERR: %1 \n Size: %2", queued))
+            if (!sendToPort(sysEx, sysExLength, "MIDI SEND SMALL SYSEX ERR: %1 \n Size: %2", queued))
                 return;
+            packet = i;
             continue;
         }
-        if (byte >= 0x80 && !packet.empty()) {
-            if (!sendPacket())
+        if (byte >= 0x80 && i > packet) {
+            if (!sendPacket(i))
                 return;
             deviceDebug() << logPrefix() << "Clear Packet1";
+            packet = i;
         }
-        packet.push_back(byte);
-        if (i == bytes.size() - 1 && !sendPacket())
-            return;
         ++i;
+        if (i == queued && !sendPacket(i))
+            return;
     }
+    m_txBuffer.clear();
+    m_txHead = 0;
 }

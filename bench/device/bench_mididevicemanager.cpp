@@ -1,5 +1,7 @@
 // The device manager's hot paths: one sensor control change from the MIDI library's callback to
-// its signals (the hosted-mode stream), and one flush tick of a full output queue.
+// its signals (the hosted-mode stream), one flush tick of short messages, and one flush tick of
+// a full output queue.
+#include "bench/support/allocationcounter.h"
 #include "device/mididevicemanager.h"
 #include "device/midiport.h"
 
@@ -117,6 +119,29 @@ void BM_ControlChangeQueuedToGuiThread(benchmark::State &state)
     benchmark::DoNotOptimize(received);
 }
 BENCHMARK(BM_ControlChangeQueuedToGuiThread);
+
+// Two control changes and a short SysEx message queued and sent whole by one tick of the 1 ms
+// drain, as the hosted-mode output does all the time: nothing is allocated once the queue has
+// grown.
+void BM_FlushTickShortMessages(benchmark::State &state)
+{
+    ensureApplication();
+    SteppingClock clock;
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend, &clock);
+    manager.slotUpdatePortOut(0);
+    const QByteArray request = QByteArray::fromHex("f07e7f0601f7");
+    auto queueAndFlush = [&] {
+        manager.slotSendMIDI(0xB0, 16, 64, 0);
+        manager.slotSendMIDI(0x90, 60, 100, 1);
+        manager.slotSendSysExBA(request);
+        manager.slotEmptyMIDIBuffer();
+    };
+    queueAndFlush();
+    NoAllocations guard(state);
+    for (auto _ : state)
+        queueAndFlush();
+}
+BENCHMARK(BM_FlushTickShortMessages);
 
 // One tick of the 1 ms drain with 150000 bytes queued: must not grow with the queue.
 void BM_FlushTickFullQueue(benchmark::State &state)

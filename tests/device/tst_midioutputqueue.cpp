@@ -23,6 +23,8 @@ private slots:
     void finalChunkNotPaddedUnlessShortAndEndingF7();
     void shortMessagesLeaveWhole();
     void shortMessageBeforeSysExLeavesFirst();
+    void splitterClosesCutSysEx_data();
+    void splitterClosesCutSysEx();
     void immediateFlushAboveSixtyFourBytes();
     void overflowLimit();
     void sendMidiComposition_data();
@@ -174,6 +176,32 @@ void tst_MidiOutputQueue::shortMessageBeforeSysExLeavesFirst()
     m_manager->slotSendMIDI(0xC0, 5, 0, 0);
     tick();
     QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("903c64"), QByteArray::fromHex("f0010203f7"), QByteArray::fromHex("c005")}));
+}
+
+// A status byte inside a SysEx message ends it: the splitter closes the part before it with F7,
+// sends the status byte's message, and the stray F7 goes alone.
+void tst_MidiOutputQueue::splitterClosesCutSysEx_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<Bytes>("sends");
+    QTest::newRow("status byte inside") << QByteArray::fromHex("f001b00203f7")
+                                        << Bytes({QByteArray::fromHex("f001f7"), QByteArray::fromHex("b00203"), QByteArray::fromHex("f7")});
+    QTest::newRow("status byte last") << QByteArray::fromHex("f00102b0")
+                                      << Bytes({QByteArray::fromHex("f00102f7"), QByteArray::fromHex("b0"), QByteArray::fromHex("f7")});
+    QTest::newRow("new SysEx inside") << QByteArray::fromHex("f001f00203f7")
+                                      << Bytes({QByteArray::fromHex("f001f7"), QByteArray::fromHex("f00203f7")});
+}
+
+void tst_MidiOutputQueue::splitterClosesCutSysEx()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(Bytes, sends);
+    m_manager->slotSendMIDI(0x90, 60, 100, 0);
+    m_manager->slotSendSysExBA(given);
+    m_manager->slotSendMIDI(0xC0, 5, 0, 0);
+    tick();
+    QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("903c64")}) + sends + Bytes({QByteArray::fromHex("c005")}));
+    QCOMPARE(m_manager->pendingOutputBytes(), 0);
 }
 
 void tst_MidiOutputQueue::immediateFlushAboveSixtyFourBytes()
