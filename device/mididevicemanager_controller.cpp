@@ -60,6 +60,16 @@ QByteArray dovrelReplyMark()
     return bytesOf(ControllerProtocol::legacyDovrelRequest.data() + 1, 5);
 }
 
+// The whole file into `image`; false, with `image` left as it was, when it cannot be opened.
+bool readImageFile(const QString &path, QByteArray *image)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *image = file.readAll();
+    return true;
+}
+
 } // namespace
 
 void MidiDeviceManager::slotProcessSysEx(QByteArray sysExMessageByteArray, std::vector<uchar> *message)
@@ -197,8 +207,7 @@ void MidiDeviceManager::feedbackLoopReaction(const QByteArray &message)
 
 void MidiDeviceManager::slotTestFeedbackLoop()
 {
-    QByteArray probe = bytesOf(ControllerProtocol::feedbackProbe);
-    slotSendSysEx(reinterpret_cast<uchar *>(probe.data()), int(probe.size()));
+    slotSendSysExBA(bytesOf(ControllerProtocol::feedbackProbe));
 }
 
 void MidiDeviceManager::slotSetExpectedFW(QByteArray fwVer)
@@ -220,8 +229,7 @@ bool MidiDeviceManager::moveUpdateState(int from, int to)
 
 void MidiDeviceManager::sendIdentityRequest()
 {
-    QByteArray request = bytesOf(ControllerProtocol::identityRequest);
-    slotSendSysEx(reinterpret_cast<uchar *>(request.data()), int(request.size()));
+    slotSendSysExBA(bytesOf(ControllerProtocol::identityRequest));
 }
 
 void MidiDeviceManager::slotPollVersion()
@@ -262,7 +270,7 @@ void MidiDeviceManager::slotPollVersion()
         deviceDebug() << logPrefix() << "Sending SysEx ID version request";
         request = bytesOf(ControllerProtocol::identityRequest);
     }
-    slotSendSysEx(reinterpret_cast<uchar *>(request.data()), int(request.size()));
+    slotSendSysExBA(request);
     m_requestSent = true;
     m_versionRequestTimer.restart();
     console(QStringLiteral("\nRequesting firmware version from device..."));
@@ -426,14 +434,13 @@ void MidiDeviceManager::enterBootloader()
 {
     const QString commandSent = QStringLiteral("\nSending Enter bootloader Command, device will reboot.\n");
     const int pid = m_pid;
-    auto send = [this](QByteArray bytes) { slotSendSysEx(reinterpret_cast<uchar *>(bytes.data()), int(bytes.size())); };
     if (pid == 10 || pid == 11 || pid == 13 || pid == 20 || pid == 22) {
         const QByteArray firmware = firmwareVersion();
         if (!firmware.isEmpty() && uchar(firmware.at(0)) >= 1) {
             m_bootloaderInstallStep = 0;
             console(commandSent);
             const bool dovrel = pid == 20 || pid == 22;
-            send(dovrel ? bytesOf(ControllerProtocol::enterBootloaderDovrel) : bytesOf(ControllerProtocol::enterBootloaderTrevalon));
+            slotSendSysExBA(dovrel ? bytesOf(ControllerProtocol::enterBootloaderDovrel) : bytesOf(ControllerProtocol::enterBootloaderTrevalon));
         } else {
             m_bootloaderInstallStep = 1;
             console(QStringLiteral("\n\n*** Installing bootloader *** - device will reboot several times!\n"));
@@ -442,7 +449,7 @@ void MidiDeviceManager::enterBootloader()
             slotSendSysExBA(m_bootloaderImage);
         }
     } else if (pid == 25 || pid == 30) {
-        send(pid == 25 ? bytesOf(ControllerProtocol::enterBootloaderLumetra) : bytesOf(ControllerProtocol::enterBootloaderPandiro));
+        slotSendSysExBA(pid == 25 ? bytesOf(ControllerProtocol::enterBootloaderLumetra) : bytesOf(ControllerProtocol::enterBootloaderPandiro));
         m_bootloaderInstallStep = 0;
         console(commandSent);
     } else {
@@ -494,21 +501,13 @@ void MidiDeviceManager::slotStopPolling(QString caller)
 bool MidiDeviceManager::slotOpenFirmwareFile(QString filePath)
 {
     deviceDebug() << logPrefix() << "slotOpenFirmwareFile called, file: " << filePath;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_firmwareImage = file.readAll();
-    return true;
+    return readImageFile(filePath, &m_firmwareImage);
 }
 
 bool MidiDeviceManager::slotOpenBootloaderFile(QString filePath)
 {
     deviceDebug() << logPrefix() << "slotOpenBootloaderFile called, file: " << filePath;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_bootloaderImage = file.readAll();
-    return true;
+    return readImageFile(filePath, &m_bootloaderImage);
 }
 
 void MidiDeviceManager::slotRequestFirmwareUpdate()
