@@ -95,11 +95,15 @@ QString ZEL_Ports::portName(Lister *lister, int port)
         deviceDebug() << "Couldn't find port: " << port;
         return QStringLiteral("None");
     }
+    return listedPortName(lister, port);
+}
+
+// The program's own ports come back unnamed and are never listed.
+template<typename Lister>
+QString ZEL_Ports::listedPortName(Lister *lister, int port)
+{
     const QString listed = lister->portName(unsigned(port));
-    // The program's own ports come back unnamed and are never listed.
-    if (listed.isEmpty())
-        return QString();
-    return normalizePortName(listed);
+    return listed.isEmpty() ? QString() : normalizePortName(listed);
 }
 
 template<typename Lister>
@@ -140,19 +144,20 @@ int ZEL_Ports::scanPorts()
 {
     if (!m_inputLister || !m_outputLister)
         return 0;
-    auto freshMap = [this](auto *lister, bool input) {
+    // The system is asked for its port count once per direction, not once per port.
+    auto freshMap = [this](auto *lister) {
         QMap<QString, int> map;
         const int count = int(lister->portCount());
         for (int port = 0; port < count; ++port) {
-            const QString name = input ? inputPortName(port) : outputPortName(port);
+            const QString name = listedPortName(lister, port);
             if (name.isEmpty() || name == QLatin1String("None"))
                 continue;
             map.insert(name, port);
         }
         return map;
     };
-    const QMap<QString, int> freshIn = freshMap(m_inputLister.get(), true);
-    const QMap<QString, int> freshOut = freshMap(m_outputLister.get(), false);
+    const QMap<QString, int> freshIn = freshMap(m_inputLister.get());
+    const QMap<QString, int> freshOut = freshMap(m_outputLister.get());
 
     // A receiver may refresh the maps while this scan reports (a failed open does); the
     // refresh wins and the rest of this scan is dropped, so the next one reports every port.

@@ -67,6 +67,8 @@ private:
     template<typename Lister>
     QString portName(Lister *lister, int port);
     template<typename Lister>
+    QString listedPortName(Lister *lister, int port);
+    template<typename Lister>
     int portIndex(Lister *lister, const QString &name);
     QString normalizeMidiPrefixed(const QString &stripped, const QString &prefix, int *lastNumber);
 

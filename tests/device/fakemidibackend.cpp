@@ -3,6 +3,7 @@
 template<typename Interface, bool Input>
 unsigned FakePort<Interface, Input>::portCount()
 {
+    ++m_system->countQueries;
     return Input ? m_system->inputCount() : m_system->outputCount();
 }
 

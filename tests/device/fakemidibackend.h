@@ -82,6 +82,7 @@ public:
 
     QList<QByteArray> sent;            // every message sent by any output client, in order
     QList<int> sentPort;               // the port index each went to
+    int countQueries = 0;              // port counts asked for, either direction
     int inClientsCreated = 0;
     int outClientsCreated = 0;
     QList<FakeInPort *> liveInputs;    // input clients alive now, oldest first

@@ -19,6 +19,7 @@ private slots:
     void lumetraPortsByOrder();
     void firstTickReportsEveryPortThenLists();
     void unchangedSystemReportsNothing();
+    void scanAsksEachCountOnce();
     void vanishedInputAndMovedNeighbour();
     void duplicateNamesKeepHigherIndexFindLower();
     void refreshForgetsMaps();
@@ -159,6 +160,21 @@ void tst_ZelPorts::unchangedSystemReportsNothing()
     ports.slotPollDevices();
     QVERIFY(recorder.events.isEmpty());
     QVERIFY(log.lines().isEmpty());
+}
+
+// The scan runs every 100 ms: it lists each direction once, without asking the system for the
+// count again for every port.
+void tst_ZelPorts::scanAsksEachCountOnce()
+{
+    FakeMidiBackend midi;
+    midi.inputs = {QStringLiteral("Trevalon"), QStringLiteral("MIDIIN2 (Trevalon)"), QStringLiteral("Synth")};
+    midi.outputs = {QStringLiteral("Trevalon"), QStringLiteral("Synth")};
+    ZEL_Ports ports(nullptr, &midi);
+    midi.countQueries = 0;
+    ports.slotPollDevices();
+    QCOMPARE(midi.countQueries, 2);
+    QCOMPARE(ports.inputMap().size(), 3);
+    QCOMPARE(ports.outputMap().size(), 2);
 }
 
 void tst_ZelPorts::vanishedInputAndMovedNeighbour()
