@@ -69,9 +69,14 @@ bool FakeInPort::deliver(const QByteArray &bytes)
 {
     if (!m_callback)
         return false;
-    std::vector<unsigned char> message(bytes.begin(), bytes.end());
-    m_callback(0.0, &message, m_user);
+    deliverMessage(m_callback, m_user, bytes);
     return true;
+}
+
+void deliverMessage(MidiInCallback callback, void *user, const QByteArray &bytes)
+{
+    std::vector<unsigned char> message(bytes.begin(), bytes.end());
+    callback(0.0, &message, user);
 }
 
 FakeOutPort::FakeOutPort(FakeMidiBackend *system)
@@ -102,42 +107,49 @@ bool FakeOutPort::sendMessage(const unsigned char *data, std::size_t size, QStri
     return true;
 }
 
-std::unique_ptr<MidiInPort> FakeMidiBackend::createIn(const QString &, QString *error)
+namespace {
+// A client of either direction, unless the test has made creation fail.
+template<typename Port>
+std::unique_ptr<Port> createFake(FakeMidiBackend *system, int *created, QString *error)
 {
-    if (failCreate) {
+    if (system->failCreate) {
         if (error)
             *error = QStringLiteral("fake: no client");
         return nullptr;
     }
-    ++inClientsCreated;
-    return std::make_unique<FakeInPort>(this);
+    ++*created;
+    return std::make_unique<Port>(system);
+}
+
+// The newest client in `live` that is open on `index` (or on any port for -1).
+template<typename Port>
+Port *newestOpen(const QList<Port *> &live, int index)
+{
+    for (auto it = live.crbegin(); it != live.crend(); ++it)
+        if ((*it)->isPortOpen() && (index < 0 || (*it)->openIndex() == index))
+            return *it;
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<MidiInPort> FakeMidiBackend::createIn(const QString &, QString *error)
+{
+    return createFake<FakeInPort>(this, &inClientsCreated, error);
 }
 
 std::unique_ptr<MidiOutPort> FakeMidiBackend::createOut(const QString &, QString *error)
 {
-    if (failCreate) {
-        if (error)
-            *error = QStringLiteral("fake: no client");
-        return nullptr;
-    }
-    ++outClientsCreated;
-    return std::make_unique<FakeOutPort>(this);
+    return createFake<FakeOutPort>(this, &outClientsCreated, error);
 }
 
 FakeInPort *FakeMidiBackend::openInput(int index) const
 {
-    for (auto it = liveInputs.crbegin(); it != liveInputs.crend(); ++it)
-        if ((*it)->isPortOpen() && (index < 0 || (*it)->openIndex() == index))
-            return *it;
-    return nullptr;
+    return newestOpen(liveInputs, index);
 }
 
 FakeOutPort *FakeMidiBackend::openOutput(int index) const
 {
-    for (auto it = liveOutputs.crbegin(); it != liveOutputs.crend(); ++it)
-        if ((*it)->isPortOpen() && (index < 0 || (*it)->openIndex() == index))
-            return *it;
-    return nullptr;
+    return newestOpen(liveOutputs, index);
 }
 
 QByteArray FakeMidiBackend::sentStream() const

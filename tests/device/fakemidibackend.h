@@ -51,6 +51,9 @@ private:
     void *m_user = nullptr;
 };
 
+// Hands `bytes` to an input callback as the MIDI library does: one message in a vector.
+void deliverMessage(MidiInCallback callback, void *user, const QByteArray &bytes);
+
 // An output client of the fake backend; every send is recorded.
 class FakeOutPort final : public FakePort<MidiOutPort, false>
 {

@@ -52,8 +52,7 @@ struct Seen : QObject
 
 void deliver(MidiDeviceManager &manager, const QByteArray &bytes)
 {
-    std::vector<unsigned char> message(bytes.begin(), bytes.end());
-    MidiDeviceManager::midiInCallback(0.0, &message, &manager);
+    deliverMessage(&MidiDeviceManager::midiInCallback, &manager, bytes);
 }
 } // namespace
 

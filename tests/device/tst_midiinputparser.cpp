@@ -66,8 +66,7 @@ public:
 
 void feed(const QByteArray &bytes, MidiDeviceManager *manager)
 {
-    std::vector<unsigned char> message(bytes.begin(), bytes.end());
-    MidiDeviceManager::midiInCallback(0.0, &message, manager);
+    deliverMessage(&MidiDeviceManager::midiInCallback, manager, bytes);
 }
 } // namespace
 
