@@ -2,7 +2,7 @@
 // failure and close, and the console.
 #include "device/fwupdate.h"
 #include "tests/support/logcapture.h"
-#include "tests/device/metamethods.h"
+#include "tests/support/metamethods.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -4,9 +4,10 @@
 #include "device/zel_ports.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/metamethods.h"
 #include "tests/support/modalcloser.h"
 
-#include <QMetaMethod>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -52,41 +53,41 @@ void tst_MidiDeviceManager::initTestCase()
 void tst_MidiDeviceManager::signalsAndSlotsInOrder()
 {
     const QStringList expected = {
-        "signalFeedbackLoopDetected(MidiDeviceManager*)",
-        "signalFirmwareDetected(MidiDeviceManager*,bool)",
-        "signalFirmwareMismatch(QString,QString,QString)",
-        "signalStartPolling(QString)",
-        "signalStopPolling(QString)",
-        "signalStopGlobalTimer()",
-        "signalBootloaderMode(bool)",
-        "signalConnected(bool)",
-        "signalFwConsoleMessage(QString)",
-        "signalFwProgress(int)",
-        "signalFirmwareUpdateComplete(bool)",
-        "signalRequestGlobals()",
-        "signalRestoreGlobals()",
-        "signalRxSysExBA(QByteArray)",
-        "signalRxSysEx(std::vector<uchar>*)",
-        "signalRxMidi_raw(uchar,uchar,uchar,uchar)",
-        "signalRxMidi_noteOff(uchar,uchar,uchar)",
-        "signalRxMidi_noteOn(uchar,uchar,uchar)",
-        "signalRxMidi_polyAT(uchar,uchar,uchar)",
-        "signalRxMidi_controlChange(uchar,uchar,uchar)",
-        "signalRxMidi_RPN(uchar,int,int)",
-        "signalRxMidi_NRPN(uchar,int,int)",
-        "signalRxMidi_progChange(uchar,uchar)",
-        "signalRxMidi_aftertouch(uchar,uchar)",
-        "signalRxMidi_pitchBend(uchar,int)",
-        "signalRxMidi_MTC(uchar,uchar)",
-        "signalRxMidi_SongPosition(uchar,uchar)",
-        "signalRxMidi_SongSelect(uchar)",
-        "signalRxMidi_TuneReq()",
-        "signalRxMidi_Clock()",
-        "signalRxMidi_Start()",
-        "signalRxMidi_Continue()",
-        "signalRxMidi_Stop()",
-        "signalRxMidi_ActSense()",
-        "signalRxMidi_SysReset()",
+        "signal signalFeedbackLoopDetected(MidiDeviceManager*)",
+        "signal signalFirmwareDetected(MidiDeviceManager*,bool)",
+        "signal signalFirmwareMismatch(QString,QString,QString)",
+        "signal signalStartPolling(QString)",
+        "signal signalStopPolling(QString)",
+        "signal signalStopGlobalTimer()",
+        "signal signalBootloaderMode(bool)",
+        "signal signalConnected(bool)",
+        "signal signalFwConsoleMessage(QString)",
+        "signal signalFwProgress(int)",
+        "signal signalFirmwareUpdateComplete(bool)",
+        "signal signalRequestGlobals()",
+        "signal signalRestoreGlobals()",
+        "signal signalRxSysExBA(QByteArray)",
+        "signal signalRxSysEx(std::vector<uchar>*)",
+        "signal signalRxMidi_raw(uchar,uchar,uchar,uchar)",
+        "signal signalRxMidi_noteOff(uchar,uchar,uchar)",
+        "signal signalRxMidi_noteOn(uchar,uchar,uchar)",
+        "signal signalRxMidi_polyAT(uchar,uchar,uchar)",
+        "signal signalRxMidi_controlChange(uchar,uchar,uchar)",
+        "signal signalRxMidi_RPN(uchar,int,int)",
+        "signal signalRxMidi_NRPN(uchar,int,int)",
+        "signal signalRxMidi_progChange(uchar,uchar)",
+        "signal signalRxMidi_aftertouch(uchar,uchar)",
+        "signal signalRxMidi_pitchBend(uchar,int)",
+        "signal signalRxMidi_MTC(uchar,uchar)",
+        "signal signalRxMidi_SongPosition(uchar,uchar)",
+        "signal signalRxMidi_SongSelect(uchar)",
+        "signal signalRxMidi_TuneReq()",
+        "signal signalRxMidi_Clock()",
+        "signal signalRxMidi_Start()",
+        "signal signalRxMidi_Continue()",
+        "signal signalRxMidi_Stop()",
+        "signal signalRxMidi_ActSense()",
+        "signal signalRxMidi_SysReset()",
         "slotUpdatePID(int)",
         "slotUpdatePortIn(int)",
         "slotUpdatePortOut(int)",
@@ -119,18 +120,10 @@ void tst_MidiDeviceManager::signalsAndSlotsInOrder()
         "slotParsePacket(QByteArray)",
         "slotErrorPopup(QString)",
     };
-    const QMetaObject &meta = MidiDeviceManager::staticMetaObject;
-    QStringList actual;
-    int signalCount = 0;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        const QMetaMethod method = meta.method(i);
-        actual << QString::fromLatin1(method.methodSignature());
-        if (method.methodType() == QMetaMethod::Signal)
-            ++signalCount;
-    }
+    const QStringList actual = ownMethods(MidiDeviceManager::staticMetaObject);
     QCOMPARE(actual, expected);
     QCOMPARE(actual.size(), 66);
-    QCOMPARE(signalCount, 35);
+    QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^signal "))).size(), 35);
 }
 
 void tst_MidiDeviceManager::pidNameTable()

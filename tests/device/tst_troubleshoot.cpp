@@ -2,7 +2,7 @@
 // the report on the clipboard, and the window itself.
 #include "device/troubleshoot.h"
 #include "tests/support/logcapture.h"
-#include "tests/device/metamethods.h"
+#include "tests/support/metamethods.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -6,7 +6,7 @@
 #include "device/zel_encode.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"
-#include "tests/device/metamethods.h"
+#include "tests/support/metamethods.h"
 
 #include <QtTest>
 

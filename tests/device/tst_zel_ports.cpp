@@ -3,7 +3,7 @@
 #include "device/zel_ports.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"
-#include "tests/device/metamethods.h"
+#include "tests/support/metamethods.h"
 
 #include <QTimer>
 #include <QtTest>
