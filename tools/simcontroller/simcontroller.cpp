@@ -28,31 +28,36 @@ SimController::~SimController()
     stop();
 }
 
+namespace {
+// The port names of each mode. The main port has one name both ways; the expander port's name
+// begins with `direction`, "MIDIOUT2" among the editor's outputs and "MIDIIN2" among its inputs;
+// the bootloader has no expander port.
+QString portName(SimController::Port port, SimController::Mode mode, const char *direction)
+{
+    const auto expander = [direction](const char *device) {
+        return QStringLiteral("%1 (%2)").arg(QLatin1String(direction), QLatin1String(device));
+    };
+    switch (mode) {
+    case SimController::Mode::Application:
+        return port == SimController::Main ? QStringLiteral("Trevalon") : expander("Trevalon");
+    case SimController::Mode::Bootloader:
+        return port == SimController::Main ? QStringLiteral("Trevalon Bootloader") : QString();
+    case SimController::Mode::OldFirmware:
+        return port == SimController::Main ? QStringLiteral("TVCOM Port 1") : expander("TVCOM");
+    }
+    return QString();
+}
+} // namespace
+
 QString SimController::inputPortName(Port port, Mode mode)
 {
     // The simulator's inputs are the editor's outputs.
-    switch (mode) {
-    case Mode::Application:
-        return port == Main ? QStringLiteral("Trevalon") : QStringLiteral("MIDIOUT2 (Trevalon)");
-    case Mode::Bootloader:
-        return port == Main ? QStringLiteral("Trevalon Bootloader") : QString();
-    case Mode::OldFirmware:
-        return port == Main ? QStringLiteral("TVCOM Port 1") : QStringLiteral("MIDIOUT2 (TVCOM)");
-    }
-    return QString();
+    return portName(port, mode, "MIDIOUT2");
 }
 
 QString SimController::outputPortName(Port port, Mode mode)
 {
-    switch (mode) {
-    case Mode::Application:
-        return port == Main ? QStringLiteral("Trevalon") : QStringLiteral("MIDIIN2 (Trevalon)");
-    case Mode::Bootloader:
-        return port == Main ? QStringLiteral("Trevalon Bootloader") : QString();
-    case Mode::OldFirmware:
-        return port == Main ? QStringLiteral("TVCOM Port 1") : QStringLiteral("MIDIIN2 (TVCOM)");
-    }
-    return QString();
+    return portName(port, mode, "MIDIIN2");
 }
 
 void SimController::setMode(Mode mode)
