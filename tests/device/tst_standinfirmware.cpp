@@ -3,6 +3,7 @@
 #include "device/controllerprotocol.h"
 #include "tests/device/firmware/standinimages.h"
 #include "tools/simcontroller/standinfirmware.h"
+#include "tools/simcontroller/zelmessage.h"
 
 #include <QFile>
 #include <QtTest>
@@ -22,24 +23,10 @@ private slots:
 };
 
 namespace {
-QList<QByteArray> messages(const QByteArray &stream)
-{
-    QList<QByteArray> list;
-    int start = 0;
-    while (start < stream.size()) {
-        const int end = stream.indexOf(char(0xF7), start);
-        if (end < 0)
-            break;
-        list << stream.mid(start, end - start + 1);
-        start = end + 1;
-    }
-    return list;
-}
-
 Receiver::Result feedAll(Receiver &receiver, const QByteArray &image)
 {
     Receiver::Result result = Receiver::Result::NotStandIn;
-    for (const QByteArray &m : messages(image))
+    for (const QByteArray &m : ZelMessage::splitSysEx(image))
         result = receiver.feed(m);
     return result;
 }
@@ -66,7 +53,7 @@ void tst_StandInFirmware::images()
     QCOMPARE(image.size(), expected.size);
     QCOMPARE(uchar(image.front()), uchar(0xF0));
     QCOMPARE(uchar(image.back()), uchar(0xF7));
-    const QList<QByteArray> parts = messages(image);
+    const QList<QByteArray> parts = ZelMessage::splitSysEx(image);
     QCOMPARE(parts.join(), image);
     for (const QByteArray &m : parts) {
         QCOMPARE(uchar(m.front()), uchar(0xF0));
@@ -86,7 +73,7 @@ void tst_StandInFirmware::corruptionIsRefused()
     image[5000] = char(image.at(5000) ^ 0x01);
     QCOMPARE(feedAll(receiver, image), Receiver::Result::Broken);
     // A message missing from the middle.
-    QList<QByteArray> parts = messages(load("Trevalon_Firmware_v2.0.4.syx"));
+    QList<QByteArray> parts = ZelMessage::splitSysEx(load("Trevalon_Firmware_v2.0.4.syx"));
     parts.removeAt(100);
     QCOMPARE(feedAll(receiver, parts.join()), Receiver::Result::Broken);
     // Cut short: never complete.
