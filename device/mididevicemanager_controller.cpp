@@ -14,9 +14,11 @@
 
 namespace {
 
+// The protocol's byte tables live as long as the program: they are wrapped, not copied, so
+// recognising a reply allocates nothing for the patterns it is compared with.
 QByteArray bytesOf(const unsigned char *data, int size)
 {
-    return QByteArray(reinterpret_cast<const char *>(data), size);
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(data), size);
 }
 
 template<std::size_t N>
