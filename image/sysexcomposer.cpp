@@ -10,8 +10,8 @@
 using namespace PresetImageCompiler;
 using PresetValue::intOf;
 
-SysExComposer::SysExComposer(QWidget *parent, SettingsGate::Clock clockMs)
-    : QWidget(parent), settingsGate(std::move(clockMs))
+SysExComposer::SysExComposer(QWidget *parent, DeviceClock *clock)
+    : QWidget(parent), settingsGate(clock)
 {
     // Never shown: it must not cover any part of its parent.
     hide();

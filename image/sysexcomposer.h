@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/settingsgate.h"
+#include "device/deviceclock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,8 +26,9 @@ class SysExComposer : public QWidget
     Q_OBJECT
 
 public:
-    // `clockMs` replaces the steady clock of the settings gate (tests move it by hand).
-    explicit SysExComposer(QWidget *parent = nullptr, SettingsGate::Clock clockMs = {});
+    // `clock` replaces the steady clock of the settings gate (tests move it by hand); it must
+    // outlive the composer.
+    explicit SysExComposer(QWidget *parent = nullptr, DeviceClock *clock = nullptr);
     ~SysExComposer() override;
 
     template <class Receiver>
@@ -72,7 +73,8 @@ private:
     void releaseImage();
     void releaseSettings();
 
-    SettingsGate settingsGate;
+    // Time since the last accepted settings compose.
+    DeviceElapsedTimer settingsGate;
     // Messages taken from the compiler and not yet released.
     uchar *m_settingsMessage = nullptr;
     int m_settingsLength = 0;

@@ -7,6 +7,7 @@
 #include "device/zel_ports.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
+#include "tests/device/fakeclock.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
@@ -94,7 +95,7 @@ private:
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<MidiDeviceManager> m_device;
-    qint64 m_now = 100000;
+    FakeClock m_clock;
     std::unique_ptr<SysExComposer> m_composer;
     std::unique_ptr<SysExRecorder> m_sent;
     std::unique_ptr<MainWindowStandIn> m_window;
@@ -119,7 +120,7 @@ void tst_ComposerEndToEnd::initTestCase()
     QVERIFY(m_device->slotUpdatePortIn(m_ports->inputMap().value(controller)));
     QVERIFY(m_device->slotUpdatePortOut(m_ports->outputMap().value(controller)));
 
-    m_composer = std::make_unique<SysExComposer>(nullptr, [this] { return m_now; });
+    m_composer = std::make_unique<SysExComposer>(nullptr, &m_clock);
     m_sent = std::make_unique<SysExRecorder>(m_composer.get());
     m_window = std::make_unique<MainWindowStandIn>(m_composer.get(), m_device.get());
     m_window->settingsMapGlobal = settingsDocument(exampleGlobalSettings());
@@ -151,7 +152,7 @@ void tst_ComposerEndToEnd::connectionSendsSettingsAndModePackets()
 {
     m_sim->clearReceived(SimController::Main);
     m_sent->messages.clear();
-    m_now += 1000;
+    m_clock.advance(1000);
     m_window->slotConnected(true);
     QCOMPARE(m_sent->messages.size(), 5);
     const QList<QByteArray> arrived = receivedMessages(179 + 4 * 43);

@@ -4,6 +4,7 @@
 #include "image/compiler/attributemessages.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
+#include "tests/device/fakeclock.h"
 #include "tests/support/logcapture.h"
 
 #include <QtTest>
@@ -58,12 +59,12 @@ private:
     // A composer whose gate has long been open.
     struct Rig
     {
-        qint64 now = 100000;
-        SysExComposer composer{nullptr, [this] { return now; }};
+        FakeClock clock;
+        SysExComposer composer{nullptr, &clock};
         SysExRecorder recorder{&composer};
         Rig()
         {
-            now += 1000;
+            clock.advance(1000);
             composer.connected = true;
         }
     };
@@ -324,7 +325,7 @@ void tst_SysExComposer::settingsWithoutGlobal()
     expected[14] = 0x01; // brightness 0 is below 24
     QCOMPARE(settingsBlockOf(rig.recorder.messages.value(0)).toHex(' '), expected.toHex(' '));
 
-    rig.now += 1000;
+    rig.clock.advance(1000);
     QVariantMap wrongTypes{{QStringLiteral("global_gain"), QStringLiteral("loud")},
                            {QStringLiteral("key3_settings_xdead"), QVariantList{1, 2}},
                            {QStringLiteral("key4_settings_xdead"), 1e30},
@@ -344,28 +345,29 @@ void tst_SysExComposer::settingsWithoutGlobal()
 void tst_SysExComposer::settingsGate()
 {
     DiagnosticCapture quiet;
-    qint64 now = 0;
-    SysExComposer composer(nullptr, [&now] { return now; });
+    FakeClock clock;
+    SysExComposer composer(nullptr, &clock);
     SysExRecorder recorder(&composer);
     composer.connected = true;
     const QVariantMap settings = settingsDocument(exampleGlobalSettings());
 
-    now = 499; // the gate starts with the composer
+    // Times in milliseconds since the composer was made.
+    clock.advance(499); // 499: the gate starts with the composer
     composer.slotComposeSettings(settings, {});
     QCOMPARE(recorder.messages.size(), 0);
-    now = 1000;
+    clock.advance(501); // 1000
     composer.slotComposeSettings(settings, {});
     QCOMPARE(recorder.messages.size(), 1);
-    now = 1200;
+    clock.advance(200); // 1200
     composer.slotComposeSettings(settings, {});
     QCOMPARE(recorder.messages.size(), 1);
     // A setlist download passes the gate and does not restart it.
     composer.slotComposeAttributeListFromSetlist({}, settings, {});
     QCOMPARE(recorder.messages.size(), 2);
-    now = 1600;
+    clock.advance(400); // 1600
     composer.slotComposeSettings(settings, {});
     QCOMPARE(recorder.messages.size(), 3);
-    now = 2099;
+    clock.advance(499); // 2099
     composer.slotComposeSettings(settings, {});
     QCOMPARE(recorder.messages.size(), 3);
 }
@@ -380,10 +382,10 @@ void tst_SysExComposer::settingsNotConnected()
     QCOMPARE(takeSettings(), QByteArray());
     // The gate was restarted all the same.
     rig.composer.connected = true;
-    rig.now += 100;
+    rig.clock.advance(100);
     rig.composer.slotComposeSettings(settingsDocument(exampleGlobalSettings()), {});
     QCOMPARE(rig.recorder.events, QStringList());
-    rig.now += 400;
+    rig.clock.advance(400);
     rig.composer.slotComposeSettings(settingsDocument(exampleGlobalSettings()), {});
     QCOMPARE(rig.recorder.events, QStringList{QStringLiteral("sysex 179")});
 }
