@@ -52,15 +52,7 @@ void ImportOldPresetHandler::slotImportOldPreset()
     }
     emit signalPathFound();
 
-    QFile file(path);
-    JsonObjectFile::ParseResult parsed;
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        parsed = JsonObjectFile::parse(file.readAll());
-        file.close();
-    } else {
-        parsed.status = JsonObjectFile::Parsed::Invalid;
-        parsed.error = file.errorString();
-    }
+    const JsonObjectFile::ParseResult parsed = JsonObjectFile::read(path);
 
     // Presets lie exactly three objects below the root, taken in key order at every level.
     QList<QVariantMap> oldPresets;

@@ -2,6 +2,7 @@
 
 #include "library/librarylog.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -31,6 +32,18 @@ ParseResult parse(const QByteArray &bytes)
     return result;
 }
 
+ParseResult read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ParseResult result;
+        result.status = Parsed::Invalid;
+        result.error = file.errorString();
+        return result;
+    }
+    return parse(file.readAll());
+}
+
 QByteArray toIndentedJson(const QVariantMap &map)
 {
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
@@ -38,7 +51,11 @@ QByteArray toIndentedJson(const QVariantMap &map)
 
 bool write(const QString &path, const QVariantMap &map, bool textMode, QString *error)
 {
-    const QByteArray bytes = toIndentedJson(map);
+    return writeBytes(path, toIndentedJson(map), textMode, error);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error)
+{
     QSaveFile out(path);
     QIODevice::OpenMode openMode = QIODevice::WriteOnly;
     if (textMode)

@@ -20,11 +20,17 @@ struct ParseResult
 // gives Invalid with the reason.
 ParseResult parse(const QByteArray &bytes);
 
+// Parses the file's whole content; a file that cannot be opened gives Invalid with the reason.
+ParseResult read(const QString &path);
+
 // The object as indented JSON: members sorted, four spaces per level.
 QByteArray toIndentedJson(const QVariantMap &map);
 
-// Replaces the file atomically: on any failure the previous file is left whole and error says
-// why. textMode writes the platform's line ends.
+// Replaces the file with map as indented JSON, atomically: on any failure the previous file is
+// left whole and error says why. textMode writes the platform's line ends.
 bool write(const QString &path, const QVariantMap &map, bool textMode, QString *error);
+
+// The same for bytes that are already what the file is to hold.
+bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error);
 
 } // namespace JsonObjectFile

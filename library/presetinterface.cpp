@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -169,9 +168,9 @@ void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &
             return;
         }
     }
-    QSaveFile copy(aside);
     QString text;
-    if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit()) {
+    QString error;
+    if (JsonObjectFile::writeBytes(aside, bytes, false, &error)) {
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nIt was kept unchanged as\n%3\n"
                   "so that it can be repaired. This mode starts without presets.")
                    .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(aside));
@@ -179,7 +178,7 @@ void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &
         m_protectedFiles.insert(path);
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nNo copy of it could be kept (%3), so the "
                   "editor will not write over it. This mode starts without presets.")
-                   .arg(QDir::toNativeSeparators(path), reason, copy.errorString());
+                   .arg(QDir::toNativeSeparators(path), reason, error);
     }
     dialogs()->warning(this, tr("Preset File Unreadable"), text);
 }
@@ -501,18 +500,12 @@ void PresetInterface::slotExportPreset()
 
 bool PresetInterface::readSinglePresetFile(const QString &path, PresetMap *preset)
 {
-    QFile file(path);
-    QString problem;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        problem = file.errorString();
-    } else {
-        const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(file.readAll());
-        if (parsed.status == JsonObjectFile::Parsed::Object) {
-            *preset = parsed.map;
-            return true;
-        }
-        problem = parsed.status == JsonObjectFile::Parsed::Empty ? tr("the file is empty") : parsed.error;
+    const JsonObjectFile::ParseResult parsed = JsonObjectFile::read(path);
+    if (parsed.status == JsonObjectFile::Parsed::Object) {
+        *preset = parsed.map;
+        return true;
     }
+    const QString problem = parsed.status == JsonObjectFile::Parsed::Empty ? tr("the file is empty") : parsed.error;
     qCWarning(lcLibrary).noquote() << "single preset not imported -" << path << problem;
     dialogs()->warning(this, tr(importCaption),
                        tr("The file\n%1\nis not a preset that can be imported: %2.\n\nNothing was imported.")

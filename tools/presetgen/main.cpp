@@ -1,9 +1,10 @@
 // Writes the built-in preset files under the given resources folder.
 #include "tools/presetgen/builtinpresets.h"
 
+#include "library/jsonobjectfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -11,12 +12,12 @@ namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) {
+    QString error;
+    if (JsonObjectFile::writeBytes(path, bytes, false, &error)) {
         std::printf("wrote %s\n", qPrintable(QDir::toNativeSeparators(path)));
         return true;
     }
-    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(out.errorString()));
+    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
     return false;
 }
 
