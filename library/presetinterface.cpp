@@ -201,13 +201,7 @@ bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 
 QString PresetInterface::slotGetPresetStringFromInt(int n) const
 {
-    if (n < 10)
-        return QStringLiteral("Preset_00%1").arg(n);
-    if (n < 100)
-        return QStringLiteral("Preset_0%1").arg(n);
-    if (n < maxPresets)
-        return QStringLiteral("Preset_%1").arg(n);
-    return QString();
+    return PresetSchema::presetKey(n);
 }
 
 int PresetInterface::slotGetNumPresetsInJson() const

@@ -53,6 +53,17 @@ QString keyName(int key)
 
 } // namespace
 
+QString presetKey(int n)
+{
+    if (n < 10)
+        return QStringLiteral("Preset_00%1").arg(n);
+    if (n < 100)
+        return QStringLiteral("Preset_0%1").arg(n);
+    if (n < LibraryConstants::maxPresets)
+        return QStringLiteral("Preset_%1").arg(n);
+    return QString();
+}
+
 QString keyModlinePrefix(int key, int modline)
 {
     return QStringLiteral("key%1_modline%2_").arg(key).arg(modline);

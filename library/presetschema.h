@@ -16,6 +16,10 @@ void build(PresetMap &map, Mode mode, int hardwareRevision);
 // The mode's default preset on its own.
 PresetMap defaults(Mode mode, int hardwareRevision);
 
+// The key of preset number n in a mode's preset map: "Preset_000" up to "Preset_999"; an empty
+// text from 1000 on.
+QString presetKey(int n);
+
 // "key3_modline2_" and "nav_modline4_" style prefixes, 1-based.
 QString keyModlinePrefix(int key, int modline);
 QString navModlinePrefix(int modline);

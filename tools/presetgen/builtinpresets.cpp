@@ -38,8 +38,8 @@ void setKey(PresetMap &preset, int key, const QString &name, const QString &disp
 PresetMap base(Mode mode, const QString &name, const QString &displayName)
 {
     PresetMap preset = PresetSchema::defaults(mode, builtInRevision);
-    preset.insert(QStringLiteral("preset_name"), name);
-    preset.insert(QStringLiteral("preset_displayname"), displayName);
+    preset.insert(QLatin1String(LibraryConstants::presetNameKey), name);
+    preset.insert(QLatin1String(LibraryConstants::presetDisplayNameKey), displayName);
     // Most presets play their modlines from the nav pad as well; "Program Change" turns it back.
     preset.insert(QStringLiteral("nav_modlinemode"), 0);
     return preset;
@@ -213,7 +213,7 @@ MasterPresetMap master(const QList<PresetMap> &presets)
 {
     MasterPresetMap map;
     for (int i = 0; i < presets.size(); ++i)
-        map.insert(QStringLiteral("Preset_%1").arg(i, 3, 10, QLatin1Char('0')), presets.at(i));
+        map.insert(PresetSchema::presetKey(i), presets.at(i));
     return map;
 }
 
@@ -245,12 +245,12 @@ PresetMap blank()
         p.remove(QLatin1String(cv));
     const QString empty = QStringLiteral("");
     const QString none = QStringLiteral("None");
-    p.insert(QStringLiteral("preset_name"), QStringLiteral("Blank"));
-    p.insert(QStringLiteral("preset_displayname"), empty);
+    p.insert(QLatin1String(LibraryConstants::presetNameKey), QStringLiteral("Blank"));
+    p.insert(QLatin1String(LibraryConstants::presetDisplayNameKey), empty);
     p.insert(QStringLiteral("nav_name"), empty);
     p.insert(QStringLiteral("nav_prefix"), empty);
     p.insert(QStringLiteral("nav_modlinemode"), 0);
-    for (int key = 1; key <= 10; ++key) {
+    for (int key = 1; key <= LibraryConstants::keyCount; ++key) {
         p.insert(PresetSchema::keyFieldPrefix(key) + QLatin1String("name"), empty);
         p.insert(PresetSchema::keyFieldPrefix(key) + QLatin1String("prefix"), empty);
     }
@@ -260,12 +260,12 @@ PresetMap blank()
         p.insert(prefix + QLatin1String("oscroute"), none);
         p.insert(prefix + QLatin1String("displaylinked"), modline == 1 ? 1 : 0);
     };
-    for (int modline = 1; modline <= 6; ++modline) {
-        for (int key = 1; key <= 10; ++key) {
+    for (int modline = 1; modline <= LibraryConstants::modlinesPerKey; ++modline) {
+        for (int key = 1; key <= LibraryConstants::keyCount; ++key) {
             const QString prefix = PresetSchema::keyModlinePrefix(key, modline);
             blankModline(prefix, modline);
             p.insert(prefix + QLatin1String("device"), QString::fromLatin1(LibraryConstants::deviceShare));
-            if (modline == 6 && key <= 3)
+            if (modline == LibraryConstants::modlinesPerKey && key <= 3)
                 p.insert(prefix + QLatin1String("displaylinked"), false);
         }
         const QString prefix = PresetSchema::navModlinePrefix(modline);
