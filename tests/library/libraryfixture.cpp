@@ -5,6 +5,9 @@
 #include "library/presetinterface.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 // ---- TestHome ---------------------------------------------------------------------------
@@ -183,4 +186,21 @@ void enableModlines(PresetMap &preset, int count, const QVariant &on)
     }
     for (int modline = 1; modline <= 6 && enabled < count; ++modline, ++enabled)
         preset.insert(QStringLiteral("nav_modline%1_enable").arg(modline), on);
+}
+
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QVariantMap readJsonObjectFile(const QString &path)
+{
+    return QJsonDocument::fromJson(readFileBytes(path)).object().toVariantMap();
 }

@@ -100,3 +100,10 @@ std::vector<QComboBox *> makeCvBoxes(QWidget *parent);
 
 // Test values used in several places: enable the first count modlines of a preset in key order.
 void enableModlines(PresetMap &preset, int count, const QVariant &on = 1);
+
+// A file's bytes; empty when it cannot be read.
+QByteArray readFileBytes(const QString &path);
+// Puts a test's file in place (plainly, not atomically); false when it cannot be written whole.
+bool writeFileBytes(const QString &path, const QByteArray &bytes);
+// The file's top-level JSON object; empty when the file cannot be read or holds no object.
+QVariantMap readJsonObjectFile(const QString &path);

@@ -20,17 +20,6 @@ private slots:
 
 namespace {
 
-QByteArray resource(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QVariantMap parsed(const QString &path)
-{
-    return QJsonDocument::fromJson(resource(path)).object().toVariantMap();
-}
-
 // How many keys have an enabled modline with this source and destination.
 int keysWith(const PresetMap &preset, const QString &source, const QString &destination)
 {
@@ -65,7 +54,7 @@ void tst_BuiltInPresets::resourcesMatchTheGenerator()
     QFETCH(QString, path);
     QFETCH(QByteArray, generated);
     // After a change to the schema or the presets: trevalon-presetgen <source>/resources
-    QVERIFY2(resource(path) == generated, "resource differs from tools/presetgen's output: regenerate it");
+    QVERIFY2(readFileBytes(path) == generated, "resource differs from tools/presetgen's output: regenerate it");
 }
 
 void tst_BuiltInPresets::presets_data()
@@ -104,7 +93,7 @@ void tst_BuiltInPresets::presets()
     QFETCH(QString, displayName);
     QFETCH(QStringList, modlines);
     const bool hosted = PresetSchema::Mode(mode) == PresetSchema::Mode::Hosted;
-    const MasterPresetMap file = parsed(hosted ? QStringLiteral(":/presets/hosted_presets.json")
+    const MasterPresetMap file = readJsonObjectFile(hosted ? QStringLiteral(":/presets/hosted_presets.json")
                                                : QStringLiteral(":/presets/presets.json"));
     QCOMPARE(file.size(), 10);
     const PresetMap preset = file.value(QStringLiteral("Preset_%1").arg(number, 3, 10, QLatin1Char('0'))).toMap();
@@ -130,7 +119,7 @@ void tst_BuiltInPresets::presets()
 
 void tst_BuiltInPresets::blankPreset()
 {
-    const PresetMap blank = parsed(QStringLiteral(":/Blank.trevalonpreset"));
+    const PresetMap blank = readJsonObjectFile(QStringLiteral(":/Blank.trevalonpreset"));
     PresetMap expectedKeys = PresetSchema::defaults(PresetSchema::Mode::Hosted, 3);
     for (const char *cv : {"cv1_ch", "cv1_control", "cv1_notes", "cv2_ch", "cv2_control", "cv2_notes"})
         expectedKeys.remove(QLatin1String(cv));
@@ -163,7 +152,7 @@ void tst_BuiltInPresets::blankPreset()
     }
     QCOMPARE(PresetRules::countActiveModlines(blank), 0);
     // Gains are the one kind of decimal number in the file.
-    const QByteArray text = resource(QStringLiteral(":/Blank.trevalonpreset"));
+    const QByteArray text = readFileBytes(QStringLiteral(":/Blank.trevalonpreset"));
     QCOMPARE(text.count("_gain\": 1.0,"), 66);
     QCOMPARE(text.count(".0"), 66);
 }

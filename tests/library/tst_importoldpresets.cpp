@@ -62,19 +62,12 @@ QString tst_ImportOldPresets::writeOldFile(const QString &relative, const QByteA
     const QString folder = m_home->path() + QStringLiteral("/Old Presets");
     const QString path = folder + relative;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(bytes);
-    return folder;
+    return writeFileBytes(path, bytes) ? folder : QString();
 }
 
 MasterPresetMap tst_ImportOldPresets::fileContent() const
 {
-    QFile file(m_form->presets->presetFilePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    return readJsonObjectFile(m_form->presets->presetFilePath);
 }
 
 void tst_ImportOldPresets::hostedRun()

@@ -35,7 +35,6 @@ private slots:
 private:
     QString writeFile(const QString &name, const QByteArray &bytes) const;
     QString writePreset(const QString &name, const PresetMap &preset) const;
-    MasterPresetMap fileContent(const QString &path) const;
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<MainFormStandIn> m_form;
@@ -60,23 +59,12 @@ void tst_PresetExchange::cleanup()
 QString tst_PresetExchange::writeFile(const QString &name, const QByteArray &bytes) const
 {
     const QString path = m_exchange + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    return writeFileBytes(path, bytes) ? path : QString();
 }
 
 QString tst_PresetExchange::writePreset(const QString &name, const PresetMap &preset) const
 {
     return writeFile(name, QJsonDocument(QJsonObject::fromVariantMap(preset)).toJson());
-}
-
-MasterPresetMap tst_PresetExchange::fileContent(const QString &path) const
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
 }
 
 void tst_PresetExchange::exportNamesThePresetAfterItsFile_data()
@@ -113,7 +101,7 @@ void tst_PresetExchange::exportNamesThePresetAfterItsFile()
     QCOMPARE(steps, QStringList({QStringLiteral("open"), QStringLiteral("jsonDoc"), QStringLiteral("resize"),
                                  QStringLiteral("json write"), QStringLiteral("close")}));
 
-    const PresetMap written = fileContent(path);
+    const PresetMap written = readJsonObjectFile(path);
     QCOMPARE(written.value(QStringLiteral("preset_name")).toString(), presetName);
     QCOMPARE(written.size(), 1418);
     QCOMPARE(m_form->presets->workingMasterMap, working);
@@ -138,7 +126,7 @@ void tst_PresetExchange::exportWritesUnsavedEdits()
     QCOMPARE(written.value(QStringLiteral("key2_modline2_gain")).toDouble(), 2.5);
     QCOMPARE(written.value(QStringLiteral("key2_modline2_transpose")).toInt(), -12);
     // The preset file and the saved copy are not touched.
-    QVERIFY(!fileContent(m_home->hostedFile()).value(QStringLiteral("Preset_000")).toMap().contains(
+    QVERIFY(!readJsonObjectFile(m_home->hostedFile()).value(QStringLiteral("Preset_000")).toMap().contains(
         QStringLiteral("key2_modline2_transpose")));
 }
 
@@ -338,7 +326,7 @@ void tst_PresetExchange::importWritesEveryUnsavedEdit()
             [&](int n) { order << QStringLiteral("menu %1").arg(n); });
     m_form->presets->slotImportPreset();
     QCOMPARE(order, QStringList({QStringLiteral("added"), QStringLiteral("menu 10")}));
-    const MasterPresetMap file = fileContent(m_home->standaloneFile());
+    const MasterPresetMap file = readJsonObjectFile(m_home->standaloneFile());
     QCOMPARE(file.size(), 11);
     QCOMPARE(file.value(QStringLiteral("Preset_004")).toMap().value(QStringLiteral("3_key_name")).toString(),
              QStringLiteral("EDIT"));

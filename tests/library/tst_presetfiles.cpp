@@ -37,23 +37,9 @@ private slots:
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray resource(const char *path)
 {
-    return readAll(QString::fromLatin1(path));
+    return readFileBytes(QString::fromLatin1(path));
 }
 
 MasterPresetMap threePresets()
@@ -77,8 +63,8 @@ void tst_PresetFiles::seedsBothFiles()
     TestHome home;
     QVERIFY(!QFile::exists(home.dataFolder()));
     PresetInterface store(nullptr, {});
-    QCOMPARE(readAll(home.standaloneFile()), resource(":/presets/presets.json"));
-    QCOMPARE(readAll(home.hostedFile()), resource(":/presets/hosted_presets.json"));
+    QCOMPARE(readFileBytes(home.standaloneFile()), resource(":/presets/presets.json"));
+    QCOMPARE(readFileBytes(home.hostedFile()), resource(":/presets/hosted_presets.json"));
     QVERIFY(!resource(":/presets/presets.json").isEmpty());
     QCOMPARE(store.mode, QString());
     QCOMPARE(store.presetFilePath, QString());
@@ -92,12 +78,12 @@ void tst_PresetFiles::existingFilesAreNotReplaced()
     TestHome home;
     QVERIFY(QDir().mkpath(home.dataFolder()));
     const QByteArray mine = "{\"Preset_000\": {\"preset_name\": \"Mine\"}}\n";
-    QVERIFY(writeBytes(home.standaloneFile(), mine));
-    QVERIFY(writeBytes(home.hostedFile(), mine));
+    QVERIFY(writeFileBytes(home.standaloneFile(), mine));
+    QVERIFY(writeFileBytes(home.hostedFile(), mine));
     PresetInterface first(nullptr, {});
     PresetInterface second(nullptr, {});
-    QCOMPARE(readAll(home.standaloneFile()), mine);
-    QCOMPARE(readAll(home.hostedFile()), mine);
+    QCOMPARE(readFileBytes(home.standaloneFile()), mine);
+    QCOMPARE(readFileBytes(home.hostedFile()), mine);
 }
 
 void tst_PresetFiles::permissions()
@@ -115,8 +101,8 @@ void tst_PresetFiles::permissions()
     {
         TestHome home;
         QVERIFY(QDir().mkpath(home.dataFolder()));
-        QVERIFY(writeBytes(home.standaloneFile(), "{}"));
-        QVERIFY(writeBytes(home.hostedFile(), "{}"));
+        QVERIFY(writeFileBytes(home.standaloneFile(), "{}"));
+        QVERIFY(writeFileBytes(home.hostedFile(), "{}"));
         const P odd = QFile::ReadOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther;
         QVERIFY(QFile::setPermissions(home.standaloneFile(), odd | QFile::WriteOther));
         QVERIFY(QFile::setPermissions(home.hostedFile(), odd));
@@ -134,7 +120,7 @@ void tst_PresetFiles::seedFailureIsFatal()
     TestHome home;
     // The data folder's place is taken by a file: no folder, no seed, no program.
     QVERIFY(QDir().mkpath(QFileInfo(home.dataFolder()).absolutePath()));
-    QVERIFY(writeBytes(home.dataFolder(), "not a folder"));
+    QVERIFY(writeFileBytes(home.dataFolder(), "not a folder"));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
@@ -190,7 +176,7 @@ void tst_PresetFiles::emptyFileGivesEmptyMode()
     MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
     form.switchMode(QStringLiteral("standalone"));
     QCOMPARE(form.presets->slotGetNumPresetsInJson(), 10);
-    QVERIFY(writeBytes(home.standaloneFile(), " \n"));
+    QVERIFY(writeFileBytes(home.standaloneFile(), " \n"));
     form.switchMode(QStringLiteral("standalone"));
     QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
     QVERIFY(form.dialogs.warnings.isEmpty());
@@ -210,12 +196,12 @@ void tst_PresetFiles::unreadableFileIsKeptAside()
     QFETCH(QByteArray, content);
     TestHome home;
     MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    QVERIFY(writeBytes(home.hostedFile(), content));
+    QVERIFY(writeFileBytes(home.hostedFile(), content));
     form.switchMode(QStringLiteral("hosted"));
     QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
     QVERIFY(form.presets->savedMasterMap.isEmpty());
     const QString aside = home.hostedFile() + QStringLiteral(".unreadable");
-    QCOMPARE(readAll(aside), content);
+    QCOMPARE(readFileBytes(aside), content);
     QCOMPARE(form.dialogs.warnings.size(), 1);
     QVERIFY(form.dialogs.warnings.first().contains(aside));
 
@@ -226,12 +212,12 @@ void tst_PresetFiles::unreadableFileIsKeptAside()
 
     // Writing the mode's file afterwards leaves the copy alone.
     QVERIFY(form.presets->slotWriteJSON(QVariantMap()));
-    QCOMPARE(readAll(aside), content);
+    QCOMPARE(readFileBytes(aside), content);
 
     // Another unreadable content gets a copy of its own.
-    QVERIFY(writeBytes(home.hostedFile(), "nope"));
+    QVERIFY(writeFileBytes(home.hostedFile(), "nope"));
     form.switchMode(QStringLiteral("hosted"));
-    QCOMPARE(readAll(aside + QStringLiteral("-2")), QByteArray("nope"));
+    QCOMPARE(readFileBytes(aside + QStringLiteral("-2")), QByteArray("nope"));
     QCOMPARE(form.dialogs.warnings.size(), 2);
 }
 
@@ -242,7 +228,7 @@ void tst_PresetFiles::writtenFormat()
     form.switchMode(QStringLiteral("standalone"));
     form.presets->slotStoreValue(QStringLiteral("zz_extra"), 2.5, 0);
     form.presets->slotSavePreset();
-    const QByteArray bytes = readAll(home.standaloneFile());
+    const QByteArray bytes = readFileBytes(home.standaloneFile());
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
@@ -284,13 +270,13 @@ void tst_PresetFiles::valuesOfAnyTypeSurvive()
     "Preset_001": {"preset_name": "Second"}
 }
 )";
-    QVERIFY(writeBytes(home.standaloneFile(), file));
+    QVERIFY(writeFileBytes(home.standaloneFile(), file));
     form.switchMode(QStringLiteral("standalone"));
     QCOMPARE(form.menuTexts(), QStringList({QStringLiteral("Odd"), QStringLiteral("Second")}));
     form.presets->slotRecallPreset(1);
     form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Second edited"), -1);
     form.presets->slotSavePreset();
-    const QJsonObject written = QJsonDocument::fromJson(readAll(home.standaloneFile())).object();
+    const QJsonObject written = QJsonDocument::fromJson(readFileBytes(home.standaloneFile())).object();
     const QJsonObject original = QJsonDocument::fromJson(file).object();
     QCOMPARE(written.value(QStringLiteral("Preset_000")), original.value(QStringLiteral("Preset_000")));
     QCOMPARE(written.value(QStringLiteral("Preset_001")).toObject().value(QStringLiteral("preset_name")).toString(),
@@ -331,13 +317,13 @@ void tst_PresetFiles::failedWriteKeepsFileAndTellsUser()
     // A folder in the file's place cannot be replaced: the folder and what it holds stay.
     const QString blocked = home.path() + QStringLiteral("/blocked.json");
     QVERIFY(QDir().mkpath(blocked));
-    QVERIFY(writeBytes(blocked + QStringLiteral("/inside"), "kept"));
+    QVERIFY(writeFileBytes(blocked + QStringLiteral("/inside"), "kept"));
     form.presets->presetFilePath = blocked;
     form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), -1);
     form.presets->slotSavePreset();
     QCOMPARE(form.dialogs.warnings.size(), 1);
     QVERIFY(form.dialogs.warnings.first().contains(blocked));
-    QCOMPARE(readAll(blocked + QStringLiteral("/inside")), QByteArray("kept"));
+    QCOMPARE(readFileBytes(blocked + QStringLiteral("/inside")), QByteArray("kept"));
     QCOMPARE(log.count(QStringLiteral("WARNING: Trevalon Advanced Editor JSON Not Found - ") + blocked), 1);
     // The maps keep their new state.
     QCOMPARE(form.presets->savedMasterMap.value(QStringLiteral("Preset_000")).toMap().value(QStringLiteral("preset_name")),
@@ -384,15 +370,15 @@ void tst_PresetFiles::unopenedFileThatTurnsUnparsableIsKeptAside()
     form.switchMode(QStringLiteral("standalone"));
     // Later the file opens, but holds no JSON: it is copied aside, and then it may be written.
     QVERIFY(QFile::remove(home.standaloneFile()));
-    QVERIFY(writeBytes(home.standaloneFile(), "{\"Preset_000\": "));
+    QVERIFY(writeFileBytes(home.standaloneFile(), "{\"Preset_000\": "));
     form.switchMode(QStringLiteral("standalone"));
     const QString aside = home.standaloneFile() + QStringLiteral(".unreadable");
-    QCOMPARE(readAll(aside), QByteArray("{\"Preset_000\": "));
+    QCOMPARE(readFileBytes(aside), QByteArray("{\"Preset_000\": "));
     QCOMPARE(form.dialogs.warnings.size(), 1);
     QVERIFY(form.dialogs.warnings.first().contains(aside));
     QVERIFY(form.presets->slotWriteJSON(QVariantMap{{QStringLiteral("Preset_000"), QVariantMap()}}));
     QCOMPARE(form.dialogs.warnings.size(), 1);
-    QCOMPARE(readAll(aside), QByteArray("{\"Preset_000\": "));
+    QCOMPARE(readFileBytes(aside), QByteArray("{\"Preset_000\": "));
 }
 
 void tst_PresetFiles::presetKeys_data()

@@ -50,10 +50,7 @@ void tst_PresetSaving::cleanup()
 
 MasterPresetMap tst_PresetSaving::fileContent() const
 {
-    QFile file(m_home->standaloneFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    return readJsonObjectFile(m_home->standaloneFile());
 }
 
 QString tst_PresetSaving::name(const MasterPresetMap &master, int n) const
