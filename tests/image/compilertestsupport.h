@@ -4,6 +4,7 @@
 #include "tools/simcontroller/zelmessage.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 
 #include <cstdio>
@@ -41,6 +42,39 @@ public:
 
 private:
     std::FILE *m_file;
+};
+
+// Where the compiler's developer dumps go: HOME points at `home` (unset for a null text) while the
+// guard lives, and is put back afterwards, even when a check fails on the way.
+class HomeOverride
+{
+public:
+    explicit HomeOverride(const QString &home)
+        : m_wasSet(qEnvironmentVariableIsSet("HOME")), m_old(qgetenv("HOME"))
+    {
+        set(home);
+    }
+    ~HomeOverride()
+    {
+        if (m_wasSet)
+            qputenv("HOME", m_old);
+        else
+            qunsetenv("HOME");
+    }
+    HomeOverride(const HomeOverride &) = delete;
+    HomeOverride &operator=(const HomeOverride &) = delete;
+
+    void set(const QString &home)
+    {
+        if (home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home.toUtf8());
+    }
+
+private:
+    bool m_wasSet;
+    QByteArray m_old;
 };
 
 // Takes a stored message into a byte array and releases the compiler's block.

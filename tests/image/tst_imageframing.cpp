@@ -220,8 +220,7 @@ void tst_ImageFraming::addressFlagsAddGroups()
 void tst_ImageFraming::developerDumps()
 {
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
+    HomeOverride dumpsHere(home.path());
     DiagnosticCapture out;
     {
         Context x;
@@ -240,7 +239,6 @@ void tst_ImageFraming::developerDumps()
         attribute(y, 2, AtomSymbol, "download", AtomSymbol, "settingsonly");
     }
     const QByteArray settings = takeSettings();
-    qputenv("HOME", oldHome);
 
     QFile syx(home.filePath("x.syx"));
     QVERIFY(syx.open(QIODevice::ReadOnly));
@@ -265,21 +263,19 @@ void tst_ImageFraming::developerDumps()
 void tst_ImageFraming::dumpsSkippedWithoutHome()
 {
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
     DiagnosticCapture out;
-    qunsetenv("HOME");
+    HomeOverride noHome{QString()};
     {
         Context x;
         attribute(x, 2, AtomSymbol, "download", AtomSymbol, "nohome");
     }
     QCOMPARE(takeSettings().size(), 179);
-    qputenv("HOME", home.path().toUtf8());
+    noHome.set(home.path());
     {
         Context x;
         attribute(x, 2, AtomSymbol, "download", AtomSymbol, QByteArray(250, 'n').constData());
     }
     QCOMPARE(takeSettings().size(), 179);
-    qputenv("HOME", oldHome);
     QVERIFY(QDir(home.path()).entryList(QDir::Files).isEmpty());
     QVERIFY(out.text().contains("download_file_open: HOME is not set, no dump files\n"));
     QVERIFY(out.text().contains("longer than 199 characters, no dump file\n"));

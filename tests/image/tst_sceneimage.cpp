@@ -238,8 +238,7 @@ void tst_SceneImage::emptyListBuildsNoImage()
 void tst_SceneImage::goldenImage()
 {
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
+    HomeOverride dumpsHere(home.path());
     DiagnosticCapture quiet;
     {
         Context x;
@@ -255,7 +254,6 @@ void tst_SceneImage::goldenImage()
         setLong(x, "Max", 127);
         attribute(x, 2, AtomSymbol, "download", AtomSymbol, "x");
     }
-    qputenv("HOME", oldHome);
     const QByteArray image = takeImage();
     takeSettings();
     QFile syx(home.filePath("x.syx"));
