@@ -269,15 +269,14 @@ void tst_ImageCompiler::dispatch_data()
     row("off sens keeps the low byte", setL("Off_Sens", 257), Area::Settings, SetKeySettings + KsOffSense, "01");
     row("note velocity", setL("Note_Velocity", 90), Area::Record, RecShared1, "5a");
     row("velocity", setL("Velocity", 91), Area::Record, RecShared1, "5b");
-    row("control channel", setL("Control_Channel", 2), Area::Record, RecChannel, "01");
-    row("bank channel", setL("Bank_Channel", 3), Area::Record, RecChannel, "02");
-    row("program channel", setL("Program_Channel", 4), Area::Record, RecChannel, "03");
+    // Channels are sent from 1 and stored from 0, whichever destination names them.
+    const std::pair<const char *, const char *> channels[] = {
+        {"Control_Channel", "01"}, {"Bank_Channel", "02"}, {"Program_Channel", "03"}};
+    for (int i = 0; i < 3; ++i)
+        row(channels[i].first, setL(channels[i].first, i + 2), Area::Record, RecChannel, channels[i].second);
     row("control number", setL("Control_Number", 74), Area::Record, RecShared1, "4a");
-    row("control device", setS("Control_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
-    row("note live device", setS("Note_Live_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
-    row("bank device", setS("Bank_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
-    row("program device", setS("Program_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
-    row("bend device", setS("Bend_Device", "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
+    for (const char *device : {"Control_Device", "Note_Live_Device", "Bank_Device", "Program_Device", "Bend_Device"})
+        row(device, setS(device, "Trevalon_CV_Out"), Area::Record, RecLinkedPort, "02");
     row("a text where a number belongs", setS("Max", "127"), Area::Record, RecMax, "00");
     row("a number where a name belongs", setL("Source", 13), Area::Record, RecSource, "00");
 }
@@ -302,12 +301,11 @@ void tst_ImageCompiler::nameTables_data()
         "None", "Note_Set", "Note_Live", "CC", "Bank", "Program", "Pitch_Bend", "MMC", "GarageBand", "HUI"};
     QTest::newRow("tables") << "Table" << int(RecTable) << 0xFF << QStringList{
         "0_Off", "1_Lin", "2_Sin", "3_Cos", "4_Exponential", "5_Logarithmic", "Toggle", "Toggle_127"};
-    QTest::newRow("green LED states") << "LED_Menu_Green" << int(RecLedGreen) << 0xFF << QStringList{
-        "None", "True", "False", "Flash True", "Flash False", "Flash_Fast_True", "Flash_Fast_False",
-        "Blink_True", "Blink_False", "Off"};
-    QTest::newRow("red LED states") << "LED_Menu_Red" << int(RecLedRed) << 0xFF << QStringList{
-        "None", "True", "False", "Flash True", "Flash False", "Flash_Fast_True", "Flash_Fast_False",
-        "Blink_True", "Blink_False", "Off"};
+    const QStringList ledStates{"None",       "True",       "False",         "Flash True",
+                                "Flash False", "Flash_Fast_True", "Flash_Fast_False", "Blink_True",
+                                "Blink_False", "Off"};
+    QTest::newRow("green LED states") << "LED_Menu_Green" << int(RecLedGreen) << 0xFF << ledStates;
+    QTest::newRow("red LED states") << "LED_Menu_Red" << int(RecLedRed) << 0xFF << ledStates;
     QTest::newRow("MMC functions") << "MMC_Function" << int(RecShared1) << 0xFF << QStringList{
         "None", "Stop", "Play", "Deferred_Play", "Fast_Forward", "Rewind", "Punch_In", "Punch_Out", "Pause"};
     QTest::newRow("HUI functions") << "HUI_Function" << int(RecShared1) << 0xFF << QStringList{
@@ -353,16 +351,15 @@ void tst_ImageCompiler::keySelection_data()
     QTest::addColumn<Messages>("select");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("key 10 is index 0") << Messages([](t_trevalon *x) { selectKey(x, 10); }) << 0
-                                       << QStringLiteral("xlate key[10] to key[0]\n");
-    QTest::newRow("key 11 is the nav key") << Messages([](t_trevalon *x) { selectKey(x, 11); }) << 10
-                                           << QStringLiteral("xlate key[11] to key[10]\n");
-    QTest::newRow("key 99 is the nav key") << Messages([](t_trevalon *x) { selectKey(x, 99); }) << 10
-                                           << QStringLiteral("xlate key[99] to key[10]\n");
-    QTest::newRow("key 0 is index 0") << Messages([](t_trevalon *x) { selectKey(x, 0); }) << 0
-                                      << QStringLiteral("xlate key[0] to key[0]\n");
-    QTest::newRow("key 3 is index 3") << Messages([](t_trevalon *x) { selectKey(x, 3); }) << 3
-                                      << QStringLiteral("xlate key[3] to key[3]\n");
+    auto keyRow = [](const char *name, int key, int index) {
+        QTest::newRow(name) << Messages([key](t_trevalon *x) { selectKey(x, key); }) << index
+                            << QStringLiteral("xlate key[%1] to key[%2]\n").arg(key).arg(index);
+    };
+    keyRow("key 10 is index 0", 10, 0);
+    keyRow("key 11 is the nav key", 11, 10);
+    keyRow("key 99 is the nav key", 99, 10);
+    keyRow("key 0 is index 0", 0, 0);
+    keyRow("key 3 is index 3", 3, 3);
     QTest::newRow("key nav") << Messages([](t_trevalon *x) {
         attribute(x, 2, AtomSymbol, "key", AtomSymbol, "nav");
     }) << 10 << QString();

@@ -73,13 +73,10 @@ private:
 };
 
 namespace {
-QByteArray bytes(const std::array<unsigned char, 43> &packet)
+template <std::size_t N>
+QByteArray bytes(const std::array<unsigned char, N> &packet)
 {
-    return QByteArray(reinterpret_cast<const char *>(packet.data()), int(packet.size()));
-}
-QByteArray bytes(const std::array<unsigned char, 35> &packet)
-{
-    return QByteArray(reinterpret_cast<const char *>(packet.data()), int(packet.size()));
+    return QByteArray(reinterpret_cast<const char *>(packet.data()), int(N));
 }
 } // namespace
 
