@@ -477,25 +477,13 @@ void DataCooker::dispatchSources()
                 name);
             break;
         case Kind::FastTrig:
-            dispatchTrigger(FastTrigFlag, kind);
-            break;
         case Kind::DblTrig:
-            dispatchTrigger(DblTrigFlag, kind);
-            break;
         case Kind::LongTrig:
-            dispatchTrigger(LongTrigFlag, kind);
-            break;
         case Kind::OffTrig:
-            dispatchTrigger(OffTrigFlag, kind);
-            break;
         case Kind::FastTrigLatch:
-            dispatchTrigger(FastTrigLatchFlag, kind);
-            break;
         case Kind::DblTrigLatch:
-            dispatchTrigger(DblTrigLatchFlag, kind);
-            break;
         case Kind::LongTrigLatch:
-            dispatchTrigger(LongTrigLatchFlag, kind);
+            dispatchTrigger(kind);
             break;
         default:
             break;   // "Pedal" has its own path; other names produce nothing here
@@ -503,27 +491,28 @@ void DataCooker::dispatchSources()
     }
 }
 
-void DataCooker::dispatchTrigger(TriggerFlag flag, Kind kind)
+void DataCooker::dispatchTrigger(Kind kind)
 {
-    bool &started = m_triggerFlags[std::size_t(flag)];
+    // The seven trigger kinds stand in a row, so the kind gives its flag.
+    bool &started = m_triggerFlags[std::size_t(int(kind) - int(Kind::FastTrig))];
     if (m_pressed && !started) {
         started = true;
-        switch (flag) {
-        case FastTrigFlag: m_trigger->fastTrigger(); break;
-        case DblTrigFlag: m_trigger->dblTrigger(); break;
-        case LongTrigFlag: m_trigger->longTrigger(); break;
-        case OffTrigFlag: emitToAll(0, CookerSources::name(kind)); break;
-        case FastTrigLatchFlag: m_trigger->fastTriggerLatch(); break;
-        case DblTrigLatchFlag: m_trigger->dblTriggerLatch(); break;
-        case LongTrigLatchFlag: m_trigger->longTriggerLatch(); break;
+        switch (kind) {
+        case Kind::FastTrig: m_trigger->fastTrigger(); break;
+        case Kind::DblTrig: m_trigger->dblTrigger(); break;
+        case Kind::LongTrig: m_trigger->longTrigger(); break;
+        case Kind::OffTrig: emitToAll(0, CookerSources::name(kind)); break;
+        case Kind::FastTrigLatch: m_trigger->fastTriggerLatch(); break;
+        case Kind::DblTrigLatch: m_trigger->dblTriggerLatch(); break;
+        case Kind::LongTrigLatch: m_trigger->longTriggerLatch(); break;
         default: break;
         }
     } else if (!m_pressed && started) {
         started = false;
-        switch (flag) {
-        case LongTrigFlag: m_trigger->longTriggerAbort(); break;
-        case OffTrigFlag: m_trigger->offTrigger(); break;
-        case LongTrigLatchFlag: m_trigger->longTriggerLatchAbort(); break;
+        switch (kind) {
+        case Kind::LongTrig: m_trigger->longTriggerAbort(); break;
+        case Kind::OffTrig: m_trigger->offTrigger(); break;
+        case Kind::LongTrigLatch: m_trigger->longTriggerLatchAbort(); break;
         default: break;
         }
     }

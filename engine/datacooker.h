@@ -140,16 +140,10 @@ private:
         bool up = true;
         int lastSent = -1;
     };
-    enum TriggerFlag {
-        FastTrigFlag,
-        DblTrigFlag,
-        LongTrigFlag,
-        OffTrigFlag,
-        FastTrigLatchFlag,
-        DblTrigLatchFlag,
-        LongTrigLatchFlag,
-        TriggerFlagCount
-    };
+    // One flag per trigger source, "Fast Trig" to "Long Trig Latch" in the order of their kinds.
+    static constexpr int triggerFlagCount =
+        int(CookerSources::Kind::LongTrigLatch) - int(CookerSources::Kind::FastTrig) + 1;
+    static_assert(triggerFlagCount == 7, "the key's trigger kinds stand in a row");
 
     void updateKeyLockout();
     void updateActionGate();
@@ -160,7 +154,7 @@ private:
     int position(bool xAxis) const;
     void updateIncrement(bool xAxis);
     void tickIncrement(bool xAxis);
-    void dispatchTrigger(TriggerFlag flag, CookerSources::Kind kind);
+    void dispatchTrigger(CookerSources::Kind kind);
     void emitToAll(int value, const QString &source);
     void emitPedal(int value);
 
@@ -196,6 +190,6 @@ private:
     QTimer *m_xIncClock = nullptr;
     Increment m_xInc;
     Increment m_yInc;
-    std::array<bool, TriggerFlagCount> m_triggerFlags{};
+    std::array<bool, triggerFlagCount> m_triggerFlags{};
     int m_navDecade = 0;
 };

@@ -174,14 +174,16 @@ void NavDataCooker::dispatchSources()
             case Kind::NavSFootOff:
                 emit signalTransformSource(m_southPressed ? 0 : maxValue, n, name);
                 break;
-            case Kind::NavNTrig: dispatchTrigger(true, TrigSlot); break;
-            case Kind::NavNTrigFast: dispatchTrigger(true, FastSlot); break;
-            case Kind::NavNTrigDbl: dispatchTrigger(true, DblSlot); break;
-            case Kind::NavNTrigLong: dispatchTrigger(true, LongSlot); break;
-            case Kind::NavSTrig: dispatchTrigger(false, TrigSlot); break;
-            case Kind::NavSTrigFast: dispatchTrigger(false, FastSlot); break;
-            case Kind::NavSTrigDbl: dispatchTrigger(false, DblSlot); break;
-            case Kind::NavSTrigLong: dispatchTrigger(false, LongSlot); break;
+            case Kind::NavNTrig:
+            case Kind::NavNTrigFast:
+            case Kind::NavNTrigDbl:
+            case Kind::NavNTrigLong:
+            case Kind::NavSTrig:
+            case Kind::NavSTrigFast:
+            case Kind::NavSTrigDbl:
+            case Kind::NavSTrigLong:
+                dispatchTrigger(kind);
+                break;
             default:
                 break;   // "Pedal" and "MIDI A" to "MIDI H" are served elsewhere
             }
@@ -247,8 +249,12 @@ void NavDataCooker::slotTickYIncrementClock()
     emitToAll(m_incDecCount, CookerSources::name(Kind::NavYIncDec));
 }
 
-void NavDataCooker::dispatchTrigger(bool north, TriggerSlot slot)
+void NavDataCooker::dispatchTrigger(Kind kind)
 {
+    // The four north kinds stand in a row, then the four south ones in the same order.
+    const int index = int(kind) - int(Kind::NavNTrig);
+    const bool north = index < TriggerSlotCount;
+    const auto slot = TriggerSlot(index % TriggerSlotCount);
     const bool pressed = north ? m_northPressed : m_southPressed;
     bool &started = (north ? m_northFlags : m_southFlags)[std::size_t(slot)];
     if (!pressed) {

@@ -105,14 +105,18 @@ private:
         int onThresh;
         int offThresh;
     };
-    // The four trigger sources of north or south, one action per press each.
+    // The four trigger sources of north or south, one action per press each, in the order of
+    // their kinds ("Nav N Trig", "... Fast", "... Dbl", "... Long", then the same for south).
     enum TriggerSlot { TrigSlot, FastSlot, DblSlot, LongSlot, TriggerSlotCount };
+    static_assert(int(CookerSources::Kind::NavSTrig) - int(CookerSources::Kind::NavNTrig) == TriggerSlotCount
+                      && int(CookerSources::Kind::NavSTrigLong) - int(CookerSources::Kind::NavSTrig) == LongSlot,
+                  "the nav trigger kinds stand in a row, north before south");
 
     static bool updatePress(int value, const Direction &dir, bool &pressed);
     void dispatchSources();
     int stepNavYCounter();
     void dispatchIncDec();
-    void dispatchTrigger(bool north, TriggerSlot slot);
+    void dispatchTrigger(CookerSources::Kind kind);
     void emitTriggerValue(int value, CookerSources::Kind kind);
     void emitToAll(int value, const QString &source);
     bool isModlineMode() const;
