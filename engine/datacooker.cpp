@@ -77,7 +77,6 @@ DataCooker::DataCooker(int keyIndex, QWidget *parent)
     // Until the settings window sends its mode, every key may act.
     m_keySafetyMode = multipleKeyMode;
     m_actionGate = true;
-    m_sourceKinds.fill(Kind::Other);
 
     m_yIncClock = new QTimer(this);
     m_xIncClock = new QTimer(this);
@@ -159,13 +158,6 @@ int DataCooker::sensorValue(int sensor) const
     if (sensor < 0 || sensor >= sensorsPerKey)
         return 0;
     return m_sensors[std::size_t(sensor)];
-}
-
-QString DataCooker::source(int modline) const
-{
-    if (modline < 0 || modline >= modlineCount)
-        return QString();
-    return m_sourceNames[std::size_t(modline)];
 }
 
 // ---- sensor entry, thresholds and key safety ----
@@ -398,24 +390,19 @@ void DataCooker::emitToAll(int value, const QString &source)
 
 void DataCooker::emitPedal(int value)
 {
-    for (int n = 0; n < modlineCount; ++n) {
-        if (m_sourceNames[std::size_t(n)] == CookerSources::pedal())
-            emit signalTransformSource(value, n, CookerSources::pedal());
-    }
+    const QString &name = CookerSources::pedal();
+    m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(value, n, name); });
 }
 
 void DataCooker::slotSetSource(QString source, int modlineInstance)
 {
-    if (modlineInstance < 0 || modlineInstance >= modlineCount)
-        return;
-    m_sourceKinds[std::size_t(modlineInstance)] = CookerSources::kindOf(source);
-    m_sourceNames[std::size_t(modlineInstance)] = source;
+    m_sources.set(modlineInstance, source);
 }
 
 void DataCooker::dispatchSources()
 {
     for (int n = 0; n < modlineCount; ++n) {
-        const Kind kind = m_sourceKinds[std::size_t(n)];
+        const Kind kind = m_sources.kindAt(n);
         const QString &name = CookerSources::name(kind);
         switch (kind) {
         case Kind::Random:
@@ -725,7 +712,7 @@ void DataCooker::slotReceiveKeyPressed(int keyPressed)
 {
     const int label = ((keyPressed + 1) % keyCount + keyCount) % keyCount;
     for (int n = 0; n < modlineCount; ++n) {
-        const QString &s = m_sourceNames[std::size_t(n)];
+        const QString &s = m_sources.nameAt(n);
         if (s.contains(QLatin1String("Key")) && s.contains(QLatin1String("Pressed"))
             && !s.contains(QLatin1String("Other"))) {
             emit signalTransformSource(0, n, keyPressedName(label));
@@ -744,19 +731,16 @@ void DataCooker::slotReceiveModlineOutput(int modlineNum, int val)
     if (modlineNum < 0 || modlineNum >= modlineCount)
         return;
     const QString &name = modlineOutputName(modlineNum);
-    for (int n = 0; n < modlineCount; ++n) {
-        if (n != modlineNum && m_sourceNames[std::size_t(n)].contains(name))
+    m_sources.forEachContaining(name, [&](int n) {
+        if (n != modlineNum)
             emit signalTransformSource(val, n, name);
-    }
+    });
 }
 
 void DataCooker::slotReceiveMidiInput(int val, QString instance)
 {
     const QString name = CookerSources::midiSourceName(instance);
-    for (int n = 0; n < modlineCount; ++n) {
-        if (m_sourceNames[std::size_t(n)].contains(name))
-            emit signalTransformSource(val, n, name);
-    }
+    m_sources.forEachContaining(name, [&](int n) { emit signalTransformSource(val, n, name); });
 }
 
 void DataCooker::slotReceiveOscInput(int inputNum, int val)
@@ -764,21 +748,16 @@ void DataCooker::slotReceiveOscInput(int inputNum, int val)
     const QString name = CookerSources::oscSourceName(inputNum);
     if (name.isEmpty())
         return;
-    for (int n = 0; n < modlineCount; ++n) {
-        if (m_sourceNames[std::size_t(n)] == name)
-            emit signalTransformSource(val, n, name);
-    }
+    m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(val, n, name); });
 }
 
 void DataCooker::slotReceiveNavY(int count)
 {
     const QString &name = CookerSources::name(Kind::NavY);
-    for (int n = 0; n < modlineCount; ++n) {
-        if (m_sourceNames[std::size_t(n)] != name)
-            continue;
+    m_sources.forEachNamed(name, [&](int n) {
         qCDebug(lcEngine) << "nav y count in key" << count << n;
         emit signalTransformSource(count, n, name);
-    }
+    });
 }
 
 void DataCooker::slotReceiveNavDecade(int decade)

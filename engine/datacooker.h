@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/cookersources.h"
+#include "engine/cookersourcetable.h"
 
 #include <QList>
 #include <QMap>
@@ -66,7 +66,7 @@ public:
     QTimer *xIncrementClock() const { return m_xIncClock; }
     QTimer *yIncrementClock() const { return m_yIncClock; }
 
-    QString source(int modline) const;
+    QString source(int modline) const { return m_sources.name(modline); }
     Pedal *pedal() const { return m_pedal; }
 
     static int baseControl(int keyIndex);
@@ -177,8 +177,7 @@ private:
     bool m_firstUpdate = false;
     QList<int> m_pressedKeys;
     std::array<QList<int>, 10> m_neighbours;
-    std::array<QString, 6> m_sourceNames;
-    std::array<CookerSources::Kind, 6> m_sourceKinds;
+    CookerSourceTable m_sources;
 
     // Owned; the destructor ends the trigger first, then the latches (each joins its threads).
     std::unique_ptr<Latcher> m_pressureLatch;

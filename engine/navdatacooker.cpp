@@ -44,7 +44,6 @@ NavDataCooker::NavDataCooker(QWidget *parent)
     , m_southTrigger(std::make_unique<Trigger>())
 {
     hide();
-    m_sourceKinds.fill(Kind::Other);
     m_incDecClock = new QTimer(this);
     connect(m_incDecClock, &QTimer::timeout, this, &NavDataCooker::slotTickYIncrementClock,
             Qt::DirectConnection);
@@ -67,13 +66,6 @@ NavDataCooker::~NavDataCooker()
 {
     m_southTrigger.reset();
     m_northTrigger.reset();
-}
-
-QString NavDataCooker::source(int modline) const
-{
-    if (modline < 0 || modline >= modlineCount)
-        return QString();
-    return m_sourceNames[std::size_t(modline)];
 }
 
 bool NavDataCooker::isModlineMode() const
@@ -123,10 +115,8 @@ void NavDataCooker::slotUpdateVals(uchar cc, uchar val)
         if (pedalValue == noPedalValue)
             return;
         m_lastPedalValue = pedalValue;
-        for (int n = 0; n < modlineCount; ++n) {
-            if (m_sourceNames[std::size_t(n)] == CookerSources::pedal())
-                emit signalTransformSource(pedalValue, n, CookerSources::pedal());
-        }
+        const QString &name = CookerSources::pedal();
+        m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(pedalValue, n, name); });
     }
 }
 
@@ -150,7 +140,7 @@ void NavDataCooker::dispatchSources()
 
     if (isModlineMode()) {
         for (int n = 0; n < modlineCount; ++n) {
-            const Kind kind = m_sourceKinds[std::size_t(n)];
+            const Kind kind = m_sources.kindAt(n);
             const QString &name = CookerSources::name(kind);
             switch (kind) {
             case Kind::NavY:
@@ -349,10 +339,7 @@ void NavDataCooker::slotDblTriggerOffS() { emitTriggerValue(0, Kind::NavSTrigDbl
 
 void NavDataCooker::slotSetSource(QString source, int modlineInstance)
 {
-    if (modlineInstance < 0 || modlineInstance >= modlineCount)
-        return;
-    m_sourceKinds[std::size_t(modlineInstance)] = CookerSources::kindOf(source);
-    m_sourceNames[std::size_t(modlineInstance)] = source;
+    m_sources.set(modlineInstance, source);
 }
 
 void NavDataCooker::slotSetCounterParams(int min, int max, bool wrap)
@@ -367,10 +354,7 @@ void NavDataCooker::slotReceiveMidiInput(int val, QString instance)
     if (!isModlineMode())
         return;
     const QString name = CookerSources::midiSourceName(instance);
-    for (int n = 0; n < modlineCount; ++n) {
-        if (m_sourceNames[std::size_t(n)].contains(name))
-            emit signalTransformSource(val, n, name);
-    }
+    m_sources.forEachContaining(name, [&](int n) { emit signalTransformSource(val, n, name); });
 }
 
 void NavDataCooker::slotReceiveOscInput(int inputNum, int val)
@@ -378,10 +362,7 @@ void NavDataCooker::slotReceiveOscInput(int inputNum, int val)
     const QString name = CookerSources::oscSourceName(inputNum);
     if (name.isEmpty())
         return;
-    for (int n = 0; n < modlineCount; ++n) {
-        if (m_sourceNames[std::size_t(n)] == name)
-            emit signalTransformSource(val, n, name);
-    }
+    m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(val, n, name); });
 }
 
 void NavDataCooker::slotSetGlobalGain(float gain) { m_globalGain = gain; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/cookersources.h"
+#include "engine/cookersourcetable.h"
 
 #include <QString>
 #include <QWidget>
@@ -49,7 +49,7 @@ public:
     void setIncDecCount(int count) { m_incDecCount = count; }
     QTimer *incDecClock() const { return m_incDecClock; }
 
-    QString source(int modline) const;
+    QString source(int modline) const { return m_sources.name(modline); }
     Pedal *pedal() const { return m_pedal; }
     int lastPedalValue() const { return m_lastPedalValue; }
 
@@ -125,8 +125,7 @@ private:
     int m_east = 0;
     int m_north = 0;
     int m_south = 0;
-    std::array<QString, 6> m_sourceNames;
-    std::array<CookerSources::Kind, 6> m_sourceKinds;
+    CookerSourceTable m_sources;
     QString m_mode;
     bool m_northPressed = false;
     bool m_southPressed = false;
