@@ -36,6 +36,7 @@ constexpr Entry entries[] = {
     {Kind::FastTrigLatch, "Fast Trig Latch"},
     {Kind::DblTrigLatch, "Dbl Trig Latch"},
     {Kind::LongTrigLatch, "Long Trig Latch"},
+    {Kind::Pedal, "Pedal"},
     {Kind::NavY, "Nav Y"},
     {Kind::NavYDecade, "Nav Y Decade"},
     {Kind::NavYIncDec, "Nav Y Inc-Dec"},
@@ -76,6 +77,17 @@ const Tables &tables()
     return instance;
 }
 
+constexpr int lettersAToH = 8;
+
+// "<prefix> A" to "<prefix> H".
+std::array<QString, lettersAToH> lettered(const char *prefix)
+{
+    std::array<QString, lettersAToH> names;
+    for (int i = 0; i < lettersAToH; ++i)
+        names[std::size_t(i)] = QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(QChar(u'A' + i));
+    return names;
+}
+
 } // namespace
 
 Kind kindOf(const QString &name)
@@ -88,22 +100,22 @@ const QString &name(Kind kind)
     return tables().names[std::size_t(kind)];
 }
 
-const QString &pedal()
-{
-    static const QString text = QStringLiteral("Pedal");
-    return text;
-}
-
 QString midiSourceName(const QString &instance)
 {
+    static const std::array<QString, lettersAToH> names = lettered("MIDI");
+    const char16_t letter = instance.size() == 1 ? instance.at(0).unicode() : u'\0';
+    if (letter >= u'A' && letter < u'A' + lettersAToH)
+        return names[std::size_t(letter - u'A')];
     return QStringLiteral("MIDI %1").arg(instance);
 }
 
-QString oscSourceName(int inputNum)
+const QString &oscSourceName(int inputNum)
 {
-    if (inputNum < 0 || inputNum > 7)
-        return QString();
-    return QStringLiteral("OSC %1").arg(QChar(u'A' + inputNum));
+    static const std::array<QString, lettersAToH> names = lettered("OSC");
+    static const QString none;
+    if (inputNum < 0 || inputNum >= lettersAToH)
+        return none;
+    return names[std::size_t(inputNum)];
 }
 
 } // namespace CookerSources

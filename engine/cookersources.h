@@ -31,6 +31,7 @@ enum class Kind {
     FastTrigLatch,
     DblTrigLatch,
     LongTrigLatch,
+    Pedal,
     NavY,
     NavYDecade,
     NavYIncDec,
@@ -53,11 +54,9 @@ Kind kindOf(const QString &name);
 // The exact name of a kind (empty for Kind::Other).
 const QString &name(Kind kind);
 
-const QString &pedal();
-
-// "MIDI %1" with the input's letter.
+// "MIDI %1" with the input's letter ("MIDI A" to "MIDI H" are made once, not per value).
 QString midiSourceName(const QString &instance);
 // The OSC source of input 0 to 7 ("OSC A" to "OSC H"), or an empty text for other numbers.
-QString oscSourceName(int inputNum);
+const QString &oscSourceName(int inputNum);
 
 } // namespace CookerSources

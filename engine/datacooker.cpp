@@ -42,6 +42,17 @@ const QString &navYx10Name()
     return text;
 }
 
+// The key grid's neighbours of key index 0 to 9, one table for all cookers: two rows of five
+// (0-4 and 5-9, i and i + 5 in one column), row, column and diagonal.
+const QList<int> &neighbourList(int keyIndex)
+{
+    static const QList<int> lists[keyCount] = {
+        {1, 5, 6},       {0, 2, 5, 6, 7}, {1, 3, 6, 7, 8}, {2, 4, 7, 8, 9}, {3, 8, 9},
+        {0, 1, 6},       {0, 1, 2, 5, 7}, {1, 2, 3, 6, 8}, {2, 3, 4, 7, 9}, {3, 4, 8},
+    };
+    return lists[keyIndex];
+}
+
 const QString &modlineOutputName(int modline)
 {
     static const std::array<QString, modlineCount> names = [] {
@@ -63,8 +74,6 @@ DataCooker::DataCooker(int keyIndex, QWidget *parent)
     , m_trigger(std::make_unique<Trigger>())
 {
     hide();
-    for (int k = 0; k < keyCount; ++k)
-        m_neighbours[std::size_t(k)] = neighbours(k);
     m_keyIndex = keyIndex;
     m_baseControl = baseControl(keyIndex);
     m_pedal = new Pedal(this, keyIndex);
@@ -133,14 +142,9 @@ QMap<int, int> DataCooker::baseControlMap()
 
 QList<int> DataCooker::neighbours(int keyIndex)
 {
-    // Two rows of five (0-4 and 5-9, i and i + 5 in one column): row, column and diagonal.
-    static const QList<int> lists[keyCount] = {
-        {1, 5, 6},       {0, 2, 5, 6, 7}, {1, 3, 6, 7, 8}, {2, 4, 7, 8, 9}, {3, 8, 9},
-        {0, 1, 6},       {0, 1, 2, 5, 7}, {1, 2, 3, 6, 8}, {2, 3, 4, 7, 9}, {3, 4, 8},
-    };
     if (keyIndex < 0 || keyIndex >= keyCount)
         return {};
-    return lists[keyIndex];
+    return neighbourList(keyIndex);
 }
 
 void DataCooker::editPressedKeys(int keyNumber, bool pressedReleased)
@@ -164,10 +168,10 @@ int DataCooker::sensorValue(int sensor) const
 
 void DataCooker::slotUpdateVals(uchar cc, uchar val)
 {
-    const int value = CookerMath::scaleSensor(val, m_globalGain);
+    // Every cooker sees every control change; only its own are scaled.
     const int offset = int(cc) - m_baseControl;
     if (m_baseControl >= 0 && offset >= 0 && offset < sensorsPerKey) {
-        m_sensors[std::size_t(offset)] = value;
+        m_sensors[std::size_t(offset)] = CookerMath::scaleSensor(val, m_globalGain);
         updateKeyLockout();
         updateActionGate();
         if (m_actionGate) {
@@ -177,7 +181,7 @@ void DataCooker::slotUpdateVals(uchar cc, uchar val)
         return;
     }
     if (cc == pedalControl) {
-        const int pedalValue = m_pedal->slotWindowInput(value);
+        const int pedalValue = m_pedal->slotWindowInput(CookerMath::scaleSensor(val, m_globalGain));
         if (pedalValue != noPedalValue)
             emitPedal(pedalValue);
     }
@@ -197,7 +201,7 @@ int DataCooker::keyValue() const
 bool DataCooker::isBlockedByListedNeighbour() const
 {
     for (int listed : m_pressedKeys) {
-        if (listed >= 0 && listed < keyCount && m_neighbours[std::size_t(listed)].contains(m_keyIndex))
+        if (listed >= 0 && listed < keyCount && neighbourList(listed).contains(m_keyIndex))
             return true;
     }
     return false;
@@ -390,8 +394,8 @@ void DataCooker::emitToAll(int value, const QString &source)
 
 void DataCooker::emitPedal(int value)
 {
-    const QString &name = CookerSources::pedal();
-    m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(value, n, name); });
+    const QString &name = CookerSources::name(Kind::Pedal);
+    m_sources.forEachOfKind(Kind::Pedal, [&](int n) { emit signalTransformSource(value, n, name); });
 }
 
 void DataCooker::slotSetSource(QString source, int modlineInstance)
@@ -745,7 +749,7 @@ void DataCooker::slotReceiveMidiInput(int val, QString instance)
 
 void DataCooker::slotReceiveOscInput(int inputNum, int val)
 {
-    const QString name = CookerSources::oscSourceName(inputNum);
+    const QString &name = CookerSources::oscSourceName(inputNum);
     if (name.isEmpty())
         return;
     m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(val, n, name); });
@@ -754,7 +758,7 @@ void DataCooker::slotReceiveOscInput(int inputNum, int val)
 void DataCooker::slotReceiveNavY(int count)
 {
     const QString &name = CookerSources::name(Kind::NavY);
-    m_sources.forEachNamed(name, [&](int n) {
+    m_sources.forEachOfKind(Kind::NavY, [&](int n) {
         qCDebug(lcEngine) << "nav y count in key" << count << n;
         emit signalTransformSource(count, n, name);
     });

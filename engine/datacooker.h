@@ -176,7 +176,6 @@ private:
     bool m_pressed = false;
     bool m_firstUpdate = false;
     QList<int> m_pressedKeys;
-    std::array<QList<int>, 10> m_neighbours;
     CookerSourceTable m_sources;
 
     // Owned; the destructor ends the trigger first, then the latches (each joins its threads).

@@ -88,8 +88,9 @@ bool NavDataCooker::updatePress(int value, const Direction &dir, bool &pressed)
 
 void NavDataCooker::slotUpdateVals(uchar cc, uchar val)
 {
-    const int value = CookerMath::scaleSensor(val, m_globalGain);
+    // Every cooker sees every control change; only its own are scaled.
     if (cc >= navWestControl && cc <= navSouthControl) {
+        const int value = CookerMath::scaleSensor(val, m_globalGain);
         switch (cc) {
         case navWestControl: m_west = int(float(value) * m_westGain); break;
         case navEastControl: m_east = int(float(value) * m_eastGain); break;
@@ -111,12 +112,12 @@ void NavDataCooker::slotUpdateVals(uchar cc, uchar val)
         return;
     }
     if (cc == pedalControl) {
-        const int pedalValue = m_pedal->slotWindowInput(value);
+        const int pedalValue = m_pedal->slotWindowInput(CookerMath::scaleSensor(val, m_globalGain));
         if (pedalValue == noPedalValue)
             return;
         m_lastPedalValue = pedalValue;
-        const QString &name = CookerSources::pedal();
-        m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(pedalValue, n, name); });
+        const QString &name = CookerSources::name(Kind::Pedal);
+        m_sources.forEachOfKind(Kind::Pedal, [&](int n) { emit signalTransformSource(pedalValue, n, name); });
     }
 }
 
@@ -359,7 +360,7 @@ void NavDataCooker::slotReceiveMidiInput(int val, QString instance)
 
 void NavDataCooker::slotReceiveOscInput(int inputNum, int val)
 {
-    const QString name = CookerSources::oscSourceName(inputNum);
+    const QString &name = CookerSources::oscSourceName(inputNum);
     if (name.isEmpty())
         return;
     m_sources.forEachNamed(name, [&](int n) { emit signalTransformSource(val, n, name); });

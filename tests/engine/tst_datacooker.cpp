@@ -766,6 +766,11 @@ void tst_DataCooker::midiOscAndNavInputs()
     key.slotReceiveNavY(9);
     QCOMPARE(recorder.all(), (QList<SourceValue>{{55, 0, "MIDI C"}, {77, 1, "OSC C"}, {12, 3, "OSC H"},
                                                  {9, 2, "Nav Y"}}));
+    // An instance outside "A" to "H" still names its own source.
+    key.slotSetSource(QStringLiteral("MIDI AB"), 5);
+    recorder.clear();
+    key.slotReceiveMidiInput(3, QStringLiteral("AB"));
+    QCOMPARE(recorder.all(), (QList<SourceValue>{{3, 5, "MIDI AB"}}));
 }
 
 void tst_DataCooker::pedalReachesEveryKey()
