@@ -3,6 +3,7 @@
 #include "engine/cookerconstants.h"
 #include "engine/cookerkey.h"
 #include "engine/cookermath.h"
+#include "engine/engineclock.h"
 #include "engine/enginelog.h"
 #include "engine/keysafetylockout.h"
 #include "engine/latcher.h"
@@ -10,7 +11,6 @@
 #include "engine/trigger.h"
 
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <cmath>
 
@@ -72,6 +72,7 @@ DataCooker::DataCooker(int keyIndex, QWidget *parent)
     , m_xLatch(std::make_unique<Latcher>())
     , m_yLatch(std::make_unique<Latcher>())
     , m_trigger(std::make_unique<Trigger>())
+    , m_clock(EngineClock::current())
 {
     hide();
     m_keyIndex = keyIndex;
@@ -87,8 +88,9 @@ DataCooker::DataCooker(int keyIndex, QWidget *parent)
     m_keySafetyMode = multipleKeyMode;
     m_actionGate = true;
 
-    m_yIncClock = new QTimer(this);
-    m_xIncClock = new QTimer(this);
+    // Each clock's expiry calls its tick slot directly.
+    m_yIncClock = m_clock->createTimer([this] { slotTickYIncrementClock(); });
+    m_xIncClock = m_clock->createTimer([this] { slotTickXIncrementClock(); });
 
     connect(m_pressureLatch.get(), &Latcher::signalReturnValue, this, &DataCooker::slotPressureLatchReturn);
     connect(m_xLatch.get(), &Latcher::signalReturnValue, this, &DataCooker::slotXLatchReturn);
@@ -97,8 +99,6 @@ DataCooker::DataCooker(int keyIndex, QWidget *parent)
     connect(this, &DataCooker::signalXIncClockStop, this, &DataCooker::slotXIncClockStop);
     connect(this, &DataCooker::signalYIncClockStart, this, &DataCooker::slotYIncClockStart);
     connect(this, &DataCooker::signalYIncClockStop, this, &DataCooker::slotYIncClockStop);
-    connect(m_yIncClock, &QTimer::timeout, this, &DataCooker::slotTickYIncrementClock, Qt::DirectConnection);
-    connect(m_xIncClock, &QTimer::timeout, this, &DataCooker::slotTickXIncrementClock, Qt::DirectConnection);
     Trigger *trigger = m_trigger.get();
     connect(trigger, &Trigger::signalFastTriggerReturn, this, &DataCooker::slotFastTriggerReturn);
     connect(trigger, &Trigger::signalLongTriggerReturn, this, &DataCooker::slotLongTriggerReturn);
@@ -392,6 +392,11 @@ void DataCooker::emitToAll(int value, const QString &source)
         emit signalTransformSource(value, n, source);
 }
 
+void DataCooker::callLater(int ms, void (DataCooker::*slot)())
+{
+    m_clock->singleShot(ms, this, [this, slot] { (this->*slot)(); });
+}
+
 void DataCooker::emitPedal(int value)
 {
     const QString &name = CookerSources::name(Kind::Pedal);
@@ -534,7 +539,7 @@ void DataCooker::updateIncrement(bool xAxis)
             emit signalYIncClockStop();
         return;
     }
-    QTimer *clock = xAxis ? m_xIncClock : m_yIncClock;
+    const EngineTimer *clock = xAxis ? m_xIncClock.get() : m_yIncClock.get();
     if (clock->isActive())
         return;   // a running clock keeps its interval and phase
     if (xAxis)
@@ -634,26 +639,26 @@ void DataCooker::slotYLatchReturn(int val, int)
 void DataCooker::slotFastTriggerReturn()
 {
     emitToAll(maxValue, CookerSources::name(Kind::FastTrig));
-    QTimer::singleShot(triggerOffDelayMs, this, &DataCooker::slotFastTriggerOff);
+    callLater(triggerOffDelayMs, &DataCooker::slotFastTriggerOff);
 }
 
 void DataCooker::slotLongTriggerReturn()
 {
     emitToAll(maxValue, CookerSources::name(Kind::LongTrig));
-    QTimer::singleShot(triggerOffDelayMs, this, &DataCooker::slotLongTriggerOff);
+    callLater(triggerOffDelayMs, &DataCooker::slotLongTriggerOff);
 }
 
 void DataCooker::slotDblTriggerReturn()
 {
     emitToAll(maxValue, CookerSources::name(Kind::DblTrig));
-    QTimer::singleShot(triggerOffDelayMs, this, &DataCooker::slotDblTriggerOff);
+    callLater(triggerOffDelayMs, &DataCooker::slotDblTriggerOff);
 }
 
 void DataCooker::slotOffTriggerReturn()
 {
     qCDebug(lcEngine) << "Off Trigger";
     emitToAll(maxValue, CookerSources::name(Kind::OffTrig));
-    QTimer::singleShot(triggerOffDelayMs, this, &DataCooker::slotOffTriggerOff);
+    callLater(triggerOffDelayMs, &DataCooker::slotOffTriggerOff);
 }
 
 void DataCooker::slotFastTriggerOff()
@@ -680,19 +685,19 @@ void DataCooker::slotFastTriggerLatchReturn()
 {
     qCDebug(lcEngine) << "fast trig latch return";
     emitToAll(0, CookerSources::name(Kind::FastTrigLatch));
-    QTimer::singleShot(triggerLatchOffDelayMs, this, &DataCooker::slotFastTriggerLatchOff);
+    callLater(triggerLatchOffDelayMs, &DataCooker::slotFastTriggerLatchOff);
 }
 
 void DataCooker::slotLongTriggerLatchReturn()
 {
     emitToAll(0, CookerSources::name(Kind::LongTrigLatch));
-    QTimer::singleShot(triggerLatchOffDelayMs, this, &DataCooker::slotLongTriggerLatchOff);
+    callLater(triggerLatchOffDelayMs, &DataCooker::slotLongTriggerLatchOff);
 }
 
 void DataCooker::slotDblTriggerLatchReturn()
 {
     emitToAll(0, CookerSources::name(Kind::DblTrigLatch));
-    QTimer::singleShot(triggerLatchOffDelayMs, this, &DataCooker::slotDblTriggerLatchOff);
+    callLater(triggerLatchOffDelayMs, &DataCooker::slotDblTriggerLatchOff);
 }
 
 void DataCooker::slotFastTriggerLatchOff()

@@ -11,9 +11,10 @@
 #include <memory>
 
 class CookerKey;
+class EngineClock;
+class EngineTimer;
 class Latcher;
 class Pedal;
-class QTimer;
 class Trigger;
 
 // The hosted-mode cooker of one key: picks the key's four sensors out of the controller's sensor
@@ -63,8 +64,8 @@ public:
     // The increment counts the key files and restores with its live state.
     int xIncrementCount() const { return m_xInc.count; }
     int yIncrementCount() const { return m_yInc.count; }
-    QTimer *xIncrementClock() const { return m_xIncClock; }
-    QTimer *yIncrementClock() const { return m_yIncClock; }
+    EngineTimer *xIncrementClock() const { return m_xIncClock.get(); }
+    EngineTimer *yIncrementClock() const { return m_yIncClock.get(); }
 
     QString source(int modline) const { return m_sources.name(modline); }
     Pedal *pedal() const { return m_pedal; }
@@ -157,6 +158,8 @@ private:
     void dispatchTrigger(CookerSources::Kind kind);
     void emitToAll(int value, const QString &source);
     void emitPedal(int value);
+    // Calls one of the own slots ms milliseconds from now, on the engine clock.
+    void callLater(int ms, void (DataCooker::*slot)());
 
     int m_keyIndex;
     int m_baseControl;
@@ -184,8 +187,9 @@ private:
     std::unique_ptr<Latcher> m_yLatch;
     std::unique_ptr<Trigger> m_trigger;
     Pedal *m_pedal = nullptr;   // Qt child
-    QTimer *m_yIncClock = nullptr;
-    QTimer *m_xIncClock = nullptr;
+    EngineClock *m_clock;   // the increment clocks and the trigger fall-back single-shots
+    std::unique_ptr<EngineTimer> m_yIncClock;
+    std::unique_ptr<EngineTimer> m_xIncClock;
     Increment m_xInc;
     Increment m_yInc;
     std::array<bool, triggerFlagCount> m_triggerFlags{};

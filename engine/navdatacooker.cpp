@@ -2,10 +2,9 @@
 
 #include "engine/cookerconstants.h"
 #include "engine/cookermath.h"
+#include "engine/engineclock.h"
 #include "engine/pedal.h"
 #include "engine/trigger.h"
-
-#include <QTimer>
 
 using namespace EngineCooker;
 using CookerSources::Kind;
@@ -40,13 +39,13 @@ NavDataCooker::NavDataCooker(QWidget *parent)
     , m_westGain(navEastWestGain)
     , m_incDecInterval(defaultIncrementInterval)
     , m_incDecDeadZone(defaultDeadZone)
+    , m_clock(EngineClock::current())
     , m_northTrigger(std::make_unique<Trigger>())
     , m_southTrigger(std::make_unique<Trigger>())
 {
     hide();
-    m_incDecClock = new QTimer(this);
-    connect(m_incDecClock, &QTimer::timeout, this, &NavDataCooker::slotTickYIncrementClock,
-            Qt::DirectConnection);
+    // The clock's expiry calls the tick slot directly.
+    m_incDecClock = m_clock->createTimer([this] { slotTickYIncrementClock(); });
 
     Trigger *north = m_northTrigger.get();
     connect(north, &Trigger::signalTriggerReturn, this, &NavDataCooker::slotTriggerReturnN);
@@ -271,6 +270,11 @@ void NavDataCooker::emitToAll(int value, const QString &source)
         emit signalTransformSource(value, n, source);
 }
 
+void NavDataCooker::callLater(int ms, void (NavDataCooker::*slot)())
+{
+    m_clock->singleShot(ms, this, [this, slot] { (this->*slot)(); });
+}
+
 void NavDataCooker::emitTriggerValue(int value, Kind kind)
 {
     emitToAll(value, CookerSources::name(kind));
@@ -281,25 +285,25 @@ void NavDataCooker::emitTriggerValue(int value, Kind kind)
 void NavDataCooker::slotTriggerReturnN()
 {
     emitTriggerValue(m_north, Kind::NavNTrig);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotTriggerOffN);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotTriggerOffN);
 }
 
 void NavDataCooker::slotFastTriggerReturnN()
 {
     emitTriggerValue(m_north, Kind::NavNTrigFast);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotFastTriggerOffN);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotFastTriggerOffN);
 }
 
 void NavDataCooker::slotLongTriggerReturnN()
 {
     emitTriggerValue(m_north, Kind::NavNTrigLong);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotLongTriggerOffN);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotLongTriggerOffN);
 }
 
 void NavDataCooker::slotDblTriggerReturnN()
 {
     emitTriggerValue(m_north, Kind::NavNTrigDbl);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotDblTriggerOffN);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotDblTriggerOffN);
 }
 
 void NavDataCooker::slotTriggerOffN() { emitTriggerValue(0, Kind::NavNTrig); }
@@ -310,25 +314,25 @@ void NavDataCooker::slotDblTriggerOffN() { emitTriggerValue(0, Kind::NavNTrigDbl
 void NavDataCooker::slotTriggerReturnS()
 {
     emitTriggerValue(m_south, Kind::NavSTrig);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotTriggerOffS);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotTriggerOffS);
 }
 
 void NavDataCooker::slotFastTriggerReturnS()
 {
     emitTriggerValue(m_south, Kind::NavSTrigFast);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotFastTriggerOffS);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotFastTriggerOffS);
 }
 
 void NavDataCooker::slotLongTriggerReturnS()
 {
     emitTriggerValue(m_south, Kind::NavSTrigLong);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotLongTriggerOffS);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotLongTriggerOffS);
 }
 
 void NavDataCooker::slotDblTriggerReturnS()
 {
     emitTriggerValue(m_south, Kind::NavSTrigDbl);
-    QTimer::singleShot(triggerOffDelayMs, this, &NavDataCooker::slotDblTriggerOffS);
+    callLater(triggerOffDelayMs, &NavDataCooker::slotDblTriggerOffS);
 }
 
 void NavDataCooker::slotTriggerOffS() { emitTriggerValue(0, Kind::NavSTrig); }

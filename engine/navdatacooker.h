@@ -8,8 +8,9 @@
 #include <array>
 #include <memory>
 
+class EngineClock;
+class EngineTimer;
 class Pedal;
-class QTimer;
 class Trigger;
 
 // The hosted-mode cooker of the nav pad: scales its four directions, turns east and west presses
@@ -47,7 +48,7 @@ public:
     // The Inc-Dec count the nav key files and restores with its live state.
     int incDecCount() const { return m_incDecCount; }
     void setIncDecCount(int count) { m_incDecCount = count; }
-    QTimer *incDecClock() const { return m_incDecClock; }
+    EngineTimer *incDecClock() const { return m_incDecClock.get(); }
 
     QString source(int modline) const { return m_sources.name(modline); }
     Pedal *pedal() const { return m_pedal; }
@@ -119,6 +120,8 @@ private:
     void dispatchTrigger(CookerSources::Kind kind);
     void emitTriggerValue(int value, CookerSources::Kind kind);
     void emitToAll(int value, const QString &source);
+    // Calls one of the own slots ms milliseconds from now, on the engine clock.
+    void callLater(int ms, void (NavDataCooker::*slot)());
     bool isModlineMode() const;
 
     int m_west = 0;
@@ -148,7 +151,8 @@ private:
     float m_westGain;
     int m_incDecInterval;
     int m_incDecDeadZone;
-    QTimer *m_incDecClock = nullptr;
+    EngineClock *m_clock;   // the Inc-Dec clock and the trigger fall-back single-shots
+    std::unique_ptr<EngineTimer> m_incDecClock;
     bool m_incDecUp = true;
     int m_incDecCount = 0;
     int m_lastIncDecSent = -1;

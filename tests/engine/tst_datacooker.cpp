@@ -2,6 +2,7 @@
 
 #include "engine/cookerconstants.h"
 #include "engine/datacooker.h"
+#include "engine/manualclock.h"
 #include "engine/pedal.h"
 
 #include <QRandomGenerator>
@@ -45,10 +46,12 @@ private slots:
     void dblTrig();
     void fastTrigOncePerPressToAllRows();
     void triggerLatches();
+    void triggerFallBackRunsOnTheEngineClock();
     void pressureLatchKeepsValueBeforeRelease();
     void incrementUpdateAndTick();
     void incrementDeadZoneZero();
     void incrementClockRuns();
+    void incrementClockOnTheEngineClock();
 
     void keyPressedSources();
     void navYx10AndKey();
@@ -586,6 +589,35 @@ void tst_DataCooker::triggerLatches()
     QCOMPARE(recorder.valuesOf("Long Trig Latch", 1), (QList<int>{0, 127}));
 }
 
+void tst_DataCooker::triggerFallBackRunsOnTheEngineClock()
+{
+    // The trigger answers from its own threads; the 100 ms and 30 ms that follow are the cooker's,
+    // on the engine clock.
+    ManualClock clock;
+    EngineClock::Scope scope(&clock);
+    CookerHarness h(false);
+    DataCooker *key = h.key(0);
+    key->slotSetSource(QStringLiteral("Fast Trig"), 0);
+    key->slotSetSource(QStringLiteral("Fast Trig Latch"), 1);
+    SourceRecorder recorder(key);
+    press(h, 0);
+    QVERIFY(recorder.waitFor("Fast Trig", 6, 1000));
+    QVERIFY(recorder.waitFor("Fast Trig Latch", 6, 1000));
+    QTest::qWait(150);   // real time alone moves nothing on
+    QCOMPARE(recorder.valuesOf("Fast Trig", 0), QList<int>{127});
+    QCOMPARE(recorder.valuesOf("Fast Trig Latch", 1), QList<int>{0});
+    clock.advance(29);
+    QCOMPARE(recorder.valuesOf("Fast Trig Latch", 1), QList<int>{0});
+    clock.advance(1);
+    QCOMPARE(recorder.valuesOf("Fast Trig Latch", 1), (QList<int>{0, 127}));
+    QCOMPARE(recorder.of("Fast Trig Latch").size(), 12);
+    clock.advance(69);
+    QCOMPARE(recorder.valuesOf("Fast Trig", 0), QList<int>{127});
+    clock.advance(1);
+    QCOMPARE(recorder.valuesOf("Fast Trig", 0), (QList<int>{127, 0}));
+    QCOMPARE(recorder.of("Fast Trig").size(), 12);
+}
+
 void tst_DataCooker::pressureLatchKeepsValueBeforeRelease()
 {
     CookerHarness h(false);
@@ -702,6 +734,29 @@ void tst_DataCooker::incrementClockRuns()
     const int count = key->yIncrementCount();
     QVERIFY2(count <= ms / 11 + 1 && count >= ms / 11 / 3,
              qPrintable(QStringLiteral("%1 steps in %2 ms").arg(count).arg(ms)));
+}
+
+void tst_DataCooker::incrementClockOnTheEngineClock()
+{
+    // One step every interval + 1 ms of the engine clock; updates while it runs keep its phase.
+    ManualClock clock;
+    EngineClock::Scope scope(&clock);
+    CookerHarness h(false);
+    h.setHardwareRevision(2);
+    DataCooker *key = h.key(0);
+    key->slotSetSource(QStringLiteral("Y Increment"), 0);
+    h.feedKey(0, 100);   // Y 127: counts up every 11 ms
+    clock.advance(10);
+    QCOMPARE(key->yIncrementCount(), 0);
+    h.feedKey(0, 110);   // still above the band: the running clock is not restarted
+    clock.advance(1);
+    QCOMPARE(key->yIncrementCount(), 1);
+    clock.advance(110);
+    QCOMPARE(key->yIncrementCount(), 11);
+    release(h, 0);
+    QVERIFY(!key->yIncrementClock()->isActive());
+    clock.advance(100);
+    QCOMPARE(key->yIncrementCount(), 11);
 }
 
 void tst_DataCooker::keyPressedSources()

@@ -1,5 +1,6 @@
 #include "cookertestsupport.h"
 
+#include "engine/manualclock.h"
 #include "engine/navdatacooker.h"
 #include "engine/pedal.h"
 
@@ -30,6 +31,7 @@ private slots:
     void trigLongReleasedEarly();
     void trigKinds();
     void incDecCounting();
+    void enginesClockDrivesIncDecAndTriggerFallBack();
     void outsideInputs();
     void pedalToNinetyNine();
     void anyStreamIsSafe();
@@ -402,6 +404,35 @@ void tst_NavDataCooker::incDecCounting()
     const qint64 ms = clock.elapsed();
     QVERIFY2(nav.incDecCount() <= ms / 11 + 1 && nav.incDecCount() >= ms / 11 / 3,
              qPrintable(QStringLiteral("%1 steps in %2 ms").arg(nav.incDecCount()).arg(ms)));
+}
+
+void tst_NavDataCooker::enginesClockDrivesIncDecAndTriggerFallBack()
+{
+    ManualClock clock;
+    EngineClock::Scope scope(&clock);
+    NavDataCooker nav;
+    nav.setMode(QStringLiteral("modline"));
+    nav.slotSetSource(QStringLiteral("Nav Y Inc-Dec"), 0);
+    nav.slotSetSource(QStringLiteral("Nav N Trig Fast"), 1);
+    SourceRecorder recorder(&nav);
+    feed(nav, 82, 60);   // north 66: the fast trigger starts, and the count goes up every 11 ms
+
+    // The trigger answers in real time with north's value; its fall-back to 0 waits for the
+    // engine clock.
+    QVERIFY(recorder.waitFor("Nav N Trig Fast", 6, 1000));
+    QTest::qWait(150);
+    QCOMPARE(recorder.valuesOf("Nav N Trig Fast", 1), QList<int>{66});
+    QCOMPARE(nav.incDecCount(), 0);
+    clock.advance(55);
+    QCOMPARE(recorder.valuesOf("Nav N Trig Fast", 1), QList<int>{66});
+    QCOMPARE(nav.incDecCount(), 5);
+    clock.advance(45);
+    QCOMPARE(recorder.valuesOf("Nav N Trig Fast", 1), (QList<int>{66, 0}));
+
+    feed(nav, 82, 0);    // released: the clock stops
+    const int count = nav.incDecCount();
+    clock.advance(100);
+    QCOMPARE(nav.incDecCount(), count);
 }
 
 void tst_NavDataCooker::outsideInputs()
