@@ -77,6 +77,17 @@ BasicPresetMap defaultPreset()
     return map;
 }
 
+BasicMasterPresetMap seedMasterMap()
+{
+    BasicMasterPresetMap master;
+    const BasicPresetMap preset = defaultPreset();
+    for (int slot = 0; slot < slotCount; ++slot)
+        master.insert(slotKey(slot), preset);
+    master.insert(QLatin1String(BasicKey::sensitivity), 1.0);
+    master.insert(QLatin1String(BasicKey::backlight), true);
+    return master;
+}
+
 bool isAbsent(const QVariant &value)
 {
     return !value.isValid() || value.typeId() == QMetaType::Nullptr;

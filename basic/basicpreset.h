@@ -28,6 +28,9 @@ bool isCustom(const QVariant &useFactory);
 BasicPresetMap defaultPreset();
 // Sets every default key in `map`, inserting or overwriting; other keys stay.
 void fillDefaults(BasicPresetMap &map);
+// What a first run starts from (the seed file's content): ten default slots, sensitivity 1.0
+// and the backlight on.
+BasicMasterPresetMap seedMasterMap();
 
 // A value that is missing (or null in a file) counts as absent.
 bool isAbsent(const QVariant &value);

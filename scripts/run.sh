@@ -19,9 +19,9 @@ cmake --build build -j "$(build_jobs)" --target "$program"
 
 binary="$PWD/build/$path/$program"
 # The Basic Editor seeds its preset file from ./presets/trevalonezpz.json in its working
-# directory: start it in basic/, which holds that file.
+# directory: start it in its build folder, where the build writes that file.
 if [ "$program" = trevalon-basic-editor ]; then
-    cd basic
+    cd "build/$path"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display found: running $program under Xvfb (a virtual display; nothing is shown on screen)."

@@ -50,7 +50,7 @@ QString seedFilePath()
 
 QString shippedSeedFilePath()
 {
-    return QStringLiteral(TREVALON_SOURCE_DIR "/basic/presets/trevalonezpz.json");
+    return QStringLiteral(TREVALON_BASIC_SEED_FILE);
 }
 
 QString dataFolder()

@@ -4,14 +4,14 @@
 #include <QVariantMap>
 
 // A private world for one Basic Editor test program: data and settings folders in a temporary
-// folder, and a working directory whose ./presets holds the shipped seed file.
+// folder, and a working directory whose ./presets holds the seed file the build wrote.
 namespace BasicTestEnv {
 // Call first in initTestCase, before anything opens the settings store.
 void setUp();
 QString root();
 QString workingDir();
 QString seedFilePath();        // the seed file in the test's working directory
-QString shippedSeedFilePath(); // basic/presets/trevalonezpz.json in the source tree
+QString shippedSeedFilePath(); // presets/trevalonezpz.json that the build writes beside the program
 QString dataFolder();
 QString presetFilePath();
 // Removes the data folder's presets.json and every stored setting.

@@ -43,12 +43,7 @@ struct Recording
 
 QVariantMap defaultMaster()
 {
-    QVariantMap master;
-    for (int i = 0; i < 10; ++i)
-        master.insert(BasicPreset::slotKey(i), BasicPreset::defaultPreset());
-    master.insert("sensitivity", 1.0);
-    master.insert("backlight", true);
-    return master;
+    return BasicPreset::seedMasterMap();
 }
 
 QVariantMap withSlot(QVariantMap master, int slot, const QVariantMap &changes)

@@ -146,7 +146,7 @@ void tst_BasicPreset::jsonOrderAndNumbers()
 
 void tst_BasicPreset::shippedSeedIsTheDefault()
 {
-    // The seed that ships beside the program: ten default slots, sensitivity 1.0, backlight on.
+    // The seed the build writes beside the program: ten default slots, sensitivity 1.0, backlight on.
     BasicMasterPresetMap master;
     for (int i = 0; i < slotCount; ++i)
         master.insert(BasicPreset::slotKey(i), BasicPreset::defaultPreset());
