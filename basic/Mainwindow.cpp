@@ -7,6 +7,8 @@
 #include "basic/presetinterface.h"
 #include "basic/sendbuttonstyles.h"
 #include "basic/sysexcomposer.h"
+#include "device/deviceconstants.h"
+#include "device/deviceresources.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
@@ -22,7 +24,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -38,17 +39,8 @@ namespace basic {
 namespace {
 
 const char *const overlayStyle = "QWidget{ background: rgba(0,0,0,200); }";
-constexpr int DeviceScanIntervalMs = 100;
-
-// A built-in style text; empty when the resource cannot be opened.
-QString readStyleText(const char *path, bool *ok = nullptr)
-{
-    QFile file{QString::fromLatin1(path)};
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    return opened ? QString::fromUtf8(file.readAll()) : QString();
-}
+const char *const fwUpdateStyleFile = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
+const char *const dialogStyleFile = ":/stylesheets/appDialog_Trevalon_WIN.qss";
 
 } // namespace
 
@@ -196,16 +188,16 @@ MainWindow::MainWindow(QWidget *parent)
 
     showIndicator(Indicator::NotConnected);
 
-    grayButtonStyleSheet = readStyleText(":/stylesheets/GrayButtonStyleSheet.qss");
+    grayButtonStyleSheet = DeviceResources::readLatin1(QLatin1String(DeviceConstants::grayButtonStyleSheet));
     bool ok = false;
-    fwUpdateStyleSheet = readStyleText(":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss", &ok);
+    fwUpdateStyleSheet = DeviceResources::readLatin1(QLatin1String(fwUpdateStyleFile), &ok);
     if (ok)
         fwUpdateWindow->setStyleSheet(fwUpdateStyleSheet);
     else
-        qDebug() << "ERROR - could not find fwUpdate style file: " << ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
-    dialogStyleSheet = readStyleText(":/stylesheets/appDialog_Trevalon_WIN.qss", &ok);
+        qDebug() << "ERROR - could not find fwUpdate style file: " << fwUpdateStyleFile;
+    dialogStyleSheet = DeviceResources::readLatin1(QLatin1String(dialogStyleFile), &ok);
     if (!ok)
-        qDebug() << "ERROR: could not open stylesheet: " << ":/stylesheets/appDialog_Trevalon_WIN.qss";
+        qDebug() << "ERROR: could not open stylesheet: " << dialogStyleFile;
 
     presetInterface->slotRecallPreset(0);
     for (Key *key : std::as_const(keys))
@@ -220,7 +212,7 @@ MainWindow::MainWindow(QWidget *parent)
     FontLoader::registerBuiltInFonts();
 
     slotUpdateAboutWindow();
-    ports->pollTimer()->start(DeviceScanIntervalMs);
+    ports->pollTimer()->start(DeviceConstants::portScanIntervalMs);
 
     ui->noFocus->setFocus(Qt::OtherFocusReason);
     controllerConnected = false;

@@ -6,10 +6,10 @@
 #include "basic/copypastehandler.h"
 #include "basic/key.h"
 #include "basic/presetinterface.h"
+#include "device/deviceresources.h"
 #include "ui_Mainwindow.h"
 
 #include <QAction>
-#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -20,11 +20,13 @@ namespace basic {
 void MainWindow::slotInitMenuBar()
 {
     menuBar = new QMenuBar(this);
-    QFile style(QStringLiteral(":/resources/menuBarWin.qss"));
-    if (style.open(QIODevice::ReadOnly))
-        menuBar->setStyleSheet(QString::fromLatin1(style.readAll()));
+    const QString styleFile = QStringLiteral(":/resources/menuBarWin.qss");
+    bool found = false;
+    const QString style = DeviceResources::readLatin1(styleFile, &found);
+    if (found)
+        menuBar->setStyleSheet(style);
     else
-        qDebug() << "ERROR - Could not find menubar stylesheet: " << style.fileName();
+        qDebug() << "ERROR - Could not find menubar stylesheet: " << styleFile;
     menuBar->setGeometry(0, 0, width(), 24);
 
     const auto listed = [this](QAction *action) {

@@ -1,26 +1,14 @@
 #include "basic/sendbuttonstyles.h"
 
-#include <QFile>
+#include "device/deviceresources.h"
 
 namespace basic {
 
-namespace {
-
-QString readStyle(const char *path)
-{
-    QFile file{QString::fromLatin1(path)};
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-} // namespace
-
 SendButtonStyles::SendButtonStyles()
-    : dirtyStyleSheet(readStyle(":/resources/sendbuttondirtystylesheet.qss"))
-    , cleanStyleSheet(readStyle(":/resources/sendbuttoncleanstylesheet.qss"))
-    , dirtyStyleSheetWindows(readStyle(":/resources/sendbuttondirtystylesheet_windows.qss"))
-    , cleanStyleSheetWindows(readStyle(":/resources/sendbuttoncleanstylesheet_windows.qss"))
+    : dirtyStyleSheet(DeviceResources::readLatin1(QStringLiteral(":/resources/sendbuttondirtystylesheet.qss")))
+    , cleanStyleSheet(DeviceResources::readLatin1(QStringLiteral(":/resources/sendbuttoncleanstylesheet.qss")))
+    , dirtyStyleSheetWindows(DeviceResources::readLatin1(QStringLiteral(":/resources/sendbuttondirtystylesheet_windows.qss")))
+    , cleanStyleSheetWindows(DeviceResources::readLatin1(QStringLiteral(":/resources/sendbuttoncleanstylesheet_windows.qss")))
 {
 }
 
