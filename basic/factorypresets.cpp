@@ -10,10 +10,8 @@ namespace basic {
 
 namespace {
 
-constexpr int navKey = 11; // the nav pad comes after keys 1 to 10
-constexpr int modlinesPerKey = 6;
-
 // Short names keep the tables below readable.
+constexpr int navKey = navKeyNumber; // the nav pad comes after keys 1 to 10
 constexpr const char *USB = FactoryDevice::usbMidi;
 constexpr const char *EXP = FactoryDevice::expander;
 constexpr const char *NODEV = FactoryDevice::none;
@@ -65,16 +63,6 @@ QString text(const char *value)
     return QString::fromUtf8(value);
 }
 
-QString ownerName(int key)
-{
-    return key == navKey ? QStringLiteral("nav") : QStringLiteral("key%1").arg(key);
-}
-
-QString modlinePrefix(const QString &owner, int modline)
-{
-    return QStringLiteral("%1_modline%2_").arg(owner).arg(modline);
-}
-
 // The fourteen fields both schemas share. The nav pad's modlines carry no LED fields.
 void putCommonModlineFields(FactoryPresetMap &map, const QString &p, const ModlineRow &r, bool withLeds)
 {
@@ -98,7 +86,7 @@ void putCommonModlineFields(FactoryPresetMap &map, const QString &p, const Modli
 
 void putFullModline(FactoryPresetMap &map, const QString &owner, int modline, const ModlineRow &r, bool withLeds)
 {
-    const QString p = modlinePrefix(owner, modline);
+    const QString p = factoryModlinePrefix(owner, modline);
     putCommonModlineFields(map, p, r, withLeds);
     map[p + QLatin1String("note")] = 60;
     map[p + QLatin1String("velocity")] = 127;
@@ -129,14 +117,14 @@ void fillFullPreset(FactoryPresetMap &map, const char *displayName, const char *
 {
     putPresetEntries(map, displayName, useFactory);
     for (int key = 1; key <= navKey; ++key) {
-        const QString owner = ownerName(key);
+        const QString owner = factoryKeyOwner(key);
         putKeyEntries(map, owner, keys[key - 1]);
         if (key == navKey)
             map[owner + QLatin1String("_modlinemode")] = navModlineMode;
         map[owner + QLatin1String("_counter_min")] = 0;
         map[owner + QLatin1String("_counter_max")] = 127;
         map[owner + QLatin1String("_counter_wrap")] = 1;
-        for (int modline = 1; modline <= modlinesPerKey; ++modline) {
+        for (int modline = 1; modline <= imageModlinesPerKey; ++modline) {
             const ModlineRow *row = &fullDisabled;
             for (const PlacedModline &placed : active) {
                 if (placed.key == key && placed.modline == modline)
@@ -288,6 +276,16 @@ constexpr ModlineRow programDisabled{0, "None",          "1_Lin", 1.0, 0.0,   0,
 
 } // namespace
 
+QString factoryKeyOwner(int key)
+{
+    return key == navKeyNumber ? QStringLiteral("nav") : QStringLiteral("key%1").arg(key);
+}
+
+QString factoryModlinePrefix(const QString &owner, int modline)
+{
+    return QStringLiteral("%1_modline%2_").arg(owner).arg(modline);
+}
+
 FactoryPresets::FactoryPresets()
 {
     constructProgramChangeMap();
@@ -302,19 +300,19 @@ void FactoryPresets::constructProgramChangeMap()
     putPresetEntries(map, "PRGM", FactoryPresetName::programChange);
     for (int key = 1; key <= keyCount; ++key) {
         const ProgramKeyRow &row = programChangeKeys[key - 1];
-        const QString owner = ownerName(key);
+        const QString owner = factoryKeyOwner(key);
         putKeyEntries(map, owner, row.key);
 
         ModlineRow ownPressLed{1, row.ownPressSource, "1_Lin", 1.0, 0.0, 0, 127, 0, "None", noCc, 1, NODEV, "True", "None", 0};
-        const ModlineRow *modlines[modlinesPerKey] = {
+        const ModlineRow *modlines[imageModlinesPerKey] = {
             &programSend, &programSendExp, &ownPressLed, &programLedOff,
             key == 1 ? &programInitCc : &programDisabled,
             key == 1 ? &programPedalCc : &programDisabled,
         };
-        for (int modline = 1; modline <= modlinesPerKey; ++modline)
-            putCommonModlineFields(map, modlinePrefix(owner, modline), *modlines[modline - 1], true);
+        for (int modline = 1; modline <= imageModlinesPerKey; ++modline)
+            putCommonModlineFields(map, factoryModlinePrefix(owner, modline), *modlines[modline - 1], true);
     }
-    map[QStringLiteral("nav_modlinemode")] = 0;
+    map[factoryKeyOwner(navKey) + QLatin1String("_modlinemode")] = 0;
 }
 
 void FactoryPresets::constructElevenRackControlMap()

@@ -266,7 +266,7 @@ void SysExComposer::slotPresetsSent()
 
 void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map, const QString &owner, int m, bool nav)
 {
-    const QString prefix = QStringLiteral("%1_modline%2_").arg(owner).arg(m);
+    const QString prefix = factoryModlinePrefix(owner, m);
     const auto key = [&](const char *field) { return prefix + QLatin1String(field); };
     set(x, "Modline", A::integer(m));
     set(x, "On", A::integer(integer(map, key("enable"))));
@@ -326,7 +326,7 @@ void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, 
     send(x, {A::symbol("preset"), A::integer(p)});
     set(x, "Scene_Name", A::symbol(text(map, QStringLiteral("displayname"))));
     for (int n = 1; n <= keyCount; ++n) {
-        const QString owner = QStringLiteral("key%1").arg(n);
+        const QString owner = factoryKeyOwner(n);
         send(x, {A::symbol("key"), A::integer(n)});
         set(x, "Key_Name", A::symbol(text(map, owner + QLatin1String("_name"))));
         set(x, "Prefix_Name", A::symbol(text(map, owner + QLatin1String("_prefix"))));
@@ -334,13 +334,14 @@ void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, 
         for (int m = 1; m <= imageModlinesPerKey; ++m)
             composeFactoryModline(x, map, owner, m, false);
     }
+    const QString nav = factoryKeyOwner(navKeyNumber);
     send(x, {A::symbol("key"), A::integer(navKeyNumber)});
-    set(x, "Nav_Modline_Mode", A::integer(integer(map, QStringLiteral("nav_modlinemode"))));
-    set(x, "Key_Name", A::symbol(text(map, QStringLiteral("nav_name"))));
-    set(x, "Display_Mode", A::integer(integer(map, QStringLiteral("nav_displaymode"))));
-    set(x, "Prefix_Name", A::symbol(text(map, QStringLiteral("nav_prefix"))));
+    set(x, "Nav_Modline_Mode", A::integer(integer(map, nav + QLatin1String("_modlinemode"))));
+    set(x, "Key_Name", A::symbol(text(map, nav + QLatin1String("_name"))));
+    set(x, "Display_Mode", A::integer(integer(map, nav + QLatin1String("_displaymode"))));
+    set(x, "Prefix_Name", A::symbol(text(map, nav + QLatin1String("_prefix"))));
     for (int m = 1; m <= imageModlinesPerKey; ++m)
-        composeFactoryModline(x, map, QStringLiteral("nav"), m, true);
+        composeFactoryModline(x, map, nav, m, true);
 }
 
 void SysExComposer::slotStandaloneOn()
