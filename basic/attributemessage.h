@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/compiler/imagecompilerconstants.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -12,7 +14,7 @@ namespace basic {
 // a 32-bit integer, a single-precision float or a UTF-8 text.
 struct AttributeAtom
 {
-    enum Type { Long = 1, Float = 2, Symbol = 3 };
+    enum Type { Long = PresetImageCompiler::AtomLong, Float = PresetImageCompiler::AtomFloat, Symbol = PresetImageCompiler::AtomSymbol };
 
     static AttributeAtom symbol(const QString &text) { return {Symbol, 0, 0.0f, text.toUtf8()}; }
     static AttributeAtom symbol(const char *text) { return {Symbol, 0, 0.0f, QByteArray(text)}; }

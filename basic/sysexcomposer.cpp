@@ -112,16 +112,20 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
     set(x, "Scene_Name", A::symbol(text(preset, QLatin1String(BasicKey::displayName))));
     const qint64 channel = integer(preset, QLatin1String(BasicKey::midiChannel));
 
-    const auto offBlock = [&] {
-        set(x, "On", A::integer(0));
-        set(x, "Source", A::symbol("None"));
-        set(x, "Display_Linked", A::integer(0));
+    // Gain 1, offset 0, the linear table, the full range and no slew: the source passes unchanged.
+    const auto passThrough = [&] {
         set(x, "Gain", A::real(1.0));
         set(x, "Offset", A::real(0.0));
         set(x, "Table", A::symbol("1_Lin"));
         set(x, "Min", A::integer(0));
         set(x, "Max", A::integer(127));
         set(x, "Slew", A::integer(0));
+    };
+    const auto offBlock = [&] {
+        set(x, "On", A::integer(0));
+        set(x, "Source", A::symbol("None"));
+        set(x, "Display_Linked", A::integer(0));
+        passThrough();
         set(x, "LED_Menu_Red", A::symbol("None"));
         set(x, "LED_Menu_Green", A::symbol("None"));
         set(x, "Destination", A::symbol("None"));
@@ -190,12 +194,7 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
             set(x, "Display_Linked", A::integer(0));
             set(x, "Modline", A::integer(m));
             set(x, "Source", A::symbol("None"));
-            set(x, "Gain", A::real(1.0));
-            set(x, "Offset", A::real(0.0));
-            set(x, "Table", A::symbol("1_Lin"));
-            set(x, "Min", A::integer(0));
-            set(x, "Max", A::integer(127));
-            set(x, "Slew", A::integer(0));
+            passThrough();
             set(x, "Destination", A::symbol("None"));
             continue;
         }
@@ -204,12 +203,7 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
         set(x, "On", A::integer(cc != -1 ? 1 : 0));
         set(x, "Display_Linked", A::integer(m == 1 ? 1 : 0));
         set(x, "Source", A::symbol(navPad ? "Nav_Y_Inc-Dec" : "Pedal"));
-        set(x, "Gain", A::real(1.0));
-        set(x, "Offset", A::real(0.0));
-        set(x, "Table", A::symbol("1_Lin"));
-        set(x, "Min", A::integer(0));
-        set(x, "Max", A::integer(127));
-        set(x, "Slew", A::integer(0));
+        passThrough();
         set(x, "Destination", A::symbol("CC"));
         set(x, "Channel", A::integer(channel));
         set(x, "Control_Number", A::integer(cc));
