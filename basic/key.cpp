@@ -71,10 +71,7 @@ Key::Key(QWidget *parent, int number)
                     {keyForm.yIncSpeed, "yIncSpeed"},     {keyForm.programNum, "programNum"},
                     {keyForm.programBank, "programBank"}};
 
-    for (QWidget *w : QList<QWidget *>{keyForm.name, keyForm.noteNum, keyForm.noteToggle, keyForm.noteVelocity,
-                                       keyForm.pressureCC, keyForm.pressureSmooth, keyForm.toggleCC, keyForm.toggleHi,
-                                       keyForm.toggleLo, keyForm.xyLatch, keyForm.xyXCC, keyForm.xyYCC,
-                                       keyForm.yIncCC, keyForm.yIncSpeed, keyForm.programBank, keyForm.programNum})
+    for (QWidget *w : editingWidgets())
         w->setAttribute(Qt::WA_MacShowFocusRect, false);
 
     keyForm.yIncSpeed->hide();
@@ -98,15 +95,10 @@ void Key::slotConnectElements()
     for (QCheckBox *box : std::as_const(sourceButtons))
         connect(box, &QCheckBox::clicked, this, &Key::slotValueChanged);
     connect(keyForm.name, &QLineEdit::textEdited, this, &Key::slotValueChanged);
-    connect(keyForm.noteNum, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
-    connect(keyForm.noteVelocity, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
     connect(keyForm.noteToggle, &QCheckBox::clicked, this, &Key::slotValueChanged);
-    for (QSpinBox *box : {keyForm.pressureCC, keyForm.pressureSmooth, keyForm.toggleCC, keyForm.toggleLo,
-                          keyForm.toggleHi, keyForm.xyXCC, keyForm.xyYCC})
-        connect(box, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
     connect(keyForm.xyLatch, &QCheckBox::clicked, this, &Key::slotValueChanged);
-    for (QSpinBox *box : {keyForm.yIncCC, keyForm.yIncSpeed, keyForm.programNum, keyForm.programBank})
-        connect(box, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
+    for (const SpinField &spin : std::as_const(m_spinFields))
+        connect(spin.box, &QSpinBox::valueChanged, this, &Key::slotValueChanged);
 }
 
 void Key::slotValueChanged()
@@ -238,22 +230,22 @@ void Key::deriveSourceRow()
         store("led_green", QStringLiteral("True"));
 }
 
-QList<QWidget *> Key::focusableWidgets() const
+QList<QWidget *> Key::editingWidgets() const
 {
-    QList<QWidget *> widgets{keyForm.name, keyForm.noteNum, keyForm.noteToggle, keyForm.noteVelocity,
-                             keyForm.pressureCC, keyForm.pressureSmooth, keyForm.toggleCC, keyForm.toggleHi,
-                             keyForm.toggleLo, keyForm.xyLatch, keyForm.xyXCC, keyForm.xyYCC,
-                             keyForm.yIncCC, keyForm.yIncSpeed, keyForm.programBank, keyForm.programNum};
-    for (QCheckBox *box : sourceButtons)
-        widgets << box;
-    return widgets;
+    return {keyForm.name, keyForm.noteNum, keyForm.noteToggle, keyForm.noteVelocity,
+            keyForm.pressureCC, keyForm.pressureSmooth, keyForm.toggleCC, keyForm.toggleHi,
+            keyForm.toggleLo, keyForm.xyLatch, keyForm.xyXCC, keyForm.xyYCC,
+            keyForm.yIncCC, keyForm.yIncSpeed, keyForm.programBank, keyForm.programNum};
 }
 
 void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
 {
     const bool custom = BasicPreset::isCustom(preset.value(QStringLiteral("useFactory")));
-    for (QWidget *w : focusableWidgets())
-        w->setFocusPolicy(custom ? Qt::StrongFocus : Qt::NoFocus);
+    const Qt::FocusPolicy policy = custom ? Qt::StrongFocus : Qt::NoFocus;
+    for (QWidget *w : editingWidgets())
+        w->setFocusPolicy(policy);
+    for (QCheckBox *box : std::as_const(sourceButtons))
+        box->setFocusPolicy(policy);
     keyForm.yIncSpeed->hide();
     keyForm.yIncSpeedLabel->hide();
 

@@ -46,15 +46,15 @@ private:
     void deriveSourceRow();
     void store(const char *field, const QVariant &value);
     QString field(const char *name) const;
-    // The sixteen editing widgets and the six source boxes.
-    QList<QWidget *> focusableWidgets() const;
+    // The sixteen editing widgets (the source boxes are in `sourceButtons`).
+    QList<QWidget *> editingWidgets() const;
 
     struct SpinField
     {
         QSpinBox *box;
         const char *field;
     };
-    QList<SpinField> m_spinFields; // the thirteen spin boxes in fill order
+    QList<SpinField> m_spinFields; // the thirteen spin boxes in fill order, each with its field
 };
 
 } // namespace basic
