@@ -18,10 +18,6 @@ inline constexpr char expander[] = "Trevalon_Expander";   // its expander output
 inline constexpr char none[] = "None";                    // LED-only modlines: no MIDI output
 } // namespace FactoryDevice
 
-} // namespace basic
-
-namespace basic {
-
 // Output names in the image compiler's device vocabulary.
 namespace CompilerDevice {
 inline constexpr char usbMidi[] = "Trevalon_USB_MIDI";    // the controller's USB MIDI output
