@@ -1,7 +1,10 @@
 #include "tests/basic/basictestenv.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -81,6 +84,22 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QAction *menuAction(const QMenuBar *bar, const QString &text)
+{
+    for (QAction *top : bar->actions()) {
+        for (QAction *a : top->menu()->actions()) {
+            if (a->text() == text)
+                return a;
+            if (a->menu()) {
+                for (QAction *sub : a->menu()->actions())
+                    if (sub->text() == text)
+                        return sub;
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace BasicTestEnv

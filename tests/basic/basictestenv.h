@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVariantMap>
 
+class QAction;
+class QMenuBar;
+
 // A private world for one Basic Editor test program: data and settings folders in a temporary
 // folder, and a working directory whose ./presets holds the seed file the build wrote.
 namespace BasicTestEnv {
@@ -18,4 +21,6 @@ QString presetFilePath();
 void reset();
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
+// The action of a menu of `bar`, or of one of their submenus, whose text is `text`; null if none.
+QAction *menuAction(const QMenuBar *bar, const QString &text);
 } // namespace BasicTestEnv

@@ -6,6 +6,7 @@
 #include "basic/Mainwindow.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
+#include "device/controllerprotocol.h"
 #include "device/fwupdate.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
@@ -18,8 +19,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
@@ -48,6 +47,7 @@ bool waitUntil(const std::function<bool()> &done, int ms)
 // The complete SysEx messages of a byte stream that carry the maker's identifier.
 QList<QByteArray> makerMessages(const QByteArray &stream)
 {
+    const QByteArray maker(reinterpret_cast<const char *>(ControllerProtocol::manufacturerId), 3);
     QList<QByteArray> messages;
     qsizetype start = stream.indexOf('\xF0');
     while (start >= 0) {
@@ -55,11 +55,22 @@ QList<QByteArray> makerMessages(const QByteArray &stream)
         if (end < 0)
             break;
         const QByteArray message = stream.mid(start, end - start + 1);
-        if (message.size() > 4 && message.at(1) == 0x00 && message.at(2) == 0x21 && message.at(3) == 0x5C)
+        if (message.size() > 4 && message.mid(1, 3) == maker)
             messages << message;
         start = stream.indexOf('\xF0', end);
     }
     return messages;
+}
+
+// What a composer of the test's own sends while `run` drives it.
+QList<QByteArray> referenceSend(const std::function<void(SysExComposer &)> &run)
+{
+    SysExComposer composer;
+    QList<QByteArray> sent;
+    QObject::connect(&composer, &SysExComposer::signalSendSysEx, &composer,
+                     [&](uchar *data, int length) { sent << QByteArray(reinterpret_cast<const char *>(data), length); });
+    run(composer);
+    return sent;
 }
 
 } // namespace
@@ -116,16 +127,7 @@ void tst_BasicEndToEnd::cleanup()
 
 QAction *tst_BasicEndToEnd::menuAction(const QString &text) const
 {
-    for (QAction *top : m_window->menuBar->actions())
-        for (QAction *a : top->menu()->actions()) {
-            if (a->text() == text)
-                return a;
-            if (a->menu())
-                for (QAction *sub : a->menu()->actions())
-                    if (sub->text() == text)
-                        return sub;
-        }
-    return nullptr;
+    return BasicTestEnv::menuAction(m_window->menuBar, text);
 }
 
 // Starts the simulated controller in `mode` and the window, with the confirmation question
@@ -151,20 +153,12 @@ void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigne
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
+// Starts the simulated controller with the firmware the editor carries and the window, and waits
+// for the connection and the standalone-on packets.
 void tst_BasicEndToEnd::startAndConnect()
 {
-    m_sim = std::make_unique<SimController>();
-    SimController::Identity identity;
-    identity.firmwareVersion = {2, 0, 3};
-    m_sim->setIdentity(identity);
-    QString error;
-    QVERIFY2(m_sim->start(&error), qPrintable(error));
-
-    m_closer = std::make_unique<ModalCloser>();
-    m_window = std::make_unique<MainWindow>();
-    m_window->restart = [] {};
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    startWindow(SimController::Mode::Application, {2, 0, 3});
+    QVERIFY(m_window);
     QVERIFY(waitUntil([this] {
         const QString text = m_window->ui->connectedLabel->text();
         if (m_indicator.isEmpty() || m_indicator.last() != text)
@@ -185,11 +179,7 @@ void tst_BasicEndToEnd::connectSaveAndSend()
 {
     startAndConnect();
     // Exactly the five standalone-on packets reached the controller.
-    QList<QByteArray> packets;
-    SysExComposer reference;
-    connect(&reference, &SysExComposer::signalSendSysEx, this,
-            [&](uchar *data, int length) { packets << QByteArray(reinterpret_cast<const char *>(data), length); });
-    reference.slotStandaloneOn();
+    const QList<QByteArray> packets = referenceSend([](SysExComposer &c) { c.slotStandaloneOn(); });
     QCOMPARE(makerMessages(m_sim->received()), packets);
 
     m_sim->clearReceived();
@@ -225,27 +215,19 @@ void tst_BasicEndToEnd::factorySlotReachesTheImage()
     // The image the controller receives equals the one composed from the same saved presets.
     QVariantMap master = m_window->presetInterface->savedMasterMap;
     master.insert("Preset_001", m_window->presetInterface->workingCurrentPreset());
-    QList<QByteArray> expected;
-    SysExComposer reference;
-    connect(&reference, &SysExComposer::signalSendSysEx, this,
-            [&](uchar *data, int length) { expected << QByteArray(reinterpret_cast<const char *>(data), length); });
-    reference.slotComposeAttributeListFromPreset({}, master, 1);
+    const QList<QByteArray> expected =
+        referenceSend([&](SysExComposer &c) { c.slotComposeAttributeListFromPreset({}, master, 1); });
     QCOMPARE(expected.size(), 2);
 
     m_sim->clearReceived();
     QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
     QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 2; }, 10000));
     QCOMPARE(makerMessages(m_sim->received()), expected);
-    QVERIFY(expected.at(1) != [&] {
-        QVariantMap custom = master;
-        custom.insert("Preset_001", m_window->presetInterface->savedMasterMap.value("Preset_000"));
-        QList<QByteArray> other;
-        SysExComposer c;
-        connect(&c, &SysExComposer::signalSendSysEx, this,
-                [&](uchar *data, int length) { other << QByteArray(reinterpret_cast<const char *>(data), length); });
-        c.slotComposeAttributeListFromPreset({}, custom, 1);
-        return other.at(1);
-    }());
+    QVariantMap custom = master;
+    custom.insert("Preset_001", m_window->presetInterface->savedMasterMap.value("Preset_000"));
+    const QList<QByteArray> other =
+        referenceSend([&](SysExComposer &c) { c.slotComposeAttributeListFromPreset({}, custom, 1); });
+    QVERIFY(expected.at(1) != other.at(1));
 }
 
 void tst_BasicEndToEnd::failingThruPortReportedOnce()

@@ -24,7 +24,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -116,23 +115,7 @@ void tst_BasicWindowFlows::cleanup()
 
 QAction *tst_BasicWindowFlows::action(const QString &text) const
 {
-    for (QAction *a : m_window->findChildren<QAction *>())
-        if (a->text() == text)
-            return a;
-    for (QMenu *menu : m_window->menuBar->findChildren<QMenu *>())
-        for (QAction *a : menu->actions())
-            if (a->text() == text)
-                return a;
-    for (QAction *top : m_window->menuBar->actions())
-        for (QAction *a : top->menu()->actions()) {
-            if (a->text() == text)
-                return a;
-            if (a->menu())
-                for (QAction *sub : a->menu()->actions())
-                    if (sub->text() == text)
-                        return sub;
-        }
-    return nullptr;
+    return BasicTestEnv::menuAction(m_window->menuBar, text);
 }
 
 void tst_BasicWindowFlows::connectionState()
@@ -514,9 +497,6 @@ void tst_BasicWindowFlows::importReconciles_data()
     }()) << 0 << 1;
     QTest::newRow("complete") << BasicPreset::toJson(BasicPreset::defaultPreset()) << 0 << 0;
 }
-
-namespace {
-} // namespace
 
 void tst_BasicWindowFlows::importReconciles()
 {
