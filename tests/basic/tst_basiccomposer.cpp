@@ -73,8 +73,6 @@ const char *const offBlock = R"("set" "On" 0
 "set" "LED_Menu_Green" "None"
 "set" "Destination" "None")";
 
-// Logs the composer's own lines of a send, in order.
-
 } // namespace
 
 class tst_BasicComposer : public QObject

@@ -49,6 +49,17 @@ StoreList rows(int key, const QList<QPair<const char *, QVariant>> &fields)
 
 const QString none = QStringLiteral("None");
 
+// Recalls `preset` into a tile, connects it and shows it as the active window, so that key
+// presses reach it as they reach a tile of the main window.
+bool showConnected(Key &key, const BasicPresetMap &preset)
+{
+    key.slotRecallPreset(preset, {});
+    key.slotConnectElements();
+    key.show();
+    key.activateWindow();
+    return QTest::qWaitForWindowActive(&key);
+}
+
 } // namespace
 
 class tst_BasicKey : public QObject
@@ -289,11 +300,7 @@ void tst_BasicKey::returnTogglesFocusedSwitch()
     Key key(nullptr, 5);
     BasicPresetMap preset = BasicPreset::defaultPreset();
     preset.insert("5_key_source", "sourceXY");
-    key.slotRecallPreset(preset, {});
-    key.slotConnectElements();
-    key.show();
-    key.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&key));
+    QVERIFY(showConnected(key, preset));
     Recorder recorder(&key);
     key.keyForm.xyLatch->setFocus();
     QTest::keyClick(key.keyForm.xyLatch, Qt::Key_Return);
@@ -307,12 +314,7 @@ void tst_BasicKey::returnTogglesFocusedSwitch()
 void tst_BasicKey::returnOnSourceBox()
 {
     Key key(nullptr, 1);
-    BasicPresetMap preset = BasicPreset::defaultPreset();
-    key.slotRecallPreset(preset, {});
-    key.slotConnectElements();
-    key.show();
-    key.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&key));
+    QVERIFY(showConnected(key, BasicPreset::defaultPreset()));
     Recorder recorder(&key);
     key.keyForm.sourcePressure->setFocus();
     QTest::keyClick(key.keyForm.sourcePressure, Qt::Key_Return);
@@ -340,11 +342,7 @@ void tst_BasicKey::returnOnSourceBox()
 void tst_BasicKey::otherKeysAndDisabledKeys()
 {
     Key key(nullptr, 1);
-    key.slotRecallPreset(BasicPreset::defaultPreset(), {});
-    key.slotConnectElements();
-    key.show();
-    key.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&key));
+    QVERIFY(showConnected(key, BasicPreset::defaultPreset()));
     Recorder recorder(&key);
     key.keyForm.noFocus->setFocus();
     QTest::keyClick(key.keyForm.noFocus, Qt::Key_A);
