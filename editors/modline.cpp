@@ -2,17 +2,13 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
-#include "editors/livedisplays.h"
 #include "editors/modlinecommon.h"
 #include "editors/modlineoutput.h"
-#include "editors/modlinevocabulary.h"
 #include "editors/presetvalues.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -20,9 +16,6 @@
 
 #include <algorithm>
 
-using namespace ModlineVocabulary;
-using PresetValues::toBool;
-using PresetValues::toDouble;
 using PresetValues::toInt;
 using PresetValues::toText;
 
@@ -39,13 +32,7 @@ Modline::Modline(QWidget *parent, int keyIndex, int modlineIndex)
     setObjectName(QStringLiteral("%1_Key_%2_Modline").arg(keyIndex + 1).arg(modlineIndex + 1));
     m_inner = new QWidget(this);
     m_form.setupUi(m_inner);
-    m_inner->setGeometry(0, 0, Editors::modlineWidth, Editors::modlineHeight);
-    setFixedSize(Editors::modlineWidth, Editors::modlineHeight);
-    move(Editors::modlineX, Editors::modlineTop + Editors::modlinePitch * modlineIndex);
-    m_form.instanceLabel->setText(QStringLiteral("%1").arg((modlineIndex + 1) % 10));
-    m_form.raw->setValue(0);
-    m_form.enable->setStyleSheet(m_styleSheets.modlineEnable(modlineIndex));
-    m_live = new LiveDisplays(m_form.raw, m_form.result, m_form.outputvalue, this);
+    m_live = ModlineCommon::setUpRow(this, m_inner, m_form, Editors::modlineWidth, modlineIndex, m_styleSheets);
 }
 
 Modline::~Modline() = default;
@@ -110,55 +97,30 @@ void Modline::slotValueChanged()
 void Modline::storeEdit(QObject *s)
 {
     const ModlineForm &f = m_form;
-    const QString senderName = s->objectName();
-    qCDebug(lcEditors).noquote() << "slotValueChanged - sender: " + senderName;
-
+    qCDebug(lcEditors).noquote() << "slotValueChanged - sender: " + s->objectName();
     QString name;
     QVariant value;
-    if (senderName.contains(QLatin1String("dest_"))) {
-        name = ModlineDestination::parameterName(senderName, m_destinationCode);
-        if (s == f.dest_b1 || s == f.dest_b2 || s == f.dest_b3)
-            value = static_cast<QSpinBox *>(s)->value();
-        else if (s == f.dest_device || s == f.dest_mmcfunction)
-            value = static_cast<QComboBox *>(s)->currentText();
-        else if (s == f.dest_oscroute)
-            value = f.dest_oscroute->text();
-        qCDebug(lcEditors).noquote().nospace() << "destination menu - jsonName: " << name << " value: "
-                                               << value.toString();
-    } else if (s == f.enable) {
+    if (s == f.enable) {
         name = QStringLiteral("enable");
         value = f.enable->isChecked() ? 1 : 0;
-        m_enabled = f.enable->isChecked();
+        m_params.enabled = f.enable->isChecked();
         qCDebug(lcEditors).nospace() << "slotValueChanged enable - key: " << m_keyIndex
-                                     << " modlineInstance: " << m_modlineIndex << " checked:" << m_enabled;
-    } else if (s == f.initmode || s == f.source || s == f.table || s == f.ledgreen || s == f.ledred) {
-        name = senderName;
+                                     << " modlineInstance: " << m_modlineIndex << " checked:" << m_params.enabled;
+    } else if (s == f.ledgreen || s == f.ledred) {
+        name = s->objectName();
         value = static_cast<QComboBox *>(s)->currentText();
-    } else if (s == f.destination) {
-        qCDebug(lcEditors).noquote() << "modline slotvaluechanged - destination";
-        slotRecallDestinationMenu();
-        name = senderName;
-        value = f.destination->currentText();
-    } else if (s == f.initvalue || s == f.offset || s == f.min || s == f.max || s == f.slew || s == f.delay) {
-        name = senderName;
-        value = static_cast<QSpinBox *>(s)->value();
-    } else if (s == f.gain) {
-        name = QStringLiteral("gain");
-        value = f.gain->value();
-    } else if (s == f.modlinedisplayenable) {
-        name = QStringLiteral("displaylinked");
-        value = f.modlinedisplayenable->isChecked();
+    } else {
+        if (s == f.destination) {
+            qCDebug(lcEditors).noquote() << "modline slotvaluechanged - destination";
+            slotRecallDestinationMenu();
+        }
+        ModlineCommon::fieldEdit(f, s, m_destinationCode, name, value);
     }
 
     if (name.isEmpty() || ModlineCommon::isEmptyText(value))
         qCDebug(lcEditors).noquote().nospace() << "******* ERROR *** jsonName: " << name
                                                << " -- value: " << value.toString();
-    // A change without a parameter name has no key in the preset: storing it would add a junk key.
-    if (name.isEmpty())
-        return;
-    emit signalStoreValue(parameterKey(name), value, -1);
-    if (m_mode == QLatin1String(Editors::standaloneMode) && name == QLatin1String("enable") && toBool(value))
-        emit signalModlineEnabled(parameterKey(QStringLiteral("enable")));
+    ModlineCommon::storeEdit(this, name, value);
 }
 
 // ---- recall ----
@@ -170,31 +132,16 @@ void Modline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &mas
     ModlineForm &f = m_form;
     auto read = [&](const char *field) { return preset.value(parameterKey(QLatin1String(field))); };
 
-    f.enable->setChecked(toBool(read("enable")));
+    // Standalone presets have no init or delay fields: their widgets keep what they show.
     const bool hosted = isHosted();
     if (hosted) {
         f.initvalue->setValue(toInt(read("initvalue")));
         f.delay->setValue(toInt(read("delay")));
         PresetValues::selectExact(f.initmode, toText(read("initmode")));
     }
-    PresetValues::selectExact(f.source, toText(read("source")));
-    PresetValues::selectExact(f.table, toText(read("table")));
-    PresetValues::selectExact(f.destination, toText(read("destination")));
     PresetValues::selectExact(f.ledgreen, toText(read("ledgreen")));
     PresetValues::selectExact(f.ledred, toText(read("ledred")));
-    f.gain->setValue(toDouble(read("gain")));
-    f.offset->setValue(toInt(read("offset")));
-    f.min->setValue(toInt(read("min")));
-    f.max->setValue(toInt(read("max")));
-    f.slew->setValue(toInt(read("slew")));
-    ModlineDestination::readCache(m_cache, preset, [&](const char *field) {
-        return parameterKey(QLatin1String(field));
-    });
-    ModlineDestination::recallDevice(f.dest_device, toText(read("device")), hosted, m_hardwareRevision);
-    PresetValues::selectExactIfPresent(f.dest_mmcfunction, m_cache.mmcFunction);
-    f.dest_oscroute->setText(m_cache.oscRoute);
-    slotRecallDestinationMenu();
-    ModlineCommon::recallDisplayLink(f.modlinedisplayenable, toBool(read("displaylinked")));
+    ModlineCommon::recallFields(this, f, m_cache, preset, hosted, m_hardwareRevision);
 
     slotConnectElements();
     slotStreamSourceData();
@@ -231,7 +178,7 @@ void Modline::slotDisableModline(const QString &parameterName)
 {
     if (parameterName != parameterKey(QStringLiteral("enable")))
         return;
-    m_enabled = false;
+    m_params.enabled = false;
     m_form.enable->setChecked(false);
     emit signalStoreValue(parameterName, false, -1);
     emit signalCheckSavedState();
@@ -255,46 +202,35 @@ void Modline::hosted_slotPopulateDeviceMenu(const QMap<QString, int> &externalDe
 
 // ---- hosted chain ----
 
-void Modline::copyParameters()
+void Modline::slotSetTransformValues()
 {
-    const ModlineForm &f = m_form;
-    m_enabled = f.enable->isChecked();
-    m_gain = float(f.gain->value());
-    m_offset = f.offset->value();
-    m_tableName = f.table->currentText();
-    m_min = f.min->value();
-    m_max = f.max->value();
-    m_slew = f.slew->value();
-    m_delayTime = f.delay->value();
-    m_destinationName = f.destination->currentText();
-    m_sourceName = f.source->currentText();
+    m_params.take(m_form);
+    resolveTable();
+    m_delay.setDelayTime(m_params.delayTime);
+}
 
-    // Resolve the names once here rather than for every value; the scales are tested first.
+// Resolves the table name once here rather than for every value; the scales are tested first.
+void Modline::resolveTable()
+{
+    const QString &table = m_params.tableName;
     m_curve = nullptr;
-    m_scaleIndex = Tables::scaleIndex(m_tableName);
+    m_scaleIndex = Tables::scaleIndex(table);
     if (m_scaleIndex >= 0)
         m_tableKind = TableKind::Scale;
-    else if (m_tableName == QLatin1String("Counter Inc"))
+    else if (table == QLatin1String("Counter Inc"))
         m_tableKind = TableKind::CounterInc;
-    else if (m_tableName == QLatin1String("Counter Dec"))
+    else if (table == QLatin1String("Counter Dec"))
         m_tableKind = TableKind::CounterDec;
-    else if (m_tableName == QLatin1String("Counter Set"))
+    else if (table == QLatin1String("Counter Set"))
         m_tableKind = TableKind::CounterSet;
-    else if (m_tableName == QLatin1String("Toggle"))
+    else if (table == QLatin1String("Toggle"))
         m_tableKind = TableKind::Toggle;
-    else if (m_tableName == QLatin1String("Random"))
+    else if (table == QLatin1String("Random"))
         m_tableKind = TableKind::Random;
-    else if ((m_curve = m_tables.curve(m_tableName)))
+    else if ((m_curve = m_tables.curve(table)))
         m_tableKind = TableKind::Curve;
     else
         m_tableKind = TableKind::PassThrough;   // the empty name, or one no stage knows
-    m_outputCode = ModlineOutput::codeOf(m_destinationName);
-}
-
-void Modline::slotSetTransformValues()
-{
-    copyParameters();
-    m_delay.setDelayTime(m_delayTime);
 }
 
 void Modline::slotStreamSourceData()
@@ -307,29 +243,19 @@ void Modline::slotStreamSourceData()
 
 void Modline::slotTransformSource(int val, int modlineNum, const QString &source)
 {
-    if (!m_form.enable->isChecked() || !m_enabled || val == m_lastValue || modlineNum != m_modlineIndex)
+    if (!m_form.enable->isChecked() || !m_params.enabled || val == m_lastValue || modlineNum != m_modlineIndex)
         return;
-    if (source == QLatin1String(Editors::initSource)) {
-        applyGainOffset(val);
-        return;
+    if (source != QLatin1String(Editors::initSource)) {
+        if (source != m_params.sourceName)
+            return;
+        m_lastValue = val;
+        m_lastSource = source;
+        if (val == Editors::randomSingleRelease) {
+            hosted_slotOutputMidi(-1);
+            return;
+        }
     }
-    if (source != m_sourceName)
-        return;
-    m_lastValue = val;
-    m_lastSource = source;
-    if (val == Editors::randomSingleRelease) {
-        hosted_slotOutputMidi(-1);
-        return;
-    }
-    applyGainOffset(val);
-}
-
-void Modline::applyGainOffset(int val)
-{
-    m_live->setRaw(val);
-    const int v = ModlineCommon::gainOffset(val, m_gain, m_offset);
-    m_live->setResult(v);
-    slotTable(v);
+    slotTable(ModlineCommon::gainOffsetStage(*m_live, val, m_params));
 }
 
 void Modline::slotTable(int input)
@@ -354,14 +280,8 @@ void Modline::slotTable(int input)
         emit hosted_signalCounter(QStringLiteral("Set"), v);
         return;
     case TableKind::Toggle:
-        if (v == 0) {
-            m_toggleArmed = true;
+        if (!ModlineCommon::toggle(v, m_toggleArmed, m_toggleState))
             return;
-        }
-        if (!m_toggleArmed)
-            return;
-        m_toggleArmed = false;
-        m_toggleState = !m_toggleState;
         emit hosted_signalStoreToggleState(m_modlineIndex, m_toggleState);
         v = m_toggleState ? 127 : 0;
         break;
@@ -379,49 +299,30 @@ void Modline::slotTable(int input)
 
 void Modline::slotCounterReturn(int i)
 {
-    const QString table = m_form.table->currentText();
-    if (!table.contains(QLatin1String("Counter")))
-        return;
-    if (table.contains(QLatin1String("Set"))) {
-        m_lastOutputValue = i;
-        m_live->setOutput(i);
-        return;
-    }
-    slotMinMax(i);
+    ModlineCommon::counterReturn(this, m_form.table->currentText(), i, m_lastOutputValue, *m_live);
 }
 
 void Modline::slotMinMax(int input)
 {
-    int v = input;
-    if (m_max >= m_min)
-        v = std::clamp(v, m_min, m_max);
-    slotSmooth(v);
+    slotSmooth(ModlineCommon::limit(input, m_params.min, m_params.max));
 }
 
 void Modline::slotSmooth(int input)
 {
-    if (m_slew > 0)
-        m_slewer.slotSlew(double(input), double(m_slew));
+    if (m_params.slew > 0)
+        m_slewer.slotSlew(double(input), double(m_params.slew));
     else
-        stageAfterTable(input);
-}
-
-void Modline::stageAfterTable(int v)
-{
-    if (m_delayTime > 0)
-        m_delay.slotInputToDealy(v);
-    else
-        slotOutputRoutine(v);
+        slotDelay(input);
 }
 
 void Modline::slotSmoothReturn(int input)
 {
-    stageAfterTable(input);
+    slotDelay(input);
 }
 
 void Modline::slotDelay(int input)
 {
-    stageAfterTable(input);
+    ModlineCommon::delayStage(this, m_delay, m_params.delayTime, input);
 }
 
 void Modline::slotDelayReturn(int input)
@@ -441,11 +342,7 @@ void Modline::slotOutputRoutine(int input)
 
 void Modline::hosted_slotOutputMidi(int outputVal)
 {
-    const ModlineForm &f = m_form;
-    ModlineOutput::emitDestination(this, m_outputCode, outputVal,
-                                   {f.dest_device, f.dest_b1, f.dest_b2, f.dest_b3, f.dest_mmcfunction,
-                                    f.dest_oscroute},
-                                   m_lastLiveNote, true);
+    ModlineOutput::emitDestination(this, m_params.outputCode, outputVal, m_form, m_lastLiveNote, true);
 }
 
 void Modline::slotDisplayVars()

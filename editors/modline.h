@@ -3,6 +3,7 @@
 #include "editors/connectionlist.h"
 #include "editors/modlinedestination.h"
 #include "editors/modlineform.h"
+#include "editors/modlineparameters.h"
 #include "editors/stylesheetset.h"
 #include "engine/delay.h"
 #include "engine/slewer.h"
@@ -15,8 +16,6 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
-
-#include <memory>
 
 class LiveDisplays;
 class QComboBox;
@@ -51,7 +50,7 @@ public:
     QRadioButton *displayLinkButton() const { return m_form.modlinedisplayenable; }
 
     int destinationCode() const { return m_destinationCode; }
-    bool isEnabledCopy() const { return m_enabled; }
+    bool isEnabledCopy() const { return m_params.enabled; }
     const ModlineForm &form() const { return m_form; }
     const LiveDisplays &liveDisplays() const { return *m_live; }
     // The full parameter key of one of this row's fields.
@@ -115,10 +114,8 @@ private:
     enum class TableKind { PassThrough, Curve, Scale, CounterInc, CounterDec, CounterSet, Toggle, Random };
 
     bool isHosted() const;
-    void copyParameters();
+    void resolveTable();
     void storeEdit(QObject *sender);
-    void applyGainOffset(int val);
-    void stageAfterTable(int v);
 
     QString m_mode;
     int m_hardwareRevision = 3;
@@ -133,22 +130,12 @@ private:
     LiveDisplays *m_live = nullptr;   // Qt child of the row
     ConnectionList m_connections;
 
-    // Parameter copies taken by the refresh; the chain reads these, not the widgets. Until the
-    // first refresh the chain stays off.
-    bool m_enabled = false;
-    float m_gain = 1.0f;
-    int m_offset = 0;
-    QString m_tableName;
+    // Parameter copies taken by the refresh; the chain reads these, not the widgets. The table
+    // name is resolved into what the table stage does at the same time.
+    ModlineParameters m_params;
     TableKind m_tableKind = TableKind::PassThrough;
     const uchar *m_curve = nullptr;
     int m_scaleIndex = 0;
-    int m_min = 0;
-    int m_max = 127;
-    int m_slew = 0;
-    int m_delayTime = 0;
-    QString m_destinationName;
-    int m_outputCode = -1;
-    QString m_sourceName;
 
     int m_destinationCode = -1;
     ModlineDestination::Cache m_cache;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/modlinerowwidgets.h"
 #include "editors/modlinevocabulary.h"
 
 #include <QComboBox>
@@ -13,27 +14,17 @@
 // the row's destination, with the port, channel and fields read from the destination widgets.
 namespace ModlineOutput {
 
-// What the output reads from a row's destination section at the moment of output.
-struct Fields
-{
-    const QComboBox *device;
-    const QSpinBox *b1;
-    const QSpinBox *b2;
-    const QSpinBox *b3;
-    const QComboBox *mmcFunction;
-    const QLineEdit *oscRoute;
-};
-
-// Emits the row's destination signal for value v. With releaseMarker, a value of -1 (a key's
-// "Random Single" release) reaches only "Note Live", as the new note -1, and stops there.
+// Emits the row's destination signal for value v, reading the port and fields from the row's
+// destination widgets at this moment. With releaseMarker, a value of -1 (a key's "Random Single"
+// release) reaches only "Note Live", as the new note -1, and stops there.
 template<typename Row>
-void emitDestination(Row *row, int code, int v, const Fields &f, int &lastLiveNote, bool releaseMarker)
+void emitDestination(Row *row, int code, int v, const ModlineRowWidgets &f, int &lastLiveNote, bool releaseMarker)
 {
     using namespace ModlineVocabulary;
-    const QString port = f.device->currentText();
-    const int b1 = f.b1->value();
-    const int b2 = f.b2->value();
-    const int channel = f.b3->value();
+    const QString port = f.dest_device->currentText();
+    const int b1 = f.dest_b1->value();
+    const int b2 = f.dest_b2->value();
+    const int channel = f.dest_b3->value();
     const bool release = releaseMarker && v == -1;
     switch (code) {
     case DestNoteLive:
@@ -65,10 +56,10 @@ void emitDestination(Row *row, int code, int v, const Fields &f, int &lastLiveNo
         break;
     case DestMMC:
         if (v != 0)
-            emit row->hosted_signalMMC(port, b1, f.mmcFunction->currentText());
+            emit row->hosted_signalMMC(port, b1, f.dest_mmcfunction->currentText());
         break;
     case DestOSC:
-        emit row->hosted_signalOSC(f.oscRoute->text(), v);
+        emit row->hosted_signalOSC(f.dest_oscroute->text(), v);
         break;
     case DestAftertouch:
         emit row->hosted_signalAftertouch(port, channel, v);

@@ -2,7 +2,6 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
-#include "editors/livedisplays.h"
 #include "editors/modlinecommon.h"
 #include "editors/modlineoutput.h"
 #include "editors/presetvalues.h"
@@ -10,15 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 
 #include <algorithm>
 
-using PresetValues::toBool;
-using PresetValues::toDouble;
 using PresetValues::toInt;
 using PresetValues::toText;
 
@@ -44,13 +40,7 @@ NavModline::NavModline(QWidget *parent, int modlineIndex)
 {
     m_inner = new QWidget(this);
     m_form.setupUi(m_inner);
-    m_inner->setGeometry(0, 0, Editors::navModlineWidth, Editors::modlineHeight);
-    setFixedSize(Editors::navModlineWidth, Editors::modlineHeight);
-    move(Editors::modlineX, Editors::modlineTop + Editors::modlinePitch * modlineIndex);
-    m_form.instanceLabel->setText(QStringLiteral("%1").arg((modlineIndex + 1) % 10));
-    m_form.raw->setValue(0);
-    m_form.enable->setStyleSheet(m_styleSheets.modlineEnable(modlineIndex));
-    m_live = new LiveDisplays(m_form.raw, m_form.result, m_form.outputvalue, this);
+    m_live = ModlineCommon::setUpRow(this, m_inner, m_form, Editors::navModlineWidth, modlineIndex, m_styleSheets);
     // Every change of the init value, by the user or by a recall, goes through the chain.
     connect(m_form.initvalue, &QSpinBox::valueChanged, this, &NavModline::slotTestValues);
 }
@@ -123,48 +113,21 @@ void NavModline::slotValueChanged()
 void NavModline::storeEdit(QObject *s)
 {
     const NavModlineForm &f = m_form;
-    const QString senderName = s->objectName();
     QString name;
     QVariant value;
-    if (senderName.contains(QLatin1String("dest_"))) {
-        name = ModlineDestination::parameterName(senderName, m_destinationCode);
-        if (s == f.dest_b1 || s == f.dest_b2 || s == f.dest_b3)
-            value = static_cast<QSpinBox *>(s)->value();
-        else if (s == f.dest_device || s == f.dest_mmcfunction)
-            value = static_cast<QComboBox *>(s)->currentText();
-        else if (s == f.dest_oscroute)
-            value = f.dest_oscroute->text();
-        qCDebug(lcEditors).noquote() << "destination menu - jsonName: " + name + " value: " + value.toString();
-    } else if (s == f.enable) {
+    if (s == f.enable) {
         name = QStringLiteral("enable");
         value = f.enable->isChecked();
-    } else if (s == f.initmode || s == f.source || s == f.table) {
-        name = senderName;
-        value = static_cast<QComboBox *>(s)->currentText();
-    } else if (s == f.destination) {
-        slotRecallDestinationMenu();
-        name = senderName;
-        value = f.destination->currentText();
-    } else if (s == f.initvalue || s == f.offset || s == f.min || s == f.max || s == f.slew || s == f.delay) {
-        name = senderName;
-        value = static_cast<QSpinBox *>(s)->value();
-    } else if (s == f.gain) {
-        name = QStringLiteral("gain");
-        value = f.gain->value();
-    } else if (s == f.modlinedisplayenable) {
-        name = QStringLiteral("displaylinked");
-        value = f.modlinedisplayenable->isChecked();
+    } else {
+        if (s == f.destination)
+            slotRecallDestinationMenu();
+        ModlineCommon::fieldEdit(f, s, m_destinationCode, name, value);
     }
 
-    // A change without a parameter name has no key in the preset: storing it would add a junk key.
-    if (name.isEmpty()) {
+    if (name.isEmpty())
         qCDebug(lcEditors).noquote().nospace() << "******* ERROR *** jsonName: " << name
                                                << " -- value: " << value.toString();
-        return;
-    }
-    emit signalStoreValue(parameterKey(name), value, -1);
-    if (m_mode == QLatin1String(Editors::standaloneMode) && name == QLatin1String("enable") && toBool(value))
-        emit signalModlineEnabled(parameterKey(QStringLiteral("enable")));
+    ModlineCommon::storeEdit(this, name, value);
 }
 
 // ---- recall ----
@@ -176,26 +139,13 @@ void NavModline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &
     NavModlineForm &f = m_form;
     auto read = [&](const char *field) { return preset.value(parameterKey(QLatin1String(field))); };
 
-    f.enable->setChecked(toBool(read("enable")));
+    // The init value first: its change goes through the chain with the copies of the previous
+    // preset, and out through the destination fields as they stand before this recall.
     f.initvalue->setValue(toInt(read("initvalue")));
     PresetValues::selectExact(f.initmode, toText(read("initmode")));
-    PresetValues::selectExact(f.source, toText(read("source")));
-    f.gain->setValue(toDouble(read("gain")));
-    f.offset->setValue(toInt(read("offset")));
-    PresetValues::selectExact(f.table, toText(read("table")));
-    f.min->setValue(toInt(read("min")));
-    f.max->setValue(toInt(read("max")));
-    f.slew->setValue(toInt(read("slew")));
     f.delay->setValue(toInt(read("delay")));
-    PresetValues::selectExact(f.destination, toText(read("destination")));
-    ModlineDestination::readCache(m_cache, preset, [&](const char *field) {
-        return parameterKey(QLatin1String(field));
-    });
-    ModlineDestination::recallDevice(f.dest_device, toText(read("device")), isHosted(), m_hardwareRevision);
-    PresetValues::selectExactIfPresent(f.dest_mmcfunction, m_cache.mmcFunction);
-    f.dest_oscroute->setText(m_cache.oscRoute);
-    slotRecallDestinationMenu();
-    ModlineCommon::recallDisplayLink(f.modlinedisplayenable, toBool(read("displaylinked")));
+    ModlineCommon::recallFields(this, f, m_cache, preset, isHosted(), m_hardwareRevision);
+
     slotConnectElements();
     slotStreamSourceData();
     if (isHosted())
@@ -223,7 +173,7 @@ void NavModline::slotDeleteModline(int num, bool disable)
     m_form.enable->setChecked(disable);
     // The chain goes by its copy of the switch, and no refresh follows a removal: without this a
     // removed row would go on playing until the next recall.
-    m_enabled = disable;
+    m_params.enabled = disable;
     emit signalStoreValue(parameterKey(QStringLiteral("enable")), false, -1);
     emit signalCheckSavedState();
 }
@@ -257,22 +207,11 @@ void NavModline::hosted_slotPopulateDeviceMenu(const QMap<QString, int> &externa
 
 void NavModline::slotSetTransformValues()
 {
-    const NavModlineForm &f = m_form;
-    m_enabled = f.enable->isChecked();
-    m_gain = float(f.gain->value());
-    m_offset = f.offset->value();
-    m_tableName = f.table->currentText();
-    m_toggleTable = m_tableName == QLatin1String("Toggle");
+    m_params.take(m_form);
+    m_toggleTable = m_params.tableName == QLatin1String("Toggle");
     // A name without a curve (empty, a key table after a mode switch, a hand-edited one) reads no table.
-    m_curve = m_tables.curve(m_tableName);
-    m_min = f.min->value();
-    m_max = f.max->value();
-    m_slew = f.slew->value();
-    m_delayTime = f.delay->value();
-    m_delay.setDelayTime(m_delayTime);
-    m_destinationName = f.destination->currentText();
-    m_outputCode = ModlineOutput::codeOf(m_destinationName);
-    m_sourceName = f.source->currentText();
+    m_curve = m_tables.curve(m_params.tableName);
+    m_delay.setDelayTime(m_params.delayTime);
 }
 
 void NavModline::slotStreamSourceData()
@@ -287,7 +226,7 @@ void NavModline::slotTransformSource(int val, int modlineNum, const QString &sou
 {
     if (source != QLatin1String(Editors::initSource)) {
         m_currentSource = source;
-        if (modlineNum != m_modlineIndex || source != m_sourceName)
+        if (modlineNum != m_modlineIndex || source != m_params.sourceName)
             return;
         if (val == m_lastValue && m_lastSource == source && !source.contains(QLatin1String("Trig"))
             && !source.contains(QLatin1String("Key")))
@@ -295,10 +234,8 @@ void NavModline::slotTransformSource(int val, int modlineNum, const QString &sou
         m_lastValue = val;
         m_lastSource = m_currentSource;
     }
-    m_live->setRaw(val);
-    const int result = ModlineCommon::gainOffset(val, m_gain, m_offset);
-    m_live->setResult(result);
-    if (m_enabled)
+    const int result = ModlineCommon::gainOffsetStage(*m_live, val, m_params);
+    if (m_params.enabled)
         slotTable(result);
 }
 
@@ -306,15 +243,8 @@ void NavModline::slotTable(int input)
 {
     const int c = std::clamp(input, 0, 127);
     if (m_toggleTable) {
-        if (c == 0) {
-            m_toggleArmed = true;
-            return;
-        }
-        if (!m_toggleArmed)
-            return;
-        m_toggleArmed = false;
-        m_toggleState = !m_toggleState;
-        slotMinMax(m_toggleState ? 127 : 0);
+        if (ModlineCommon::toggle(c, m_toggleArmed, m_toggleState))
+            slotMinMax(m_toggleState ? 127 : 0);
         return;
     }
     slotMinMax(m_curve ? int(m_curve[c]) : c);
@@ -322,37 +252,24 @@ void NavModline::slotTable(int input)
 
 void NavModline::slotCounterReturn(int i)
 {
-    const QString table = m_form.table->currentText();
-    if (!table.contains(QLatin1String("Counter")))
-        return;
-    if (table.contains(QLatin1String("Set"))) {
-        m_outputValue = i;
-        m_live->setOutput(i);
-        return;
-    }
-    slotMinMax(i);
+    ModlineCommon::counterReturn(this, m_form.table->currentText(), i, m_outputValue, *m_live);
 }
 
 void NavModline::slotMinMax(int input)
 {
-    int y = input;
-    if (m_min <= m_max)
-        y = std::clamp(y, m_min, m_max);
-    slotSmooth(y);
+    slotSmooth(ModlineCommon::limit(input, m_params.min, m_params.max));
 }
 
 void NavModline::slotSmooth(int input)
 {
-    if (m_slew == 0)
+    if (m_params.slew == 0) {
         slotDelay(input);
-    else
-        slew(input);
-}
-
-void NavModline::slew(int y)
-{
-    m_slewer.slotSlew(double(y), double(m_slew));
-    m_lastValue = y;
+        return;
+    }
+    // A slewed value becomes the repeat filter's last value, so the same value from the same
+    // source right after it is dropped.
+    m_slewer.slotSlew(double(input), double(m_params.slew));
+    m_lastValue = input;
     m_lastSource = m_currentSource;
 }
 
@@ -363,10 +280,7 @@ void NavModline::slotSmoothReturn(int input)
 
 void NavModline::slotDelay(int input)
 {
-    if (m_delayTime > 0)
-        m_delay.slotInputToDealy(input);
-    else
-        slotOutputRoutine(input);
+    ModlineCommon::delayStage(this, m_delay, m_params.delayTime, input);
 }
 
 void NavModline::slotDelayReturn(int input)
@@ -385,11 +299,7 @@ void NavModline::slotOutputRoutine(int input)
 
 void NavModline::hosted_slotOutputMidi(int outputVal)
 {
-    const NavModlineForm &f = m_form;
-    ModlineOutput::emitDestination(this, m_outputCode, outputVal,
-                                   {f.dest_device, f.dest_b1, f.dest_b2, f.dest_b3, f.dest_mmcfunction,
-                                    f.dest_oscroute},
-                                   m_lastLiveNote, false);
+    ModlineOutput::emitDestination(this, m_params.outputCode, outputVal, m_form, m_lastLiveNote, false);
 }
 
 void NavModline::slotDisplayVars()

@@ -2,6 +2,7 @@
 
 #include "editors/connectionlist.h"
 #include "editors/modlinedestination.h"
+#include "editors/modlineparameters.h"
 #include "editors/navmodlineform.h"
 #include "editors/stylesheetset.h"
 #include "engine/delay.h"
@@ -46,7 +47,7 @@ public:
     QRadioButton *displayLinkButton() const { return m_form.modlinedisplayenable; }
 
     int destinationCode() const { return m_destinationCode; }
-    bool isEnabledCopy() const { return m_enabled; }
+    bool isEnabledCopy() const { return m_params.enabled; }
     const NavModlineForm &form() const { return m_form; }
     const LiveDisplays &liveDisplays() const { return *m_live; }
     QString parameterKey(const QString &field) const;
@@ -104,7 +105,6 @@ public slots:
 private:
     bool isHosted() const;
     void storeEdit(QObject *sender);
-    void slew(int y);
 
     QString m_mode;
     int m_hardwareRevision = 3;
@@ -121,20 +121,11 @@ private:
     int m_destinationCode = -1;
     ModlineDestination::Cache m_cache;
 
-    // Parameter copies taken by the refresh. Until the first refresh the chain stays off.
-    bool m_enabled = false;
-    float m_gain = 1.0f;
-    int m_offset = 0;
-    QString m_tableName;
+    // Parameter copies taken by the refresh; the chain reads these, not the widgets. The table
+    // name is resolved at the same time: a toggle, a curve, or neither.
+    ModlineParameters m_params;
     bool m_toggleTable = false;
     const uchar *m_curve = nullptr;
-    int m_min = 0;
-    int m_max = 127;
-    int m_slew = 0;
-    int m_delayTime = 0;
-    QString m_destinationName;
-    int m_outputCode = -1;
-    QString m_sourceName;
 
     // Live state.
     QString m_currentSource;

@@ -1,72 +1,13 @@
 #pragma once
 
-#include "editors/modlinedestination.h"
+#include "editors/modlinerowwidgets.h"
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QSpinBox;
 class QWidget;
 
 // The widgets of one nav pad modline row (form "navModlineForm"), built at fixed positions on the
-// row's inner widget. The row owns this record; the widgets belong to the inner widget.
-struct NavModlineForm
+// row's inner widget; the nav row has no widget of its own beyond those every modline row has.
+// The row owns this record; the widgets belong to the inner widget.
+struct NavModlineForm : ModlineRowWidgets
 {
     void setupUi(QWidget *form);
-
-    ModlineDestination::Widgets destinationWidgets() const;
-
-    QCheckBox *enable = nullptr;
-    QComboBox *initmode = nullptr;
-    QSpinBox *initvalue = nullptr;
-    QComboBox *source = nullptr;
-    QSpinBox *raw = nullptr;
-    QDoubleSpinBox *gain = nullptr;
-    QSpinBox *offset = nullptr;
-    QSpinBox *result = nullptr;
-    QComboBox *table = nullptr;
-    QSpinBox *min = nullptr;
-    QSpinBox *max = nullptr;
-    QSpinBox *slew = nullptr;
-    QSpinBox *delay = nullptr;
-    QSpinBox *outputvalue = nullptr;
-    QComboBox *destination = nullptr;
-    QSpinBox *dest_b1 = nullptr;
-    QSpinBox *dest_b2 = nullptr;
-    QComboBox *dest_mmcfunction = nullptr;
-    QSpinBox *dest_b3 = nullptr;
-    QComboBox *dest_device = nullptr;
-    QLineEdit *dest_oscroute = nullptr;
-    QRadioButton *modlinedisplayenable = nullptr;
-    QLabel *instanceLabel = nullptr;
-
-    QLabel *label = nullptr;
-    QLabel *label_2 = nullptr;
-    QLabel *label_3 = nullptr;
-    QLabel *label_4 = nullptr;
-    QLabel *hide_border_bleed = nullptr;
-    QLabel *label_13 = nullptr;
-    QLabel *label_33 = nullptr;
-    QLabel *label_34 = nullptr;
-    QLabel *label_35 = nullptr;
-    QLabel *label_36 = nullptr;
-    QLabel *label_37 = nullptr;
-    QLabel *label_38 = nullptr;
-    QLabel *label_39 = nullptr;
-    QLabel *label_40 = nullptr;
-    QLabel *label_41 = nullptr;
-    QLabel *label_42 = nullptr;
-    QLabel *label_43 = nullptr;
-    QLabel *label_44 = nullptr;
-    QLabel *label_45 = nullptr;
-    QLabel *label_47 = nullptr;
-    QLabel *label_48 = nullptr;
-    QLabel *dest_label_b1 = nullptr;
-    QLabel *dest_label_b2 = nullptr;
-    QLabel *dest_label_func = nullptr;
-    QLabel *dest_label_b3 = nullptr;
-    QLabel *dest_label_port = nullptr;
 };

@@ -1,0 +1,85 @@
+#include "editors/modlinecommon.h"
+
+#include "editors/editorslog.h"
+#include "editors/stylesheetset.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWidget>
+
+namespace ModlineCommon {
+
+LiveDisplays *setUpRow(QWidget *row, QWidget *inner, const ModlineRowWidgets &f, int width, int modlineIndex,
+                       const StyleSheetSet &styleSheets)
+{
+    inner->setGeometry(0, 0, width, Editors::modlineHeight);
+    row->setFixedSize(width, Editors::modlineHeight);
+    row->move(Editors::modlineX, Editors::modlineTop + Editors::modlinePitch * modlineIndex);
+    f.instanceLabel->setText(QStringLiteral("%1").arg((modlineIndex + 1) % 10));
+    f.raw->setValue(0);
+    f.enable->setStyleSheet(styleSheets.modlineEnable(modlineIndex));
+    return new LiveDisplays(f.raw, f.result, f.outputvalue, row);
+}
+
+void fixPopupWidths(QWidget *form)
+{
+    const auto combos = form->findChildren<QComboBox *>();
+    for (QComboBox *combo : combos) {
+        combo->view()->setMinimumWidth(
+            std::min(combo->minimumSizeHint().width() + Editors::popupExtraWidth, Editors::popupMaxWidth));
+        combo->view()->setMaximumWidth(Editors::popupMaxWidth);
+    }
+}
+
+void enableHostedWidgets(const ModlineRowWidgets &f, bool hosted)
+{
+    for (QWidget *w : {static_cast<QWidget *>(f.initmode), static_cast<QWidget *>(f.initvalue),
+                       static_cast<QWidget *>(f.delay), static_cast<QWidget *>(f.raw),
+                       static_cast<QWidget *>(f.result), static_cast<QWidget *>(f.outputvalue)})
+        w->setEnabled(hosted);
+}
+
+void fieldEdit(const ModlineRowWidgets &f, const QObject *s, int destinationCode, QString &name, QVariant &value)
+{
+    const QString senderName = s->objectName();
+    if (senderName.contains(QLatin1String("dest_"))) {
+        name = ModlineDestination::parameterName(senderName, destinationCode);
+        if (s == f.dest_b1 || s == f.dest_b2 || s == f.dest_b3)
+            value = static_cast<const QSpinBox *>(s)->value();
+        else if (s == f.dest_device || s == f.dest_mmcfunction)
+            value = static_cast<const QComboBox *>(s)->currentText();
+        else if (s == f.dest_oscroute)
+            value = f.dest_oscroute->text();
+        qCDebug(lcEditors).noquote().nospace() << "destination menu - jsonName: " << name << " value: "
+                                               << value.toString();
+    } else if (s == f.initmode || s == f.source || s == f.table || s == f.destination) {
+        name = senderName;
+        value = static_cast<const QComboBox *>(s)->currentText();
+    } else if (s == f.initvalue || s == f.offset || s == f.min || s == f.max || s == f.slew || s == f.delay) {
+        name = senderName;
+        value = static_cast<const QSpinBox *>(s)->value();
+    } else if (s == f.gain) {
+        name = QStringLiteral("gain");
+        value = f.gain->value();
+    } else if (s == f.modlinedisplayenable) {
+        name = QStringLiteral("displaylinked");
+        value = f.modlinedisplayenable->isChecked();
+    }
+}
+
+void recallDisplayLink(QRadioButton *button, bool linked)
+{
+    QButtonGroup *group = button->group();
+    const bool exclusive = group && group->exclusive();
+    if (exclusive)
+        group->setExclusive(false);
+    button->setChecked(linked);
+    if (exclusive)
+        group->setExclusive(true);
+}
+
+} // namespace ModlineCommon
