@@ -2,6 +2,11 @@
 
 #include "editors/modlinedestination.h"
 
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -9,12 +14,19 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
+class QWidget;
 
 // The widgets a key modline row and a nav modline row both have, under the same object names;
 // each row's own form places them and adds what only it has. The widgets belong to the row's
 // inner widget.
 struct ModlineRowWidgets
 {
+    // Creates, on a form's root, the widgets every row has from the enable switch to the end of the
+    // destination section, with their ranges, texts and tooltips; geometry gives each its place by
+    // object name, and the lists are the items the form's menus start with. The form adds the rest.
+    void setUpCommon(QWidget *form, const QHash<QString, QRect> &geometry, const QStringList &sources,
+                     const QStringList &tables, const QStringList &destinations, const QStringList &ports);
+
     // Destination fields and their labels, as the shared destination rules see them.
     ModlineDestination::Widgets destinationWidgets() const;
 

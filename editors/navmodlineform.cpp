@@ -7,9 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -73,83 +71,39 @@ void NavModlineForm::setupUi(QWidget *form)
     // Inputs stand at y 18 and are 18 high; their headers at y 1, 16 high.
     auto input = [](int x, int w) { return QRect(x, 18, w, 18); };
     auto head = [](int x, int w) { return QRect(x, 1, w, 16); };
-
-    enable = checkBox(form, "enable", QRect(4, 16, 20, 25));
+    const QHash<QString, QRect> geometry{
+        {"enable", {4, 16, 20, 25}},
+        {"initmode", input(27, 41)},         {"label_13", head(28, 39)},
+        {"initvalue", input(70, 22)},        {"label_33", head(65, 27)},
+        {"source", input(99, 97)},           {"label_34", head(99, 97)},
+        {"raw", input(203, 27)},             {"label_35", head(202, 27)},
+        {"label", input(235, 8)},
+        {"gain", input(245, 29)},            {"label_36", head(247, 27)},
+        {"label_2", input(277, 8)},
+        {"offset", input(287, 28)},          {"label_37", head(281, 40)},
+        {"label_3", input(319, 8)},
+        {"result", input(329, 28)},          {"label_38", head(322, 40)},
+        {"table", input(367, 60)},           {"label_39", head(369, 56)},
+        {"min", input(432, 30)},             {"label_40", head(432, 27)},
+        {"max", input(464, 30)},             {"label_41", head(465, 27)},
+        {"slew", input(496, 30)},            {"label_42", head(492, 37)},
+        {"delay", input(528, 30)},           {"label_43", head(529, 27)},
+        {"outputvalue", input(571, 27)},     {"label_44", head(570, 27)},
+        {"destination", input(610, 77)},     {"label_45", head(608, 77)},
+        {"dest_b1", input(691, 30)},         {"dest_label_b1", head(688, 36)},
+        {"dest_b2", input(724, 30)},         {"dest_label_b2", head(724, 30)},
+        {"dest_mmcfunction", input(724, 64)}, {"dest_label_func", head(724, 64)},
+        {"dest_b3", input(756, 30)},         {"dest_label_b3", head(756, 30)},
+        {"dest_device", input(791, 116)},    {"dest_oscroute", input(791, 116)},
+        {"dest_label_port", head(791, 116)},
+        {"label_4", {914, 0, 20, 42}},       {"hide_border_bleed", {916, 0, 10, 42}}};
+    setUpCommon(form, geometry, ModlineVocabulary::NavSourceList(ModlineVocabulary::Mode::Hosted),
+                placeholderTables(), placeholderDestinations(),
+                {QStringLiteral("Trevalon Expander"), QStringLiteral("TVCOM Port 1")});
     enable->setFont(QFont(QStringLiteral("Futura"), 10));
-    enable->setToolTip(enableTip);
-    initmode = comboBox(form, "initmode", input(27, 41), initModes());
-    initmode->setToolTip(initModeTip);
-    label_13 = header(form, "label_13", head(28, 39), QStringLiteral("Mode"));
-    initvalue = spinBox(form, "initvalue", input(70, 22), 0, 127);
-    initvalue->setToolTip(initValueTip);
-    label_33 = header(form, "label_33", head(65, 27), QStringLiteral("Value"));
-    source = comboBox(form, "source", input(99, 97),
-                      ModlineVocabulary::NavSourceList(ModlineVocabulary::Mode::Hosted));
-    source->setToolTip(sourceTip);
-    label_34 = header(form, "label_34", head(99, 97), QStringLiteral("Source"));
-    raw = display(form, "raw", input(203, 27), 0, 127);
-    raw->setToolTip(rawTip);
-    label_35 = header(form, "label_35", head(202, 27), QStringLiteral("Raw"));
-    label = header(form, "label", input(235, 8), QStringLiteral("x"));
-    gain = doubleSpinBox(form, "gain", input(245, 29), -127.0, 127.0);
-    gain->setToolTip(gainTip);
-    label_36 = header(form, "label_36", head(247, 27), QStringLiteral("Gain"));
-    label_2 = header(form, "label_2", input(277, 8), QStringLiteral("+"));
-    offset = spinBox(form, "offset", input(287, 28), -999, 999);
-    offset->setToolTip(offsetTip);
-    label_37 = header(form, "label_37", head(281, 40), QStringLiteral("Offset"));
-    label_3 = header(form, "label_3", input(319, 8), QStringLiteral("="));
-    result = display(form, "result", input(329, 28), 0, 127);
-    result->setToolTip(resultTip);
-    label_38 = header(form, "label_38", head(322, 40), QStringLiteral("Result"));
-    table = comboBox(form, "table", input(367, 60), placeholderTables());
     table->setFont(QFont(QStringLiteral("Tahoma"), 7));
-    table->setToolTip(tableTip);
-    label_39 = header(form, "label_39", head(369, 56), QStringLiteral("Table"));
-    min = spinBox(form, "min", input(432, 30), 0, 127);
-    min->setToolTip(minTip);
-    label_40 = header(form, "label_40", head(432, 27), QStringLiteral("Min"));
-    max = spinBox(form, "max", input(464, 30), 0, 127);
-    max->setToolTip(maxTip);
-    label_41 = header(form, "label_41", head(465, 27), QStringLiteral("Max"));
-    slew = spinBox(form, "slew", input(496, 30), 0, 5000);
-    slew->setToolTip(slewTip);
-    label_42 = header(form, "label_42", head(492, 37), QStringLiteral("Smooth"));
-    delay = spinBox(form, "delay", input(528, 30), 0, 5000);
-    delay->setToolTip(delayTip);
-    label_43 = header(form, "label_43", head(529, 27), QStringLiteral("Delay"));
-    outputvalue = display(form, "outputvalue", input(571, 27), 0, 127);
-    outputvalue->setToolTip(outputValueTip);
-    label_44 = header(form, "label_44", head(570, 27), QStringLiteral("Value"));
-    destination = comboBox(form, "destination", input(610, 77), placeholderDestinations());
-    destination->setToolTip(destinationTip);
-    label_45 = header(form, "label_45", head(608, 77), QStringLiteral("Message Type"));
-
-    dest_b1 = spinBox(form, "dest_b1", input(691, 30), 0, 127);
     dest_b1->setToolTip(mmcIdTip);
-    dest_label_b1 = header(form, "dest_label_b1", head(688, 36), QStringLiteral("Note"));
-    dest_b2 = spinBox(form, "dest_b2", input(724, 30), 0, 127);
-    dest_b2->setToolTip(ccNumberTip);
-    dest_label_b2 = header(form, "dest_label_b2", head(724, 30), QStringLiteral("Vel"));
-    dest_mmcfunction = comboBox(form, "dest_mmcfunction", input(724, 64), mmcFunctions());
-    dest_mmcfunction->setToolTip(mmcFunctionTip);
-    dest_label_func = header(form, "dest_label_func", head(724, 64), QStringLiteral("Function"));
-    dest_b3 = spinBox(form, "dest_b3", input(756, 30), 0, 16);
-    dest_b3->setToolTip(channelTip);
-    dest_label_b3 = header(form, "dest_label_b3", head(756, 30), QStringLiteral("Ch"));
-    dest_device = comboBox(form, "dest_device", input(791, 116),
-                           {QStringLiteral("Trevalon Expander"), QStringLiteral("TVCOM Port 1")});
-    dest_device->setMaxVisibleItems(16);
-    dest_device->setMinimumContentsLength(100);
-    dest_device->setIconSize(QSize(8, 8));
-    dest_device->setToolTip(devicePortTip);
-    dest_oscroute = lineEdit(form, "dest_oscroute", input(791, 116));
-    dest_oscroute->setToolTip(oscRouteTip);
-    dest_label_port = header(form, "dest_label_port", head(791, 116), QStringLiteral("Output Port"));
 
-    label_4 = FormHelpers::label(form, "label_4", QRect(914, 0, 20, 42));
-    hide_border_bleed = FormHelpers::label(form, "hide_border_bleed", QRect(916, 0, 10, 42));
-    hide_border_bleed->setEnabled(false);
     modlinedisplayenable = radioButton(form, "modlinedisplayenable", QRect(942, 19, 17, 17));
     modlinedisplayenable->setToolTip(displayLinkTip);
     label_48 = FormHelpers::label(form, "label_48", QRect(942, 2, 16, 16));
