@@ -18,18 +18,6 @@ using namespace LibraryConstants;
 
 namespace {
 
-// The CV boxes in the order the constructor receives them, with the text a preset that
-// lacks the key stands for.
-struct CvBoxDefault
-{
-    const char *key;
-    const char *text;
-};
-constexpr CvBoxDefault cvBoxDefaults[] = {
-    {"cv1_sources", "Keys/USB"}, {"cv1_control", "Mod Wheel"}, {"cv1_ch", "Ch. 1"}, {"cv1_notes", "Gate"},
-    {"cv2_sources", "Keys/USB"}, {"cv2_control", "Pitch Bend"}, {"cv2_ch", "Ch. 1"}, {"cv2_notes", "Pitch"},
-};
-
 QString dataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -355,13 +343,14 @@ void PresetInterface::slotRecallPreset(int i)
     emit signalRecallPreset(preset, workingMasterMap);
     // The boxes stay connected: a box whose selection changes stores its text into the
     // recalled preset at once.
-    for (size_t n = 0; n < cvBoxes.size() && n < std::size(cvBoxDefaults); ++n) {
+    // The constructor receives the boxes in the order of PresetSchema::cvFields.
+    for (size_t n = 0; n < cvBoxes.size() && n < std::size(PresetSchema::cvFields); ++n) {
         QComboBox *box = cvBoxes[n];
         if (!box)
             continue;
-        const QString key = QString::fromLatin1(cvBoxDefaults[n].key);
+        const QString key = QString::fromLatin1(PresetSchema::cvFields[n].key);
         const QString text = preset.contains(key) ? preset.value(key).toString()
-                                                  : QString::fromLatin1(cvBoxDefaults[n].text);
+                                                  : QString::fromLatin1(PresetSchema::cvFields[n].defaultText);
         box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     slotCheckSaveState();

@@ -4,6 +4,13 @@
 
 namespace PresetSchema {
 
+const CvField cvFields[8] = {
+    {"cv1_sources", "Keys/USB", true}, {"cv1_control", "Mod Wheel", false},
+    {"cv1_ch", "Ch. 1", false},        {"cv1_notes", "Gate", false},
+    {"cv2_sources", "Keys/USB", true}, {"cv2_control", "Pitch Bend", false},
+    {"cv2_ch", "Ch. 1", false},        {"cv2_notes", "Pitch", false},
+};
+
 namespace {
 
 struct Field
@@ -89,16 +96,10 @@ void build(PresetMap &map, Mode mode, int hardwareRevision)
     map.insert(QString::fromLatin1(presetNameKey), QStringLiteral("Default Preset"));
     map.insert(QString::fromLatin1(presetDisplayNameKey), QStringLiteral("DFLT"));
 
-    if (!hosted) {
-        map.insert(QStringLiteral("cv1_sources"), QStringLiteral("Keys/USB"));
-        map.insert(QStringLiteral("cv2_sources"), QStringLiteral("Keys/USB"));
+    for (const CvField &cv : cvFields) {
+        if (!hosted || !cv.standaloneOnly)
+            map.insert(QString::fromLatin1(cv.key), QString::fromLatin1(cv.defaultText));
     }
-    map.insert(QStringLiteral("cv1_control"), QStringLiteral("Mod Wheel"));
-    map.insert(QStringLiteral("cv2_control"), QStringLiteral("Pitch Bend"));
-    map.insert(QStringLiteral("cv1_ch"), QStringLiteral("Ch. 1"));
-    map.insert(QStringLiteral("cv2_ch"), QStringLiteral("Ch. 1"));
-    map.insert(QStringLiteral("cv1_notes"), QStringLiteral("Gate"));
-    map.insert(QStringLiteral("cv2_notes"), QStringLiteral("Pitch"));
 
     for (int key = 1; key <= keyCount; ++key) {
         const QString prefix = keyFieldPrefix(key);

@@ -16,6 +16,16 @@ void build(PresetMap &map, Mode mode, int hardwareRevision);
 // The mode's default preset on its own.
 PresetMap defaults(Mode mode, int hardwareRevision);
 
+// A CV setting of a preset and the text a preset stands for when it lacks the key.
+struct CvField
+{
+    const char *key;
+    const char *defaultText;
+    bool standaloneOnly; // hosted presets do not carry it
+};
+// The eight CV settings, in the order of the main form's CV boxes.
+extern const CvField cvFields[8];
+
 // The key of preset number n in a mode's preset map: "Preset_000" up to "Preset_999"; an empty
 // text from 1000 on.
 QString presetKey(int n);

@@ -241,8 +241,9 @@ MasterPresetMap hosted()
 PresetMap blank()
 {
     PresetMap p = PresetSchema::defaults(Mode::Hosted, builtInRevision);
-    for (const char *cv : {"cv1_ch", "cv1_control", "cv1_notes", "cv2_ch", "cv2_control", "cv2_notes"})
-        p.remove(QLatin1String(cv));
+    // The blank preset carries no CV settings.
+    for (const PresetSchema::CvField &cv : PresetSchema::cvFields)
+        p.remove(QLatin1String(cv.key));
     const QString empty = QStringLiteral("");
     const QString none = QStringLiteral("None");
     p.insert(QLatin1String(LibraryConstants::presetNameKey), QStringLiteral("Blank"));
