@@ -4,6 +4,7 @@
 #include "library/librarylog.h"
 #include "library/presetinterface.h"
 #include "library/presetrules.h"
+#include "library/presetschema.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -175,7 +176,7 @@ void CopyPasteHandler::slotPasteKey()
             // Only the pasted key gives way, from its last modline down.
             QStringList targetEnables;
             for (int modline = 1; modline <= modlinesPerKey; ++modline)
-                targetEnables << QStringLiteral("key%1_modline%2_enable").arg(number).arg(modline);
+                targetEnables << PresetSchema::keyModlinePrefix(currentKey + 1, modline) + QLatin1String("enable");
             const QVariant on(true);
             auto it = preset.end();
             while (active > standaloneModlineLimit && it != preset.begin()) {

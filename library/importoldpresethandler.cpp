@@ -6,6 +6,7 @@
 #include "library/librarylog.h"
 #include "library/presetinterface.h"
 #include "library/presetrules.h"
+#include "library/presetschema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -239,14 +240,14 @@ QVariantMap ImportOldPresetHandler::slotConvertPreset()
     QList<QStringList> modlineNeedles;
     QStringList navModlineNeedles;
     for (int pad = 1; pad <= pads; ++pad) {
-        keyNeedles << QStringLiteral("%1_key_").arg(pad);
+        keyNeedles << PresetSchema::keyFieldPrefix(pad);
         QStringList needles;
         for (int modline = 1; modline <= modlinesPerKey; ++modline)
-            needles << QStringLiteral("key%1_modline%2_").arg(pad).arg(modline);
+            needles << PresetSchema::keyModlinePrefix(pad, modline);
         modlineNeedles << needles;
     }
     for (int modline = 1; modline <= modlinesPerKey; ++modline)
-        navModlineNeedles << QStringLiteral("nav_modline%1").arg(modline);
+        navModlineNeedles << PresetSchema::navModlinePrefix(modline);
 
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         const QString &key = it.key();
