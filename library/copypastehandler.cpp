@@ -100,10 +100,7 @@ void CopyPasteHandler::slotPasteNewPreset()
         return;
     PresetRules::conform(presetClipboard, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
     presets->slotPopulatePresetLists();
-    const int n = presets->slotGetNumPresetsInJson();
-    presets->workingPresetList.append(presetClipboard);
-    presets->savedPresetList.append(presetClipboard);
-    presets->slotOrderPresetsInJson();
+    const int n = presets->appendToPresetLists(presetClipboard);
     presets->slotWriteJSON(presets->savedMasterMap);
     emit signalAddRemovePreset();
     emit signalPresetMenu(n);

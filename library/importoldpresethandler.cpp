@@ -95,13 +95,9 @@ void ImportOldPresetHandler::slotImportOldPreset()
 
         // The file written below holds the unsaved edits of every preset of the mode.
         presets->populatePresetListsFromWorking();
-        const int n = int(presets->workingPresetList.size());
-        presets->workingPresetList.append(convertedPresetMap);
-        presets->savedPresetList.append(convertedPresetMap);
-        presets->slotOrderPresetsInJson();
+        lastIndex = presets->appendToPresetLists(convertedPresetMap);
         presets->slotWriteJSON(presets->savedMasterMap);
         emit signalAddRemovePreset();
-        lastIndex = n;
     }
     if (lastIndex >= 0)
         emit signalPresetMenu(lastIndex);

@@ -251,6 +251,15 @@ void PresetInterface::populatePresetListsFromWorking()
     }
 }
 
+int PresetInterface::appendToPresetLists(const PresetMap &preset)
+{
+    const int n = int(workingPresetList.size());
+    workingPresetList.append(preset);
+    savedPresetList.append(preset);
+    slotOrderPresetsInJson();
+    return n;
+}
+
 void PresetInterface::slotOrderPresetsInJson()
 {
     const int n = slotGetNumPresetsInJson();
@@ -412,9 +421,7 @@ void PresetInterface::slotSavePresetAs(QString presetName)
     slotPopulatePresetLists();
     PresetMap copy = workingPresetList.value(currentPresetNum);
     copy.insert(QString::fromLatin1(presetNameKey), presetName);
-    workingPresetList.append(copy);
-    savedPresetList.append(copy);
-    slotOrderPresetsInJson();
+    appendToPresetLists(copy);
     const QString key = slotGetPresetStringFromInt(currentPresetNum);
     workingMasterMap.insert(key, savedMasterMap.value(key));
     slotRecallPreset(currentPresetNum);
@@ -533,10 +540,7 @@ void PresetInterface::slotImportPreset()
 
     // The file written below holds the unsaved edits of the whole mode.
     populatePresetListsFromWorking();
-    const int n = int(workingPresetList.size());
-    workingPresetList.append(imported);
-    savedPresetList.append(imported);
-    slotOrderPresetsInJson();
+    const int n = appendToPresetLists(imported);
     slotWriteJSON(savedMasterMap);
     emit signalAddRemovePreset();
     emit signalPresetMenu(n);

@@ -39,6 +39,9 @@ public:
     // Fills both preset lists from the working presets, so that renumbering makes every
     // preset's saved state its working state (the imports write the whole mode as edited).
     void populatePresetListsFromWorking();
+    // Appends preset to both preset lists (filled by the caller first) and renumbers the maps
+    // from them; returns the new preset's number. Nothing is written.
+    int appendToPresetLists(const PresetMap &preset);
     // True when n is the number of a preset of the mode (0 up to the count minus 1, with an entry).
     bool isPresetNumber(int n) const;
     // False, with a debug line and a message box, when the mode already holds the most presets
