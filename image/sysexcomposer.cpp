@@ -136,10 +136,7 @@ void SysExComposer::slotSettingsSent()
     releaseSettings();
     if (connected && m_imageMessage)
         emit signalSendSysEx(m_imageMessage, m_imageLength);
-    qCDebug(lcImage) << "SysEx Composer -- Presets Sent";
-    qCDebug(lcImage) << "freeing image";
-    releaseImage();
-    emit signalUpdateComplete();
+    slotPresetsSent();
 }
 
 void SysExComposer::slotPresetsSent()
