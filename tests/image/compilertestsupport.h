@@ -78,22 +78,23 @@ private:
 };
 
 // Takes a stored message into a byte array and releases the compiler's block.
-inline QByteArray takeImage()
+inline QByteArray takeMessage(unsigned char *(*take)(int *length))
 {
     int length = 0;
-    unsigned char *bytes = PresetImageCompiler::takeImageMessage(&length);
+    unsigned char *bytes = take(&length);
     const QByteArray copy(reinterpret_cast<const char *>(bytes), bytes ? length : 0);
     PresetImageCompiler::releaseMessage(bytes);
     return copy;
 }
 
+inline QByteArray takeImage()
+{
+    return takeMessage(PresetImageCompiler::takeImageMessage);
+}
+
 inline QByteArray takeSettings()
 {
-    int length = 0;
-    unsigned char *bytes = PresetImageCompiler::takeSettingsMessage(&length);
-    const QByteArray copy(reinterpret_cast<const char *>(bytes), bytes ? length : 0);
-    PresetImageCompiler::releaseMessage(bytes);
-    return copy;
+    return takeMessage(PresetImageCompiler::takeSettingsMessage);
 }
 
 // The settings block of a settings message, after every length and CRC checked; empty when the
