@@ -78,9 +78,10 @@ void AlphaNumManager::slotDisplayKeyName(int keyNum)
 void AlphaNumManager::slotDisplayParam(int, int val)
 {
     m_prefix = normalisedPrefix(m_prefix);
-    const QString text = parameterText(m_prefix, val);
+    // Every display-linked value comes here; only an open display needs its text.
     if (!m_paramDisplayOpen)
         return;
+    const QString text = parameterText(m_prefix, val);
     if (m_displayMode.contains(modeOnce))
         slotFormatAndOutputString(text);
     if (m_displayMode.contains(modeInitialReturn))

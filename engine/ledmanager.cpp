@@ -18,6 +18,13 @@ constexpr LedModeRow ledModes[] = {
 
 const QString noneMode = QStringLiteral("None");
 
+// Every LED list goes to the controller's port; its name is made once, not per value.
+const QString &ledPort()
+{
+    static const QString name = QString::fromLatin1(EngineOutput::ledPortName);
+    return name;
+}
+
 } // namespace
 
 LEDManager::LEDManager(QObject *parent)
@@ -92,7 +99,7 @@ void LEDManager::sendColour(int colour, const QString &modeName, bool state)
         MIDIPacket::make(controlChange, ledColourController, uchar(colour)),
         MIDIPacket::make(controlChange, ledModeController, uchar(mode)),
     };
-    emit signalSendLEDControl(QString::fromLatin1(ledPortName), packets);
+    emit signalSendLEDControl(ledPort(), packets);
     m_lastPackets = packets;
 }
 
@@ -108,7 +115,7 @@ void LEDManager::slotStateRecallLedLastPacket(const QList<MIDIPacket> &pktlst)
 {
     // The LEDs show again what they showed when the preset was left.
     m_lastPackets = pktlst;
-    emit signalSendLEDControl(QString::fromLatin1(EngineOutput::ledPortName), pktlst);
+    emit signalSendLEDControl(ledPort(), pktlst);
 }
 
 void LEDManager::slotDrainFIFO()

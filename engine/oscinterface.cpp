@@ -2,7 +2,6 @@
 
 #include "engine/enginelog.h"
 
-#include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QtEndian>
 
@@ -131,12 +130,11 @@ void OscInterface::slotWriteDatagram(const QString &tag, int val)
 {
     const QByteArray data = buildDatagram(tag, val);
     qCDebug(lcEngine) << "val - data.size" << val << data.size();
-    const QHostAddress host(m_outputAddress);
-    if (host.isNull()) {
+    if (m_outputHost.isNull()) {
         qCWarning(lcEngine) << "OSC output address is not an address:" << m_outputAddress;
         return;
     }
-    if (m_socket.writeDatagram(data, host, m_outputPort) < 0)
+    if (m_socket.writeDatagram(data, m_outputHost, m_outputPort) < 0)
         qCWarning(lcEngine) << "OSC send failed -" << m_socket.errorString();
 }
 
@@ -184,12 +182,11 @@ void OscInterface::slotSetInputPort(int port)
         qCDebug(lcEngine) << "port changed" << port;
     m_inputPort = quint16(port);
     // The socket listens on the output address: bound to this machine's loopback by default.
-    const QHostAddress host(m_outputAddress);
-    if (host.isNull()) {
+    if (m_outputHost.isNull()) {
         qCWarning(lcEngine) << "OSC input not bound - not an address:" << m_outputAddress;
         return;
     }
-    m_listening = m_socket.bind(host, m_inputPort);
+    m_listening = m_socket.bind(m_outputHost, m_inputPort);
     if (!m_listening)
         qCWarning(lcEngine) << "OSC input not bound -" << m_outputAddress << m_inputPort << m_socket.errorString();
 }
@@ -197,4 +194,5 @@ void OscInterface::slotSetInputPort(int port)
 void OscInterface::slotSetOutputIPAddress(const QString &ipString)
 {
     m_outputAddress = ipString;
+    m_outputHost = QHostAddress(ipString);
 }

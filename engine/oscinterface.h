@@ -3,6 +3,7 @@
 #include "engine/engineoutputconstants.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
@@ -55,6 +56,7 @@ private:
     quint16 m_inputPort = EngineOutput::oscDefaultInputPort;
     quint16 m_outputPort = EngineOutput::oscDefaultOutputPort;
     QString m_outputAddress = QString::fromLatin1(EngineOutput::oscDefaultOutputAddress);
+    QHostAddress m_outputHost{m_outputAddress};   // parsed once per setting, null when it is no address
     std::array<bool, EngineOutput::oscInputCount> m_inputEnabled{};
     std::array<QString, EngineOutput::oscInputCount> m_inputTags;
 };
