@@ -6,9 +6,7 @@
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
 #include "engine/navdatacooker.h"
-
-#include <QApplication>
-#include <QLoggingCategory>
+#include "bench/support/widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,15 +143,6 @@ BENCHMARK(BM_SweepTimedSources)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     // The press and pedal lines would dominate the measurement.
-    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.engine.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "trevalon.engine.debug=false");
 }

@@ -6,9 +6,7 @@
 #include "engine/midiformatoutput.h"
 #include "engine/tables.h"
 #include "bench/support/allocationcounter.h"
-
-#include <QApplication>
-#include <QLoggingCategory>
+#include "bench/support/widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,15 +105,6 @@ BENCHMARK(BM_LedValueIntoSink);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The per-value debug lines are off, as in a program run without debug logging.
-    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.engine.debug=false"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "trevalon.engine.debug=false");
 }
