@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -115,6 +116,14 @@ private:
 };
 
 namespace CookerTest {
+// Gives modline n of a key or nav cooker the n-th of the names.
+template <typename Cooker>
+void setSources(Cooker *cooker, const QStringList &names)
+{
+    for (int n = 0; n < names.size(); ++n)
+        cooker->slotSetSource(names[n], n);
+}
+
 // Threads of this process right now (Linux: entries of /proc/self/task).
 int threadCount();
 // The thread count once threads of earlier tests have ended (unchanged for 200 ms, at most 3 s).

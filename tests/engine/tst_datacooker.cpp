@@ -414,8 +414,7 @@ void tst_DataCooker::liveFootTopBottom()
     h.setHardwareRevision(2);
     DataCooker *key = h.key(7);
     const QStringList names = {"Foot On", "Foot Off", "Top", "Bottom", "Pressure Live", "Pedal"};
-    for (int n = 0; n < 6; ++n)
-        key->slotSetSource(names[n], n);
+    CookerTest::setSources(key, names);
     SourceRecorder recorder(key);
     h.feedKey(7, 100);   // s0 only: Y at the top
     QCOMPARE(recorder.valuesOf("Foot On", 0).last(), 127);
@@ -851,8 +850,7 @@ void tst_DataCooker::unknownSourcesEmitNothing()
     CookerHarness h(false);
     DataCooker *key = h.key(0);
     const QStringList names = {"", "None", "pressure live", "Foot On ", "Init", "Nav Y Decade"};
-    for (int n = 0; n < 6; ++n)
-        key->slotSetSource(names[n], n);
+    CookerTest::setSources(key, names);
     key->slotSetSource(QStringLiteral("Foot On"), 6);   // no such modline
     key->slotSetSource(QStringLiteral("Foot On"), -1);
     SourceRecorder recorder(key);

@@ -262,8 +262,7 @@ void tst_NavDataCooker::modlineSources()
     nav.setMode(QStringLiteral("modline"));
     const QStringList names = {"Nav Y", "Nav Y Decade", "Nav N Foot On", "Nav S Foot On",
                                "Nav N Foot Off", "Nav S Foot Off"};
-    for (int n = 0; n < 6; ++n)
-        nav.slotSetSource(names[n], n);
+    CookerTest::setSources(&nav, names);
     SourceRecorder recorder(&nav);
     allReleased(nav);
     recorder.clear();
@@ -467,8 +466,7 @@ void tst_NavDataCooker::anyStreamIsSafe()
     nav.setMode(QStringLiteral("modline"));
     const QStringList names = {"Nav N Trig", "Nav S Trig Long", "Nav Y Inc-Dec", "Nav N Trig Dbl",
                                "Nav Y", "Pedal"};
-    for (int n = 0; n < 6; ++n)
-        nav.slotSetSource(names[n], n);
+    CookerTest::setSources(&nav, names);
     nav.slotSetSource(QStringLiteral("Nav Y"), 9);   // no such modline
     nav.slotSetCounterParams(12, 0, false);           // maximum below minimum
     QRandomGenerator random(99);
