@@ -264,22 +264,12 @@ void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
         keyForm.sourcesParams->setCurrentIndex(offPage);
 
     keyForm.name->setText(preset.value(field("name")).toString());
-    const auto fill = [&](QSpinBox *box, const char *name) { box->setValue(preset.value(field(name)).toInt()); };
-    fill(keyForm.noteNum, "noteNum");
-    fill(keyForm.noteVelocity, "noteVelocity");
+    // The switches before the numbers: a number that changes is stored back and rewrites the
+    // source row, which must then see the recalled switches, not the ones shown before.
     keyForm.noteToggle->setChecked(preset.value(field("noteToggle")).toBool());
-    fill(keyForm.pressureCC, "pressureCC");
-    fill(keyForm.pressureSmooth, "pressureSmooth");
-    fill(keyForm.toggleCC, "toggleCC");
-    fill(keyForm.toggleLo, "toggleLo");
-    fill(keyForm.toggleHi, "toggleHi");
-    fill(keyForm.xyXCC, "xyXCC");
-    fill(keyForm.xyYCC, "xyYCC");
     keyForm.xyLatch->setChecked(preset.value(field("xyLatch")).toBool());
-    fill(keyForm.yIncCC, "yIncCC");
-    fill(keyForm.yIncSpeed, "yIncSpeed");
-    fill(keyForm.programNum, "programNum");
-    fill(keyForm.programBank, "programBank");
+    for (const SpinField &spin : std::as_const(m_spinFields))
+        spin.box->setValue(preset.value(field(spin.field)).toInt());
 }
 
 void Key::slotEnableDisableKeyEvents(bool disabled)

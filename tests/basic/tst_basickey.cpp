@@ -75,6 +75,8 @@ private slots:
     void recallShowsSource();
     void recallFocusPolicies();
     void recallWritesBackOnlyChangedNumbers();
+    void recallDerivesRowFromRecalledSwitches_data();
+    void recallDerivesRowFromRecalledSwitches();
     void returnTogglesFocusedSwitch();
     void returnOnSourceBox();
     void otherKeysAndDisabledKeys();
@@ -293,6 +295,54 @@ void tst_BasicKey::recallWritesBackOnlyChangedNumbers()
     QCOMPARE(recorder.stores.first(), Store("2_key_noteNum", 99));
     QCOMPARE(recorder.stores.size(), 1 + 5); // the field and the "no source" row
     QCOMPARE(recorder.checks, 1);
+}
+
+void tst_BasicKey::recallDerivesRowFromRecalledSwitches_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("switchField");
+    QTest::addColumn<QString>("numberField");
+    QTest::addColumn<QString>("derivedField");
+    QTest::addColumn<QString>("shownBefore");
+    QTest::addColumn<QString>("recalled");
+    QTest::newRow("note toggle off") << "sourceNote" << "noteToggle" << "noteNum" << "modline_table" << "Toggle_127" << "1_Lin";
+    QTest::newRow("xy latch on") << "sourceXY" << "xyLatch" << "xyXCC" << "modline_source" << "X_Live" << "X_Latch";
+}
+
+void tst_BasicKey::recallDerivesRowFromRecalledSwitches()
+{
+    // Two slots that differ in a number and in the switch the row depends on: the number's
+    // write-back must derive the row from the recalled switch, not from the one shown before.
+    QFETCH(QString, source);
+    QFETCH(QString, switchField);
+    QFETCH(QString, numberField);
+    QFETCH(QString, derivedField);
+    QFETCH(QString, shownBefore);
+    QFETCH(QString, recalled);
+    const QString prefix = QStringLiteral("6_key_");
+    BasicPresetMap first = BasicPreset::defaultPreset();
+    first.insert(prefix + "source", source);
+    first.insert(prefix + switchField, switchField == QLatin1String("noteToggle") ? 1 : 0);
+    BasicPresetMap second = first;
+    second.insert(prefix + switchField, switchField == QLatin1String("noteToggle") ? 0 : 1);
+    second.insert(prefix + numberField, 40);
+
+    QWidget parent;
+    Key key(&parent, 6);
+    key.slotRecallPreset(first, {});
+    key.slotConnectElements();
+    key.findChild<QSpinBox *>(numberField)->setValue(first.value(prefix + numberField).toInt() + 1);
+    Recorder recorder(&key);
+    key.slotRecallPreset(first, {});
+    QCOMPARE(recorder.stores.last(), Store(prefix + "led_green", "True"));
+    QVERIFY(recorder.stores.contains(Store(prefix + derivedField, shownBefore)));
+
+    recorder.clear();
+    key.slotRecallPreset(second, {});
+    QCOMPARE(recorder.checks, 1);
+    QCOMPARE(recorder.stores.first(), Store(prefix + numberField, 40));
+    QVERIFY2(recorder.stores.contains(Store(prefix + derivedField, recalled)), qPrintable(recalled));
+    QVERIFY(!recorder.stores.contains(Store(prefix + derivedField, shownBefore)));
 }
 
 void tst_BasicKey::returnTogglesFocusedSwitch()
