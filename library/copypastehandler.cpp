@@ -1,5 +1,6 @@
 #include "library/copypastehandler.h"
 
+#include "library/jsonobjectfile.h"
 #include "library/libraryconstants.h"
 #include "library/librarylog.h"
 #include "library/presetinterface.h"
@@ -7,8 +8,6 @@
 #include "library/presetschema.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 using namespace LibraryConstants;
 
@@ -115,7 +114,8 @@ void CopyPasteHandler::slotClearPreset()
         qCDebug(lcLibrary) << "blank preset not found";
         return;
     }
-    PresetMap blank = QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    // Our own resource: a copy that does not parse clears to the defaults alone.
+    PresetMap blank = JsonObjectFile::parse(file.readAll()).map;
     file.close();
     presets->defaultPresetMap.clear();
     if (mode == QLatin1String(modeHosted))
