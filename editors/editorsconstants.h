@@ -49,7 +49,7 @@ constexpr int keyWindowNarrow = 935;
 constexpr int keyWindowWide = 1150;
 constexpr int keyRuleNarrow = 915;
 constexpr int keyRuleWide = 1130;
-constexpr int keyWindowBaseHeight = 128;   // plus one row pitch per shown row
+constexpr int keyWindowBaseHeight = 128;   // a key or nav window: plus one row pitch per shown row
 constexpr int windowButtonsAboveBottom = 30;
 constexpr double windowTopScreenDivisor = 2.4;
 

@@ -2,7 +2,6 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
-#include "editors/keycounter.h"
 #include "editors/modline.h"
 #include "editors/presetvalues.h"
 #include "engine/datacooker.h"
@@ -19,8 +18,6 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include <algorithm>
-
 using PresetValues::toText;
 
 namespace {
@@ -32,7 +29,6 @@ constexpr int lowerTileRowY = 224;
 constexpr int upperTileRowY = 150;
 constexpr int windowCascade = 15;
 constexpr int windowLeft = 20;
-constexpr int maxShownModlines = 6;
 
 const char outlinedStyleSheet[] = "background-color: rgba(120,120,120,255);";
 const char clearStyleSheet[] = "background-color: rgba(0,0,0,0);";
@@ -182,25 +178,18 @@ void Key::slotRecallShowModlines(const QVariantMap &preset, const QVariantMap &m
 
 void Key::slotAddSubtractModlines()
 {
-    QObject *s = sender();
-    if (s == m_keyWindowForm->addmodline) {
-        ++m_shownModlines;
-    } else if (s == m_keyWindowForm->deletemodline) {
-        emit signalDeleteModline(m_shownModlines, false);
-        --m_shownModlines;
-    }
-    m_shownModlines = std::clamp(m_shownModlines, Editors::minShownModlines, maxShownModlines);
+    m_shownModlines = ModlineRows::afterAddOrDelete(this, sender(), m_keyWindowForm->addmodline,
+                                                    m_keyWindowForm->deletemodline, m_shownModlines);
     slotWindowHeight(m_shownModlines);
 }
 
 void Key::slotWindowHeight(int shownModlines)
 {
-    if (shownModlines < Editors::minShownModlines || shownModlines > maxShownModlines)
-        return;
-    const int height = Editors::keyWindowBaseHeight + Editors::modlinePitch * shownModlines;
-    m_keyWindowForm->frame->setFixedHeight(height);
-    ModlineRows::layOut(m_keyWindow.get(), height, m_keyWindowForm->addmodline, m_keyWindowForm->deletemodline,
-                        QList<QWidget *>(m_modlines.cbegin(), m_modlines.cend()), shownModlines);
+    const int height = ModlineRows::layOut(m_keyWindow.get(), m_keyWindowForm->addmodline,
+                                           m_keyWindowForm->deletemodline,
+                                           QList<QWidget *>(m_modlines.cbegin(), m_modlines.cend()), shownModlines);
+    if (height > 0)
+        m_keyWindowForm->frame->setFixedHeight(height);
 }
 
 // ---- selection ----
@@ -350,9 +339,6 @@ void Key::slotSetPresetName(const QString &presetName)
 
 void Key::slotCounter(const QString &whatToDo, int val)
 {
-    const int min = m_keyWindowForm->counterMin->value();
-    const int max = m_keyWindowForm->counterMax->value();
-    const bool wrap = m_keyWindowForm->counterWrap->isChecked();
-    m_counter = KeyCounter::step(m_counter, whatToDo, val, min, max, wrap);
+    m_counter = fields().stepCounter(m_counter, whatToDo, val);
     emit signalCounterValue(m_counter);
 }

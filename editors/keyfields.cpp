@@ -1,6 +1,6 @@
 #include "editors/keyfields.h"
 
-#include "editors/editorsconstants.h"
+#include "editors/keycounter.h"
 #include "editors/presetvalues.h"
 
 #include <QToolButton>
@@ -61,6 +61,12 @@ void KeyFields::enableCounter(bool hosted) const
     counterWrap->setEnabled(hosted);
 }
 
+int KeyFields::stepCounter(int counter, const QString &whatToDo, int val) const
+{
+    return KeyCounter::step(counter, whatToDo, val, counterMin->value(), counterMax->value(),
+                            counterWrap->isChecked());
+}
+
 void KeyFields::fillDisplayModes(const QStringList &displayModes) const
 {
     displayMode->clear();
@@ -79,15 +85,18 @@ int shownInPreset(const QVariantMap &preset, const std::function<QString(int)> &
     return shown;
 }
 
-void layOut(QWidget *window, int height, QToolButton *add, QToolButton *remove, const QList<QWidget *> &rows,
-            int count)
+int layOut(QWidget *window, QToolButton *add, QToolButton *remove, const QList<QWidget *> &rows, int count)
 {
+    if (count < Editors::minShownModlines || count > Editors::modlinesPerKey)
+        return 0;
+    const int height = Editors::keyWindowBaseHeight + Editors::modlinePitch * count;
     window->setFixedHeight(height);
     const int buttonY = height - Editors::windowButtonsAboveBottom;
     add->move(add->x(), buttonY);
     remove->move(remove->x(), buttonY);
     for (int i = Editors::minShownModlines; i < rows.size(); ++i)
         rows[i]->setVisible(i < count);
+    return height;
 }
 
 } // namespace ModlineRows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/connectionlist.h"
+#include "editors/editorsconstants.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,12 +9,13 @@
 #include <QList>
 #include <QSpinBox>
 #include <QStringList>
+#include <QToolButton>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 
-class QToolButton;
 class QWidget;
 
 // The fields the key and nav pad editors have alike: the name in the box and in the window, the
@@ -57,6 +59,8 @@ struct KeyFields
                 bool wrapAsInteger) const;
 
     void enableCounter(bool hosted) const;
+    // The counter after one step request, within the limits the counter fields show.
+    int stepCounter(int counter, const QString &whatToDo, int val) const;
     void fillDisplayModes(const QStringList &displayModes) const;
 };
 
@@ -65,9 +69,25 @@ namespace ModlineRows {
 
 // 2, or the number of the highest enabled row among rows 3 to 6; enableKey(n) is row n's key.
 int shownInPreset(const QVariantMap &preset, const std::function<QString(int)> &enableKey);
-// Sets the window's height, moves the add and delete buttons 30 pixels above its bottom and shows
-// rows 1 to count; rows 1 and 2 are always shown.
-void layOut(QWidget *window, int height, QToolButton *add, QToolButton *remove, const QList<QWidget *> &rows,
-            int count);
+
+// The rows shown after a click of the window's add or delete button (any other sender changes
+// nothing), kept to 2..6. A delete first tells the rows which one goes, by the count before it.
+template<typename Editor>
+int afterAddOrDelete(Editor *editor, const QObject *sender, const QToolButton *add, const QToolButton *remove,
+                     int shown)
+{
+    if (sender == add) {
+        ++shown;
+    } else if (sender == remove) {
+        emit editor->signalDeleteModline(shown, false);
+        --shown;
+    }
+    return std::clamp(shown, Editors::minShownModlines, Editors::modlinesPerKey);
+}
+
+// Fixes the window's height for count rows, moves the add and delete buttons 30 pixels above its
+// bottom and shows rows 1 to count; rows 1 and 2 are always shown. Returns the height, or 0 with
+// nothing changed for a count outside 2..6.
+int layOut(QWidget *window, QToolButton *add, QToolButton *remove, const QList<QWidget *> &rows, int count);
 
 } // namespace ModlineRows

@@ -2,7 +2,6 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
-#include "editors/keycounter.h"
 #include "editors/navmodline.h"
 #include "editors/presetvalues.h"
 
@@ -17,15 +16,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include <algorithm>
-
 using PresetValues::toInt;
 using PresetValues::toText;
 
 namespace {
 
-constexpr int maxRows = 6;
-constexpr int twoRowHeight = 222;
 constexpr int overlayLeft = 4;
 constexpr int overlayTop = 55;
 constexpr int overlayTrimWidth = 8;
@@ -135,24 +130,15 @@ void NavKey::slotRecallShowModlines(const QVariantMap &preset, const QVariantMap
 
 void NavKey::slotAddSubtractModlines()
 {
-    QObject *s = sender();
-    if (s == m_windowForm->addmodline) {
-        ++m_visibleRows;
-    } else if (s == m_windowForm->deletemodline) {
-        emit signalDeleteModline(m_visibleRows, false);
-        --m_visibleRows;
-    }
-    m_visibleRows = std::clamp(m_visibleRows, Editors::minShownModlines, maxRows);
+    m_visibleRows = ModlineRows::afterAddOrDelete(this, sender(), m_windowForm->addmodline,
+                                                  m_windowForm->deletemodline, m_visibleRows);
     slotWindowHeight(m_visibleRows);
     slotUpdateModlineMode();
 }
 
 void NavKey::slotWindowHeight(int rows)
 {
-    if (rows < Editors::minShownModlines || rows > maxRows)
-        return;
-    ModlineRows::layOut(m_navWindow, twoRowHeight + Editors::modlinePitch * (rows - Editors::minShownModlines),
-                        m_windowForm->addmodline, m_windowForm->deletemodline,
+    ModlineRows::layOut(m_navWindow, m_windowForm->addmodline, m_windowForm->deletemodline,
                         QList<QWidget *>(m_modlines.cbegin(), m_modlines.cend()), rows);
 }
 
@@ -294,6 +280,8 @@ void NavKey::slotPopulateMenus(const QStringList &displayModes)
     emit signalFixDropDownWidth(m_windowForm->leddisplaymode);
 }
 
+// A slot of the editor's interface with nothing to do: the counter limits reach the cooker through
+// the store and the recall.
 void NavKey::slotSetDataCookerSettings()
 {
 }
@@ -327,7 +315,6 @@ void NavKey::slotDisplayProgramChangeDecade(int decade)
 
 void NavKey::slotCounter(const QString &whatToDo, int val)
 {
-    m_counter = KeyCounter::step(m_counter, whatToDo, val, m_windowForm->counterMin->value(),
-                                 m_windowForm->counterMax->value(), m_windowForm->counterWrap->isChecked());
+    m_counter = fields().stepCounter(m_counter, whatToDo, val);
     emit signalCounterValue(m_counter);
 }
