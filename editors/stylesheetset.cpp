@@ -5,12 +5,36 @@
 
 #include <QFile>
 
-StyleSheetSet::StyleSheetSet()
+namespace {
+
+struct Texts
 {
-    for (int i = 1; i <= Editors::modlinesPerKey; ++i)
-        m_modlineEnable << readResource(QString::fromLatin1(Editors::modlineEnableStyleSheet).arg(i));
-    for (int i = 1; i <= Editors::keyCount; ++i)
-        m_keyBoxOpenWindow << readResource(QString::fromLatin1(Editors::keyBoxOpenWindowStyleSheet).arg(i));
+    QStringList modlineEnable;
+    QStringList keyBoxOpenWindow;
+};
+
+// The resources never change while the program runs, and every key and row holds the same texts:
+// they are read once, and each set shares them.
+const Texts &texts()
+{
+    static const Texts read = [] {
+        Texts t;
+        for (int i = 1; i <= Editors::modlinesPerKey; ++i)
+            t.modlineEnable
+                << StyleSheetSet::readResource(QString::fromLatin1(Editors::modlineEnableStyleSheet).arg(i));
+        for (int i = 1; i <= Editors::keyCount; ++i)
+            t.keyBoxOpenWindow
+                << StyleSheetSet::readResource(QString::fromLatin1(Editors::keyBoxOpenWindowStyleSheet).arg(i));
+        return t;
+    }();
+    return read;
+}
+
+} // namespace
+
+StyleSheetSet::StyleSheetSet()
+    : m_modlineEnable(texts().modlineEnable), m_keyBoxOpenWindow(texts().keyBoxOpenWindow)
+{
 }
 
 QString StyleSheetSet::readResource(const QString &path)

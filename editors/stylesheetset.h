@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The built-in style sheet texts every key and modline row takes its enable switch and
-// open-window button look from; read once from the resources when the record is built.
+// open-window button look from; read from the resources once per program and shared by every set.
 class StyleSheetSet
 {
 public:
