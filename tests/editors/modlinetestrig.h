@@ -17,6 +17,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <QList>
+
 #include <memory>
 
 // Records what a modline row emits on its output side, one text per emission, so chain tests can
@@ -117,11 +119,15 @@ struct ModlineRig
         row->slotDisconnectElements();
         row->slotPopulateMenus(sourceList(m), DestinationList(m), tableList(m));
         row->slotConnectElements();
-        QMap<QString, int> ports;
         if (m == Mode::Hosted)
-            ports = {{"Trevalon Share", 0}, {"Trevalon", 1}, {"Synth", 2}};
+            setPorts({{"Trevalon Share", 0}, {"Trevalon", 1}, {"Synth", 2}});
         else
-            ports = {{"Trevalon USB MIDI", 0}, {"Trevalon TRS MIDI Out", 1}, {"Trevalon CV Out", 2}};
+            setPorts({{"Trevalon USB MIDI", 0}, {"Trevalon TRS MIDI Out", 1}, {"Trevalon CV Out", 2}});
+    }
+
+    // Refills the port menu the way the main window does, with the row's links off.
+    void setPorts(const QMap<QString, int> &ports)
+    {
         row->slotDisconnectElements();
         row->hosted_slotPopulateDeviceMenu(ports);
         row->slotConnectElements();
@@ -129,4 +135,29 @@ struct ModlineRig
 
     static QStringList sourceList(ModlineVocabulary::Mode m);
     static QStringList tableList(ModlineVocabulary::Mode m);
+};
+
+// Several rows of one kind in one window, as a key or the nav pad holds them, each connected and
+// storing into one stand-in preset library. The engine clock is manual.
+template<typename Row>
+struct ModlineRowSet
+{
+    ManualClock clock;
+    EngineClock::Scope scope{&clock};
+    PresetLibraryStub library;
+    QWidget window;
+    QList<Row *> rows;
+
+    // makeRow(window, index) constructs row index.
+    template<typename MakeRow>
+    ModlineRowSet(int count, MakeRow makeRow)
+    {
+        for (int i = 0; i < count; ++i) {
+            Row *row = makeRow(&window, i);
+            row->slotConnectElements();
+            QObject::connect(row, &Row::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
+            QObject::connect(row, &Row::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+            rows << row;
+        }
+    }
 };

@@ -1,6 +1,7 @@
 // The key box and key window forms: widgets, geometry, limits, texts, stacking and tab order.
 #include "editors/keyforms.h"
 #include "focusorder.h"
+#include "inspection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,10 +118,7 @@ void tst_KeyForms::keyWindowLimitsAndTexts()
         QCOMPARE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
         QCOMPARE(spin->alignment(), Qt::AlignCenter);
     }
-    QStringList modes;
-    for (int i = 0; i < f.leddisplaymode->count(); ++i)
-        modes << f.leddisplaymode->itemText(i);
-    QCOMPARE(modes, (QStringList{"None", "Always", "Once", "Initial/Return", "Immed Param"}));
+    QCOMPARE(itemTexts(f.leddisplaymode), (QStringList{"None", "Always", "Once", "Initial/Return", "Immed Param"}));
     QVERIFY(!f.ledDisplayCheckBox->isChecked());
     QCOMPARE(f.label_3->text(), QStringLiteral("C O U N T"));
     QVERIFY(f.label_3->wordWrap());

@@ -3,6 +3,7 @@
 #include "editors/livedisplays.h"
 #include "editors/modline.h"
 #include "focusorder.h"
+#include "inspection.h"
 #include "modlinetestrig.h"
 
 #include <QAbstractItemView>
@@ -12,7 +13,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -213,10 +213,7 @@ void tst_Modline::formTextsAndOrder()
     QVERIFY(!f.enable->isTristate());
     QCOMPARE(f.dest_device->maxVisibleItems(), 16);
     QCOMPARE(f.dest_device->minimumContentsLength(), 100);
-    QStringList led;
-    for (int i = 0; i < f.ledred->count(); ++i)
-        led << f.ledred->itemText(i);
-    QCOMPARE(led, (QStringList{"None", "True", "False", "Flash True", "Flash False", "Flash Fast True",
+    QCOMPARE(itemTexts(f.ledred), (QStringList{"None", "True", "False", "Flash True", "Flash False", "Flash Fast True",
                                "Flash Fast False", "Blink True", "Blink False", "Off"}));
     QCOMPARE(f.initmode->itemText(2), QStringLiteral("Always"));
     QCOMPARE(f.dest_mmcfunction->itemText(7), QStringLiteral("Pause"));
@@ -245,10 +242,7 @@ void tst_Modline::interfaceOrder()
         "slotDelayReturn", "slotOutputRoutine", "hosted_slotOutputMidi", "hosted_slotPopulateDeviceMenu",
         "slotDisplayVars", "slotStateRecallToggle"};
     const QMetaObject &mo = Modline::staticMetaObject;
-    QStringList names;
-    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
-        names << QString::fromLatin1(mo.method(i).name());
-    QCOMPARE(names, expected);
+    QCOMPARE(declaredMethodNames(mo), expected);
     QCOMPARE(mo.method(mo.indexOfSignal("hosted_signalSetLEDMode(int,QString,QString)")).methodIndex()
                  - mo.methodOffset(),
              20);
@@ -279,19 +273,12 @@ void tst_Modline::enableStoresInteger()
 
 void tst_Modline::displayLinkIsExclusive()
 {
-    ManualClock clock;
-    EngineClock::Scope scope(&clock);
-    QWidget window;
-    PresetLibraryStub library;
+    ModlineRowSet<Modline> set(2, [](QWidget *window, int i) { return new Modline(window, 0, i); });
+    PresetLibraryStub &library = set.library;
+    const QList<Modline *> &rows = set.rows;
     QButtonGroup group;
-    QList<Modline *> rows;
-    for (int i = 0; i < 2; ++i) {
-        auto *row = new Modline(&window, 0, i);
-        row->slotConnectElements();
-        group.addButton(row->displayLinkButton(), i);
-        connect(row, &Modline::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-        rows << row;
-    }
+    for (int i = 0; i < 2; ++i)
+        group.addButton(rows[i]->displayLinkButton(), i);
     rows[0]->displayLinkButton()->setChecked(true);
     QCOMPARE(library.stores, (QList<QPair<QString, QVariant>>{{"key1_modline1_displaylinked", true}}));
     library.clear();
@@ -521,13 +508,8 @@ void tst_Modline::portMenu()
     QMap<QString, int> map;
     for (auto it = ports.cbegin(); it != ports.cend(); ++it)
         map.insert(it.key(), it.value().toInt());
-    rig.row->slotDisconnectElements();
-    rig.row->hosted_slotPopulateDeviceMenu(map);
-    rig.row->slotConnectElements();
-    QStringList items;
-    for (int i = 0; i < rig.row->form().dest_device->count(); ++i)
-        items << rig.row->form().dest_device->itemText(i);
-    QCOMPARE(items, menu);
+    rig.setPorts(map);
+    QCOMPARE(itemTexts(rig.row->form().dest_device), menu);
     QCOMPARE(rig.row->form().dest_device->currentIndex(), 0);
     QVERIFY(rig.library.stores.isEmpty());
 }
@@ -576,9 +558,7 @@ void tst_Modline::deviceRecall()
     QMap<QString, int> map;
     for (int i = 0; i < menu.size(); ++i)
         map.insert(menu[i], i);
-    rig.row->slotDisconnectElements();
-    rig.row->hosted_slotPopulateDeviceMenu(map);
-    rig.row->slotConnectElements();
+    rig.setPorts(map);
     QComboBox *device = rig.row->form().dest_device;
     device->setCurrentText(QStringLiteral("Synth"));   // only in the hosted menus
     rig.row->slotRecallPreset(chainPreset({{"device", stored}}), {});
@@ -684,20 +664,14 @@ void tst_Modline::initValueOnRecall()
 
 void tst_Modline::removal()
 {
-    ManualClock clock;
-    EngineClock::Scope scope(&clock);
-    QWidget window;
-    PresetLibraryStub library;
-    QList<Modline *> rows;
+    ModlineRowSet<Modline> set(6, [](QWidget *window, int i) { return new Modline(window, 0, i); });
+    PresetLibraryStub &library = set.library;
+    const QList<Modline *> &rows = set.rows;
     for (int i = 0; i < 6; ++i) {
-        auto *row = new Modline(&window, 0, i);
-        row->slotConnectElements();
-        row->slotSetMode(standalone);
-        row->slotRecallPreset({{QStringLiteral("key1_modline%1_enable").arg(i + 1), 1}}, {});
-        connect(row, &Modline::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-        connect(row, &Modline::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
-        rows << row;
+        rows[i]->slotSetMode(standalone);
+        rows[i]->slotRecallPreset({{QStringLiteral("key1_modline%1_enable").arg(i + 1), 1}}, {});
     }
+    library.clear();
     for (Modline *row : rows)
         row->slotDeleteModline(2, false);
     QVERIFY(library.events.isEmpty());

@@ -6,12 +6,12 @@
 #include "editors/navkey.h"
 #include "editors/navmodline.h"
 #include "focusorder.h"
+#include "inspection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -150,11 +150,7 @@ void tst_NavKey::interfaceOrder()
         "slotSetAlphaNumSettings", "slotCounter", "slotShowDisplaySettings", "slotRecallShowModlines",
         "slotAddSubtractModlines", "slotWindowHeight", "slotSetPresetName", "slotUpdateModlineMode",
         "slotDisplayProgramChangeDecade"};
-    const QMetaObject &mo = NavKey::staticMetaObject;
-    QStringList names;
-    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
-        names << QString::fromLatin1(mo.method(i).name());
-    QCOMPARE(names, expected);
+    QCOMPARE(declaredMethodNames(NavKey::staticMetaObject), expected);
 }
 
 void tst_NavKey::shownRows()

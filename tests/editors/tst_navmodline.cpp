@@ -3,6 +3,7 @@
 #include "editors/livedisplays.h"
 #include "editors/navmodline.h"
 #include "focusorder.h"
+#include "inspection.h"
 #include "modlinetestrig.h"
 
 #include <QButtonGroup>
@@ -11,7 +12,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -171,11 +171,7 @@ void tst_NavModline::interfaceOrder()
         "slotTable", "slotCounterReturn", "slotMinMax", "slotSmooth", "slotSmoothReturn", "slotDelay",
         "slotDelayReturn", "slotOutputRoutine", "hosted_slotOutputMidi", "hosted_slotPopulateDeviceMenu",
         "slotDisplayVars", "slotStateRecallToggle"};
-    const QMetaObject &mo = NavModline::staticMetaObject;
-    QStringList names;
-    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
-        names << QString::fromLatin1(mo.method(i).name());
-    QCOMPARE(names, expected);
+    QCOMPARE(declaredMethodNames(NavModline::staticMetaObject), expected);
 }
 
 void tst_NavModline::enableStoresBoolean()
@@ -259,19 +255,12 @@ void tst_NavModline::fieldStores()
 
 void tst_NavModline::displayLinkIsExclusive()
 {
-    ManualClock clock;
-    EngineClock::Scope scope(&clock);
-    QWidget window;
-    PresetLibraryStub library;
+    ModlineRowSet<NavModline> set(3, [](QWidget *window, int i) { return new NavModline(window, i); });
+    PresetLibraryStub &library = set.library;
+    const QList<NavModline *> &rows = set.rows;
     QButtonGroup group;
-    QList<NavModline *> rows;
-    for (int i = 0; i < 3; ++i) {
-        auto *row = new NavModline(&window, i);
-        row->slotConnectElements();
-        group.addButton(row->displayLinkButton(), i);
-        connect(row, &NavModline::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-        rows << row;
-    }
+    for (int i = 0; i < 3; ++i)
+        group.addButton(rows[i]->displayLinkButton(), i);
     rows[2]->displayLinkButton()->setChecked(true);
     library.clear();
     rows[0]->displayLinkButton()->setChecked(true);
@@ -347,14 +336,8 @@ void tst_NavModline::destinationFields()
 void tst_NavModline::portMenuAddsNothing()
 {
     Rig rig(hosted, 0);
-    rig.row->slotDisconnectElements();
-    rig.row->hosted_slotPopulateDeviceMenu({{"B", 2}, {"A", 2}, {"Z", 1}, {"Trevalon Share", 3},
-                                            {"A port with a name of thirty", 0}});
-    rig.row->slotConnectElements();
-    QStringList items;
-    for (int i = 0; i < rig.row->form().dest_device->count(); ++i)
-        items << rig.row->form().dest_device->itemText(i);
-    QCOMPARE(items, (QStringList{"A port with a name of thi", "Z", "A", "B", "Trevalon Share"}));
+    rig.setPorts({{"B", 2}, {"A", 2}, {"Z", 1}, {"Trevalon Share", 3}, {"A port with a name of thirty", 0}});
+    QCOMPARE(itemTexts(rig.row->form().dest_device), (QStringList{"A port with a name of thi", "Z", "A", "B", "Trevalon Share"}));
     QVERIFY(rig.library.stores.isEmpty());
 }
 
@@ -382,14 +365,10 @@ void tst_NavModline::deviceRecall()
     QFETCH(int, index);
     Rig rig(mode, 0);
     rig.row->setHardwareRevision(revision);
-    rig.row->slotDisconnectElements();
     if (mode == hosted)
-        rig.row->hosted_slotPopulateDeviceMenu(
-            {{"Trevalon Share", 0}, {"Trevalon Expander", 1}, {"Trevalon TRS MIDI Out", 2}, {"Synth", 3}});
+        rig.setPorts({{"Trevalon Share", 0}, {"Trevalon Expander", 1}, {"Trevalon TRS MIDI Out", 2}, {"Synth", 3}});
     else
-        rig.row->hosted_slotPopulateDeviceMenu(
-            {{"Trevalon USB MIDI", 0}, {"Trevalon TRS MIDI Out", 1}, {"Trevalon CV Out", 2}});
-    rig.row->slotConnectElements();
+        rig.setPorts({{"Trevalon USB MIDI", 0}, {"Trevalon TRS MIDI Out", 1}, {"Trevalon CV Out", 2}});
     rig.row->form().dest_device->setCurrentIndex(mode == hosted ? 3 : 0);
     rig.row->slotRecallPreset(navPreset({{"device", stored}}), {});
     QCOMPARE(rig.row->form().dest_device->currentIndex(), index);
@@ -433,19 +412,12 @@ void tst_NavModline::standaloneRecallAfterHostedStoresNothing()
 
 void tst_NavModline::removal()
 {
-    ManualClock clock;
-    EngineClock::Scope scope(&clock);
-    QWidget window;
-    PresetLibraryStub library;
-    QList<NavModline *> rows;
-    for (int i = 0; i < 6; ++i) {
-        auto *row = new NavModline(&window, i);
-        row->slotConnectElements();
-        row->slotRecallPreset(navPreset({}, i + 1), {});
-        connect(row, &NavModline::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-        connect(row, &NavModline::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
-        rows << row;
-    }
+    ModlineRowSet<NavModline> set(6, [](QWidget *window, int i) { return new NavModline(window, i); });
+    PresetLibraryStub &library = set.library;
+    const QList<NavModline *> &rows = set.rows;
+    for (int i = 0; i < 6; ++i)
+        rows[i]->slotRecallPreset(navPreset({}, i + 1), {});
+    library.clear();
     for (NavModline *row : rows)
         row->slotDeleteModline(2, false);
     QVERIFY(library.events.isEmpty());
