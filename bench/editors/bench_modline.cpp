@@ -8,9 +8,7 @@
 #include "engine/engineclock.h"
 #include "engine/manualclock.h"
 #include "bench/support/allocationcounter.h"
-
-#include <QApplication>
-#include <QLoggingCategory>
+#include "bench/support/widgetbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,15 +108,5 @@ BENCHMARK(BM_SixtyRowsTenCookers)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The per-value debug lines are off, as in a program run without debug logging.
-    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.*.debug=false"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "trevalon.*.debug=false");
 }
