@@ -50,6 +50,7 @@ constexpr int keyWindowWide = 1150;
 constexpr int keyRuleNarrow = 915;
 constexpr int keyRuleWide = 1130;
 constexpr int keyWindowBaseHeight = 128;   // a key or nav window: plus one row pitch per shown row
+constexpr int keyWindowFullHeight = keyWindowBaseHeight + modlinePitch * modlinesPerKey;   // 410, six rows
 constexpr int windowButtonsAboveBottom = 30;
 constexpr double windowTopScreenDivisor = 2.4;
 

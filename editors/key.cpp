@@ -63,8 +63,8 @@ Key::Key(QWidget *parent, int keyIndex)
 
     m_keyWindow = std::make_unique<QWidget>();
     m_keyWindowForm->setupUi(m_keyWindow.get());
-    m_keyWindow->setFixedSize(Editors::keyWindowNarrow, 410);
-    m_keyWindowForm->frame->setFixedSize(Editors::keyWindowNarrow, 410);
+    m_keyWindow->setFixedSize(Editors::keyWindowNarrow, Editors::keyWindowFullHeight);
+    m_keyWindowForm->frame->setFixedSize(Editors::keyWindowNarrow, Editors::keyWindowFullHeight);
     const double top = windowCascade * keyIndex + primaryScreenHeight() / Editors::windowTopScreenDivisor;
     m_keyWindow->move(windowCascade * keyIndex + windowLeft, int(top));
     const QString digit = QString::number((keyIndex + 1) % 10);

@@ -79,7 +79,7 @@ void KeyBoxForm::setupUi(QWidget *form)
 
 void KeyWindowForm::setupUi(QWidget *form)
 {
-    formRoot(form, "keyWindowForm", Editors::keyWindowWide, 410);
+    formRoot(form, "keyWindowForm", Editors::keyWindowWide, Editors::keyWindowFullHeight);
     form->setStyleSheet(QString::fromLatin1(windowStyleSheet) + QString::fromLatin1(rowButtonsStyleSheet)
                         + QString::fromLatin1(keyWindowExtraStyleSheet));
 
@@ -126,7 +126,7 @@ void KeyWindowForm::setupUi(QWidget *form)
 
     frame = new QFrame(form);
     frame->setObjectName(QStringLiteral("frame"));
-    frame->setGeometry(0, 0, Editors::keyWindowWide, 410);
+    frame->setGeometry(0, 0, Editors::keyWindowWide, Editors::keyWindowFullHeight);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
     label_10 = header(frame, "label_10", QRect(106, 64, 95, 16), QStringLiteral("Data Sources"));

@@ -50,7 +50,7 @@ NavKey::NavKey(QWidget *parent)
     setGeometry(Editors::navKeyX, Editors::navKeyY, Editors::keyBoxWidth, Editors::keyBoxHeight);
 
     m_windowForm->setupUi(m_navWindow);
-    m_navWindow->setFixedSize(Editors::keyWindowNarrow, 410);
+    m_navWindow->setFixedSize(Editors::keyWindowNarrow, Editors::keyWindowFullHeight);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double top = (screen ? screen->geometry().height() : 0) / Editors::windowTopScreenDivisor
                        + Editors::navWindowBelowKeys;

@@ -91,7 +91,7 @@ void NavBoxForm::setupUi(QWidget *form)
 
 void NavKeyWindowForm::setupUi(QWidget *form)
 {
-    formRoot(form, "navKeyWindowForm", Editors::navWindowWide, 410);
+    formRoot(form, "navKeyWindowForm", Editors::navWindowWide, Editors::keyWindowFullHeight);
     form->setAttribute(Qt::WA_StyledBackground, true);
     form->setStyleSheet(QString::fromLatin1(windowStyleSheet) + QString::fromLatin1(rowButtonsStyleSheet)
                         + QString::fromLatin1(navWindowExtraStyleSheet)
