@@ -1,5 +1,6 @@
 #include "editorharness.h"
 
+#include "modlinetestrig.h"
 #include "editors/modline.h"
 #include "editors/modlinevocabulary.h"
 #include "editors/navkey.h"
@@ -141,23 +142,13 @@ void EditorHarness::setMode(const QString &mode)
         key->slotDisconnectElements();
         key->slotPopulateMenus(DisplayModeList(m));
         key->slotConnectElements();
-        for (int i = 0; i < 6; ++i) {
-            Modline *row = key->modline(i);
-            row->slotSetMode(mode);
-            row->slotDisconnectElements();
-            row->slotPopulateMenus(SourceList(m), DestinationList(m), TableList(m));
-            row->slotConnectElements();
-        }
+        for (int i = 0; i < 6; ++i)
+            switchRowMode(key->modline(i), mode, SourceList(m), TableList(m));
     }
     if (m_nav) {
         m_nav->slotSetMode(mode);
-        for (int i = 0; i < 6; ++i) {
-            NavModline *row = m_nav->modline(i);
-            row->slotSetMode(mode);
-            row->slotDisconnectElements();
-            row->slotPopulateMenus(NavSourceList(m), DestinationList(m), NavTableList(m));
-            row->slotConnectElements();
-        }
+        for (int i = 0; i < 6; ++i)
+            switchRowMode(m_nav->modline(i), mode, NavSourceList(m), NavTableList(m));
         m_nav->slotDisconnectElements();
         m_nav->slotPopulateMenus(DisplayModeList(m));
         m_nav->slotConnectElements();
@@ -174,19 +165,11 @@ void EditorHarness::setMode(const QString &mode)
         ports = {{QStringLiteral("Trevalon USB MIDI"), 0}, {QStringLiteral("Trevalon TRS MIDI Out"), 1},
                  {QStringLiteral("Trevalon CV Out"), 2}};
     for (Key *key : m_keys) {
-        for (int i = 0; i < 6; ++i) {
-            key->modline(i)->slotDisconnectElements();
-            key->modline(i)->hosted_slotPopulateDeviceMenu(ports);
-            key->modline(i)->slotConnectElements();
-        }
+        for (int i = 0; i < 6; ++i)
+            refillPorts(key->modline(i), ports);
     }
-    if (m_nav) {
-        for (int i = 0; i < 6; ++i) {
-            m_nav->modline(i)->slotDisconnectElements();
-            m_nav->modline(i)->hosted_slotPopulateDeviceMenu(ports);
-            m_nav->modline(i)->slotConnectElements();
-        }
-    }
+    for (int i = 0; m_nav && i < 6; ++i)
+        refillPorts(m_nav->modline(i), ports);
 }
 
 void EditorHarness::feedKey(int index, int s0, int s1, int s2, int s3)

@@ -67,6 +67,26 @@ QStringList *recordOutput(Row *row, QObject *context, QStringList *log)
     return log;
 }
 
+// The four steps the main window's mode switch takes on a row, with the row's lists of the mode.
+template<typename Row>
+void switchRowMode(Row *row, const QString &mode, const QStringList &sources, const QStringList &tables)
+{
+    using namespace ModlineVocabulary;
+    row->slotSetMode(mode);
+    row->slotDisconnectElements();
+    row->slotPopulateMenus(sources, DestinationList(modeOf(mode)), tables);
+    row->slotConnectElements();
+}
+
+// The main window's refill of a row's port menu, with the row's links off.
+template<typename Row>
+void refillPorts(Row *row, const QMap<QString, int> &ports)
+{
+    row->slotDisconnectElements();
+    row->hosted_slotPopulateDeviceMenu(ports);
+    row->slotConnectElements();
+}
+
 // Edits one widget of a row the way its user would change it: a menu text, a number, a radio
 // button's state, or text typed into a line.
 inline void editWidget(QWidget *w, const QVariant &input)
@@ -115,10 +135,7 @@ struct ModlineRig
     {
         using namespace ModlineVocabulary;
         const Mode m = modeOf(mode);
-        row->slotSetMode(mode);
-        row->slotDisconnectElements();
-        row->slotPopulateMenus(sourceList(m), DestinationList(m), tableList(m));
-        row->slotConnectElements();
+        switchRowMode(row, mode, sourceList(m), tableList(m));
         if (m == Mode::Hosted)
             setPorts({{"Trevalon Share", 0}, {"Trevalon", 1}, {"Synth", 2}});
         else
@@ -126,12 +143,7 @@ struct ModlineRig
     }
 
     // Refills the port menu the way the main window does, with the row's links off.
-    void setPorts(const QMap<QString, int> &ports)
-    {
-        row->slotDisconnectElements();
-        row->hosted_slotPopulateDeviceMenu(ports);
-        row->slotConnectElements();
-    }
+    void setPorts(const QMap<QString, int> &ports) { refillPorts(row, ports); }
 
     static QStringList sourceList(ModlineVocabulary::Mode m);
     static QStringList tableList(ModlineVocabulary::Mode m);
