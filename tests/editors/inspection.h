@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tests/support/metamethods.h"
+
 #include <QComboBox>
-#include <QMetaMethod>
-#include <QMetaObject>
 #include <QStringList>
 
 // The texts of a menu's items, in order.
@@ -12,13 +12,4 @@ inline QStringList itemTexts(const QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
     return items;
-}
-
-// The names of the signals and slots a class declares itself, in the order of its meta-object.
-inline QStringList declaredMethodNames(const QMetaObject &meta)
-{
-    QStringList names;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
-        names << QString::fromLatin1(meta.method(i).name());
-    return names;
 }

@@ -7,6 +7,7 @@
 #include "engine/slewer.h"
 #include "engine/staterecall.h"
 #include "engine/tables.h"
+#include "tests/support/metamethods.h"
 
 #include <QTest>
 
@@ -69,10 +70,7 @@ void tst_EngineOutputInterfaces::methods()
 {
     QFETCH(const QMetaObject *, metaObject);
     QFETCH(QStringList, expected);
-    QStringList methods;
-    for (int i = metaObject->methodOffset(); i < metaObject->methodCount(); ++i)
-        methods << QString::fromLatin1(metaObject->method(i).methodSignature());
-    QCOMPARE(methods, expected);
+    QCOMPARE(declaredSignatures(*metaObject), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineOutputInterfaces)

@@ -1,6 +1,7 @@
 #include "engine/midiformatoutput.h"
 #include "engine/midipacket.h"
 #include "engine/midiparse.h"
+#include "tests/support/metamethods.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -113,11 +114,7 @@ void tst_MidiFormatOutput::mmcFunctionNames()
 
 void tst_MidiFormatOutput::signalAndSlotOrder()
 {
-    const QMetaObject &mo = MidiFormatOutput::staticMetaObject;
-    QStringList methods;
-    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
-        methods << QString::fromLatin1(mo.method(i).methodSignature());
-    QCOMPARE(methods, QStringList({
+    QCOMPARE(declaredSignatures(MidiFormatOutput::staticMetaObject), QStringList({
         "signalSendMidiPacketList(QString,uchar,uchar,uchar,uchar)",
         "signalSendMidiPacketArray(QString,QByteArray)",
         "slotPreparePacket()",
