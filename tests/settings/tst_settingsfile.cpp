@@ -259,19 +259,12 @@ void tst_SettingsFile::resetWritesTheDefaults()
 
 void tst_SettingsFile::seedFailureIsFatal()
 {
+    // No data folder, no settings file, no program.
     TestHome home;
-    // A file where the data folder goes: the defaults cannot be copied there.
-    QVERIFY(QDir().mkpath(QFileInfo(home.dataFolder()).path()));
-    QVERIFY(writeFileBytes(home.dataFolder(), "not a folder"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(SETTINGS_FATAL_CHILD), {});
-    QVERIFY(child.waitForFinished(30000));
-    QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
-    QVERIFY2(child.readAllStandardError().contains("Cannot copy default settings file to application data path!"),
-             "fatal message missing");
+    QString why;
+    QVERIFY2(home.runWithoutDataFolder(QStringLiteral(SETTINGS_FATAL_CHILD),
+                                       "Cannot copy default settings file to application data path!", &why),
+             qPrintable(why));
 }
 
 QTEST_MAIN(tst_SettingsFile)
