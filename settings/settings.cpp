@@ -180,9 +180,12 @@ void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QStr
 
 void Settings::slotWriteSettings()
 {
-    QString error = QStringLiteral("its unreadable content could not be kept aside");
-    if (m_fileProtected || !JsonObjectFile::write(m_path, settingsMapGlobal, true, &error))
-        qCDebug(lcSettings).noquote() << QLatin1String(jsonNotFound) + m_path << "-" << error;
+    QString error;
+    if (m_fileProtected)
+        error = QStringLiteral("its unreadable content could not be kept aside, so it is not written over");
+    else if (JsonObjectFile::write(m_path, settingsMapGlobal, true, &error))
+        return;
+    qCDebug(lcSettings).noquote() << QLatin1String(jsonNotFound) + m_path << "-" << error;
 }
 
 void Settings::slotStoreSettings(QString name, QVariant value)
