@@ -31,6 +31,8 @@ private slots:
     void recallConvertsByClass_data();
     void recallConvertsByClass();
     void keyRowsReachTheirCookers();
+    void keySafetyAndOscAddress_data();
+    void keySafetyAndOscAddress();
     void modeTable_data();
     void modeTable();
     void standaloneTurnsAdjacentIntoMultiple();
@@ -351,6 +353,35 @@ void tst_SettingsCycle::keyRowsReachTheirCookers()
     QCOMPARE(store.count(), 0);
     rig.clock.advance(5000);
     QCOMPARE(readFileBytes(rig.filePath()), fileBefore);
+}
+
+void tst_SettingsCycle::keySafetyAndOscAddress_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("safety");
+
+    QTest::newRow("single key") << "keylockoutmode" << 0;
+    QTest::newRow("adjacent key lockout") << "adjacentkeymode" << 1;
+    QTest::newRow("multiple keys") << "multiplekeymode" << 2;
+}
+
+void tst_SettingsCycle::keySafetyAndOscAddress()
+{
+    QFETCH(QString, button);
+    QFETCH(int, safety);
+
+    SettingsRig rig;
+    Settings *settings = rig.startUp(QStringLiteral("hosted"));
+    QVariantMap changes{{"osc_ip_1", 192}, {"osc_ip_2", 168}, {"osc_ip_3", 1}, {"osc_ip_4", 20},
+                        {"keylockoutmode", 0}, {"adjacentkeymode", 0}, {"multiplekeymode", 0}};
+    changes.insert(button, 1);
+    QSignalSpy safetySpy(settings, &Settings::signalSetKeySafetyMode);
+    QSignalSpy address(settings, &Settings::signalSetOscIP);
+    recall(settings, defaultsWith(settings, changes));
+    QCOMPARE(safetySpy.count(), 1);
+    QCOMPARE(safetySpy.at(0).at(0).toInt(), safety);
+    QCOMPARE(address.count(), 1);
+    QCOMPARE(address.at(0).at(0).toString(), QStringLiteral("192.168.1.20"));
 }
 
 void tst_SettingsCycle::modeTable_data()
