@@ -135,6 +135,11 @@ QPushButton *pushButton(QWidget *parent, const char *name, const QRect &geometry
 
 void setTabOrder(std::initializer_list<QWidget *> widgets)
 {
+    setTabOrder(std::vector<QWidget *>(widgets));
+}
+
+void setTabOrder(const std::vector<QWidget *> &widgets)
+{
     QWidget *previous = nullptr;
     for (QWidget *w : widgets) {
         if (previous)

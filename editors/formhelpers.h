@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -45,5 +46,6 @@ QPushButton *pushButton(QWidget *parent, const char *name, const QRect &geometry
 
 // Chains the widgets into the tab order given.
 void setTabOrder(std::initializer_list<QWidget *> widgets);
+void setTabOrder(const std::vector<QWidget *> &widgets);
 
 } // namespace FormHelpers

@@ -70,4 +70,23 @@ bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QSt
     return false;
 }
 
+Aside keepAside(const QString &path, const QByteArray &bytes, const QString &suffix, QString *aside, QString *error)
+{
+    QString copy;
+    for (int n = 1;; ++n) {
+        copy = path + suffix + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        QFile existing(copy);
+        if (!existing.exists())
+            break;
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
+            if (aside)
+                *aside = copy;
+            return Aside::AlreadyKept;
+        }
+    }
+    if (aside)
+        *aside = copy;
+    return writeBytes(copy, bytes, false, error) ? Aside::Kept : Aside::Failed;
+}
+
 } // namespace JsonObjectFile

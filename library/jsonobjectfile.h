@@ -33,4 +33,11 @@ bool write(const QString &path, const QVariantMap &map, bool textMode, QString *
 // The same for bytes that are already what the file is to hold.
 bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error);
 
+enum class Aside { Kept, AlreadyKept, Failed };
+
+// Keeps the bytes of a file that could not be parsed beside it, before anything writes over it:
+// as path + suffix, or path + suffix + "-2", "-3", ... when such a copy holds other bytes; a copy
+// with the same bytes is enough. *aside names the copy; on Failed *error says why.
+Aside keepAside(const QString &path, const QByteArray &bytes, const QString &suffix, QString *aside, QString *error);
+
 } // namespace JsonObjectFile

@@ -146,27 +146,23 @@ void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &
     // The mode starts empty, and the next save would replace the file: keep its bytes aside
     // first, once per distinct content.
     QString aside;
-    for (int n = 1;; ++n) {
-        aside = path + QLatin1String(unreadableSuffix) + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        QFile existing(aside);
-        if (!existing.exists())
-            break;
-        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
-            qCWarning(lcLibrary).noquote() << "a copy of it is already kept as" << aside;
-            return;
-        }
-    }
-    QString text;
     QString error;
-    if (JsonObjectFile::writeBytes(aside, bytes, false, &error)) {
+    QString text;
+    switch (JsonObjectFile::keepAside(path, bytes, QLatin1String(unreadableSuffix), &aside, &error)) {
+    case JsonObjectFile::Aside::AlreadyKept:
+        qCWarning(lcLibrary).noquote() << "a copy of it is already kept as" << aside;
+        return;
+    case JsonObjectFile::Aside::Kept:
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nIt was kept unchanged as\n%3\n"
                   "so that it can be repaired. This mode starts without presets.")
                    .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(aside));
-    } else {
+        break;
+    case JsonObjectFile::Aside::Failed:
         m_protectedFiles.insert(path);
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nNo copy of it could be kept (%3), so the "
                   "editor will not write over it. This mode starts without presets.")
                    .arg(QDir::toNativeSeparators(path), reason, error);
+        break;
     }
     dialogs()->warning(this, tr("Preset File Unreadable"), text);
 }

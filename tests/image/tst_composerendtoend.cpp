@@ -1,17 +1,22 @@
 // End to end on real MIDI ports (the private JACK server): the composer's messages go through the
-// device's MIDI manager and its output queue to the simulated controller, whole and in order.
+// device's MIDI manager and its output queue to the simulated controller, whole and in order. The
+// settings come from the settings window and its file.
 #include "composertestsupport.h"
 #include "compilertestsupport.h"
 
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "engine/manualclock.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
+#include "settings/settings.h"
 #include "tests/device/fakeclock.h"
+#include "tests/library/libraryfixture.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
 
+#include <QSlider>
 #include <QtTest>
 
 // The least of the setlist window: sixteen menu texts, "[EMPTY]" where no preset is chosen.
@@ -37,16 +42,17 @@ class MainWindowStandIn : public QObject
     Q_OBJECT
 
 public:
-    MainWindowStandIn(SysExComposer *composer, MidiDeviceManager *device)
-        : m_composer(composer)
+    MainWindowStandIn(SysExComposer *composer, MidiDeviceManager *device, Settings *settings)
+        : settings(settings)
+        , m_composer(composer)
     {
         SysExComposer::connectSendSysEx(composer, device, &MidiDeviceManager::slotSendSysEx);
         connect(composer, &SysExComposer::signalUpdateComplete, this, &MainWindowStandIn::slotConnectUpdate);
+        connect(settings, &Settings::signalUpdateSettings, this, &MainWindowStandIn::slotUpdateSettings);
     }
 
     QString mode = QStringLiteral("standalone");
-    QVariantMap settingsMapGlobal;
-    QList<int> pedalTable;
+    Settings *settings;
     SetlistStandIn setlist;
     // The preset selector's item texts and the preset library's working presets, by position.
     QStringList selectorTexts;
@@ -59,9 +65,10 @@ public slots:
         m_composer->connected = connected;
         if (!connected)
             return;
-        m_composer->slotComposeSettings(settingsMapGlobal, pedalTable);
+        m_composer->slotComposeSettings(settings->settingsMapGlobal, settings->pedalTable);
         m_composer->slotHostedOnOff(mode == QLatin1String("hosted"));
     }
+    void slotUpdateSettings() { m_composer->slotComposeSettings(settings->settingsMapGlobal, settings->pedalTable); }
     void slotUpdatePresets()
     {
         QList<QVariantMap> presets;
@@ -69,7 +76,7 @@ public slots:
             const int position = selectorTexts.indexOf(name);
             presets << (position >= 0 ? workingPresets.at(position) : QVariantMap());
         }
-        m_composer->slotComposeAttributeListFromSetlist(presets, settingsMapGlobal, pedalTable);
+        m_composer->slotComposeAttributeListFromSetlist(presets, settings->settingsMapGlobal, settings->pedalTable);
     }
     void slotConnectUpdate() { ++sendActionEnabled; }
 
@@ -87,6 +94,7 @@ private slots:
     void connectionSendsSettingsAndModePackets();
     void setlistDownloadArrivesInOrder();
     void commandPacketsArrive();
+    void settingsEditReachesTheController();
 
 private:
     // Waits until the controller holds `size` bytes, then splits them into messages.
@@ -96,6 +104,9 @@ private:
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<MidiDeviceManager> m_device;
     FakeClock m_clock;
+    ManualClock m_settingsClock;
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<Settings> m_settings;
     std::unique_ptr<SysExComposer> m_composer;
     std::unique_ptr<SysExRecorder> m_sent;
     std::unique_ptr<MainWindowStandIn> m_window;
@@ -120,11 +131,21 @@ void tst_ComposerEndToEnd::initTestCase()
     QVERIFY(m_device->slotUpdatePortIn(m_ports->inputMap().value(controller)));
     QVERIFY(m_device->slotUpdatePortOut(m_ports->outputMap().value(controller)));
 
+    // The settings window as the main window starts it, on its first, default settings file.
+    m_home = std::make_unique<TestHome>();
+    {
+        EngineClock::Scope scope(&m_settingsClock);
+        m_settings = std::make_unique<Settings>();
+    }
+    m_settings->slotReadSettings();
+    m_settings->slotConnectElements();
+    m_settings->slotRecallSettings();
+
     m_composer = std::make_unique<SysExComposer>(nullptr, &m_clock);
     m_sent = std::make_unique<SysExRecorder>(m_composer.get());
-    m_window = std::make_unique<MainWindowStandIn>(m_composer.get(), m_device.get());
-    m_window->settingsMapGlobal = settingsDocument(exampleGlobalSettings());
-    m_window->pedalTable = {0, 64, 127};
+    m_window = std::make_unique<MainWindowStandIn>(m_composer.get(), m_device.get(), m_settings.get());
+    // The sends the start-up recall asked for find the controller not yet connected.
+    m_settingsClock.advance(100);
 }
 
 void tst_ComposerEndToEnd::cleanupTestCase()
@@ -132,6 +153,8 @@ void tst_ComposerEndToEnd::cleanupTestCase()
     m_window.reset();
     m_sent.reset();
     m_composer.reset();
+    m_settings.reset();
+    m_home.reset();
     m_device.reset();
     m_ports.reset();
     m_sim.reset();
@@ -215,6 +238,33 @@ void tst_ComposerEndToEnd::commandPacketsArrive()
     QCOMPARE(arrived.at(5).size(), 35);
     for (const QByteArray &message : arrived)
         QVERIFY(ZelMessage::decode(message).ok);
+}
+
+void tst_ComposerEndToEnd::settingsEditReachesTheController()
+{
+    m_composer->connected = true;
+    m_clock.advance(1000);
+    m_sim->clearReceived(SimController::Main);
+    m_sent->messages.clear();
+
+    // The user moves the backlight slider: the settings block follows 100 ms later.
+    m_settings->settingsWindow()->findChild<QSlider *>(QStringLiteral("backlight_slider"))->setValue(20);
+    m_settingsClock.advance(99);
+    QCOMPARE(m_sent->messages.size(), 0);
+    m_settingsClock.advance(1);
+    QCOMPARE(m_sent->messages.size(), 1);
+    const QList<QByteArray> arrived = receivedMessages(179);
+    QCOMPARE(arrived, m_sent->messages);
+    QByteArray block = exampleSettingsBlock();
+    block[20] = 20;   // brightness
+    block[14] = 1;    // backlight below 24
+    QCOMPARE(settingsBlockOf(arrived.at(0)), block);
+    // The file holds it a second after the change.
+    const QString file = m_settings->settingsFilePath();
+    m_settingsClock.advance(899);
+    QVERIFY(!readFileBytes(file).contains("\"backlight_slider\": 20"));
+    m_settingsClock.advance(1);
+    QVERIFY(readFileBytes(file).contains("\"backlight_slider\": 20"));
 }
 
 QTEST_MAIN(tst_ComposerEndToEnd)

@@ -5,9 +5,12 @@
 #include "library/presetinterface.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 
 // ---- TestHome ---------------------------------------------------------------------------
@@ -29,6 +32,33 @@ TestHome::~TestHome()
 QString TestHome::dataFolder() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+bool TestHome::runWithoutDataFolder(const QString &program, const QByteArray &fatalMessage, QString *why) const
+{
+    if (!QDir().mkpath(QFileInfo(dataFolder()).absolutePath()) || !writeFileBytes(dataFolder(), "not a folder")) {
+        *why = QStringLiteral("the data folder's place could not be taken");
+        return false;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), path());
+    child.setProcessEnvironment(env);
+    child.start(program, {});
+    if (!child.waitForFinished(30000)) {
+        *why = QStringLiteral("%1 did not end within 30 s").arg(program);
+        return false;
+    }
+    const QByteArray errors = child.readAllStandardError();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) {
+        *why = QStringLiteral("%1 ended normally").arg(program);
+        return false;
+    }
+    if (!errors.contains(fatalMessage)) {
+        *why = QStringLiteral("fatal message missing: ") + QString::fromLocal8Bit(errors.right(500));
+        return false;
+    }
+    return true;
 }
 
 // ---- FakeDialogs --------------------------------------------------------------------------

@@ -28,6 +28,9 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString dataFolder() const;
+    // Puts a file where the data folder goes, so nothing can be seeded there, and runs `program`
+    // with this home folder; true when it stops with `fatalMessage`, else *why says what it did.
+    bool runWithoutDataFolder(const QString &program, const QByteArray &fatalMessage, QString *why) const;
     QString standaloneFile() const { return dataFolder() + QStringLiteral("/presets.json"); }
     QString hostedFile() const { return dataFolder() + QStringLiteral("/hosted_presets.json"); }
 

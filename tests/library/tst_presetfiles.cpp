@@ -117,19 +117,12 @@ void tst_PresetFiles::permissions()
 
 void tst_PresetFiles::seedFailureIsFatal()
 {
+    // No data folder, no seed, no program.
     TestHome home;
-    // The data folder's place is taken by a file: no folder, no seed, no program.
-    QVERIFY(QDir().mkpath(QFileInfo(home.dataFolder()).absolutePath()));
-    QVERIFY(writeFileBytes(home.dataFolder(), "not a folder"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(LIBRARY_FATAL_CHILD), {});
-    QVERIFY(child.waitForFinished(30000));
-    QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
-    QVERIFY2(child.readAllStandardError().contains("Cannot copy default preset file to application data path!"),
-             "fatal message missing");
+    QString why;
+    QVERIFY2(home.runWithoutDataFolder(QStringLiteral(LIBRARY_FATAL_CHILD),
+                                       "Cannot copy default preset file to application data path!", &why),
+             qPrintable(why));
 }
 
 void tst_PresetFiles::pathFollowsMode_data()

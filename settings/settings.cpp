@@ -1,0 +1,716 @@
+#include "settings/settings.h"
+
+#include "engine/engineclock.h"
+#include "engine/midiinput.h"
+#include "library/jsonobjectfile.h"
+#include "settings/settingsconstants.h"
+#include "settings/settingslog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include <climits>
+
+using namespace SettingsConstants;
+
+namespace {
+
+const char *const rowLetters = "abcdefgh";
+
+// A stored number as an int, whatever JSON made of it: out-of-range numbers come out at the
+// nearest end of the int range (the widget then clamps them to its own), other kinds as QVariant
+// converts them (0 for texts that are no number, lists and null).
+int intOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return int(qBound(double(INT_MIN), value.toDouble(), double(INT_MAX)));
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return int(qBound(qlonglong(INT_MIN), value.toLongLong(), qlonglong(INT_MAX)));
+    default:
+        return value.toInt();
+    }
+}
+
+// A gain slider's position for a stored gain: the gain is clamped to the slider's range before
+// it becomes an integer, so no stored number can overflow the conversion.
+double gainWithin(const QSlider *slider, double gain)
+{
+    return qBound(slider->minimum() / 100.0, gain, slider->maximum() / 100.0);
+}
+
+bool isClass(const QObject *object, const char *className)
+{
+    return qstrcmp(object->metaObject()->className(), className) == 0;
+}
+
+// Connects (on) or disconnects (off) one signal and slot; connecting twice makes one connection.
+template<typename Sender, typename Signal, typename Receiver, typename Slot>
+void link(bool on, const Sender *sender, Signal signal, const Receiver *receiver, Slot slot)
+{
+    if (on)
+        QObject::connect(sender, signal, receiver, slot, Qt::UniqueConnection);
+    else
+        QObject::disconnect(sender, signal, receiver, slot);
+}
+
+} // namespace
+
+Settings::Settings(QWidget *parent)
+    : QWidget(parent)
+    , m_clock(EngineClock::current())
+{
+    // The holder has no content of its own; only its tool window is ever shown.
+    hide();
+    m_saveTimer = m_clock->createTimer([this] { slotSaveSettingsTimeout(); });
+
+    m_window = new QWidget(this, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    m_window->hide();
+    m_form.setupUi(m_window);
+    m_window->setWindowTitle(QString::fromLatin1(SettingsConstants::windowTitle));
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        qFatal("%s", fatalNoLocation);
+    QDir().mkpath(folder);
+    m_path = folder + QLatin1String(settingsFile);
+    if (!QFile::exists(m_path) && !QFile::copy(QString::fromLatin1(settingsSeed), m_path))
+        qFatal("%s", fatalCopySeed);
+    // A copy of a built-in resource comes out read-only.
+    if (!QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner))
+        qCDebug(lcSettings) << permissionsFailed;
+    qCDebug(lcSettings).noquote() << "settingsFileDestPath: " + m_path;
+
+    for (int row = 0; row < auxRowCount; ++row) {
+        m_midiInputs[std::size_t(row)] = std::make_unique<MidiInput>();
+        m_midiInputs[std::size_t(row)]->hide();
+        m_midiInputs[std::size_t(row)]->setInstance(QString(QLatin1Char(rowLetters[row])).toUpper());
+    }
+
+    slotConnectElements();
+
+    m_form.settingsViews->setCurrentIndex(0);
+    for (QRadioButton *tab : {m_form.settingsglobalbutton, m_form.settingskeybutton, m_form.settingsinputbutton})
+        connect(tab, &QRadioButton::clicked, this, &Settings::slotViewSelector);
+    m_window->setFixedSize(m_window->width(), pageHeights[0]);
+    m_window->move(m_window->pos());
+}
+
+Settings::~Settings() = default;
+
+QComboBox *Settings::midiThruMenu() const
+{
+    return m_form.midi_thru;
+}
+
+MidiInput *Settings::midiInput(int row) const
+{
+    return row >= 0 && row < auxRowCount ? m_midiInputs[std::size_t(row)].get() : nullptr;
+}
+
+QComboBox *Settings::deviceCombo(int row) const
+{
+    return row >= 0 && row < auxRowCount ? m_deviceCombos[std::size_t(row)] : nullptr;
+}
+
+// ---- file ----------------------------------------------------------------------------------
+
+void Settings::slotReadSettings()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCDebug(lcSettings).noquote() << QLatin1String(jsonNotFound) + m_path;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
+    m_fileProtected = false;
+    if (parsed.status == JsonObjectFile::Parsed::Object) {
+        settingsMapGlobal = parsed.map;
+        return;
+    }
+    takeDefaultsForUnreadableFile(bytes, parsed.status == JsonObjectFile::Parsed::Empty
+                                             ? QStringLiteral("the file is empty")
+                                             : parsed.error);
+}
+
+void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason)
+{
+    qCDebug(lcSettings).noquote() << QLatin1String(jsonNotParsed) + m_path << "-" << reason;
+    // An empty map would send thresholds, backlight and gain 0 to the controller and the next
+    // save would write only the keys stored since: the defaults stand in, and the file's bytes
+    // are kept before a save replaces them.
+    if (!bytes.trimmed().isEmpty()) {
+        QString aside;
+        QString error;
+        switch (JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix), &aside, &error)) {
+        case JsonObjectFile::Aside::Kept:
+            qCDebug(lcSettings).noquote() << "the unreadable settings file was kept as" << aside;
+            break;
+        case JsonObjectFile::Aside::AlreadyKept:
+            qCDebug(lcSettings).noquote() << "a copy of the unreadable settings file is already kept as" << aside;
+            break;
+        case JsonObjectFile::Aside::Failed:
+            qCDebug(lcSettings).noquote() << "no copy of the unreadable settings file could be kept (" + error
+                    + "): it is not written over";
+            m_fileProtected = true;
+            break;
+        }
+    }
+    slotConstructSettingsDefaultMap();
+    settingsMapGlobal = QVariantMap{{QLatin1String(globalKey), settingsMapDefault}};
+}
+
+void Settings::slotWriteSettings()
+{
+    QString error;
+    if (m_fileProtected)
+        error = QStringLiteral("its unreadable content could not be kept aside, so it is not written over");
+    else if (JsonObjectFile::write(m_path, settingsMapGlobal, true, &error))
+        return;
+    qCDebug(lcSettings).noquote() << QLatin1String(jsonNotFound) + m_path << "-" << error;
+}
+
+void Settings::slotStoreSettings(QString name, QVariant value)
+{
+    QVariantMap global = settingsMapGlobal.value(QLatin1String(globalKey)).toMap();
+    global.insert(name, value);
+    settingsMapGlobal.insert(QLatin1String(globalKey), global);
+    qCDebug(lcSettings) << "update the settings preset" << name << value << value.toLongLong();
+}
+
+// ---- edit cycle ----------------------------------------------------------------------------
+
+void Settings::slotValueChanged()
+{
+    QObject *widget = sender();
+    if (!widget)
+        return;
+    const QString name = widget->objectName();
+    if (name != QLatin1String(livePedalValue))
+        m_saveTimer->start(saveDelayMs);
+    // The line editors inside the spin boxes: typing only restarts the timer.
+    if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+        return;
+
+    QString key = name;
+    QVariant value;
+    if (isClass(widget, "QSpinBox")) {
+        value = static_cast<QSpinBox *>(widget)->value();
+        qCDebug(lcSettings).noquote() << "_________ SpinBox: settings slot vlaue changed" << key;
+    } else if (isClass(widget, "QDoubleSpinBox")) {
+        value = static_cast<QDoubleSpinBox *>(widget)->value();
+    } else if (isClass(widget, "QSlider")) {
+        auto *slider = static_cast<QSlider *>(widget);
+        qCDebug(lcSettings).noquote() << "slider " + name + " value: " << slider->value();
+        const bool standaloneGain = name == QLatin1String(gainSlider);
+        const bool hostedGain = name == QLatin1String(hostedGainSlider);
+        if (standaloneGain || hostedGain) {
+            const double gain = slider->value() / 100.0;
+            key = QLatin1String(standaloneGain ? gainKey : hostedGainKey);
+            value = gain;
+            if ((standaloneGain && m_mode == QLatin1String(modeStandalone))
+                || (hostedGain && m_mode == QLatin1String(modeHosted)))
+                showSensitivity(gain);
+        } else if (name == QLatin1String(backlightSlider)) {
+            value = slider->value();
+        } else {
+            return;
+        }
+    } else if (isClass(widget, "QCheckBox")) {
+        value = static_cast<QCheckBox *>(widget)->isChecked();
+    } else if (isClass(widget, "QComboBox")) {
+        auto *combo = static_cast<QComboBox *>(widget);
+        if (name == QLatin1String(progChgCh)) {
+            const int index = combo->currentIndex();
+            value = index == programChannelDisabledIndex ? programChannelDisabledValue : index;
+        } else {
+            value = combo->currentText();
+        }
+        qCDebug(lcSettings).noquote() << "_________ ComboBox: settings slot value changed" << key;
+        if (name.contains(QLatin1String(deviceMarker)))
+            emit signalUpdateMIDIAuxDropdowns(name, combo->currentText());
+    } else if (isClass(widget, "QLineEdit")) {
+        value = static_cast<QLineEdit *>(widget)->text();
+    } else if (isClass(widget, "QRadioButton")) {
+        value = static_cast<QRadioButton *>(widget)->isChecked();
+    } else {
+        return;
+    }
+    emit signalStoreValue(key, value);
+}
+
+void Settings::slotSaveSettingsTimeout()
+{
+    m_saveTimer->stop();
+    slotWriteSettings();
+    slotEmitAllSettings();
+    slotSetMidiInputLineParams();
+    sendSettingsLater();
+}
+
+void Settings::slotSendSettingsMIDI()
+{
+    sendSettingsLater();
+}
+
+void Settings::sendSettingsLater()
+{
+    m_clock->singleShot(sendDelayMs, this, [this] { emit signalUpdateSettings(); });
+}
+
+void Settings::slotWriteDefaultSettings()
+{
+    slotConstructSettingsDefaultMap();
+    settingsMapGlobal.insert(QLatin1String(globalKey), settingsMapDefault);
+    slotWriteSettings();
+    sendSettingsLater();
+}
+
+void Settings::slotRecallSettings()
+{
+    emit signalRecallSettings(settingsMapGlobal.value(QLatin1String(globalKey)).toMap());
+}
+
+void Settings::slotConstructSettingsDefaultMap()
+{
+    QVariantMap &d = settingsMapDefault;
+    // On/off keys are the integers 0 and 1 here, as in the built-in file.
+    d.insert(QStringLiteral("scenechange_enable"), 1);
+    d.insert(QStringLiteral("sensorresponse_checkbox"), 0);
+    d.insert(QStringLiteral("displaymode_checkbox"), 0);
+    d.insert(QStringLiteral("keylockoutmode"), 1);
+    d.insert(QStringLiteral("adjacentkeymode"), 0);
+    d.insert(QStringLiteral("multiplekeymode"), 0);
+    d.insert(QLatin1String(progChgCh), 9);
+    d.insert(QLatin1String(backlightSlider), 48);
+    d.insert(QLatin1String(gainKey), 1.0);
+    d.insert(QLatin1String(hostedGainKey), 1.0);
+    for (int n = 1; n <= keyRowCount; ++n) {
+        const QString row = QStringLiteral("key%1_settings_").arg(n);
+        d.insert(row + QLatin1String("xaccel"), 0);
+        d.insert(row + QLatin1String("yaccel"), 0);
+        d.insert(row + QLatin1String("onthresh"), 50);
+        d.insert(row + QLatin1String("offthresh"), 45);
+        d.insert(row + QLatin1String("xdead"), 6);
+        d.insert(row + QLatin1String("ydead"), 6);
+    }
+    for (const char *side : {"north", "south", "east", "west"}) {
+        d.insert(QStringLiteral("nav_%1_settings_onthresh").arg(QLatin1String(side)), 50);
+        d.insert(QStringLiteral("nav_%1_settings_offthresh").arg(QLatin1String(side)), 45);
+    }
+    d.insert(QStringLiteral("nav_settings_yaccel"), 0);
+    for (int row = 0; row < auxRowCount; ++row) {
+        const QString prefix = QStringLiteral("midi%1_settings_").arg(QLatin1Char(rowLetters[row]));
+        d.insert(prefix + QLatin1String("enable"), 0);
+        d.insert(prefix + QLatin1String("device"), QStringLiteral("IAC Driver Bus"));
+        d.insert(prefix + QLatin1String("channel"), 1);
+        d.insert(prefix + QLatin1String("messagetype"), QStringLiteral("Note"));
+        d.insert(prefix + QLatin1String("number"), 60);
+    }
+    for (int input = 0; input < oscInputCount; ++input) {
+        const QString prefix = QStringLiteral("osc%1_input_").arg(QLatin1Char(rowLetters[input]));
+        d.insert(prefix + QLatin1String("enable"), 0);
+        d.insert(prefix + QLatin1String("route"), QString());
+    }
+    for (int part = 1; part <= 4; ++part)
+        d.insert(QStringLiteral("osc_ip_%1").arg(part), 0);
+    d.insert(QStringLiteral("osc_out_port"), 0);
+    d.insert(QStringLiteral("osc_in_port"), 0);
+    d.insert(QStringLiteral("pedal_calibration_min"), 30);
+    d.insert(QStringLiteral("pedal_calibration_max"), 220);
+    d.insert(QStringLiteral("pedal_calibration_table"), 0);
+}
+
+// ---- window --------------------------------------------------------------------------------
+
+void Settings::slotOpenSettings()
+{
+    QPoint position = m_window->pos();
+    QScreen *screen = QGuiApplication::screenAt(position);
+    // A window left on a screen that has since gone is placed on the primary screen.
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const int sw = screen->size().width();
+        const int sh = screen->size().height();
+        const int w = m_window->width();
+        const int h = m_window->height();
+        bool moveX = false;
+        if (position.x() + w > sw || position.x() < 0) {
+            position.setX((sw - w) / 2);
+            moveX = true;
+        }
+        if (position.y() + h > sh || position.y() < 0) {
+            position.setY((sh - h) / 2);
+            m_window->move(position);
+            qCDebug(lcSettings) << "Window moved to Monitor:" << screen->name();
+        } else if (moveX) {
+            m_window->move(position);
+            qCDebug(lcSettings) << "Window moved to Monitor:" << screen->name();
+        } else {
+            qCDebug(lcSettings) << "Window located on Monitor:" << screen->name();
+        }
+        qCDebug(lcSettings) << "Active Monitor Width:" << sw << "Active Monitor Height:" << sh
+                            << "Window Position:" << position.x() << "," << position.y()
+                            << "Window Dimensions:" << w << "x" << h;
+    }
+    m_window->show();
+    m_window->raise();
+}
+
+void Settings::slotCloseSettings()
+{
+    m_window->hide();
+    m_window->lower();
+}
+
+void Settings::slotViewSelector()
+{
+    const QObject *tab = sender();
+    const QRadioButton *tabs[] = {m_form.settingsglobalbutton, m_form.settingskeybutton, m_form.settingsinputbutton};
+    for (int page = 0; page < 3; ++page) {
+        if (tab == tabs[page]) {
+            m_form.settingsViews->setCurrentIndex(page);
+            m_window->setFixedSize(windowWidth, pageHeights[page]);
+        }
+    }
+}
+
+// ---- widgets and recall --------------------------------------------------------------------
+
+void Settings::slotConnectElements()
+{
+    // Connections a recall leaves in place.
+    connect(m_form.global_gain_resetbutton, &QToolButton::clicked, this, &Settings::slotResetGlobalGain,
+            Qt::UniqueConnection);
+    connect(m_form.resetToDefaults, &QToolButton::clicked, this, &Settings::slotResetKeySeettings,
+            Qt::UniqueConnection);
+    for (QComboBox *combo : m_window->findChildren<QComboBox *>()) {
+        const QString name = combo->objectName();
+        if (!isClass(combo, "QComboBox") || !name.contains(QLatin1String(deviceMarker)))
+            continue;
+        // The row comes from the name's letter: "midia_settings_device" is row 0.
+        const int row = name.size() > 4 ? name.at(4).unicode() - 'a' : -1;
+        if (row < 0 || row >= auxRowCount) {
+            qCWarning(lcSettings) << "device drop-down without a row a to h ignored:" << name;
+            continue;
+        }
+        m_deviceCombos[std::size_t(row)] = combo;
+        connect(combo, &QComboBox::activated, this, &Settings::slotUserChangedMIDIaux, Qt::UniqueConnection);
+    }
+    // The widgets that ask for the settings send without waiting for the save.
+    connect(m_form.backlight_slider, &QSlider::valueChanged, this, &Settings::slotSendSettingsMIDI, Qt::UniqueConnection);
+    connect(m_form.progChgCh, &QComboBox::currentIndexChanged, this, &Settings::slotSendSettingsMIDI,
+            Qt::UniqueConnection);
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             m_form.scenechange_enable, m_form.sensorresponse_checkbox, m_form.displaymode_checkbox,
+             m_form.keylockoutmode, m_form.adjacentkeymode, m_form.multiplekeymode})
+        connect(button, &QAbstractButton::clicked, this, &Settings::slotSendSettingsMIDI, Qt::UniqueConnection);
+    connect(m_form.global_gain_slider, &QSlider::valueChanged, this, &Settings::slotSendSettingsMIDI,
+            Qt::UniqueConnection);
+    connect(m_form.global_gain_resetbutton, &QToolButton::clicked, this, &Settings::slotSendSettingsMIDI,
+            Qt::UniqueConnection);
+
+    linkElements(true);
+}
+
+void Settings::slotDisconnectElements()
+{
+    linkElements(false);
+}
+
+void Settings::linkElements(bool on)
+{
+    for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+        const QString name = widget->objectName();
+        if (isClass(widget, "QSpinBox")) {
+            // The live value displays are no settings.
+            if (!name.contains(QLatin1String("value")))
+                link(on, static_cast<QSpinBox *>(widget), &QSpinBox::valueChanged, this, &Settings::slotValueChanged);
+        } else if (isClass(widget, "QDoubleSpinBox")) {
+            link(on, static_cast<QDoubleSpinBox *>(widget), &QDoubleSpinBox::valueChanged, this,
+                 &Settings::slotValueChanged);
+        } else if (isClass(widget, "QSlider")) {
+            link(on, static_cast<QSlider *>(widget), &QSlider::valueChanged, this, &Settings::slotValueChanged);
+        } else if (isClass(widget, "QCheckBox")) {
+            link(on, static_cast<QCheckBox *>(widget), &QCheckBox::clicked, this, &Settings::slotValueChanged);
+        } else if (isClass(widget, "QComboBox")) {
+            auto *combo = static_cast<QComboBox *>(widget);
+            if (name == QLatin1String(progChgCh))
+                link(on, combo, &QComboBox::currentIndexChanged, this, &Settings::signalUpdateNRPNChannel);
+            link(on, combo, &QComboBox::currentIndexChanged, this, &Settings::slotValueChanged);
+        } else if (isClass(widget, "QLineEdit")) {
+            link(on, static_cast<QLineEdit *>(widget), &QLineEdit::textEdited, this, &Settings::slotValueChanged);
+        } else if (isClass(widget, "QRadioButton")) {
+            if (name.contains(QLatin1String("sensorresponse")) || name.contains(QLatin1String("mode")))
+                link(on, static_cast<QRadioButton *>(widget), &QRadioButton::toggled, this, &Settings::slotValueChanged);
+        }
+    }
+    for (int row = 0; row < auxRowCount; ++row)
+        link(on, m_midiInputs[std::size_t(row)].get(), &MidiInput::signalSendInputToModlines,
+             m_form.auxRows[std::size_t(row)].inputvalue, &QSpinBox::setValue);
+    link(on, this, &Settings::signalRecallSettings, this, &Settings::slotRecallPreset);
+    link(on, this, &Settings::signalStoreValue, this, &Settings::slotStoreSettings);
+}
+
+void Settings::slotRecallPreset(QVariantMap preset)
+{
+    qCDebug(lcSettings) << "slotRecallPreset called";
+    slotDisconnectElements();
+    for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+        const QString name = widget->objectName();
+        const QVariant v = preset.value(name);
+        if (isClass(widget, "QSpinBox")) {
+            static_cast<QSpinBox *>(widget)->setValue(intOf(v));
+        } else if (isClass(widget, "QDoubleSpinBox")) {
+            static_cast<QDoubleSpinBox *>(widget)->setValue(v.toDouble());
+        } else if (isClass(widget, "QSlider")) {
+            auto *slider = static_cast<QSlider *>(widget);
+            if (name == QLatin1String(gainSlider)) {
+                const double gain = gainWithin(slider, preset.value(QLatin1String(gainKey)).toDouble());
+                slider->setValue(qRound(gain * 100.0));
+                showSensitivity(gain);
+            } else if (name == QLatin1String(hostedGainSlider)) {
+                slider->setValue(qRound(gainWithin(slider, preset.value(QLatin1String(hostedGainKey)).toDouble()) * 100.0));
+            } else if (name == QLatin1String(backlightSlider)) {
+                slider->setValue(intOf(preset.value(QLatin1String(backlightSlider))));
+            }
+        } else if (isClass(widget, "QCheckBox")) {
+            // In hosted mode the scene-change box is disabled and keeps what it shows.
+            if (widget != m_form.scenechange_enable || m_mode != QLatin1String(modeHosted))
+                static_cast<QCheckBox *>(widget)->setChecked(v.toBool());
+        } else if (isClass(widget, "QComboBox")) {
+            auto *combo = static_cast<QComboBox *>(widget);
+            if (name == QLatin1String(progChgCh)) {
+                int index = intOf(v);
+                if (index == programChannelDisabledValue)
+                    index = programChannelDisabledIndex;
+                combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+            } else {
+                combo->setCurrentIndex(combo->findText(v.toString(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+            }
+        } else if (isClass(widget, "QLineEdit")) {
+            // The spin boxes' own line editors carry no setting.
+            if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+                static_cast<QLineEdit *>(widget)->setText(v.toString());
+        } else if (isClass(widget, "QRadioButton")) {
+            // The checked button of an exclusive group stays checked.
+            static_cast<QRadioButton *>(widget)->setChecked(v.toBool());
+        }
+    }
+    slotConnectElements();
+    slotEmitAllSettings();
+    // What a recall brings must act at once, not only after the next edit's save: the input
+    // rows take their ports, and the CV dialog the program-change channel.
+    slotSetMidiInputLineParams();
+    if (m_form.progChgCh->currentIndex() >= 0)
+        emit signalUpdateNRPNChannel(m_form.progChgCh->currentIndex());
+}
+
+void Settings::slotEmitAllSettings()
+{
+    for (int n = 1; n <= keyRowCount; ++n) {
+        const SettingsForm::KeyRow &row = m_form.keyRows[std::size_t(n - 1)];
+        // Row keyN belongs to the key labelled (N - 1) mod 10, whose cooker has index (N + 8) mod 10.
+        const int key = (n + 8) % 10;
+        emit signalSetKeyOnThresh(key, row.onthresh->value());
+        emit signalSetKeyOffThresh(key, row.offthresh->value());
+        emit signalSetKeyYDeadZone(key, row.ydead->value());
+        emit signalSetKeyXDeadZone(key, row.xdead->value());
+        emit signalSetKeyYAccel(key, row.yaccel->value());
+        emit signalSetKeyXAccel(key, row.xaccel->value());
+    }
+    const SettingsForm::NavRow &nav = m_form.nav;
+    emit signalSetNavNorthOnThresh(nav.onthresh[0]->value());
+    emit signalSetNavNorthOffThresh(nav.offthresh[0]->value());
+    emit signalSetNavSouthOnThresh(nav.onthresh[1]->value());
+    emit signalSetNavSouthOffThresh(nav.offthresh[1]->value());
+    emit signalSetNavEastOnThresh(nav.onthresh[2]->value());
+    emit signalSetNavEastOffThresh(nav.offthresh[2]->value());
+    emit signalSetNavWestOnThresh(nav.onthresh[3]->value());
+    emit signalSetNavWestOffThresh(nav.offthresh[3]->value());
+    emit signalSetNavYIncAccel(nav.yaccel->value());
+
+    emit signalSetGlobalGain(float(currentGainSlider()->value() * 0.01));
+    emit signalSetKeySafetyMode(m_form.multiplekeymode->isChecked() ? 2 : m_form.adjacentkeymode->isChecked() ? 1 : 0);
+    const bool hosted = m_mode == QLatin1String(modeHosted);
+    const bool standalone = m_mode == QLatin1String(modeStandalone);
+    if (standalone)
+        emit signalSetSceneChanging(m_form.scenechange_enable->isChecked());
+    else if (hosted)
+        emit signalSetSceneChanging(false);
+    // The box reads "Maximum" when checked; the two modes take the opposite codes for it.
+    const bool maximum = m_form.sensorresponse_checkbox->isChecked();
+    if (hosted)
+        emit signalSetSensorResponse(maximum ? 0 : 1);
+    else if (standalone)
+        emit signalSetSensorResponse(maximum ? 1 : 0);
+    emit signalSetDisplayMode(m_form.displaymode_checkbox->isChecked() ? 1 : 0);
+
+    emit signalSetOscOutPort(m_form.osc_out_port->value());
+    emit signalSetOscInPort(m_form.osc_in_port->value());
+    emit signalSetOscIP(QStringLiteral("%1.%2.%3.%4")
+                            .arg(m_form.oscIp[0]->value())
+                            .arg(m_form.oscIp[1]->value())
+                            .arg(m_form.oscIp[2]->value())
+                            .arg(m_form.oscIp[3]->value()));
+    for (int input = 0; input < oscInputCount; ++input)
+        emit signalSetOscEnable(input, m_form.oscRows[std::size_t(input)].enable->isChecked());
+    for (int input = 0; input < oscInputCount; ++input)
+        emit signalSetOscAddress(input, m_form.oscRows[std::size_t(input)].route->text());
+}
+
+QSlider *Settings::currentGainSlider() const
+{
+    return m_mode == QLatin1String(modeStandalone) ? m_form.global_gain_slider : m_form.global_gain_slider_hosted;
+}
+
+void Settings::showSensitivity(double gain)
+{
+    m_form.label_sensitivity->setText(QString::fromLatin1(sensitivityText).arg(gain));
+}
+
+void Settings::slotSetMode(QString m)
+{
+    m_mode = m;
+    const bool hosted = m == QLatin1String(modeHosted);
+    m_form.global_gain_slider_hosted->setVisible(hosted);
+    m_form.global_gain_slider->setVisible(!hosted);
+    showSensitivity((hosted ? m_form.global_gain_slider_hosted : m_form.global_gain_slider)->value() * 0.01);
+    m_form.scenechange_enable->setEnabled(!hosted);
+    m_form.midiinputframe->setEnabled(hosted);
+    m_form.displaymode_checkbox->setEnabled(!hosted);
+    m_form.adjacentkeymode->setEnabled(hosted);
+    // Adjacent-key lockout exists only in hosted mode.
+    if (!hosted && m_form.adjacentkeymode->isChecked())
+        m_form.multiplekeymode->setChecked(true);
+    m_form.oscinputframe->setEnabled(hosted);
+    m_form.midithruframe->setVisible(!hosted);
+}
+
+void Settings::slotResetGlobalGain()
+{
+    currentGainSlider()->setValue(gainSliderReset);
+}
+
+void Settings::slotResetKeySeettings()
+{
+    qCDebug(lcSettings) << "slotResetKeySeettings called";
+    for (QSpinBox *box : m_window->findChildren<QSpinBox *>()) {
+        if (!isClass(box, "QSpinBox"))
+            continue;
+        const QString name = box->objectName();
+        if (name.contains(QLatin1String("onthresh")))
+            box->setValue(resetOnThreshold);
+        else if (name.contains(QLatin1String("offthresh")))
+            box->setValue(resetOffThreshold);
+        else
+            box->setValue(0);
+    }
+}
+
+void Settings::slotResetCalibration()
+{
+    pedalTable.clear();
+    for (int value = 0; value < 127; ++value)
+        pedalTable << value;
+    emit signalResetCalibration();
+}
+
+// ---- auxiliary input rows ------------------------------------------------------------------
+
+void Settings::slotPopulateInputMenus(QMap<QString, int> midiSources)
+{
+    for (QComboBox *combo : m_deviceCombos) {
+        if (!combo)
+            continue;
+        const QString current = combo->currentText();
+        // A refill is no choice of the user's: it stores nothing and tells nobody.
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        combo->addItem(QString::fromLatin1(noDevice));
+        combo->addItems(midiSources.keys());
+        const int index = combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        combo->setCurrentIndex(index >= 0 ? index : 0);
+    }
+}
+
+void Settings::slotSetMidiInputLineParams()
+{
+    for (int row = 0; row < auxRowCount; ++row) {
+        const SettingsForm::AuxRow &widgets = m_form.auxRows[std::size_t(row)];
+        MidiInput *input = m_midiInputs[std::size_t(row)].get();
+        input->setInputEnabled(widgets.enable->isChecked());
+        input->setDeviceName(widgets.device->currentText());
+        input->setChannel(widgets.channel->value());
+        input->setMessageType(widgets.messagetype->currentText());
+        input->setNumber(widgets.number->value());
+    }
+}
+
+void Settings::slotUserChangedMIDIaux()
+{
+    auto *combo = qobject_cast<QComboBox *>(sender());
+    if (!combo)
+        return;
+    qCDebug(lcSettings).noquote() << "slotUserChangedMIDIaux called - sender: " + combo->objectName();
+    emit signalUserChangedMIDIaux(combo->objectName(), combo->currentText());
+}
+
+void Settings::slotSetOSCDisplayValue(int inputNum, int val)
+{
+    if (inputNum >= 0 && inputNum < oscInputCount)
+        m_form.oscRows[std::size_t(inputNum)].value->setValue(val);
+}
+
+// ---- hooks that do nothing -----------------------------------------------------------------
+
+void Settings::slotWritePedalTableToDisk(QByteArray)
+{
+}
+
+void Settings::slotSetJSONPath()
+{
+}
+
+void Settings::slotStartCalibration()
+{
+}
+
+void Settings::slotStopCalibration()
+{
+}
+
+void Settings::slotLoadTableOnStartup()
+{
+}
+
+void Settings::slotSetLiveValue(int)
+{
+}
+
+void Settings::slotHideComplete()
+{
+}
+
+void Settings::slotStartCalibrationStandAlone()
+{
+}

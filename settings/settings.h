@@ -1,0 +1,160 @@
+#pragma once
+
+#include "settings/settingsform.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class EngineClock;
+class EngineTimer;
+class MidiInput;
+class QComboBox;
+class QSlider;
+
+// The global settings: the map that mirrors "settings.json", the settings window in which the user
+// edits it, and the cycle after each edit (store at once, write and emit every setting a second
+// after the last edit, ask for the settings send 100 ms later). Also the eight auxiliary MIDI input
+// rows and the OSC input rows of the window. GUI thread only.
+//
+// Timers run on the EngineClock current at construction, so tests drive them by hand.
+class Settings : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Settings(QWidget *parent = nullptr);
+    ~Settings() override;
+
+    // The settings document: one entry, "Global", the map from settings key to value. The main
+    // window hands it and the pedal table to the composer.
+    QVariantMap settingsMapGlobal;
+    QList<int> pedalTable;
+    // Every settings key with its default, filled by slotConstructSettingsDefaultMap.
+    QVariantMap settingsMapDefault;
+
+    QString settingsFilePath() const { return m_path; }
+    QString mode() const { return m_mode; }
+    // The tool window the user sees, and its form.
+    QWidget *settingsWindow() const { return m_window; }
+    const SettingsForm &form() const { return m_form; }
+    // The form's MIDI thru drop-down, which the main window drives.
+    QComboBox *midiThruMenu() const;
+    // The auxiliary input filters "A" .. "H" (row 0 .. 7) and the rows' device drop-downs.
+    MidiInput *midiInput(int row) const;
+    QComboBox *deviceCombo(int row) const;
+
+signals:
+    void signalUpdateSettings();
+    void signalStoreValue(QString name, QVariant value);
+    void signalRecallSettings(QVariantMap preset);
+
+    void signalSetKeyOnThresh(int key, int onThresh);
+    void signalSetKeyOffThresh(int key, int offThresh);
+    void signalSetKeyYDeadZone(int key, int deadZone);
+    void signalSetKeyXDeadZone(int key, int deadZone);
+    void signalSetKeyYAccel(int key, int accel);
+    void signalSetKeyXAccel(int key, int accel);
+    void signalSetNavNorthOnThresh(int threshold);
+    void signalSetNavNorthOffThresh(int threshold);
+    void signalSetNavSouthOnThresh(int threshold);
+    void signalSetNavSouthOffThresh(int threshold);
+    void signalSetNavEastOnThresh(int threshold);
+    void signalSetNavEastOffThresh(int threshold);
+    void signalSetNavWestOnThresh(int threshold);
+    void signalSetNavWestOffThresh(int threshold);
+    void signalSetNavYIncAccel(int accel);
+    void signalSetGlobalGain(float gain);
+    void signalSetSensorResponse(int response);
+    void signalSetKeySafetyMode(int mode);
+    void signalSetDisplayMode(int mode);
+    void signalSetSceneChanging(bool onOff);
+    void signalSetOscOutPort(int outPort);
+    void signalSetOscInPort(int inPort);
+    void signalSetOscIP(QString ipString);
+    void signalSetOscEnable(int inputNum, bool enabled);
+    void signalSetOscAddress(int inputNum, QString addr);
+    void signalUpdateNRPNChannel(int channel);
+    void signalResetCalibration();
+    // Declared for the wiring; nothing in the settings window emits these.
+    void signalSetBacklight(bool onOff);
+    void signalTetherOnOffInStandalone(bool onOff);
+    void signalStartCalibration();
+    void signalStopCalibration();
+    void signalSetTestValueSlider(QSlider *slider);
+    void signalInitPedalTable(QByteArray table);
+
+    void signalUpdateMIDIAuxDropdowns(QString jsonName, QString value);
+    void signalUserChangedMIDIaux(QString jsonName, QString value);
+
+public slots:
+    // The file and the save-and-send cycle.
+    void slotReadSettings();
+    void slotWriteSettings();
+    void slotStoreSettings(QString name, QVariant value);
+    void slotValueChanged();
+    void slotSaveSettingsTimeout();
+    void slotSendSettingsMIDI();
+    void slotWriteDefaultSettings();
+    void slotRecallSettings();
+    void slotConstructSettingsDefaultMap();
+    void slotOpenSettings();
+    void slotCloseSettings();
+    void slotViewSelector();
+
+    // Widgets, recall, the hosted engine and the OSC interface.
+    void slotConnectElements();
+    void slotDisconnectElements();
+    void slotRecallPreset(QVariantMap preset);
+    void slotEmitAllSettings();
+    void slotSetMode(QString m);
+    void slotResetGlobalGain();
+    void slotResetKeySeettings();
+    void slotResetCalibration();
+
+    // Auxiliary input rows.
+    void slotPopulateInputMenus(QMap<QString, int> midiSources);
+    void slotSetMidiInputLineParams();
+    void slotUserChangedMIDIaux();
+    void slotSetOSCDisplayValue(int inputNum, int val);
+
+    // Hooks of the pedal page and the standalone calibration, which the expression pedal's own
+    // dialog replaced: connected in places, they do nothing.
+    void slotWritePedalTableToDisk(QByteArray tableByteArray);
+    void slotSetJSONPath();
+    void slotStartCalibration();
+    void slotStopCalibration();
+    void slotLoadTableOnStartup();
+    void slotSetLiveValue(int val);
+    void slotHideComplete();
+    void slotStartCalibrationStandAlone();
+
+private:
+    // Makes (true) or removes (false) the connections that a recall lifts.
+    void linkElements(bool connect);
+    // The gain slider of the current mode.
+    QSlider *currentGainSlider() const;
+    void showSensitivity(double gain);
+    void sendSettingsLater();
+    // A file that holds no JSON object: its bytes are kept aside and the defaults used.
+    void takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason);
+
+    EngineClock *m_clock;
+    std::unique_ptr<EngineTimer> m_saveTimer;
+    QWidget *m_window = nullptr;
+    SettingsForm m_form;
+    std::array<QComboBox *, 8> m_deviceCombos{};
+    std::array<std::unique_ptr<MidiInput>, 8> m_midiInputs;
+    QString m_path;
+    QString m_mode;
+    // Set while the file holds bytes that could not be parsed nor copied aside: it is not
+    // written over until it reads again.
+    bool m_fileProtected = false;
+};

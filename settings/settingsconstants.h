@@ -1,0 +1,60 @@
+#pragma once
+
+// Keys, file names, texts, sizes and timings of the settings window and its file.
+namespace SettingsConstants {
+
+inline constexpr char settingsFile[] = "/settings.json";
+inline constexpr char settingsSeed[] = ":/presets/settings.json";
+// Suffix of the copy kept of a settings file that could not be parsed.
+inline constexpr char unreadableSuffix[] = ".unreadable";
+inline constexpr char globalKey[] = "Global";
+
+inline constexpr char fatalNoLocation[] = "Cannot determine settings storage location";
+inline constexpr char fatalCopySeed[] = "Cannot copy default settings file to application data path!";
+inline constexpr char permissionsFailed[] = "Could not set permissions to read/write for the settings file.";
+inline constexpr char jsonNotFound[] = "ERROR: Settings JSON not found - ";
+inline constexpr char jsonNotParsed[] = "ERROR: Settings JSON could not be parsed - ";
+
+inline constexpr char modeHosted[] = "hosted";
+inline constexpr char modeStandalone[] = "standalone";
+
+// The save follows the last edit by this long, the settings send follows a save by sendDelayMs.
+inline constexpr int saveDelayMs = 1000;
+inline constexpr int sendDelayMs = 100;
+
+inline constexpr char windowTitle[] = "Settings";
+inline constexpr int windowWidth = 320;
+// Window height per page: global, keys, inputs.
+inline constexpr int pageHeights[] = {492, 480, 495};
+
+inline constexpr int keyRowCount = 10;
+inline constexpr int auxRowCount = 8;
+inline constexpr int oscInputCount = 8;
+
+// Gain sliders: positions are hundredths of the gain.
+inline constexpr int gainSliderMinimum = 0;
+inline constexpr int hostedGainSliderMinimum = 20;
+inline constexpr int gainSliderMaximum = 500;
+inline constexpr int gainSliderReset = 100;
+inline constexpr char sensitivityText[] = "Sensitivity Gain x%1";
+
+// progChgCh: items "Channel 1" .. "Channel 16", then "Disabled", which is stored as -1.
+inline constexpr int programChannelDisabledIndex = 16;
+inline constexpr int programChannelDisabledValue = -1;
+
+// Reset of the spin boxes by the keys page's reset button.
+inline constexpr int resetOnThreshold = 50;
+inline constexpr int resetOffThreshold = 45;
+
+// Widget names the settings window treats specially.
+inline constexpr char progChgCh[] = "progChgCh";
+inline constexpr char backlightSlider[] = "backlight_slider";
+inline constexpr char gainSlider[] = "global_gain_slider";
+inline constexpr char hostedGainSlider[] = "global_gain_slider_hosted";
+inline constexpr char gainKey[] = "global_gain";
+inline constexpr char hostedGainKey[] = "global_gain_hosted";
+inline constexpr char livePedalValue[] = "livepedalvalue";
+inline constexpr char deviceMarker[] = "_settings_device";
+inline constexpr char noDevice[] = "None";
+
+} // namespace SettingsConstants

@@ -1,0 +1,271 @@
+// The settings file: its built-in defaults, the first start, what bad files do, and writes that
+// fail.
+#include "tests/settings/settingsrig.h"
+#include "tests/support/logcapture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QtTest>
+
+class tst_SettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultsAgreeAndNameTheWidgets();
+    void firstStartCopiesTheDefaults();
+    void badFiles_data();
+    void badFiles();
+    void unreadableFileIsKeptAsideOnce();
+    void fileThatDoesNotOpenLeavesTheMap();
+    void failedWriteKeepsTheOldFile();
+    void resetWritesTheDefaults();
+    void seedFailureIsFatal();
+};
+
+namespace {
+
+QJsonObject resourceGlobal()
+{
+    return QJsonDocument::fromJson(readFileBytes(QStringLiteral(":/presets/settings.json")))
+        .object()
+        .value(QStringLiteral("Global"))
+        .toObject();
+}
+
+// The value a widget shows, as the store would take it.
+QVariant shown(const SettingsRig &rig, const QString &name)
+{
+    QWidget *w = rig.widget<QWidget>(name);
+    if (!w)
+        return QStringLiteral("<no widget %1>").arg(name);
+    if (auto *spin = qobject_cast<QSpinBox *>(w))
+        return spin->value();
+    if (auto *slider = qobject_cast<QSlider *>(w))
+        return slider->value();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->isChecked();
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->currentIndex();
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit->text();
+    return QStringLiteral("<unknown widget %1>").arg(name);
+}
+
+} // namespace
+
+void tst_SettingsFile::defaultsAgreeAndNameTheWidgets()
+{
+    SettingsRig rig;
+    Settings *settings = rig.build();
+    settings->slotConstructSettingsDefaultMap();
+    const QJsonObject defaults = QJsonObject::fromVariantMap(settings->settingsMapDefault);
+    QCOMPARE(defaults.size(), 144);
+    QCOMPARE(defaults, resourceGlobal());
+
+    // Each key names its widget, except the gains (stored by their sliders) and the pedal
+    // calibration (stored by its own dialog).
+    const QStringList noWidget{"global_gain", "global_gain_hosted", "pedal_calibration_min", "pedal_calibration_max",
+                               "pedal_calibration_table"};
+    for (const QString &key : defaults.keys()) {
+        QWidget *widget = rig.widget<QWidget>(key);
+        QVERIFY2(noWidget.contains(key) == (widget == nullptr), qPrintable(key));
+    }
+    QVERIFY(rig.widget<QSlider>("global_gain_slider"));
+    QVERIFY(rig.widget<QSlider>("global_gain_slider_hosted"));
+}
+
+void tst_SettingsFile::firstStartCopiesTheDefaults()
+{
+    SettingsRig rig;
+    QVERIFY(!QFile::exists(rig.filePath()));
+    Settings *settings = rig.startUp();
+    QCOMPARE(settings->settingsFilePath(), rig.filePath());
+    QCOMPARE(readFileBytes(rig.filePath()), readFileBytes(QStringLiteral(":/presets/settings.json")));
+    QVERIFY(QFile::permissions(rig.filePath()).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(QJsonObject::fromVariantMap(rig.global()), resourceGlobal());
+    // The recall shows the defaults.
+    QCOMPARE(shown(rig, "key1_settings_onthresh"), QVariant(50));
+    QCOMPARE(shown(rig, "key7_settings_offthresh"), QVariant(45));
+    QCOMPARE(shown(rig, "key3_settings_xdead"), QVariant(6));
+    QCOMPARE(shown(rig, "progChgCh"), QVariant(9));
+    QCOMPARE(shown(rig, "backlight_slider"), QVariant(48));
+    QCOMPARE(shown(rig, "global_gain_slider"), QVariant(100));
+    QCOMPARE(shown(rig, "keylockoutmode"), QVariant(true));
+    QCOMPARE(shown(rig, "multiplekeymode"), QVariant(false));
+    QCOMPARE(rig.widget<QLabel>("label_sensitivity")->text(), QStringLiteral("Sensitivity Gain x1"));
+}
+
+void tst_SettingsFile::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("keptAside");
+    // Widget name -> what it shows after the start-up recall.
+    QTest::addColumn<QVariantMap>("widgets");
+    // Keys of "Global" and their values in the file after one edit and its save.
+    QTest::addColumn<QVariantMap>("saved");
+    // Top-level entries of the file after that save.
+    QTest::addColumn<QStringList>("topLevel");
+
+    const QVariantMap defaultsShown{{"key1_settings_onthresh", 50}, {"backlight_slider", 48},
+                                    {"global_gain_slider", 100}, {"progChgCh", 9}};
+    const QVariantMap defaultsSaved{{"key2_settings_offthresh", 45}, {"backlight_slider", 48},
+                                    {"key1_settings_onthresh", 99}};
+    QTest::newRow("invalid JSON") << QByteArray("{\"Global\": {\"backlight_slider\": 12,") << true << defaultsShown
+                                  << defaultsSaved << QStringList{"Global"};
+    QTest::newRow("array at the top") << QByteArray("[{\"Global\": {}}]") << true << defaultsShown << defaultsSaved
+                                      << QStringList{"Global"};
+    QTest::newRow("empty file") << QByteArray("  \n") << false << defaultsShown << defaultsSaved
+                                << QStringList{"Global"};
+    QTest::newRow("wrong types")
+        << QByteArray("{\"Global\": {\"key1_settings_onthresh\": \"high\", \"key1_settings_offthresh\": [3],"
+                      " \"key1_settings_xaccel\": null, \"backlight_slider\": {\"a\": 1}, \"global_gain\": \"x\","
+                      " \"progChgCh\": \"ten\", \"midia_settings_messagetype\": 5, \"osca_input_route\": [1, 2],"
+                      " \"scenechange_enable\": null}}")
+        << false
+        << QVariantMap{{"key1_settings_offthresh", 0}, {"key1_settings_xaccel", 0}, {"backlight_slider", 0},
+                       {"global_gain_slider", 0}, {"progChgCh", 0}, {"midia_settings_messagetype", -1},
+                       {"osca_input_route", QString()}, {"scenechange_enable", false}}
+        << QVariantMap{{"key1_settings_onthresh", 99}, {"backlight_slider", QVariantMap{{"a", 1}}}}
+        << QStringList{"Global"};
+    QTest::newRow("out of range")
+        << QByteArray("{\"Global\": {\"global_gain\": 1e308, \"global_gain_hosted\": -1e308,"
+                      " \"key2_settings_onthresh\": 5000000000, \"key2_settings_offthresh\": -3,"
+                      " \"backlight_slider\": 1e300, \"progChgCh\": 17, \"midia_settings_channel\": 0,"
+                      " \"osc_out_port\": 70000}}")
+        << false
+        << QVariantMap{{"global_gain_slider", 500}, {"global_gain_slider_hosted", 20},
+                       {"key2_settings_onthresh", 127}, {"key2_settings_offthresh", 0}, {"backlight_slider", 48},
+                       {"progChgCh", -1}, {"midia_settings_channel", 1}, {"osc_out_port", 65536}}
+        << QVariantMap{{"global_gain", 1e308}, {"key1_settings_onthresh", 99}}
+        << QStringList{"Global"};
+    QTest::newRow("extra keys")
+        << QByteArray("{\"Global\": {\"key1_settings_onthresh\": 60, \"from_a_later_version\": \"keep me\"},"
+                      " \"Other\": {\"n\": 1}}")
+        << false << QVariantMap{{"key1_settings_onthresh", 60}, {"key2_settings_onthresh", 0}}
+        << QVariantMap{{"from_a_later_version", "keep me"}, {"key1_settings_onthresh", 99}}
+        << QStringList{"Global", "Other"};
+}
+
+void tst_SettingsFile::badFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, keptAside);
+    QFETCH(QVariantMap, widgets);
+    QFETCH(QVariantMap, saved);
+    QFETCH(QStringList, topLevel);
+
+    SettingsRig rig;
+    QVERIFY(rig.prepareFile(content));
+    LogCapture log;
+    Settings *settings = rig.startUp();
+    QCOMPARE(log.contains(QStringLiteral("ERROR: Settings JSON could not be parsed - ") + rig.filePath()), keptAside || content.trimmed().isEmpty());
+    QCOMPARE(QFile::exists(rig.filePath() + QStringLiteral(".unreadable")), keptAside);
+    if (keptAside)
+        QCOMPARE(readFileBytes(rig.filePath() + QStringLiteral(".unreadable")), content);
+    for (auto it = widgets.cbegin(); it != widgets.cend(); ++it)
+        QVERIFY2(shown(rig, it.key()) == it.value(),
+                 qPrintable(QStringLiteral("%1 shows %2").arg(it.key(), shown(rig, it.key()).toString())));
+
+    rig.widget<QSpinBox>("key1_settings_onthresh")->setValue(99);
+    rig.clock.advance(1000);
+    const QJsonObject file = rig.fileObject();
+    QCOMPARE(file.keys(), topLevel);
+    const QVariantMap fileGlobal = rig.fileGlobal().toVariantMap();
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        QVERIFY2(fileGlobal.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(settings->settingsMapGlobal.value("Global").toMap().value("key1_settings_onthresh"), QVariant(99));
+}
+
+void tst_SettingsFile::unreadableFileIsKeptAsideOnce()
+{
+    SettingsRig rig;
+    const QByteArray broken = "{\"Global\": ";
+    QVERIFY(rig.prepareFile(broken));
+    rig.startUp();
+    rig.settings.reset();
+    // The next start finds the same bytes: the copy is there already.
+    rig.startUp();
+    const QDir folder(rig.home.dataFolder());
+    QCOMPARE(folder.entryList({QStringLiteral("settings.json*")}, QDir::Files),
+             (QStringList{"settings.json", "settings.json.unreadable"}));
+    // Other bytes get a copy of their own.
+    rig.settings.reset();
+    QVERIFY(writeFileBytes(rig.filePath(), "nonsense"));
+    rig.startUp();
+    QCOMPARE(readFileBytes(rig.filePath() + QStringLiteral(".unreadable")), broken);
+    QCOMPARE(readFileBytes(rig.filePath() + QStringLiteral(".unreadable-2")), QByteArray("nonsense"));
+}
+
+void tst_SettingsFile::fileThatDoesNotOpenLeavesTheMap()
+{
+    SettingsRig rig;
+    Settings *settings = rig.build();
+    settings->slotReadSettings();
+    const QVariantMap before = settings->settingsMapGlobal;
+    QVERIFY(QFile::remove(rig.filePath()));
+    QVERIFY(QDir().mkpath(rig.filePath()));
+    LogCapture log;
+    settings->slotReadSettings();
+    QVERIFY(log.contains(QStringLiteral("ERROR: Settings JSON not found - ") + rig.filePath()));
+    QCOMPARE(settings->settingsMapGlobal, before);
+}
+
+void tst_SettingsFile::failedWriteKeepsTheOldFile()
+{
+    SettingsRig rig;
+    Settings *settings = rig.startUp();
+    // A folder where the file goes: the write cannot replace it.
+    QVERIFY(QFile::remove(rig.filePath()));
+    QVERIFY(QDir().mkpath(rig.filePath()));
+    QVERIFY(writeFileBytes(rig.filePath() + QStringLiteral("/inside"), "old bytes"));
+    QSignalSpy update(settings, &Settings::signalUpdateSettings);
+    LogCapture log;
+    rig.widget<QSpinBox>("key4_settings_yaccel")->setValue(17);
+    rig.clock.advance(1000);
+    QVERIFY(log.contains(QStringLiteral("ERROR: Settings JSON not found - ") + rig.filePath()));
+    QVERIFY(QFileInfo(rig.filePath()).isDir());
+    QCOMPARE(readFileBytes(rig.filePath() + QStringLiteral("/inside")), QByteArray("old bytes"));
+    QCOMPARE(QDir(rig.home.dataFolder()).entryList(QDir::Files), QStringList());
+    // The edit stays in memory and the send still follows.
+    QCOMPARE(rig.global().value("key4_settings_yaccel"), QVariant(17));
+    rig.clock.advance(100);
+    QCOMPARE(update.count(), 1);
+}
+
+void tst_SettingsFile::resetWritesTheDefaults()
+{
+    SettingsRig rig;
+    QVERIFY(rig.prepareFile("{\"Global\": {\"backlight_slider\": 3, \"mine\": 1}, \"Other\": 2}"));
+    Settings *settings = rig.startUp();
+    QSignalSpy update(settings, &Settings::signalUpdateSettings);
+    settings->slotWriteDefaultSettings();
+    const QByteArray bytes = readFileBytes(rig.filePath());
+    QVERIFY(bytes.startsWith("{\n    \"Global\": {\n        \""));
+    QCOMPARE(rig.fileGlobal(), resourceGlobal());
+    QCOMPARE(rig.fileObject().value("Other"), QJsonValue(2));
+    // The widgets wait for the caller's recall.
+    QCOMPARE(shown(rig, "backlight_slider"), QVariant(3));
+    rig.clock.advance(99);
+    QCOMPARE(update.count(), 0);
+    rig.clock.advance(1);
+    QCOMPARE(update.count(), 1);
+}
+
+void tst_SettingsFile::seedFailureIsFatal()
+{
+    // No data folder, no settings file, no program.
+    TestHome home;
+    QString why;
+    QVERIFY2(home.runWithoutDataFolder(QStringLiteral(SETTINGS_FATAL_CHILD),
+                                       "Cannot copy default settings file to application data path!", &why),
+             qPrintable(why));
+}
+
+QTEST_MAIN(tst_SettingsFile)
+#include "tst_settingsfile.moc"
