@@ -33,4 +33,16 @@ bool write(const QString &path, const QVariantMap &map, bool textMode, QString *
 // The same for bytes that are already what the file is to hold.
 bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error);
 
+// Keeps `bytes`, the content of `path` that could not be read, beside it as "<path><suffix>"
+// ("-2", "-3", ... appended while such copies with other content exist), so that rewriting
+// the file loses nothing.
+struct KeptCopy
+{
+    enum Outcome { Written, AlreadyKept, Failed };
+    Outcome outcome = Failed;
+    QString path;    // the copy (Written, AlreadyKept) or the place it could not take (Failed)
+    QString error;   // why it failed
+};
+KeptCopy keepAside(const QString &path, const QByteArray &bytes, const QString &suffix);
+
 } // namespace JsonObjectFile

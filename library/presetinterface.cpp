@@ -145,28 +145,22 @@ void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &
     qCWarning(lcLibrary).noquote() << "preset file could not be parsed -" << path << reason;
     // The mode starts empty, and the next save would replace the file: keep its bytes aside
     // first, once per distinct content.
-    QString aside;
-    for (int n = 1;; ++n) {
-        aside = path + QLatin1String(unreadableSuffix) + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        QFile existing(aside);
-        if (!existing.exists())
-            break;
-        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
-            qCWarning(lcLibrary).noquote() << "a copy of it is already kept as" << aside;
-            return;
-        }
+    const JsonObjectFile::KeptCopy kept =
+        JsonObjectFile::keepAside(path, bytes, QLatin1String(unreadableSuffix));
+    if (kept.outcome == JsonObjectFile::KeptCopy::AlreadyKept) {
+        qCWarning(lcLibrary).noquote() << "a copy of it is already kept as" << kept.path;
+        return;
     }
     QString text;
-    QString error;
-    if (JsonObjectFile::writeBytes(aside, bytes, false, &error)) {
+    if (kept.outcome == JsonObjectFile::KeptCopy::Written) {
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nIt was kept unchanged as\n%3\n"
                   "so that it can be repaired. This mode starts without presets.")
-                   .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(aside));
+                   .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(kept.path));
     } else {
         m_protectedFiles.insert(path);
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nNo copy of it could be kept (%3), so the "
                   "editor will not write over it. This mode starts without presets.")
-                   .arg(QDir::toNativeSeparators(path), reason, error);
+                   .arg(QDir::toNativeSeparators(path), reason, kept.error);
     }
     dialogs()->warning(this, tr("Preset File Unreadable"), text);
 }
