@@ -289,28 +289,22 @@ void Setlist::slotReadSetlist()
     const QByteArray bytes = file.readAll();
     file.close();
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
-    if (m_heldPath == m_path)
-        m_heldPath.clear();
     if (parsed.status == JsonObjectFile::Parsed::Invalid) {
         // The setlist starts empty and is rewritten at once: keep what the user wrote.
         qCWarning(lcSettings).noquote() << "setlist file could not be read -" << m_path << parsed.error;
         const JsonObjectFile::KeptCopy kept = JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
-        if (kept.outcome == JsonObjectFile::KeptCopy::Failed) {
-            qCWarning(lcSettings).noquote() << "no copy of it could be kept (" + kept.error
-                    + "), so it is not written over";
-            m_heldPath = m_path;
-        } else {
+        if (kept.outcome == JsonObjectFile::KeptCopy::Failed)
+            qCWarning(lcSettings).noquote() << "no copy of it could be kept -" << kept.path << kept.error;
+        else
             qCWarning(lcSettings).noquote() << "it is kept unchanged as" << kept.path;
-        }
     }
     m_setlistMap = parsed.map;
 }
 
 void Setlist::slotWriteSetlist()
 {
-    // A file that exists but does not open is left as it is, like one whose unreadable
-    // content could not be kept aside.
-    bool writable = !m_path.isEmpty() && m_path != m_heldPath;
+    // A file that exists but does not open is left as it is.
+    bool writable = !m_path.isEmpty();
     const QFileInfo info(m_path);
     if (writable && (info.exists() || info.isSymLink())) {
         QFile existing(m_path);

@@ -71,7 +71,4 @@ private:
     bool m_allEmpty = true;
     bool m_populating = false;
     int m_position = -1;
-    // A file whose unreadable content could not be kept aside: it is not written over until
-    // it reads again.
-    QString m_heldPath;
 };
