@@ -11,6 +11,10 @@ inline constexpr char inputClientName[] = "RtMidi Input Client";
 inline constexpr char outputClientName[] = "RtMidi Output Client";
 inline constexpr char inputPortName[] = "RtMidi Input";
 inline constexpr char outputPortName[] = "RtMidi Output";
+// Client of the program's own virtual ports ("Trevalon Share" on systems without a loopback
+// driver): other programs see "Trevalon Advanced Editor:Trevalon Share"; the port list leaves
+// the program's own ports out.
+inline constexpr char virtualPortClientName[] = "Trevalon Advanced Editor";
 inline constexpr char ignoreFirmwareChecksKey[] = "IGNORE_FW_CHECKS";
 
 // Output queue

@@ -194,27 +194,18 @@ bool MidiDeviceManager::slotOpenMidiIn()
         error = QStringLiteral("no MIDI input client");
     } else if (m_inputPort >= 0 && m_midiIn->openPort(unsigned(m_inputPort), &error)) {
         opened = true;
-        deviceDebug() << logPrefix() << "setting callback";
-        m_midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
-        m_callbackInstalled = true;
     } else if (error.isEmpty()) {
         error = QStringLiteral("MIDI port %1 does not exist").arg(m_inputPort);
     }
     if (!opened) {
         deviceDebug() << logPrefix() << "OPEN MIDI IN ERR:" << error;
         m_inputOpen = false;
-        m_connected = false;
-        m_bootloaderMode = false;
+        openFailed();
         return false;
     }
 
-    m_inputPortName = m_ports ? m_ports->inputPortName(m_inputPort) : QString();
-    m_inputOpen = true;
-    if (m_pid == 0 && !m_connected) {
-        deviceDebug() << logPrefix() << "Connected MIDI IN";
-        m_connected = true;
-        emit signalConnected(true);
-    }
+    attachInput(m_ports ? m_ports->inputPortName(m_inputPort) : QString());
+    announceConnected("Connected MIDI IN");
     return true;
 }
 
@@ -239,22 +230,83 @@ bool MidiDeviceManager::slotOpenMidiOut()
     if (!opened) {
         deviceDebug() << logPrefix() << "OPEN MIDI OUT ERR:" << error;
         m_outputOpen = false;
-        m_connected = false;
-        m_bootloaderMode = false;
         m_txTimer.stop();
+        openFailed();
         return false;
     }
 
-    m_outputPortName = m_ports ? m_ports->outputPortName(m_outputPort) : QString();
+    attachOutput(m_ports ? m_ports->outputPortName(m_outputPort) : QString());
+    announceConnected("Connected MIDI Out");
+    return true;
+}
+
+bool MidiDeviceManager::slotOpenVirtualPorts(QString portName)
+{
+    deviceDebug() << logPrefix() << "slotOpenVirtualPorts called - port: " << portName;
+    if (m_inputOpen && !slotCloseMidiIn(false))
+        deviceDebug() << logPrefix() << "couldn't close in port: " << m_inputPort;
+    if (m_outputOpen && !slotCloseMidiOut(false))
+        deviceDebug() << logPrefix() << "couldn't close out port: " << m_outputPort;
+    m_inputPort = -1;
+    m_outputPort = -1;
+
+    // Clients of their own name, so that the port list knows the ports as this program's.
+    const QString client = QString::fromLatin1(DeviceConstants::virtualPortClientName);
+    QString error;
+    std::unique_ptr<MidiInPort> in = m_backend->createIn(client, &error);
+    std::unique_ptr<MidiOutPort> out = in ? m_backend->createOut(client, &error) : nullptr;
+    const bool opened = in && out && in->openVirtualPort(portName, &error) && out->openVirtualPort(portName, &error);
+    // The plain clients go; what was made here replaces them, opened or not, and a failure
+    // below closes it.
+    if (in)
+        m_midiIn = std::move(in);
+    if (out)
+        m_midiOut = std::move(out);
+    if (!opened) {
+        deviceDebug() << logPrefix() << "OPEN VIRTUAL PORTS ERR:" << error;
+        slotCloseMidiIn(false);
+        slotCloseMidiOut(false);
+        openFailed();
+        return false;
+    }
+    m_virtualPorts = true;
+    attachInput(portName);
+    attachOutput(portName);
+    announceConnected("Connected virtual MIDI IN and OUT");
+    return true;
+}
+
+void MidiDeviceManager::attachInput(const QString &portName)
+{
+    deviceDebug() << logPrefix() << "setting callback";
+    m_midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
+    m_callbackInstalled = true;
+    m_inputPortName = portName;
+    m_inputOpen = true;
+}
+
+void MidiDeviceManager::attachOutput(const QString &portName)
+{
+    m_outputPortName = portName;
     m_outputOpen = true;
     slotInitNRPN();
     m_txTimer.start();
+}
+
+// A plain port wrapper counts as connected once a port opens.
+void MidiDeviceManager::announceConnected(const char *which)
+{
     if (m_pid == 0 && !m_connected) {
-        deviceDebug() << logPrefix() << "Connected MIDI Out";
+        deviceDebug() << logPrefix() << which;
         m_connected = true;
         emit signalConnected(true);
     }
-    return true;
+}
+
+void MidiDeviceManager::openFailed()
+{
+    m_connected = false;
+    m_bootloaderMode = false;
 }
 
 bool MidiDeviceManager::slotCloseMidiIn()
@@ -266,6 +318,8 @@ bool MidiDeviceManager::slotCloseMidiIn(bool sendDisconnect)
 {
     deviceDebug() << logPrefix() << "slotCloseMidiIn called, send disconnect signal: " << sendDisconnect;
     m_inputOpen = false;
+    if (!m_outputOpen)
+        m_virtualPorts = false;
     m_inputPortName.clear();
     if (m_connected.exchange(false) && sendDisconnect)
         emit signalConnected(false);
@@ -294,6 +348,8 @@ bool MidiDeviceManager::slotCloseMidiOut(bool sendDisconnect)
     deviceDebug() << logPrefix() << "slotCloseMidiOut called, send disconnect signal: " << sendDisconnect;
     slotEmptyMIDIBuffer();
     m_outputOpen = false;
+    if (!m_inputOpen)
+        m_virtualPorts = false;
     m_txTimer.stop();
     m_outputPortName.clear();
     // The controller left the bootloader installer.

@@ -69,6 +69,8 @@ public:
     bool isConnected() const { return m_connected.load(); }
     bool isInputOpen() const { return m_inputOpen.load(); }
     bool isOutputOpen() const { return m_outputOpen.load(); }
+    // True while the open ports are the manager's own virtual pair (slotOpenVirtualPorts).
+    bool hasVirtualPorts() const { return m_virtualPorts.load() && (m_inputOpen.load() || m_outputOpen.load()); }
     int inputPortIndex() const { return m_inputPort; }
     int outputPortIndex() const { return m_outputPort; }
     QString inputPortName() const { return m_inputPortName; }
@@ -142,6 +144,11 @@ public slots:
     bool slotUpdatePortOut(int port);
     bool slotOpenMidiIn();
     bool slotOpenMidiOut();
+    // Opens the manager's own virtual input and output, both named portName, for other programs
+    // to connect to; the manager then sends and receives through them as through opened ports
+    // (their names are portName, their indexes -1). Ports it had open are closed first, without
+    // a report. False, with a log line and both closed, when the MIDI system refuses either.
+    bool slotOpenVirtualPorts(QString portName);
     bool slotCloseMidiIn();
     bool slotCloseMidiIn(bool sendDisconnect);
     bool slotCloseMidiOut();
@@ -186,6 +193,10 @@ private:
     QString logPrefix() const;
     bool openInput();
     bool openOutput();
+    void attachInput(const QString &portName);
+    void attachOutput(const QString &portName);
+    void announceConnected(const char *which);
+    void openFailed();
     void renewInputClient();
     void renewOutputClient();
     void queueBytes(const uchar *data, int size);
@@ -211,6 +222,7 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_inputOpen{false};
     std::atomic<bool> m_outputOpen{false};
+    std::atomic<bool> m_virtualPorts{false};
     std::atomic<bool> m_ignoreFwChecks{false};
     int m_inputPort = -1;
     int m_outputPort = -1;

@@ -1,5 +1,6 @@
 #include "device/midiport.h"
 
+#include "device/deviceconstants.h"
 #include "device/devicelog.h"
 
 #include <RtMidi.h>
@@ -244,16 +245,21 @@ public:
 
     bool openVirtualPort(const QString &name, QString *error) override
     {
-        return guarded(m_client.get(), m_sink, error,
-                       [&] { m_client->openVirtualPort(name.toStdString()); });
+        m_virtualOpen = guarded(m_client.get(), m_sink, error,
+                                [&] { m_client->openVirtualPort(name.toStdString()); });
+        return m_virtualOpen;
     }
 
     bool closePort(QString *error) override
     {
-        return guarded(m_client.get(), m_sink, error, [&] { m_client->closePort(); });
+        const bool closed = guarded(m_client.get(), m_sink, error, [&] { m_client->closePort(); });
+        if (closed)
+            m_virtualOpen = false;
+        return closed;
     }
 
-    bool isPortOpen() const override { return m_client->isPortOpen(); }
+    // The library counts only connections to listed ports as open, not its virtual ports.
+    bool isPortOpen() const override { return m_virtualOpen || m_client->isPortOpen(); }
 
 protected:
     RtMidiPortBase(MidiSystemApi api, std::unique_ptr<Client> client)
@@ -266,6 +272,7 @@ protected:
     MidiSystemApi m_api;
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
+    bool m_virtualOpen = false;
 };
 
 class RtMidiInPort final : public RtMidiPortBase<MidiInPort, RtMidiIn>
@@ -408,6 +415,21 @@ MidiBackend &MidiBackend::system()
 
 namespace MidiPortNames {
 
+bool isOwnVirtualClient(const QString &client)
+{
+    const QLatin1String own(DeviceConstants::virtualPortClientName);
+    if (client == own)
+        return true;
+    // JACK gives a second client of the same name "<name>-01", "<name>-02", ...
+    if (!client.startsWith(own) || client.size() < own.size() + 2 || client.at(own.size()) != QLatin1Char('-'))
+        return false;
+    for (qsizetype i = own.size() + 1; i < client.size(); ++i) {
+        if (!client.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
 QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index)
 {
     QString port = libraryName;
@@ -428,8 +450,11 @@ QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index
         }
     }
     const int colon = port.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
+    if (colon >= 0) {
+        if (isOwnVirtualClient(port.left(colon)))
+            return {};
         port = port.mid(colon + 1);
+    }
     if (port.startsWith(QLatin1String("RtMidi Input")) || port.startsWith(QLatin1String("RtMidi Output")))
         return {};
     return QStringLiteral("%1 %2").arg(port).arg(index);

@@ -65,8 +65,12 @@ namespace MidiPortNames {
 // The backends name ports differently; the port list expects "<device name> <index>":
 //  JACK  "client:port"                      -> "port <index>"
 //  ALSA  "client:port clientId:portId"      -> "port <index>"
-// Returns an empty text for the program's own "RtMidi Input" / "RtMidi Output" ports.
+// Returns an empty text for the program's own ports: "RtMidi Input" / "RtMidi Output" and the
+// virtual ports of its own client (DeviceConstants::virtualPortClientName).
 QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index);
+// True for the client name of the program's own virtual ports, also as JACK renames a second
+// client of that name ("<name>-01").
+bool isOwnVirtualClient(const QString &client);
 } // namespace MidiPortNames
 
 namespace MidiPacing {

@@ -60,7 +60,10 @@ bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QSt
     QIODevice::OpenMode openMode = QIODevice::WriteOnly;
     if (textMode)
         openMode |= QIODevice::Text;
-    if (out.open(openMode) && out.write(bytes) == bytes.size() && out.commit())
+    // The explicit flush matters: commit() renames even when its own final flush wrote only
+    // part of the bytes (a full disk, a file size limit), which would replace the file with a
+    // truncated one.
+    if (out.open(openMode) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
         return true;
     const QString reason = out.errorString();
     out.cancelWriting();
@@ -70,23 +73,22 @@ bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QSt
     return false;
 }
 
-Aside keepAside(const QString &path, const QByteArray &bytes, const QString &suffix, QString *aside, QString *error)
+KeptCopy keepAside(const QString &path, const QByteArray &bytes, const QString &suffix)
 {
-    QString copy;
+    KeptCopy kept;
     for (int n = 1;; ++n) {
-        copy = path + suffix + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        QFile existing(copy);
+        kept.path = path + suffix + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        QFile existing(kept.path);
         if (!existing.exists())
             break;
+        // Once per distinct content.
         if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
-            if (aside)
-                *aside = copy;
-            return Aside::AlreadyKept;
+            kept.outcome = KeptCopy::AlreadyKept;
+            return kept;
         }
     }
-    if (aside)
-        *aside = copy;
-    return writeBytes(copy, bytes, false, error) ? Aside::Kept : Aside::Failed;
+    kept.outcome = writeBytes(kept.path, bytes, false, &kept.error) ? KeptCopy::Written : KeptCopy::Failed;
+    return kept;
 }
 
 } // namespace JsonObjectFile

@@ -33,11 +33,16 @@ bool write(const QString &path, const QVariantMap &map, bool textMode, QString *
 // The same for bytes that are already what the file is to hold.
 bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error);
 
-enum class Aside { Kept, AlreadyKept, Failed };
-
-// Keeps the bytes of a file that could not be parsed beside it, before anything writes over it:
-// as path + suffix, or path + suffix + "-2", "-3", ... when such a copy holds other bytes; a copy
-// with the same bytes is enough. *aside names the copy; on Failed *error says why.
-Aside keepAside(const QString &path, const QByteArray &bytes, const QString &suffix, QString *aside, QString *error);
+// Keeps `bytes`, the content of `path` that could not be read, beside it as "<path><suffix>"
+// ("-2", "-3", ... appended while such copies with other content exist), so that rewriting
+// the file loses nothing.
+struct KeptCopy
+{
+    enum Outcome { Written, AlreadyKept, Failed };
+    Outcome outcome = Failed;
+    QString path;    // the copy (Written, AlreadyKept) or the place it could not take (Failed)
+    QString error;   // why it failed
+};
+KeptCopy keepAside(const QString &path, const QByteArray &bytes, const QString &suffix);
 
 } // namespace JsonObjectFile

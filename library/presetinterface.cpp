@@ -145,24 +145,22 @@ void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &
     qCWarning(lcLibrary).noquote() << "preset file could not be parsed -" << path << reason;
     // The mode starts empty, and the next save would replace the file: keep its bytes aside
     // first, once per distinct content.
-    QString aside;
-    QString error;
-    QString text;
-    switch (JsonObjectFile::keepAside(path, bytes, QLatin1String(unreadableSuffix), &aside, &error)) {
-    case JsonObjectFile::Aside::AlreadyKept:
-        qCWarning(lcLibrary).noquote() << "a copy of it is already kept as" << aside;
+    const JsonObjectFile::KeptCopy kept =
+        JsonObjectFile::keepAside(path, bytes, QLatin1String(unreadableSuffix));
+    if (kept.outcome == JsonObjectFile::KeptCopy::AlreadyKept) {
+        qCWarning(lcLibrary).noquote() << "a copy of it is already kept as" << kept.path;
         return;
-    case JsonObjectFile::Aside::Kept:
+    }
+    QString text;
+    if (kept.outcome == JsonObjectFile::KeptCopy::Written) {
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nIt was kept unchanged as\n%3\n"
                   "so that it can be repaired. This mode starts without presets.")
-                   .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(aside));
-        break;
-    case JsonObjectFile::Aside::Failed:
+                   .arg(QDir::toNativeSeparators(path), reason, QDir::toNativeSeparators(kept.path));
+    } else {
         m_protectedFiles.insert(path);
         text = tr("The preset file\n%1\ncould not be read: %2.\n\nNo copy of it could be kept (%3), so the "
                   "editor will not write over it. This mode starts without presets.")
-                   .arg(QDir::toNativeSeparators(path), reason, error);
-        break;
+                   .arg(QDir::toNativeSeparators(path), reason, kept.error);
     }
     dialogs()->warning(this, tr("Preset File Unreadable"), text);
 }

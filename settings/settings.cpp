@@ -158,17 +158,17 @@ void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QStr
     // save would write only the keys stored since: the defaults stand in, and the file's bytes
     // are kept before a save replaces them.
     if (!bytes.trimmed().isEmpty()) {
-        QString aside;
-        QString error;
-        switch (JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix), &aside, &error)) {
-        case JsonObjectFile::Aside::Kept:
-            qCDebug(lcSettings).noquote() << "the unreadable settings file was kept as" << aside;
+        const JsonObjectFile::KeptCopy kept =
+            JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
+        switch (kept.outcome) {
+        case JsonObjectFile::KeptCopy::Written:
+            qCDebug(lcSettings).noquote() << "the unreadable settings file was kept as" << kept.path;
             break;
-        case JsonObjectFile::Aside::AlreadyKept:
-            qCDebug(lcSettings).noquote() << "a copy of the unreadable settings file is already kept as" << aside;
+        case JsonObjectFile::KeptCopy::AlreadyKept:
+            qCDebug(lcSettings).noquote() << "a copy of the unreadable settings file is already kept as" << kept.path;
             break;
-        case JsonObjectFile::Aside::Failed:
-            qCDebug(lcSettings).noquote() << "no copy of the unreadable settings file could be kept (" + error
+        case JsonObjectFile::KeptCopy::Failed:
+            qCDebug(lcSettings).noquote() << "no copy of the unreadable settings file could be kept (" + kept.error
                     + "): it is not written over";
             m_fileProtected = true;
             break;

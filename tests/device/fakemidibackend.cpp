@@ -27,6 +27,19 @@ bool FakePort<Interface, Input>::openPort(unsigned index, QString *error)
 }
 
 template<typename Interface, bool Input>
+bool FakePort<Interface, Input>::openVirtualPort(const QString &name, QString *error)
+{
+    if (Input ? m_system->failVirtualIn : m_system->failVirtualOut) {
+        if (error)
+            *error = QStringLiteral("fake: virtual port refused");
+        return false;
+    }
+    m_open = true;
+    m_virtualName = name;
+    return true;
+}
+
+template<typename Interface, bool Input>
 bool FakePort<Interface, Input>::closePort(QString *error)
 {
     if (m_system->failClose) {
@@ -36,6 +49,7 @@ bool FakePort<Interface, Input>::closePort(QString *error)
     }
     m_open = false;
     m_index = -1;
+    m_virtualName.clear();
     return true;
 }
 
@@ -110,7 +124,7 @@ bool FakeOutPort::sendMessage(const unsigned char *data, std::size_t size, QStri
 namespace {
 // A client of either direction, unless the test has made creation fail.
 template<typename Port>
-std::unique_ptr<Port> createFake(FakeMidiBackend *system, int *created, QString *error)
+std::unique_ptr<Port> createFake(FakeMidiBackend *system, const QString &clientName, int *created, QString *error)
 {
     if (system->failCreate) {
         if (error)
@@ -118,6 +132,7 @@ std::unique_ptr<Port> createFake(FakeMidiBackend *system, int *created, QString 
         return nullptr;
     }
     ++*created;
+    system->clientNames.append(clientName);
     return std::make_unique<Port>(system);
 }
 
@@ -132,14 +147,14 @@ Port *newestOpen(const QList<Port *> &live, int index)
 }
 } // namespace
 
-std::unique_ptr<MidiInPort> FakeMidiBackend::createIn(const QString &, QString *error)
+std::unique_ptr<MidiInPort> FakeMidiBackend::createIn(const QString &clientName, QString *error)
 {
-    return createFake<FakeInPort>(this, &inClientsCreated, error);
+    return createFake<FakeInPort>(this, clientName, &inClientsCreated, error);
 }
 
-std::unique_ptr<MidiOutPort> FakeMidiBackend::createOut(const QString &, QString *error)
+std::unique_ptr<MidiOutPort> FakeMidiBackend::createOut(const QString &clientName, QString *error)
 {
-    return createFake<FakeOutPort>(this, &outClientsCreated, error);
+    return createFake<FakeOutPort>(this, clientName, &outClientsCreated, error);
 }
 
 FakeInPort *FakeMidiBackend::openInput(int index) const

@@ -22,15 +22,18 @@ public:
     unsigned portCount() override;
     QString portName(unsigned index) override;
     bool openPort(unsigned index, QString *error) override;
-    bool openVirtualPort(const QString &, QString *) override { return m_open = true; }
+    bool openVirtualPort(const QString &name, QString *error) override;
     bool closePort(QString *error) override;
     bool isPortOpen() const override { return m_open; }
     int openIndex() const { return m_index; }
+    // The name of the virtual port this client opened; empty for none.
+    QString virtualName() const { return m_virtualName; }
 
 protected:
     FakeMidiBackend *m_system;
     bool m_open = false;
     int m_index = -1;
+    QString m_virtualName;
 };
 
 // An input client of the fake backend; tests deliver messages to its callback.
@@ -82,12 +85,15 @@ public:
     QString sendError = QStringLiteral("fake send failure");
     bool failCreate = false;
     bool failClose = false;
+    bool failVirtualIn = false;        // the system refuses virtual inputs, or outputs
+    bool failVirtualOut = false;
 
     QList<QByteArray> sent;            // every message sent by any output client, in order
     QList<int> sentPort;               // the port index each went to
     int countQueries = 0;              // port counts asked for, either direction
     int inClientsCreated = 0;
     int outClientsCreated = 0;
+    QStringList clientNames;           // every client's name, in order of creation
     QList<FakeInPort *> liveInputs;    // input clients alive now, oldest first
     QList<FakeOutPort *> liveOutputs;
 

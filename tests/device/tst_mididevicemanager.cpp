@@ -31,6 +31,8 @@ private slots:
     void failedCloseLogsAndReturnsFalse();
     void failedOpenClearsConnectionSilently();
     void missingClientsFailCleanly();
+    void virtualPorts_data();
+    void virtualPorts();
     void txTimerRunsWhileOutputOpen();
     void updatePidRenames();
     void destructorClosesSilently();
@@ -93,6 +95,7 @@ void tst_MidiDeviceManager::signalsAndSlotsInOrder()
         "slotUpdatePortOut(int)",
         "slotOpenMidiIn()",
         "slotOpenMidiOut()",
+        "slotOpenVirtualPorts(QString)",
         "slotCloseMidiIn()",
         "slotCloseMidiIn(bool)",
         "slotCloseMidiOut()",
@@ -122,7 +125,7 @@ void tst_MidiDeviceManager::signalsAndSlotsInOrder()
     };
     const QStringList actual = ownMethods(MidiDeviceManager::staticMetaObject);
     QCOMPARE(actual, expected);
-    QCOMPARE(actual.size(), 66);
+    QCOMPARE(actual.size(), 67);
     QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^signal "))).size(), 35);
 }
 
@@ -374,6 +377,81 @@ void tst_MidiDeviceManager::missingClientsFailCleanly()
     QVERIFY(log.contains(QStringLiteral("OPEN MIDI IN ERR:")));
     manager.slotSendSysExBA(QByteArray::fromHex("f001f7"));
     manager.slotEmptyMIDIBuffer();
+}
+
+void tst_MidiDeviceManager::virtualPorts_data()
+{
+    QTest::addColumn<int>("refused"); // 0 nothing, 1 the clients, 2 the input, 3 the output
+    QTest::newRow("opened") << 0;
+    QTest::newRow("no MIDI client") << 1;
+    QTest::newRow("virtual input refused") << 2;
+    QTest::newRow("virtual output refused") << 3;
+}
+
+void tst_MidiDeviceManager::virtualPorts()
+{
+    QFETCH(int, refused);
+    FakeMidiBackend midi;
+    midi.inputs = m_midi.inputs;
+    midi.outputs = m_midi.outputs;
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("Trevalon Share"), nullptr, &midi);
+    QVERIFY(manager.slotUpdatePortIn(2));
+    QVERIFY(manager.slotUpdatePortOut(2));
+    midi.failCreate = refused == 1;
+    midi.failVirtualIn = refused == 2;
+    midi.failVirtualOut = refused == 3;
+    QSignalSpy connected(&manager, &MidiDeviceManager::signalConnected);
+    LogCapture log;
+
+    const bool opened = manager.slotOpenVirtualPorts(QStringLiteral("Trevalon Share"));
+    // The listed ports were closed first, without a report.
+    QVERIFY(!midi.openInput(2));
+    QVERIFY(!midi.openOutput(2));
+    if (refused) {
+        QVERIFY(!opened);
+        QVERIFY(log.contains(QStringLiteral("OPEN VIRTUAL PORTS ERR:")));
+        QVERIFY(!manager.isInputOpen());
+        QVERIFY(!manager.isOutputOpen());
+        QVERIFY(!manager.hasVirtualPorts());
+        QVERIFY(!manager.isConnected());
+        QVERIFY(!manager.txTimerActive());
+        QVERIFY(!midi.openInput());
+        QVERIFY(!midi.openOutput());
+        QCOMPARE(connected.count(), 0);
+        return;
+    }
+    QVERIFY(opened);
+    QVERIFY(manager.hasVirtualPorts());
+    QCOMPARE(manager.inputPortName(), QStringLiteral("Trevalon Share"));
+    QCOMPARE(manager.outputPortName(), QStringLiteral("Trevalon Share"));
+    QCOMPARE(manager.inputPortIndex(), -1);
+    QCOMPARE(manager.outputPortIndex(), -1);
+    QCOMPARE(midi.openInput()->virtualName(), QStringLiteral("Trevalon Share"));
+    QCOMPARE(midi.openOutput()->virtualName(), QStringLiteral("Trevalon Share"));
+    QCOMPARE(midi.clientNames.mid(midi.clientNames.size() - 2),
+             (QStringList{"Trevalon Advanced Editor", "Trevalon Advanced Editor"}));
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(connected.first().first().toBool(), true);
+    // Sent and received as through listed ports.
+    QVERIFY(manager.txTimerActive());
+    midi.clearSent();
+    manager.slotSendMIDI(0xC0, 5, 0, 9);
+    manager.slotEmptyMIDIBuffer();
+    QCOMPARE(midi.sent, (QList<QByteArray>{QByteArray::fromHex("c905")}));
+    QSignalSpy raw(&manager, &MidiDeviceManager::signalRxMidi_raw);
+    QVERIFY(midi.openInput()->deliver(QByteArray::fromHex("b2077f")));
+    QTRY_COMPARE_WITH_TIMEOUT(raw.count(), 1, 5000);
+    QCOMPARE(raw.first(), (QList<QVariant>{QVariant::fromValue(uchar(0xB0)), QVariant::fromValue(uchar(7)),
+                                          QVariant::fromValue(uchar(0x7F)), QVariant::fromValue(uchar(2))}));
+    // Closed like listed ports: silently, and the virtual pair is gone.
+    QVERIFY(manager.slotCloseMidiIn(false));
+    QVERIFY(manager.hasVirtualPorts());
+    QVERIFY(manager.slotCloseMidiOut(false));
+    QVERIFY(!manager.hasVirtualPorts());
+    QVERIFY(!midi.openInput());
+    QVERIFY(!midi.openOutput());
+    QCOMPARE(connected.count(), 1);
+    QVERIFY(manager.inputPortName().isEmpty());
 }
 
 void tst_MidiDeviceManager::txTimerRunsWhileOutputOpen()

@@ -90,6 +90,16 @@ void tst_MidiApi::agreedName_data()
     QTest::newRow("alsa controller") << int(MidiSystemApi::Alsa) << "Trevalon:Trevalon MIDI 1 24:0" << 1u << "Trevalon MIDI 1 1";
     QTest::newRow("alsa own port") << int(MidiSystemApi::Alsa) << "RtMidi Output Client:RtMidi Output 129:0" << 4u << "";
     QTest::newRow("no colon") << int(MidiSystemApi::Jack) << "Loose" << 5u << "Loose 5";
+    // The program's own virtual pair is its own port; a loopback of another program is not.
+    QTest::newRow("jack own virtual port") << int(MidiSystemApi::Jack) << "Trevalon Advanced Editor:Trevalon Share" << 6u << "";
+    QTest::newRow("jack own virtual, renamed client") << int(MidiSystemApi::Jack)
+                                                      << "Trevalon Advanced Editor-01:Trevalon Share" << 7u << "";
+    QTest::newRow("alsa own virtual port") << int(MidiSystemApi::Alsa)
+                                           << "Trevalon Advanced Editor:Trevalon Share 130:0" << 2u << "";
+    QTest::newRow("jack loopback") << int(MidiSystemApi::Jack) << "trevalon-share-loop-out:Trevalon Share" << 8u
+                                   << "Trevalon Share 8";
+    QTest::newRow("jack client only named alike") << int(MidiSystemApi::Jack)
+                                                  << "Trevalon Advanced Editor-x:Trevalon Share" << 9u << "Trevalon Share 9";
 }
 
 void tst_MidiApi::agreedName()

@@ -10,6 +10,7 @@
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
 #include "settings/settings.h"
+#include "settings/setlist.h"
 #include "tests/device/fakeclock.h"
 #include "tests/library/libraryfixture.h"
 #include "tests/support/testenv.h"
@@ -18,22 +19,6 @@
 
 #include <QSlider>
 #include <QtTest>
-
-// The least of the setlist window: sixteen menu texts, "[EMPTY]" where no preset is chosen.
-class SetlistStandIn
-{
-public:
-    QStringList menus = QStringList(16, QStringLiteral("[EMPTY]"));
-    QStringList activePresetNames() const
-    {
-        QStringList names;
-        for (const QString &text : menus) {
-            if (text != QLatin1String("[EMPTY]"))
-                names << text;
-        }
-        return names;
-    }
-};
 
 // The main window's share of a standalone download: connection, settings update, send action
 // and its completion, calling the composer as the main window does.
@@ -53,7 +38,7 @@ public:
 
     QString mode = QStringLiteral("standalone");
     Settings *settings;
-    SetlistStandIn setlist;
+    Setlist setlist;
     // The preset selector's item texts and the preset library's working presets, by position.
     QStringList selectorTexts;
     QList<QVariantMap> workingPresets;
@@ -111,6 +96,7 @@ private:
     std::unique_ptr<SysExRecorder> m_sent;
     std::unique_ptr<MainWindowStandIn> m_window;
     std::unique_ptr<DiagnosticCapture> m_quiet;
+    std::unique_ptr<TestHome> m_home;
 };
 
 void tst_ComposerEndToEnd::initTestCase()
@@ -159,6 +145,7 @@ void tst_ComposerEndToEnd::cleanupTestCase()
     m_ports.reset();
     m_sim.reset();
     m_quiet.reset();
+    m_home.reset();
 }
 
 QList<QByteArray> tst_ComposerEndToEnd::receivedMessages(int size)
@@ -194,10 +181,22 @@ void tst_ComposerEndToEnd::setlistDownloadArrivesInOrder()
                                QStringLiteral("Bridge")};
     m_window->workingPresets = {QVariantMap{{"preset_displayname", "Blank"}}, fullPreset(QStringLiteral("Verse")),
                                 fullPreset(QStringLiteral("Chorus")), fullPreset(QStringLiteral("Bridge"))};
-    m_window->setlist.menus[0] = QStringLiteral("Chorus");
-    m_window->setlist.menus[3] = QStringLiteral("Verse");
-    m_window->setlist.menus[7] = QStringLiteral("Gone"); // no longer in the selector: an empty preset
-    m_window->setlist.menus[15] = QStringLiteral("Bridge");
+    // The setlist was filled while "Gone" still existed; the preset has since been deleted and
+    // the setlist not refreshed yet, so its name reaches the send as an empty preset.
+    QComboBox selector;
+    selector.addItems(m_window->selectorTexts + QStringList{QStringLiteral("Gone")});
+    Setlist &setlist = m_window->setlist;
+    setlist.slotSetMode(m_window->mode);
+    setlist.slotUpdateJSONPath();
+    setlist.slotReadSetlist();
+    setlist.slotPopulateSetlistMenus(&selector);
+    setlist.slotRefreshSetlistMenus(&selector);
+    setlist.menus().at(0)->setCurrentText(QStringLiteral("Chorus"));
+    setlist.menus().at(3)->setCurrentText(QStringLiteral("Verse"));
+    setlist.menus().at(7)->setCurrentText(QStringLiteral("Gone"));
+    setlist.menus().at(15)->setCurrentText(QStringLiteral("Bridge"));
+    QCOMPARE(setlist.activePresetNames(),
+             (QStringList{QStringLiteral("Chorus"), QStringLiteral("Verse"), QStringLiteral("Gone"), QStringLiteral("Bridge")}));
 
     m_sim->clearReceived(SimController::Main);
     m_sent->messages.clear();

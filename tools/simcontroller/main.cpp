@@ -1,4 +1,5 @@
 // Runs the simulated controller until SIGINT or SIGTERM, printing what it receives in hex.
+#include "tools/simcontroller/shareloopback.h"
 #include "tools/simcontroller/simcontroller.h"
 
 #include <QCommandLineParser>
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("bl"), QStringLiteral("Bootloader version (default 1.0.0)."), QStringLiteral("x.y.z"), QStringLiteral("1.0.0")});
     parser.addOption({QStringLiteral("bootloader"), QStringLiteral("Start as a controller waiting in its bootloader.")});
     parser.addOption({QStringLiteral("old-firmware"), QStringLiteral("Start as a controller with old firmware that has no bootloader.")});
+    parser.addOption({QStringLiteral("share-loopback"), QStringLiteral("Also open a \"Trevalon Share\" loopback port, as a virtual-port driver does.")});
     parser.process(app);
 
     SimController::Identity identity;
@@ -76,6 +78,11 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "simulator could not open its ports: " << error << "\n";
         return 1;
     }
+    ShareLoopback loopback;
+    if (parser.isSet(QStringLiteral("share-loopback")) && !loopback.start(&error)) {
+        QTextStream(stderr) << "share loopback could not open its ports: " << error << "\n";
+        return 1;
+    }
     QTextStream out(stdout);
     int printed[2] = {0, 0};
     QObject::connect(&sim, &SimController::bytesReceived, &app, [&](int port) {
@@ -86,6 +93,8 @@ int main(int argc, char *argv[])
     });
     out << "simulated controller running; ports: " << SimController::outputPortName(SimController::Main, mode)
         << ", " << SimController::outputPortName(SimController::Expander, mode) << Qt::endl;
+    if (loopback.isRunning())
+        out << "share loopback running; port: " << loopback.portName() << Qt::endl;
     QObject::connect(&sim, &SimController::rebooted, &app, [&](int newMode) {
         out << "rebooted; ports: " << SimController::outputPortName(SimController::Main, SimController::Mode(newMode))
             << Qt::endl;

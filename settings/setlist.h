@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QEvent;
+class QLabel;
+
+// The setlist of the current editor mode: sixteen positions, each a preset of the mode or
+// "[EMPTY]", chosen in the setlist window's menus, stored in the mode's setlist file, sent by
+// the standalone download and stepped through by the nav pad in hosted mode.
+class Setlist : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Setlist(QWidget *parent = nullptr);
+    ~Setlist() override;
+
+    // The names of the used positions in menu order: every menu text except exactly "[EMPTY]".
+    QStringList activePresetNames() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // State, for the main window and tests.
+    QString mode() const { return m_mode; }
+    QWidget *setlistWindow() const { return m_window; }
+    const QList<QComboBox *> &menus() const { return m_menus; }
+    const QList<QCheckBox *> &enableBoxes() const { return m_enableBoxes; }
+    const QVariantMap &setlistMap() const { return m_setlistMap; }
+    QString path() const { return m_path; }
+    bool allEmpty() const { return m_allEmpty; }
+    bool populating() const { return m_populating; }
+    int position() const { return m_position; }
+
+signals:
+    void signalRecallPresetFromSetlist(QString presetName);
+    void signalFixDropDownWidth(QComboBox *);
+
+public slots:
+    void slotMenuChanged(int menuNum);
+    void slotCheckBoxClicked();
+    void slotInitComponents();
+    void slotShowSetlist();
+    void slotPopulateSetlistMenus(QComboBox *presetMenu);
+    void slotCompileSetlist();
+    void slotRefreshSetlistMenus(QComboBox *presetMenu);
+    void slotSetMode(QString m);
+    void slotUpdateJSONPath();
+    void slotReadSetlist();
+    void slotWriteSetlist();
+    void slotChangePreset(bool prevOrNext);
+
+private:
+    void setupForm();
+    void prepareDataFolder();
+
+    QString m_mode;
+    QWidget *m_window = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QList<QComboBox *> m_menus;
+    QList<QCheckBox *> m_enableBoxes;
+    QVariantMap m_setlistMap;
+    QString m_path;
+    // Nothing can be stepped to before the first compile.
+    bool m_allEmpty = true;
+    bool m_populating = false;
+    int m_position = -1;
+};

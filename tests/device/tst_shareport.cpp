@@ -1,0 +1,259 @@
+// The share port "Trevalon Share" on real MIDI ports (the private JACK server): the manager's own
+// virtual pair as another program sees and uses it, and the loopback that stands in for a
+// virtual-port driver.
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
+#include "tests/support/midicapture.h"
+#include "tests/support/testenv.h"
+#include "tools/simcontroller/shareloopback.h"
+
+#include <RtMidi.h>
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString share = QStringLiteral("Trevalon Share");
+
+QByteArray sysEx(int size, int seed)
+{
+    QByteArray message(size, '\0');
+    message[0] = char(0xF0);
+    for (int i = 1; i < size - 1; ++i)
+        message[i] = char((i * 7 + seed) % 0x80);
+    message[size - 1] = char(0xF7);
+    return message;
+}
+
+// Another program on the machine: a JACK client of its own that lists ports by the names JACK
+// gives them and connects to them, with none of this project's MIDI layer in between.
+class OtherProgram
+{
+public:
+    OtherProgram()
+        : m_in(RtMidi::UNIX_JACK, "other-program-in")
+        , m_out(RtMidi::UNIX_JACK, "other-program-out")
+    {
+        m_in.ignoreTypes(false, false, false);
+        m_in.setCallback(&OtherProgram::onInput, this);
+    }
+
+    ~OtherProgram()
+    {
+        m_in.cancelCallback();
+        m_in.closePort();
+        m_out.closePort();
+        // A JACK client destroyed right after its port closed can crash in JACK's thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    QStringList sources() { return names(m_in); }
+    QStringList sinks() { return names(m_out); }
+
+    void listenTo(int source) { m_in.openPort(unsigned(source), "reader"); }
+    void writeTo(int sink) { m_out.openPort(unsigned(sink), "writer"); }
+    void send(const QByteArray &bytes)
+    {
+        m_out.sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
+    }
+
+    QByteArray received() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_received;
+    }
+
+private:
+    template<typename Client>
+    static QStringList names(Client &client)
+    {
+        QStringList list;
+        const unsigned count = client.getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            list << QString::fromStdString(client.getPortName(i));
+        return list;
+    }
+
+    static void onInput(double, std::vector<unsigned char> *message, void *user)
+    {
+        auto *self = static_cast<OtherProgram *>(user);
+        QMutexLocker lock(&self->m_mutex);
+        self->m_received.append(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
+    }
+
+    RtMidiIn m_in;
+    RtMidiOut m_out;
+    mutable QMutex m_mutex;
+    QByteArray m_received;
+};
+
+// The position of the one name in `names` that matches `pattern`; -1 when none or several do.
+int onlyMatch(const QStringList &names, const QRegularExpression &pattern)
+{
+    const QStringList found = names.filter(pattern);
+    return found.size() == 1 ? int(names.indexOf(found.first())) : -1;
+}
+
+struct RawMessage
+{
+    uchar status, d1, d2, chan;
+    bool operator==(const RawMessage &o) const
+    {
+        return status == o.status && d1 == o.d1 && d2 == o.d2 && chan == o.chan;
+    }
+};
+
+// What a manager receives, as its parser reports it.
+class Received : public QObject
+{
+public:
+    explicit Received(MidiDeviceManager *manager)
+    {
+        connect(manager, &MidiDeviceManager::signalRxMidi_raw, this,
+                [this](uchar status, uchar d1, uchar d2, uchar chan) { raw.append({status, d1, d2, chan}); });
+        connect(manager, &MidiDeviceManager::signalRxSysExBA, this,
+                [this](QByteArray message) { sysEx.append(message); });
+    }
+    QList<RawMessage> raw;
+    QList<QByteArray> sysEx;
+};
+
+} // namespace
+
+class tst_SharePort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ownVirtualPairSeenFromAnotherProgram();
+    void loopbackHandsEverythingBack();
+};
+
+void tst_SharePort::initTestCase()
+{
+    QString why;
+    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void tst_SharePort::ownVirtualPairSeenFromAnotherProgram()
+{
+    ZEL_Ports ports;
+    MidiDeviceManager manager(nullptr, 0, share, &ports);
+    QSignalSpy connected(&manager, &MidiDeviceManager::signalConnected);
+    QVERIFY(manager.slotOpenVirtualPorts(share));
+    QVERIFY(manager.hasVirtualPorts());
+    QCOMPARE(manager.inputPortName(), share);
+    QCOMPARE(manager.outputPortName(), share);
+    QCOMPARE(connected.count(), 1);
+
+    try {
+        OtherProgram other;
+        // Another program sees the pair under the program's name and the port's.
+        const QRegularExpression ours(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:Trevalon Share$"));
+        int source = -1;
+        int sink = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((source = onlyMatch(other.sources(), ours)) >= 0
+                                     && (sink = onlyMatch(other.sinks(), ours)) >= 0,
+                                 5000);
+        // The program's own port list leaves its own ports out.
+        QCOMPARE(ports.inputPortIndex(share), -1);
+        QCOMPARE(ports.outputPortIndex(share), -1);
+        ports.slotPollDevices();
+        QVERIFY(!ports.inputMap().contains(share));
+        QVERIFY(!ports.outputMap().contains(share));
+
+        // From the editor to the other program, byte for byte.
+        other.listenTo(source);
+        other.writeTo(sink);
+        manager.slotSendMIDI(0xB0, 7, 100, 2);
+        manager.slotSendMIDI(0xC0, 5, 0, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764c905"), 5000);
+        // A long message leaves in the output queue's chunks.
+        const QByteArray longMessage = sysEx(300, 3);
+        manager.slotSendSysExBA(longMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764c905") + longMessage, 5000);
+
+        // From the other program to the editor, through the manager's parser.
+        Received received(&manager);
+        const QByteArray shortSysEx = sysEx(200, 11);
+        other.send(QByteArray::fromHex("b2077f"));
+        other.send(QByteArray::fromHex("c905"));
+        other.send(shortSysEx);
+        QTRY_COMPARE_WITH_TIMEOUT(received.sysEx.size(), 1, 5000);
+        QCOMPARE(received.sysEx.first(), shortSysEx);
+        QCOMPARE(received.raw, (QList<RawMessage>{{0xB0, 7, 0x7F, 2}, {0xC0, 5, 0, 9}}));
+
+        // Closed as the switch to standalone closes it: silently, and gone from the system.
+        QVERIFY(manager.slotCloseMidiIn(false));
+        QVERIFY(manager.slotCloseMidiOut(false));
+        QVERIFY(!manager.hasVirtualPorts());
+        QCOMPARE(connected.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(other.sources().filter(ours).isEmpty() && other.sinks().filter(ours).isEmpty(), 5000);
+    } catch (const RtMidiError &e) {
+        QFAIL(e.what());
+    }
+}
+
+void tst_SharePort::loopbackHandsEverythingBack()
+{
+    ShareLoopback loopback;
+    QString error;
+    QVERIFY2(loopback.start(&error), qPrintable(error));
+    ZEL_Ports ports;
+    QStringList reports;
+    connect(&ports, &ZEL_Ports::signalPortUpdated, this, [&](QString name, uchar direction, uchar event, int) {
+        reports << QStringLiteral("%1 %2 %3").arg(ports.directionNames().at(direction), ports.eventNames().at(event), name);
+    });
+    ports.pollTimer()->start(100);
+    QTRY_VERIFY2_WITH_TIMEOUT(reports.contains(QStringLiteral("IN CONNECT Trevalon Share"))
+                                  && reports.contains(QStringLiteral("OUT CONNECT Trevalon Share")),
+                              qPrintable(reports.join(QStringLiteral(", "))), 5000);
+
+    // Opened as the mode switch opens a share port the system has.
+    MidiDeviceManager manager(nullptr, 0, share, &ports);
+    Received echoed(&manager);
+    QVERIFY(manager.slotUpdatePortIn(ports.inputPortIndex(share)));
+    QVERIFY(manager.slotUpdatePortOut(ports.outputPortIndex(share)));
+    QVERIFY(!manager.hasVirtualPorts());
+    QCOMPARE(manager.outputPortName(), share);
+
+    // A second reader of the loopback, as another program would be.
+    MidiCapture capture;
+    std::unique_ptr<MidiInPort> reader = MidiBackend::system().createIn(QStringLiteral("second-reader"), &error);
+    QVERIFY2(reader, qPrintable(error));
+    reader->setCallback(&MidiCapture::callback, &capture);
+    QVERIFY2(reader->openPort(unsigned(MidiTestPorts::findInput(*reader, share)), &error), qPrintable(error));
+
+    // What the editor writes comes back to the editor and to every other reader.
+    manager.slotSendMIDI(0xC0, 3, 0, 9);
+    QTRY_COMPARE_WITH_TIMEOUT(echoed.raw.size(), 1, 5000);
+    QCOMPARE(echoed.raw.first(), (RawMessage{0xC0, 3, 0, 9}));
+    const QByteArray message = sysEx(120, 5);
+    manager.slotSendSysExBA(message);
+    QTRY_COMPARE_WITH_TIMEOUT(echoed.sysEx.size(), 1, 5000);
+    QCOMPARE(echoed.sysEx.first(), message);
+    QCOMPARE(echoed.raw.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("c903") + message, 5000);
+
+    // What another program writes reaches the editor as well.
+    std::unique_ptr<MidiOutPort> writer = MidiBackend::system().createOut(QStringLiteral("other-writer"), &error);
+    QVERIFY2(writer, qPrintable(error));
+    QVERIFY2(writer->openPort(unsigned(MidiTestPorts::findOutput(*writer, share)), &error), qPrintable(error));
+    const QByteArray noteOn = QByteArray::fromHex("913c40");
+    QVERIFY2(writer->sendMessage(reinterpret_cast<const unsigned char *>(noteOn.constData()), 3, &error),
+             qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(echoed.raw.size(), 2, 5000);
+    QCOMPARE(echoed.raw.last(), (RawMessage{0x90, 0x3C, 0x40, 1}));
+
+    reader->cancelCallback();
+}
+
+QTEST_MAIN(tst_SharePort)
+#include "tst_shareport.moc"
