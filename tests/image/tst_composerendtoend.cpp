@@ -96,7 +96,6 @@ private:
     std::unique_ptr<SysExRecorder> m_sent;
     std::unique_ptr<MainWindowStandIn> m_window;
     std::unique_ptr<DiagnosticCapture> m_quiet;
-    std::unique_ptr<TestHome> m_home;
 };
 
 void tst_ComposerEndToEnd::initTestCase()
@@ -145,7 +144,6 @@ void tst_ComposerEndToEnd::cleanupTestCase()
     m_ports.reset();
     m_sim.reset();
     m_quiet.reset();
-    m_home.reset();
 }
 
 QList<QByteArray> tst_ComposerEndToEnd::receivedMessages(int size)
