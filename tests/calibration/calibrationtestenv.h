@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// A private settings store for one calibration test program, and the small steps the dialog
+// tests share.
+namespace CalibrationTestEnv {
+// Call first in initTestCase, before anything opens the settings store: the store's folder
+// becomes a temporary one, under the names the main window sets.
+bool setUp(QString *why);
+// Writes `toolTipsEnabled`, or removes it when `enabled` is empty.
+void setToolTips(std::optional<bool> enabled);
+// Shows the window and waits until it is the active window, so focus and keys reach it.
+bool activate(QWidget *window);
+} // namespace CalibrationTestEnv
