@@ -2,15 +2,14 @@
 #include "ui_cvcal.h"
 
 #include "calibration/calibrationconstants.h"
+#include "calibration/calibrationlook.h"
 #include "calibration/calibrationlog.h"
 #include "calibration/zelspinboxupdown.h"
-#include "device/deviceresources.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QSettings>
 #include <QSysInfo>
@@ -121,15 +120,11 @@ cvCal::cvCal(QWidget *parent)
     slotConnectElements();
     ui->no_focus->setFocus(Qt::OtherFocusReason);
     nrpnChannel = Calibration::cvDefaultNrpnChannel;
-    applyLook();
+    calibrationDebug() << "set cvCal palette";
+    CalibrationLook::applyPalette(this);
     setHelpText();
 
-    bool found = false;
-    stylesheet = DeviceResources::readLatin1(QLatin1String(Calibration::cvCalStyleSheet), &found);
-    if (!found)
-        calibrationDebug() << "Error opening cvCal stylesheet";
-    calibrationDebug() << "set cvCal stylesheet";
-    setStyleSheet(stylesheet);
+    stylesheet = CalibrationLook::applyStyleSheet(this, Calibration::cvCalStyleSheet, "cvCal");
 }
 
 cvCal::~cvCal()
@@ -173,17 +168,6 @@ void cvCal::buildValueFields()
             m_noteFields[c][n] = valueField(noteTabs[c], prefix + QStringLiteral("N_%1").arg(n), geometry, noteTip);
         }
     }
-}
-
-void cvCal::applyLook()
-{
-    calibrationDebug() << "set cvCal palette";
-    QPalette look = palette();
-    look.setColor(QPalette::All, QPalette::Window, QColor(10, 10, 10, 90));
-    look.setColor(QPalette::All, QPalette::ButtonText, Qt::white);
-    look.setColor(QPalette::All, QPalette::Button, QColor(60, 60, 60));
-    look.setColor(QPalette::All, QPalette::WindowText, QColor(242, 242, 242));
-    setPalette(look);
 }
 
 void cvCal::setHelpText()
@@ -367,7 +351,7 @@ bool cvCal::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ToolTip:
-        return !settings->value(QLatin1String(Calibration::toolTipsEnabledKey), false).toBool();
+        return !CalibrationLook::toolTipsEnabled(settings);
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         calibrationDebug() << "keyPress";

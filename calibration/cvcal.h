@@ -65,7 +65,6 @@ protected:
 private:
     void buildValueFields();
     void setHelpText();
-    void applyLook();
     void showMode(uint8_t mode);
 
     // Output c (0 or 1): its six octave fields and its 61 note fields.

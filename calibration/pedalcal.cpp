@@ -3,12 +3,11 @@
 
 #include "calibration/calibrationconstants.h"
 #include "calibration/calibrationlog.h"
+#include "calibration/calibrationlook.h"
 #include "calibration/pedalcurvetables.h"
-#include "device/deviceresources.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QPalette>
 #include <QSettings>
 
 pedalCal::pedalCal(QWidget *parent)
@@ -24,15 +23,11 @@ pedalCal::pedalCal(QWidget *parent)
     // The sliders move from the form's 20 and 200, so the output is computed from input 0.
     slotSetDefaultValues();
     installEventFilter(this);
-    applyLook();
+    CalibrationLook::applyPalette(this);
+    calibrationDebug() << "set pedalCal palette";
     setHelpText();
 
-    bool found = false;
-    const QString style = DeviceResources::readLatin1(QLatin1String(Calibration::pedalCalStyleSheet), &found);
-    if (!found)
-        calibrationDebug() << "Error opening pedalCal stylesheet";
-    calibrationDebug() << "set pedalCal stylesheet";
-    setStyleSheet(style);
+    CalibrationLook::applyStyleSheet(this, Calibration::pedalCalStyleSheet, "pedalCal");
 }
 
 pedalCal::~pedalCal()
@@ -40,17 +35,6 @@ pedalCal::~pedalCal()
     disconnectSliders();
     delete ui;
     ui = nullptr;
-}
-
-void pedalCal::applyLook()
-{
-    QPalette look = palette();
-    look.setColor(QPalette::All, QPalette::Window, QColor(10, 10, 10, 90));
-    look.setColor(QPalette::All, QPalette::ButtonText, Qt::white);
-    look.setColor(QPalette::All, QPalette::Button, QColor(60, 60, 60));
-    look.setColor(QPalette::All, QPalette::WindowText, QColor(242, 242, 242));
-    setPalette(look);
-    calibrationDebug() << "set pedalCal palette";
 }
 
 void pedalCal::setHelpText()
@@ -219,7 +203,7 @@ void pedalCal::slotSaveAndSendCalibrationValues()
 bool pedalCal::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip)
-        return !settings->value(QLatin1String(Calibration::toolTipsEnabledKey), false).toBool();
+        return !CalibrationLook::toolTipsEnabled(settings);
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

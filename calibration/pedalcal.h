@@ -57,6 +57,5 @@ private:
     // curves leaves the box without an item, which previews and saves as "Linear".
     int curveIndex() const;
     void disconnectSliders();
-    void applyLook();
     void setHelpText();
 };

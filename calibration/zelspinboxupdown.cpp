@@ -1,6 +1,7 @@
 #include "calibration/zelspinboxupdown.h"
 
 #include "calibration/calibrationconstants.h"
+#include "calibration/calibrationlook.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -87,7 +88,7 @@ bool zelSpinBoxUpDown::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::ToolTip:
         // Read at every tool tip, so the menu's switch takes effect at once.
-        return !settings->value(QLatin1String(Calibration::toolTipsEnabledKey), false).toBool();
+        return !CalibrationLook::toolTipsEnabled(settings);
     case QEvent::MouseButtonPress:
         if (!selectAllOnNextClick)
             return false;

@@ -7,8 +7,8 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
-#include "device/zel_ports.h"
 #include "tests/calibration/calibrationtestenv.h"
+#include "tests/device/mainwindowstandin.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
@@ -86,8 +86,7 @@ private:
     QList<ZelMessage::Decoded> packetsSince(int from) const;
 
     std::unique_ptr<SimController> m_sim;
-    std::unique_ptr<ZEL_Ports> m_ports;
-    std::unique_ptr<MidiDeviceManager> m_device;
+    std::unique_ptr<MainWindowStandIn> m_editor;
     std::unique_ptr<cvCal> m_cv;
     std::unique_ptr<pedalCal> m_pedal;
     std::unique_ptr<CalibrationWiring> m_wiring;
@@ -122,22 +121,17 @@ void tst_CalibrationEndToEnd::initTestCase()
     QString error;
     QVERIFY2(m_sim->start(&error), qPrintable(error));
 
-    m_ports = std::make_unique<ZEL_Ports>();
-    m_ports->pollTimer()->start(100);
-    m_device = std::make_unique<MidiDeviceManager>(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get());
-    const QString controller = QStringLiteral("Trevalon Control Surface");
-    QTRY_VERIFY_WITH_TIMEOUT(m_ports->outputMap().contains(controller) && m_ports->inputMap().contains(controller), 5000);
-    QVERIFY(m_device->slotUpdatePortIn(m_ports->inputMap().value(controller)));
-    QVERIFY(m_device->slotUpdatePortOut(m_ports->outputMap().value(controller)));
-    m_device->slotSetExpectedFW(QByteArray::fromHex("020004"));
-    m_device->setPollingStatus(true);
-    m_device->slotPollVersion();
-    QTRY_VERIFY_WITH_TIMEOUT(m_device->isConnected(), 5000);
-    QCOMPARE(m_device->pidMidi(), 13);
+    // The main window's device share follows the controller's ports; its version answer connects it.
+    m_editor = std::make_unique<MainWindowStandIn>(QByteArray::fromHex("020004"));
+    MidiDeviceManager *device = m_editor->device();
+    QTRY_VERIFY_WITH_TIMEOUT(device->isInputOpen() && device->isOutputOpen() && device->pollingStatus(), 5000);
+    device->slotPollVersion();
+    QTRY_VERIFY_WITH_TIMEOUT(device->isConnected(), 5000);
+    QCOMPARE(device->pidMidi(), 13);
 
     m_cv = std::make_unique<cvCal>();
     m_pedal = std::make_unique<pedalCal>();
-    m_wiring = std::make_unique<CalibrationWiring>(m_device.get(), m_cv.get(), m_pedal.get());
+    m_wiring = std::make_unique<CalibrationWiring>(device, m_cv.get(), m_pedal.get());
 }
 
 void tst_CalibrationEndToEnd::cleanupTestCase()
@@ -145,10 +139,7 @@ void tst_CalibrationEndToEnd::cleanupTestCase()
     m_wiring.reset();
     m_pedal.reset();
     m_cv.reset();
-    if (m_ports)
-        m_ports->pollTimer()->stop();
-    m_device.reset();
-    m_ports.reset();
+    m_editor.reset();
     m_sim.reset();
 }
 

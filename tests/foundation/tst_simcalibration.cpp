@@ -110,19 +110,8 @@ void tst_SimCalibration::cleanup()
 
 bool tst_SimCalibration::openEditorSide()
 {
-    QDeadlineTimer deadline(5000);
-    int inIndex = -1;
-    int outIndex = -1;
-    while (!deadline.hasExpired() && (inIndex < 0 || outIndex < 0)) {
-        inIndex = MidiTestPorts::findInput(*m_in, SimController::outputPortName(SimController::Main));
-        outIndex = MidiTestPorts::findOutput(*m_out, SimController::inputPortName(SimController::Main));
-        QTest::qWait(20);
-    }
-    if (inIndex < 0 || outIndex < 0)
-        return false;
-    m_in->setCallback(&MidiCapture::callback, &m_capture);
-    QString error;
-    return m_in->openPort(unsigned(inIndex), &error) && m_out->openPort(unsigned(outIndex), &error);
+    return MidiTestPorts::openPair(*m_in, SimController::outputPortName(SimController::Main), *m_out,
+                                   SimController::inputPortName(SimController::Main), &m_capture);
 }
 
 bool tst_SimCalibration::send(const QByteArray &bytes)
