@@ -88,38 +88,35 @@ void pedalCal::slotSetDefaultValues()
     ui->slider_max->setValue(calMax);
 }
 
-// The live pedal value (NRPN 86). The slider shows it clamped; the member and the label keep it.
+// The live pedal value (NRPN 86). The slider shows it clamped; the member and the label keep it,
+// whether or not the slider moved.
 void pedalCal::slotProcessInput(int val)
 {
     calibrationDebug() << "slotProcessInput called - val: " << val;
     ui->slider_in->setValue(val);
-    calibrationDebug() << "slotSetInput called - val: " << val;
-    inputVal = val;
-    ui->label_in_val->setText(QString::number(val));
-    slotCalculateOutput();
+    slotSetInput(val);
 }
 
 void pedalCal::slotSetInput(int val)
 {
-    calibrationDebug() << "slotSetInput called - val: " << val;
-    inputVal = val;
-    ui->label_in_val->setText(QString::number(val));
-    slotCalculateOutput();
+    takeValue("slotSetInput", &inputVal, ui->label_in_val, val);
 }
 
 void pedalCal::slotSetMin(int val)
 {
-    calibrationDebug() << "slotSetMin called - val: " << val;
-    calMin = val;
-    ui->label_min_val->setText(QString::number(val));
-    slotCalculateOutput();
+    takeValue("slotSetMin", &calMin, ui->label_min_val, val);
 }
 
 void pedalCal::slotSetMax(int val)
 {
-    calibrationDebug() << "slotSetMax called - val: " << val;
-    calMax = val;
-    ui->label_max_val->setText(QString::number(val));
+    takeValue("slotSetMax", &calMax, ui->label_max_val, val);
+}
+
+void pedalCal::takeValue(const char *slot, int *member, QLabel *label, int val)
+{
+    calibrationDebug() << slot << " called - val: " << val;
+    *member = val;
+    label->setText(QString::number(val));
     slotCalculateOutput();
 }
 

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class QLabel;
 class QSettings;
 
 namespace Ui {
@@ -56,6 +57,8 @@ private:
     // The curve box's index where it names a curve (0-5), else 0: a stored index outside the six
     // curves leaves the box without an item, which previews and saves as "Linear".
     int curveIndex() const;
+    // Stores a value a slider gave, shows it in its label and recomputes the output.
+    void takeValue(const char *slot, int *member, QLabel *label, int val);
     void disconnectSliders();
     void setHelpText();
 };

@@ -42,6 +42,15 @@ void setToolTips(std::optional<bool> enabled)
         store.remove(QStringLiteral("toolTipsEnabled"));
 }
 
+void addToolTipRows()
+{
+    QTest::addColumn<std::optional<bool>>("stored");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("absent") << std::optional<bool>() << false;
+    QTest::newRow("false") << std::optional<bool>(false) << false;
+    QTest::newRow("true") << std::optional<bool>(true) << true;
+}
+
 bool activate(QWidget *window)
 {
     window->show();

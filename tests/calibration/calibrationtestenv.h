@@ -14,6 +14,9 @@ namespace CalibrationTestEnv {
 bool setUp(QString *why);
 // Writes `toolTipsEnabled`, or removes it when `enabled` is empty.
 void setToolTips(std::optional<bool> enabled);
+// The columns "stored" (the key's value, empty when absent) and "shown" (whether a tool tip
+// shows), with a row for absent, false and true.
+void addToolTipRows();
 // Shows the window and waits until it is the active window, so focus and keys reach it.
 bool activate(QWidget *window);
 } // namespace CalibrationTestEnv

@@ -456,11 +456,7 @@ void tst_CvCal::closingAnnouncesOnce()
 
 void tst_CvCal::modeBoxToolTipFollowsTheStore_data()
 {
-    QTest::addColumn<std::optional<bool>>("stored");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("absent") << std::optional<bool>() << false;
-    QTest::newRow("false") << std::optional<bool>(false) << false;
-    QTest::newRow("true") << std::optional<bool>(true) << true;
+    CalibrationTestEnv::addToolTipRows();
 }
 
 void tst_CvCal::modeBoxToolTipFollowsTheStore()

@@ -249,11 +249,7 @@ void tst_ZelSpinBoxUpDown::arrowButtonsStepOnceAndTurnRedWhileHeld()
 
 void tst_ZelSpinBoxUpDown::toolTipsFollowTheStore_data()
 {
-    QTest::addColumn<std::optional<bool>>("stored");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("absent") << std::optional<bool>() << false;
-    QTest::newRow("false") << std::optional<bool>(false) << false;
-    QTest::newRow("true") << std::optional<bool>(true) << true;
+    CalibrationTestEnv::addToolTipRows();
 }
 
 void tst_ZelSpinBoxUpDown::toolTipsFollowTheStore()
