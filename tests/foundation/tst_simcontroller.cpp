@@ -60,23 +60,8 @@ void tst_SimController::cleanup()
 
 bool tst_SimController::openEditorSide(SimController::Port port)
 {
-    const QString inName = SimController::outputPortName(port);
-    const QString outName = SimController::inputPortName(port);
-    QDeadlineTimer deadline(5000);
-    int inIndex = -1;
-    int outIndex = -1;
-    while (!deadline.hasExpired()) {
-        inIndex = MidiTestPorts::findInput(*m_in, inName);
-        outIndex = MidiTestPorts::findOutput(*m_out, outName);
-        if (inIndex >= 0 && outIndex >= 0)
-            break;
-        QTest::qWait(20);
-    }
-    if (inIndex < 0 || outIndex < 0)
-        return false;
-    m_in->setCallback(&MidiCapture::callback, &m_capture);
-    QString error;
-    return m_in->openPort(unsigned(inIndex), &error) && m_out->openPort(unsigned(outIndex), &error);
+    return MidiTestPorts::openPair(*m_in, SimController::outputPortName(port), *m_out,
+                                   SimController::inputPortName(port), &m_capture);
 }
 
 bool tst_SimController::send(const QByteArray &bytes)

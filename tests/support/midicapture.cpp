@@ -1,6 +1,8 @@
 #include "tests/support/midicapture.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QTest>
 
 void MidiCapture::callback(double, std::vector<unsigned char> *message, void *user)
 {
@@ -52,4 +54,24 @@ int findPort(Port &port, const QString &name)
 namespace MidiTestPorts {
 int findInput(MidiInPort &port, const QString &name) { return findPort(port, name); }
 int findOutput(MidiOutPort &port, const QString &name) { return findPort(port, name); }
+
+bool openPair(MidiInPort &in, const QString &inName, MidiOutPort &out, const QString &outName,
+              MidiCapture *capture, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int inIndex = -1;
+    int outIndex = -1;
+    while (!deadline.hasExpired()) {
+        inIndex = findInput(in, inName);
+        outIndex = findOutput(out, outName);
+        if (inIndex >= 0 && outIndex >= 0)
+            break;
+        QTest::qWait(20);
+    }
+    if (inIndex < 0 || outIndex < 0)
+        return false;
+    in.setCallback(&MidiCapture::callback, capture);
+    QString error;
+    return in.openPort(unsigned(inIndex), &error) && out.openPort(unsigned(outIndex), &error);
+}
 } // namespace MidiTestPorts

@@ -27,4 +27,8 @@ namespace MidiTestPorts {
 // again on every call: indexes shift as clients come and go).
 int findInput(MidiInPort &port, const QString &name);
 int findOutput(MidiOutPort &port, const QString &name);
+// Waits at most `timeoutMs` for the ports named `inName` and `outName` to appear, then opens
+// `in` on the first with `capture` collecting what arrives and `out` on the second.
+bool openPair(MidiInPort &in, const QString &inName, MidiOutPort &out, const QString &outName,
+              MidiCapture *capture, int timeoutMs = 5000);
 } // namespace MidiTestPorts

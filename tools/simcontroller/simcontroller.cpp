@@ -2,6 +2,7 @@
 
 #include "device/controllerprotocol.h"
 #include "device/midiport.h"
+#include "tools/simcontroller/zelmessage.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -242,7 +243,7 @@ void SimController::handleMessage(Port port, const QByteArray &message)
             scheduleReboot(Mode::Bootloader, false, {});
         return;
     }
-    if (port != Main)
+    if (port != Main || handleDevicePacket(port, message))
         return;
     StandInFirmware::Receiver::Result result;
     StandInFirmware::Kind kind;
@@ -282,4 +283,101 @@ void SimController::scheduleReboot(Mode mode, bool newFirmware, StandInFirmware:
                 emit rebooted(int(mode));
         });
     }, Qt::QueuedConnection);
+}
+
+QByteArray SimController::factoryCvCalibration()
+{
+    // Version 1, mode Factory; note n at n/12 V of a 0 to 5 V range, each octave point on its note.
+    const auto note = [](int n) { return (n * 4095 + 30) / 60; };
+    QByteArray record;
+    record.append(char(1)).append(char(0));
+    const auto appendWord = [&record](int word) { record.append(char(word >> 8)).append(char(word & 0xFF)); };
+    for (int output = 0; output < 2; ++output)
+        for (int point = 0; point < 6; ++point)
+            appendWord(note(point == 0 ? 1 : 12 * point));
+    for (int output = 0; output < 2; ++output)
+        for (int n = 0; n <= 60; ++n)
+            appendWord(note(n));
+    return record;
+}
+
+void SimController::setCvCalibration(const QByteArray &record)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cvCalibration = record;
+}
+
+QByteArray SimController::cvCalibration() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cvCalibration;
+}
+
+int SimController::deviceParameter(int id) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_deviceParameters.value(id, -1);
+}
+
+bool SimController::isTethered() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_deviceParameters.value(3, -1) == 0 && m_deviceParameters.value(4, -1) == 2
+        && m_deviceParameters.value(9, -1) == 0 && m_deviceParameters.value(8, -1) == 0;
+}
+
+bool SimController::sendPedalValue(int value, int channel, QString *error)
+{
+    if (!isTethered()) {
+        if (error)
+            *error = QStringLiteral("the tether is off");
+        return false;
+    }
+    const char status = char(0xB0 | (channel & 0x0F));
+    const int data = value & 0x3FFF;
+    const char controllers[4][2] = {{99, 0}, {98, 86}, {6, char(data >> 7)}, {38, char(data & 0x7F)}};
+    for (const auto &cc : controllers) {
+        const char message[3] = {status, cc[0], cc[1]};
+        if (!send(QByteArray(message, 3), Main, error))
+            return false;
+    }
+    return true;
+}
+
+// The editor's calibration and parameter packets. True for a packet acted on. Runs on the MIDI
+// library's thread.
+bool SimController::handleDevicePacket(Port port, const QByteArray &message)
+{
+    const ZelMessage::Decoded packet = ZelMessage::decode(message);
+    if (!packet.ok || packet.blocks.size() > 1)
+        return false;
+    const QByteArray payload = packet.blocks.value(0);
+    switch (packet.categoryType) {
+    case 0x0104: {
+        ++m_cvRequests;
+        const unsigned char pid = identity().pid;
+        if (pid == thirdRevisionPid)
+            send(ZelMessage::encodeReply(pid, 1, 5, cvCalibration()), port);
+        return true;
+    }
+    case 0x0105:
+        ++m_cvRecords;
+        if (payload.size() == cvCalibrationSize)
+            setCvCalibration(payload);
+        return true;
+    case 0x0106:
+        ++m_cvRestores;
+        setCvCalibration(factoryCvCalibration());
+        return true;
+    case 0x0009:
+        if (payload.size() != 4 || payload.at(0) != 0)
+            return false;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_deviceParameters.insert(quint8(payload.at(1)), quint8(payload.at(2)));
+        }
+        return true;
+    default:
+        return false;
+    }
 }

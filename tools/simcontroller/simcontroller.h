@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -81,6 +82,27 @@ public:
     // The old firmware's answer to the legacy version request.
     QByteArray legacyReply() const;
 
+    // A third-revision controller (identity PID 13) keeps a CV calibration record of 270 bytes.
+    // A packet of category 1, type 4 asks for it and is answered with a type 5 packet carrying
+    // it; a type 5 packet of 270 bytes replaces it; a type 6 packet restores the factory record.
+    static constexpr unsigned char thirdRevisionPid = 13;
+    static constexpr int cvCalibrationSize = 270;
+    static QByteArray factoryCvCalibration();
+    void setCvCalibration(const QByteArray &record);
+    QByteArray cvCalibration() const;
+    int cvRequestsSeen() const { return m_cvRequests; }
+    int cvRecordsSeen() const { return m_cvRecords; }
+    int cvRestoresSeen() const { return m_cvRestores; }
+
+    // Device parameters set by packets of category 0, type 9 with the payload {0, id, value,
+    // flag}; -1 for one never set.
+    int deviceParameter(int id) const;
+    // The tether is on while parameters 3, 4, 9 and 8 hold 0, 2, 0 and 0.
+    bool isTethered() const;
+    // While tethered: sends the pedal's raw value (14 bits) as NRPN 86 on `channel` (0-15),
+    // controllers 99, 98, 6 and 38. False, and nothing sent, while not tethered.
+    bool sendPedalValue(int value, int channel, QString *error = nullptr);
+
 signals:
     // Emitted (queued to this object's thread) after bytes arrived on a port.
     void bytesReceived(int port);
@@ -94,6 +116,7 @@ private:
     void scanForRequests(Port port);
     void handleMessage(Port port, const QByteArray &message);
     void scheduleReboot(Mode mode, bool newFirmware, StandInFirmware::Version firmware);
+    bool handleDevicePacket(Port port, const QByteArray &message);
 
     std::unique_ptr<Endpoint> m_endpoints[2];
     mutable QMutex m_mutex;
@@ -108,5 +131,10 @@ private:
     std::atomic<int> m_imagesAccepted{0};
     Mode m_mode = Mode::Application;
     StandInFirmware::Receiver m_imageReceiver;
+    QByteArray m_cvCalibration = factoryCvCalibration();
+    QMap<int, int> m_deviceParameters;
+    std::atomic<int> m_cvRequests{0};
+    std::atomic<int> m_cvRecords{0};
+    std::atomic<int> m_cvRestores{0};
     bool m_running = false;
 };

@@ -58,6 +58,96 @@ QList<QByteArray> splitSysEx(const QByteArray &stream)
     return messages;
 }
 
+namespace {
+
+// The position after the start marker, or -1 with the reason in `d`. The long header carries
+// address groups (identifier bytes 2 and 3, 7A, a target) and eleven zero bytes; the short one a
+// two-byte address (00 and a PID, or 7A and a target) and five.
+int bodyStart(const QByteArray &message, Decoded &d)
+{
+    const auto &id = ControllerProtocol::manufacturerId;
+    const auto markerAfterZeros = [&message](int pos, int zeros, QString *why) {
+        for (int i = 0; i < zeros; ++i, ++pos) {
+            if (pos >= message.size() || at(message, pos) != 0) {
+                *why = QStringLiteral("header zero bytes missing");
+                return -1;
+            }
+        }
+        if (pos >= message.size() || at(message, pos) != 0x01) {
+            *why = QStringLiteral("start marker missing");
+            return -1;
+        }
+        return pos + 1;
+    };
+    int pos = 2;
+    QList<int> targets;
+    while (pos + 4 <= message.size() && at(message, pos) == id[1] && at(message, pos + 1) == id[2]
+           && at(message, pos + 2) == 0x7A) {
+        targets.append(at(message, pos + 3));
+        pos += 4;
+    }
+    QString longWhy = QStringLiteral("no address group");
+    if (!targets.isEmpty()) {
+        const int body = markerAfterZeros(pos, 11, &longWhy);
+        if (body >= 0) {
+            d.addressTargets = targets;
+            return body;
+        }
+    }
+    QString shortWhy = QStringLiteral("no address group");
+    if (at(message, 2) == id[1] && at(message, 3) == id[2]) {
+        const int body = markerAfterZeros(6, 5, &shortWhy);
+        if (body >= 0) {
+            d.addressTargets = {at(message, 5)};
+            d.shortHeader = true;
+            return body;
+        }
+    }
+    d.error = targets.isEmpty() ? shortWhy : longWhy;
+    return -1;
+}
+
+} // namespace
+
+QByteArray pack(const QByteArray &data)
+{
+    QByteArray packed;
+    for (int g = 0; g < data.size(); g += 7) {
+        quint8 top = 0;
+        for (int i = 0; i < 7; ++i) {
+            const quint8 byte = g + i < data.size() ? at(data, g + i) : 0;
+            packed.append(char(byte & 0x7F));
+            top = quint8(top | (((byte >> 7) & 1) << i));
+        }
+        packed.append(char(top));
+    }
+    return packed;
+}
+
+QByteArray encodeReply(quint8 pid, quint8 category, quint8 type, const QByteArray &payload)
+{
+    const auto appendWord = [](QByteArray &bytes, int word) {
+        bytes.append(char((word >> 8) & 0xFF)).append(char(word & 0xFF));
+    };
+    QByteArray stream;
+    stream.append(char(category)).append(char(type));
+    appendWord(stream, int(payload.size()));
+    appendWord(stream, crcOf(stream, 0, 4));
+    stream.append(payload);
+    appendWord(stream, crcOf(payload, 0, int(payload.size())));
+
+    QByteArray message;
+    message.append(char(0xF0));
+    for (unsigned char b : ControllerProtocol::manufacturerId)
+        message.append(char(b));
+    message.append(char(0x00)).append(char(pid));
+    message.append(QByteArray(5, '\0'));
+    message.append(char(ControllerProtocol::packetStartMarker));
+    message.append(pack(stream));
+    message.append(char(0xF7));
+    return message;
+}
+
 Decoded decode(const QByteArray &message)
 {
     Decoded d;
@@ -66,21 +156,9 @@ Decoded decode(const QByteArray &message)
         return failed(d, QStringLiteral("not a SysEx message of at least 19 bytes"));
     if (at(message, 1) != id[0])
         return failed(d, QStringLiteral("wrong manufacturer identifier"));
-    int pos = 2;
-    while (pos + 4 <= message.size() && at(message, pos) == id[1] && at(message, pos + 1) == id[2]
-           && at(message, pos + 2) == 0x7A) {
-        d.addressTargets.append(at(message, pos + 3));
-        pos += 4;
-    }
-    if (d.addressTargets.isEmpty())
-        return failed(d, QStringLiteral("no address group"));
-    for (int i = 0; i < 11; ++i, ++pos) {
-        if (pos >= message.size() || at(message, pos) != 0)
-            return failed(d, QStringLiteral("header zero bytes missing"));
-    }
-    if (pos >= message.size() || at(message, pos) != 0x01)
-        return failed(d, QStringLiteral("start marker missing"));
-    ++pos;
+    int pos = bodyStart(message, d);
+    if (pos < 0)
+        return failed(d, d.error);
     const QByteArray packed = message.mid(pos, message.size() - 1 - pos);
     if (packed.size() % 8 != 0)
         return failed(d, QStringLiteral("packed part of %1 bytes is not whole groups").arg(packed.size()));
@@ -97,6 +175,9 @@ Decoded decode(const QByteArray &message)
     if (crcOf(data, 0, 4) != bigEndian16(data, 4))
         return failed(d, QStringLiteral("preamble CRC wrong"));
     pos = 6;
+    // A packet without payload is its preamble alone, with the length 4 of an empty block.
+    if (length == 4 && data.size() - pos < 4)
+        length = 0;
     while (length != 0) {
         if (length < 4)
             return failed(d, QStringLiteral("block length field %1 below 4").arg(length));

@@ -5,8 +5,8 @@
 #include <QString>
 
 // Test equipment: reads the controller's framed SysEx messages (header, 7-in-8 packed block
-// chain) the way the controller does, checking every length and CRC, and takes a preset image's
-// scene blocks apart.
+// chain) the way the controller does, checking every length and CRC, takes a preset image's
+// scene blocks apart, and writes the controller's own replies.
 namespace ZelMessage {
 
 struct Decoded
@@ -14,6 +14,7 @@ struct Decoded
     bool ok = false;
     QString error;               // what was wrong, when not ok
     QList<int> addressTargets;   // target byte of each address group (01, 14, 19)
+    bool shortHeader = false;    // one two-byte address and five zero bytes (the editor's codec)
     int categoryType = -1;       // category and type as one 16-bit value
     QList<QByteArray> blocks;    // the chain's blocks, in order
     QList<quint16> blockCrcs;    // each block's CRC as sent
@@ -21,8 +22,15 @@ struct Decoded
     int fillBytes = 0;           // zero bytes that completed the last group
 };
 
-// Decodes one message from F0 to F7.
+// Decodes one message from F0 to F7, in the long or the short header form.
 Decoded decode(const QByteArray &message);
+
+// Packs a stream 7-in-8, the last group filled with zero bytes.
+QByteArray pack(const QByteArray &data);
+
+// A packet as the controller sends it: short header with address 00 and its PID, then category,
+// type, the payload length, the preamble CRC, the payload and its CRC.
+QByteArray encodeReply(quint8 pid, quint8 category, quint8 type, const QByteArray &payload);
 
 // Splits a received byte stream into its F0 .. F7 messages (bytes outside them are dropped).
 QList<QByteArray> splitSysEx(const QByteArray &stream);
