@@ -94,10 +94,11 @@ fail() {
     exit 1
 }
 
+# SIGTERM to process $1, SIGKILL when it is still there after $2 tenths of a second.
 stop_process() {
-    local pid=$1
+    local pid=$1 patience=$2
     kill -TERM "$pid" 2>/dev/null || return 0
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 "$patience"); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -107,14 +108,16 @@ stop_process() {
 
 cleanup() {
     trap '' INT TERM
-    # The simulator first, so its JACK clients leave while their server still runs.
+    # The simulator first, so its JACK clients leave while their server still runs. A program
+    # that was killed (Ctrl+C) leaves a synchronous server busy removing its clients for a while,
+    # and the simulator's own leaving waits for that: it gets 2 s, the server 5 s.
     if [ -n "$simulator_pid" ]; then
-        stop_process "$simulator_pid"
-        echo "Stopped the simulated controller (pid $simulator_pid)."
+        echo "Stopping the simulated controller (pid $simulator_pid)..."
+        stop_process "$simulator_pid" 20
     fi
     if [ -n "$jackd_pid" ]; then
-        stop_process "$jackd_pid"
-        echo "Stopped the JACK server '$server' (pid $jackd_pid)."
+        echo "Stopping the JACK server '$server' (pid $jackd_pid)..."
+        stop_process "$jackd_pid" 50
     fi
 }
 trap cleanup EXIT
