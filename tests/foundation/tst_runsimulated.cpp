@@ -30,11 +30,19 @@ QString serverName(const char *role)
     return QStringLiteral("trevalon-runtest-%1-%2").arg(QLatin1String(role), QLatin1String(hash));
 }
 
-// The stand-in editor: records the MIDI settings it was given, the ports of the JACK server it
-// reaches and the processes the script started beside it (its siblings), then exits with 3,
-// or with RUNTEST_WAIT set waits to be interrupted.
-const char standInProgram[] = R"(#!/bin/sh
-ps -o pid=,args= --ppid "$PPID" >"$RUNTEST_DIR/siblings"
+// Shell lines that record the processes whose parent is the running script's parent (the
+// script under test) in $RUNTEST_DIR/siblings, one "<pid> <command line>" a line, from /proc.
+const char recordSiblings[] = R"sh(#!/bin/sh
+for dir in /proc/[0-9]*; do
+    [ "$(sed -n 's/^PPid:[[:space:]]*//p' "$dir/status" 2>/dev/null)" = "$PPID" ] || continue
+    echo "${dir#/proc/} $(tr '\0' ' ' <"$dir/cmdline")"
+done >"$RUNTEST_DIR/siblings"
+)sh";
+
+// The stand-in editor: records the processes the script started beside it, the MIDI settings
+// it was given and the ports of the JACK server it reaches, then exits with 3, or with
+// RUNTEST_WAIT set waits to be interrupted.
+const QByteArray standInProgram = QByteArray(recordSiblings) + R"(
 printf '%s\n%s\n' "$TREVALON_MIDI_API" "$JACK_DEFAULT_SERVER" >"$RUNTEST_DIR/environment"
 jack_lsp >"$RUNTEST_DIR/ports" 2>&1
 touch "$RUNTEST_DIR/started"
@@ -43,8 +51,7 @@ exit 3
 )";
 
 // A simulated controller that cannot open its ports.
-const char failingSimulator[] = R"(#!/bin/sh
-ps -o pid=,args= --ppid "$PPID" >"$RUNTEST_DIR/siblings"
+const QByteArray failingSimulator = QByteArray(recordSiblings) + R"(
 echo "simulator could not open its ports: the JACK server refused the client" >&2
 exit 1
 )";
@@ -85,7 +92,7 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool writeProgram(const QString &path, const char *text)
+bool writeProgram(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
@@ -103,7 +110,7 @@ QMap<qint64, QString> siblings(const QString &dir)
     auto it = line.globalMatch(readText(dir + QStringLiteral("/siblings")));
     while (it.hasNext()) {
         const auto match = it.next();
-        const QString command = match.captured(2);
+        const QString command = match.captured(2).trimmed();
         if (!command.startsWith(QLatin1String("/bin/sh ")) && !command.startsWith(QLatin1String("sleep ")))
             result.insert(match.captured(1).toLongLong(), command);
     }
