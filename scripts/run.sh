@@ -1,30 +1,193 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the Trevalon Advanced Editor
 # (or the Basic Editor: ./scripts/run.sh basic).
+#
+# ./scripts/run.sh --simulated [advanced|basic] starts the program beside the simulated
+# controller, for trying the editors without one: both talk over JACK, on a private server on
+# the dummy backend unless the JACK server the program would reach (JACK_DEFAULT_SERVER, or the
+# default server when that is unset) already answers. Everything the script started is stopped,
+# by its process id, when the program exits or on Ctrl+C; a server it did not start is left alone.
+#
+# For tests only: TREVALON_RUN_PROGRAM names a program to start in place of the editor, and
+# TREVALON_RUN_SIMULATOR the simulated controller program; nothing is installed or built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
+usage() {
+    echo "usage: $0 [--simulated] [advanced|basic]" >&2
+    exit 2
+}
+
+simulated=false
+if [ "${1:-}" = --simulated ]; then
+    simulated=true
+    shift
+fi
+[ $# -le 1 ] || usage
+
+# The firmware version each program expects on the controller, the version of the image it
+# carries: a controller answering another version is offered an update instead of connecting.
 program=trevalon-advanced-editor
 path=app
+firmware=2.0.4
 case "${1:-advanced}" in
     advanced) ;;
-    basic) program=trevalon-basic-editor; path=basic ;;
-    *) echo "usage: $0 [advanced|basic]"; exit 2 ;;
+    basic) program=trevalon-basic-editor; path=basic; firmware=2.0.3 ;;
+    *) usage ;;
 esac
 
-install_missing_packages
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=OFF
-cmake --build build -j "$(build_jobs)" --target "$program"
+if [ -n "${TREVALON_RUN_PROGRAM:-}" ]; then
+    binary=$TREVALON_RUN_PROGRAM
+    simulator=${TREVALON_RUN_SIMULATOR:-}
+    if [ -n "$simulator" ]; then
+        simulator=$(realpath -m "$simulator")
+    fi
+else
+    install_missing_packages
+    targets=("$program")
+    simulator_option=()
+    if [ "$simulated" = true ]; then
+        targets+=(trevalon-simcontroller)
+        simulator_option=(-DTREVALON_BUILD_SIMULATOR=ON)
+    fi
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=OFF \
+        "${simulator_option[@]}"
+    cmake --build build -j "$(build_jobs)" --target "${targets[@]}"
+    binary="$PWD/build/$path/$program"
+    simulator="$PWD/build/tools/simcontroller/trevalon-simcontroller"
+    # The Basic Editor seeds its preset file from ./presets/trevalonezpz.json in its working
+    # directory: start it in its build folder, where the build writes that file.
+    if [ "$program" = trevalon-basic-editor ]; then
+        cd "build/$path"
+    fi
+fi
 
-binary="$PWD/build/$path/$program"
-# The Basic Editor seeds its preset file from ./presets/trevalonezpz.json in its working
-# directory: start it in its build folder, where the build writes that file.
-if [ "$program" = trevalon-basic-editor ]; then
-    cd "build/$path"
+run_program() {
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        echo "No display found: running $program under Xvfb (a virtual display; nothing is shown on screen)."
+        "$@" xvfb-run -a "$binary"
+    else
+        "$@" "$binary"
+    fi
+}
+
+if [ "$simulated" = false ]; then
+    run_program exec
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "No display found: running $program under Xvfb (a virtual display; nothing is shown on screen)."
-    exec xvfb-run -a "$binary"
+
+# From here on: the simulated controller.
+jackd_pid=""
+simulator_pid=""
+server=""
+state_dir=$(dirname "$simulator")
+jackd_log="$state_dir/simulated-jackd.log"
+simulator_log="$state_dir/simulated-controller.log"
+# One server name per build folder: a server that did not shut down cleanly keeps its slot
+# until one of the same name starts again, and only a few slots exist on a machine.
+own_server="trevalon-run-$(printf '%s' "$simulator" | md5sum | cut -c1-10)"
+# Never let a JACK client start a server behind our back.
+export JACK_NO_START_SERVER=1 TREVALON_MIDI_API=jack
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+# SIGTERM to process $1, SIGKILL when it is still there after $2 tenths of a second.
+stop_process() {
+    local pid=$1 patience=$2
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for _ in $(seq 1 "$patience"); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    trap '' INT TERM
+    # The simulator first, so its JACK clients leave while their server still runs. A program
+    # that was killed (Ctrl+C) leaves a synchronous server busy removing its clients for a while,
+    # and the simulator's own leaving waits for that: it gets 2 s, the server 5 s.
+    if [ -n "$simulator_pid" ]; then
+        echo "Stopping the simulated controller (pid $simulator_pid)..."
+        stop_process "$simulator_pid" 20
+    fi
+    if [ -n "$jackd_pid" ]; then
+        echo "Stopping the JACK server '$server' (pid $jackd_pid)..."
+        stop_process "$jackd_pid" 50
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+server_answers() {
+    JACK_DEFAULT_SERVER=$1 jack_lsp >/dev/null 2>&1
+}
+
+jackd_ready() {
+    server_answers "$server"
+}
+
+simulator_ready() {
+    grep -q '^simulated controller running' "$simulator_log"
+}
+
+# Waits up to 10 s for the check $1 to pass while process $2 lives; otherwise says that $3
+# could not start, with its output from $4.
+await() {
+    local check=$1 pid=$2 what=$3 log=$4
+    for _ in $(seq 1 100); do
+        if $check; then
+            return 0
+        fi
+        if ! kill -0 "$pid" 2>/dev/null; then
+            fail "$what could not start: it exited. Its output ($log):
+$(cat "$log")"
+        fi
+        sleep 0.1
+    done
+    fail "$what could not start: it was not ready after 10 s. Its output ($log):
+$(cat "$log")"
+}
+
+[ -n "$simulator" ] || fail "The simulated controller could not start: TREVALON_RUN_SIMULATOR names no program."
+if [ ! -f "$simulator" ] || [ ! -x "$simulator" ]; then
+    fail "The simulated controller could not start: $simulator is not an executable program."
 fi
-exec "$binary"
+
+if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+    unset JACK_DEFAULT_SERVER
+fi
+if [ -n "${JACK_DEFAULT_SERVER:-}" ] && server_answers "$JACK_DEFAULT_SERVER"; then
+    echo "Using the JACK server '$JACK_DEFAULT_SERVER' that already runs (JACK_DEFAULT_SERVER); it is left running."
+elif [ -z "${JACK_DEFAULT_SERVER:-}" ] && jack_lsp >/dev/null 2>&1; then
+    echo "Using the default JACK server that already runs; it is left running."
+elif server_answers "$own_server"; then
+    export JACK_DEFAULT_SERVER=$own_server
+    echo "Using the JACK server '$own_server' that already runs (left by an earlier run?); it is left running."
+else
+    command -v jackd >/dev/null || fail "jackd could not start: it is not installed (Debian package jackd2)."
+    server=$own_server
+    export JACK_DEFAULT_SERVER=$server
+    # Synchronous (-S): the asynchronous default loses MIDI messages on the dummy backend.
+    # Its own session, so that Ctrl+C reaches it only through this script.
+    setsid jackd -n "$server" -r -S -d dummy -r 48000 -p 128 </dev/null >"$jackd_log" 2>&1 &
+    jackd_pid=$!
+    await jackd_ready "$jackd_pid" jackd "$jackd_log"
+    echo "Started a private JACK server '$server' on the dummy backend (pid $jackd_pid)."
+fi
+
+# A third-revision controller (identity 13) with the firmware the program expects.
+setsid "$simulator" --pid 13 --fw "$firmware" </dev/null >"$simulator_log" 2>&1 &
+simulator_pid=$!
+await simulator_ready "$simulator_pid" "The simulated controller" "$simulator_log"
+echo "Started the simulated controller (pid $simulator_pid): a third-revision Trevalon with firmware $firmware;" \
+    "what it receives is written to $simulator_log."
+
+status=0
+run_program || status=$?
+exit "$status"
