@@ -42,6 +42,7 @@ public:
             for (int n = 0; n < EngineCooker::modlineCount; ++n)
                 key->slotSetSource(keySources[n], n);
             QObject::connect(key, &DataCooker::signalTransformSource, &m_sink, &Sink::take);
+            m_cookerList << key;
         }
         for (auto &from : m_keys) {
             for (auto &to : m_keys)
@@ -60,8 +61,7 @@ public:
 
     void slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased) override
     {
-        for (auto &key : m_keys)
-            key->editPressedKeys(keyNumber, pressedReleased);
+        applyKeyLockout(m_cookerList, keyNumber, pressedReleased);
     }
     KeySafetyLockout *cookerMainWindow() const override { return const_cast<Rig *>(this); }
 
@@ -75,6 +75,7 @@ public:
 
     Sink m_sink;
     std::array<std::unique_ptr<DataCooker>, EngineCooker::keyCount> m_keys;
+    QList<DataCooker *> m_cookerList;
     NavDataCooker m_nav;
 };
 

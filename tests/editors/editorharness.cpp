@@ -183,8 +183,10 @@ void EditorHarness::feedKey(int index, int s0, int s1, int s2, int s3)
 
 void EditorHarness::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased)
 {
+    QList<DataCooker *> cookers;
     for (Key *key : m_keys)
-        key->cooker()->editPressedKeys(keyNumber, pressedReleased);
+        cookers << key->cooker();
+    applyKeyLockout(cookers, keyNumber, pressedReleased);
 }
 
 void EditorHarness::deviceMessage(uchar status, uchar d1, uchar d2)

@@ -123,8 +123,7 @@ void CookerHarness::feedKey(int index, int s0, int s1, int s2, int s3)
 void CookerHarness::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased)
 {
     m_lockoutCalls.append({keyNumber, pressedReleased});
-    for (DataCooker *cooker : m_keys)
-        cooker->editPressedKeys(keyNumber, pressedReleased);
+    applyKeyLockout(QList<DataCooker *>(m_keys.begin(), m_keys.end()), keyNumber, pressedReleased);
 }
 
 namespace CookerTest {
