@@ -247,8 +247,11 @@ void tst_MainWindow::splashDuringConstruction()
     int progress = -1;
     QRect geometry;
     bool frameless = false;
+    bool startingUp = false;
     QTimer::singleShot(0, this, [&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *building = qobject_cast<MainWindow *>(top))
+                startingUp = building->startingUp;
             if (top->windowTitle() != QLatin1String("Loading Trevalon") || !top->isVisible())
                 continue;
             title = top->windowTitle();
@@ -264,6 +267,7 @@ void tst_MainWindow::splashDuringConstruction()
     QCOMPARE(geometry, QRect(1920 / 2 - 238 / 2, 1080 / 2 - 78 / 2, 238, 78));
     QCOMPARE(status, QStringLiteral("Loading Keys..."));
     QCOMPARE(progress, 0);
+    QVERIFY(startingUp);
     // Gone once the window stands.
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY(top->windowTitle() != QLatin1String("Loading Trevalon") || !top->isVisible());

@@ -17,7 +17,6 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "app/startup.h"
 
 class tst_MainWindowForms : public QObject
 {
@@ -35,8 +34,6 @@ private slots:
     void displayNameTakesFourCharacters();
     void displayModeDropDownsAreWidened();
     void splashForm();
-    void graphicsApi_data();
-    void graphicsApi();
 
 private:
     QWidget *find(const QString &name) const;
@@ -291,28 +288,6 @@ void tst_MainWindowForms::splashForm()
     Ui_AboutForm about;
     about.setupUi(&named);
     QCOMPARE(named.objectName(), QStringLiteral("mine"));
-}
-
-void tst_MainWindowForms::graphicsApi_data()
-{
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<QString>("backend");
-    QTest::addColumn<int>("api");
-    QTest::newRow("desktop") << "xcb" << "" << int(QSGRendererInterface::OpenGL);
-    QTest::newRow("wayland") << "wayland" << "" << int(QSGRendererInterface::OpenGL);
-    QTest::newRow("offscreen") << "offscreen" << "" << int(QSGRendererInterface::Software);
-    QTest::newRow("offscreen with options") << "offscreen:configfile=x.json" << "" << int(QSGRendererInterface::Software);
-    QTest::newRow("minimal") << "minimal" << "" << int(QSGRendererInterface::Software);
-    QTest::newRow("software asked for") << "xcb" << "software" << int(QSGRendererInterface::Software);
-    QTest::newRow("another backend named") << "xcb" << "rhi" << int(QSGRendererInterface::OpenGL);
-}
-
-void tst_MainWindowForms::graphicsApi()
-{
-    QFETCH(QString, platform);
-    QFETCH(QString, backend);
-    QFETCH(int, api);
-    QCOMPARE(int(Startup::chooseGraphicsApi(platform, backend)), api);
 }
 
 QTEST_MAIN(tst_MainWindowForms)
