@@ -1,7 +1,7 @@
 // Hosted-mode routing, the share port, the tether and the key-safety lockout.
 #include "app/Mainwindow.h"
 
-#include "editors/key.h"
+#include "editors/editorwiring.h"
 
 void MainWindow::slotTether(bool, bool)
 {
@@ -26,11 +26,7 @@ void MainWindow::slotProcessInputToHostedMode(uchar, uchar, uchar)
 void MainWindow::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased)
 {
     // Every key cooker keeps the same list; the nav pad's cooker has none.
-    QList<DataCooker *> cookers;
-    cookers.reserve(keys.size());
-    for (Key *key : std::as_const(keys))
-        cookers << key->cooker();
-    applyKeyLockout(cookers, keyNumber, pressedReleased);
+    applyKeyLockout(EditorWiring::cookersOf(keys), keyNumber, pressedReleased);
 }
 
 void MainWindow::hosted_slotSendPacket(QString, uchar, uchar, uchar, uchar)

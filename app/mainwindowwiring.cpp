@@ -9,10 +9,12 @@
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
 #include "device/zel_ports.h"
+#include "editors/editorwiring.h"
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/navkey.h"
 #include "editors/navmodline.h"
+#include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
 #include "engine/oscinterface.h"
@@ -32,31 +34,6 @@ namespace MainWindowWiring {
 namespace {
 
 constexpr int rowsPerEditor = 6;
-
-// A row's hosted output to the MIDI formatter (key and nav rows alike).
-template<typename Row>
-void rowToFormatter(Row *row, MidiFormatOutput *f)
-{
-    QObject::connect(row, &Row::hosted_signalNoteLive, f, &MidiFormatOutput::slotNoteLive);
-    QObject::connect(row, &Row::hosted_signalNoteSet, f, &MidiFormatOutput::slotNoteSet);
-    QObject::connect(row, &Row::hosted_signalCC, f, &MidiFormatOutput::slotCC);
-    QObject::connect(row, &Row::hosted_signalBank, f, &MidiFormatOutput::slotBank);
-    QObject::connect(row, &Row::hosted_signalProgram, f, &MidiFormatOutput::slotProgram);
-    QObject::connect(row, &Row::hosted_signalPitchBend, f, &MidiFormatOutput::slotPitchBend);
-    QObject::connect(row, &Row::hosted_signalMMC, f, &MidiFormatOutput::slotMMC);
-    QObject::connect(row, &Row::hosted_signalAftertouch, f, &MidiFormatOutput::slotAftertouch);
-    QObject::connect(row, &Row::hosted_signalPolyAftertouch, f, &MidiFormatOutput::slotPolyAftertouch);
-}
-
-// A row's edits to the preset library, and the library's modline switch-off back to the row.
-template<typename Row>
-void rowToPresets(Row *row, PresetInterface *presets)
-{
-    QObject::connect(row, &Row::signalStoreValue, presets, &PresetInterface::slotStoreValue);
-    QObject::connect(row, &Row::signalCheckSavedState, presets, &PresetInterface::slotCheckSaveState);
-    QObject::connect(row, &Row::signalModlineEnabled, presets, &PresetInterface::slotModlineWarning);
-    QObject::connect(presets, &PresetInterface::signalDisableModline, row, &Row::slotDisableModline);
-}
 
 // Raises and shows each widget in turn when the button is clicked.
 void raiseAndShowOnClick(QToolButton *button, std::initializer_list<QWidget *> widgets)
@@ -118,25 +95,17 @@ void composerAndFormatter(MainWindow &w)
 
 void keys(MainWindow &w)
 {
-    AlphaNumManager *navDisplay = &w.navKey->displayManager();
     for (Key *q : std::as_const(w.keys)) {
         QObject::connect(&w, &MainWindow::signalUpdateSensor, q->cooker(), &DataCooker::slotUpdateVals);
         QObject::connect(q, &Key::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
         w.slotFixDropDownWidth(q->displayModeComboBox());
         for (int i = 0; i < rowsPerEditor; ++i) {
             Modline *row = q->modline(i);
-            rowToFormatter(row, &w.midiFormatter);
+            EditorWiring::rowOutputToFormatter(row, &w.midiFormatter);
             QObject::connect(row, &Modline::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
         }
-        for (Key *j : std::as_const(w.keys)) {
-            QObject::connect(q->cooker(), &DataCooker::signalThisKeyPressed, &j->displayManager(),
-                             &AlphaNumManager::slotDisplayKeyName);
-            QObject::connect(q->cooker(), &DataCooker::signalThisKeyOff, &j->displayManager(),
-                             &AlphaNumManager::slotKeyOff);
-        }
-        QObject::connect(q->cooker(), &DataCooker::signalThisKeyOff, q, &Key::slotResetModlinesLastVal);
-        QObject::connect(q->cooker(), &DataCooker::signalThisKeyOff, navDisplay, &AlphaNumManager::slotCloseParamDisplay);
     }
+    EditorWiring::keyPressesToDisplays(w.keys, &w.navKey->displayManager());
 }
 
 void navPad(MainWindow &w)
@@ -150,17 +119,13 @@ void navPad(MainWindow &w)
     QObject::connect(&w, &MainWindow::signalUpdateSensor, navCooker, &NavDataCooker::slotUpdateVals);
     for (int i = 0; i < rowsPerEditor; ++i) {
         NavModline *row = nav->modline(i);
-        rowToFormatter(row, &w.midiFormatter);
+        EditorWiring::rowOutputToFormatter(row, &w.midiFormatter);
         QObject::connect(row, &NavModline::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
     }
     QObject::connect(navCooker, &NavDataCooker::signalThisKeyPressed, navDisplay, &AlphaNumManager::slotDisplayKeyName);
-    for (Key *j : std::as_const(w.keys)) {
-        QObject::connect(navCooker, &NavDataCooker::signalNavDecade, j->cooker(), &DataCooker::slotReceiveNavDecade);
-        QObject::connect(navCooker, &NavDataCooker::signalNavY, j->cooker(), &DataCooker::slotReceiveNavY);
-        for (Key *k : std::as_const(w.keys))
-            QObject::connect(j->cooker(), &DataCooker::signalThisKeyPressed, k->cooker(),
-                             &DataCooker::slotReceiveKeyPressed);
-    }
+    const QList<DataCooker *> cookers = EditorWiring::cookersOf(w.keys);
+    CookerWiring::navCountersToCookers(navCooker, cookers);
+    CookerWiring::keyPressesToCookers(cookers);
 }
 
 void display(MainWindow &w)
@@ -212,12 +177,12 @@ void presets(MainWindow &w)
         QObject::connect(key, &Key::signalStoreValue, p, &PresetInterface::slotStoreValue);
         QObject::connect(key, &Key::signalCheckSavedState, p, &PresetInterface::slotCheckSaveState);
         for (int i = 0; i < rowsPerEditor; ++i)
-            rowToPresets(key->modline(i), p);
+            EditorWiring::rowToPresetLibrary(key->modline(i), p);
     }
     QObject::connect(nav, &NavKey::signalStoreValue, p, &PresetInterface::slotStoreValue);
     QObject::connect(nav, &NavKey::signalCheckSavedState, p, &PresetInterface::slotCheckSaveState);
     for (int i = 0; i < rowsPerEditor; ++i)
-        rowToPresets(nav->modline(i), p);
+        EditorWiring::rowToPresetLibrary(nav->modline(i), p);
     QObject::connect(w.ui->save, &QToolButton::clicked, p, &PresetInterface::slotSavePreset);
     QObject::connect(w.ui->revert, &QToolButton::clicked, p, &PresetInterface::slotRevertPreset);
     QObject::connect(p, &PresetInterface::signalPresetDirty, &w, &MainWindow::slotDisplaySaveState);

@@ -3,6 +3,7 @@
 // set on every modline and every value delivered to a receiver, as the modline rows will be.
 #include "engine/cookerconstants.h"
 #include "engine/cookerkey.h"
+#include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
 #include "engine/navdatacooker.h"
@@ -44,19 +45,12 @@ public:
             QObject::connect(key, &DataCooker::signalTransformSource, &m_sink, &Sink::take);
             m_cookerList << key;
         }
-        for (auto &from : m_keys) {
-            for (auto &to : m_keys)
-                QObject::connect(from.get(), &DataCooker::signalThisKeyPressed, to.get(),
-                                 &DataCooker::slotReceiveKeyPressed);
-        }
+        CookerWiring::keyPressesToCookers(m_cookerList);
         m_nav.setMode(QStringLiteral("modline"));
         for (int n = 0; n < EngineCooker::modlineCount; ++n)
             m_nav.slotSetSource(navSources[n], n);
         QObject::connect(&m_nav, &NavDataCooker::signalTransformSource, &m_sink, &Sink::take);
-        for (auto &key : m_keys) {
-            QObject::connect(&m_nav, &NavDataCooker::signalNavY, key.get(), &DataCooker::slotReceiveNavY);
-            QObject::connect(&m_nav, &NavDataCooker::signalNavDecade, key.get(), &DataCooker::slotReceiveNavDecade);
-        }
+        CookerWiring::navCountersToCookers(&m_nav, m_cookerList);
     }
 
     void slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased) override
