@@ -16,6 +16,7 @@
 
 void MainWindow::slotConnectInterfaces()
 {
+    // Integration: the settings window's "midi_thru" menu exists from then on, before this runs.
     if (settingsThruMenu)
         connect(settingsThruMenu, &QComboBox::activated, this, &MainWindow::slotUpdateMIDIThru);
     connect(deviceManager, &MidiDeviceManager::signalConnected, this, &MainWindow::slotUpdateMIDIThru);

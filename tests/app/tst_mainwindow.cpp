@@ -4,6 +4,7 @@
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "device/fwupdate.h"
+#include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "editors/key.h"
 #include "editors/modline.h"
@@ -47,6 +48,8 @@ private slots:
     void focusLeavesEditFields();
     void messageDialog();
     void closeStoresStandalone();
+    void modeButtonWithoutSharePort_data();
+    void modeButtonWithoutSharePort();
     void keyLockoutThroughSensorStream();
     void inWindowPanels();
     void cleanupTestCase();
@@ -506,6 +509,47 @@ void tst_MainWindow::closeStoresStandalone()
     QCOMPARE(window->editorMode, QStringLiteral("standalone"));
     QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindow::modeButtonWithoutSharePort_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("browserOpens");
+    QTest::newRow("Cancel") << "Cancel" << 0;
+    QTest::newRow("Download LoopMIDI") << "Download LoopMIDI" << 1;
+}
+
+void tst_MainWindow::modeButtonWithoutSharePort()
+{
+    QFETCH(QString, button);
+    QFETCH(int, browserOpens);
+    MainWindow *window = sharedWindow();
+    QList<QUrl> opened;
+    window->openUrl = [&](const QUrl &url) { opened << url; };
+    QString title;
+    QString text;
+    QRect geometry;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        text = dialog->findChild<QLabel *>()->text();
+        geometry = QRect(window->mapFromGlobal(dialog->pos()), dialog->size());
+        for (QPushButton *each : dialog->findChildren<QPushButton *>()) {
+            if (each->text() == button)
+                QTest::mouseClick(each, Qt::LeftButton);
+        }
+    });
+    // No "Trevalon Share" port on this machine: the switch to hosted is refused with a dialog.
+    QTest::mouseClick(window->ui->mode, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Virtual MIDI Port Not Detected"));
+    QVERIFY(text.startsWith(QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".")));
+    QCOMPARE(geometry, QRect(440 - 275, 149 - 75, 550, 150));
+    QCOMPARE(opened.size(), browserOpens);
+    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
+    QCOMPARE(window->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
+    QVERIFY(!window->shareManager->isOutputOpen());
 }
 
 void tst_MainWindow::keyLockoutThroughSensorStream()

@@ -4,6 +4,9 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
+#include "editors/key.h"
+#include "editors/modline.h"
+#include "editors/navkey.h"
 #include "device/midiport.h"
 #include "library/presetinterface.h"
 #include "tests/app/apptestsupport.h"
@@ -107,6 +110,10 @@ void tst_MainWindowStartMode::startMode()
     QCOMPARE(window->presets->presetFilePath.section(QLatin1Char('/'), -1),
              hosted ? QStringLiteral("hosted_presets.json") : QStringLiteral("presets.json"));
     QCOMPARE(window->ui->presetmenu->count(), window->presets->slotGetNumPresetsInJson());
+    // The editors offer the lists of the mode.
+    QCOMPARE(window->keys.at(0)->modline(0)->findChild<QComboBox *>(QStringLiteral("source"))->count(),
+             hosted ? 57 : 35);
+    QCOMPARE(window->navKey->displayModeComboBox()->count(), hosted ? 5 : 4);
 }
 
 void tst_MainWindowStartMode::closeInHostedMode()
