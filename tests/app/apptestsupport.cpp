@@ -32,12 +32,14 @@ std::unique_ptr<QSettings> store()
     return std::make_unique<QSettings>();
 }
 
-std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings)
+std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings, QStringList *lines)
 {
     LogCapture log;
     auto window = std::make_unique<MainWindow>();
     if (connectWarnings)
         *connectWarnings = log.matching(QStringLiteral("QObject::connect"));
+    if (lines)
+        *lines = log.lines();
     return window;
 }
 

@@ -30,8 +30,8 @@ private:
 // The main window's settings store as the program opens it.
 std::unique_ptr<QSettings> store();
 
-// Builds the main window while a message handler records every line; `warnings` receives the
-// lines that report a failed connection.
-std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings = nullptr);
+// Builds the main window while a message handler records every line; `connectWarnings`
+// receives the lines that report a failed connection, `lines` every line.
+std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings = nullptr, QStringList *lines = nullptr);
 
 } // namespace AppTest

@@ -175,9 +175,31 @@ void tst_MainWindow::firstStart()
     FreshHome home;
     ModalCloser closer;
     QStringList connectWarnings;
-    auto window = AppTest::buildWindow(&connectWarnings);
+    QStringList lines;
+    auto window = AppTest::buildWindow(&connectWarnings, &lines);
     QCOMPARE(connectWarnings, QStringList());
     QCOMPARE(closer.texts(), QStringList());
+
+    // The phases of construction and wiring, in order, each opened by its banner (the preset
+    // library and the nav pad editor announce their own).
+    QStringList banners;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("------------ [")))
+            banners << line;
+    }
+    QStringList expectedBanners;
+    for (const char *phase : {"Appload Widget SETUP", "FIRMWARE SETUP", "EXPRESSION PEDAL AND CV CALIBRATION",
+                              "MainWindow UI SETUP", "FONTS SETUP", "LOAD STYLESHEETS", "SETUP CONNECTION INDICATOR",
+                              "PRESETS SETUP", "Copy/Paste SETUP", "midiParse SETUP", "Legacy Preset Import SETUP", "OSC SETUP",
+                              "KEYS SETUP", "NAVKEY SETUP", "DIALOGS AND WINDOWS SETUP", "CONNECT INTERFACES", "CONNECT MIDI",
+                              "CONNECT SAVE/DELETE/ETC", "CONNECT SETLIST", "CONNECT SYSEXCOMPOSER TO SETTINGS WINDOW",
+                              "SET MODE", "LOAD PRESET", "LOAD TABLE", "DISABLE CONTEXT MENUS"})
+        expectedBanners << QString(12, QLatin1Char('-')) + QStringLiteral(" [%1] ").arg(QLatin1String(phase))
+                               + QString(51, QLatin1Char('-'));
+    QCOMPARE(banners, expectedBanners);
+    const QStringList updateLines = lines.filter(QStringLiteral("ZEL Updates Module initialized, application version:"));
+    QCOMPARE(updateLines.size(), 1);
+    QVERIFY(updateLines.first().endsWith(QStringLiteral(" 3.0.3")));
 
     const auto store = AppTest::store();
     QCOMPARE(store->value("previousMode").toString(), QStringLiteral("standalone"));
