@@ -1,16 +1,443 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/mainform.h"
+#include "app/panelforms.h"
+#include "app/zel_updates.h"
+#include "device/mididevicemanager.h"
+#include "device/zel_decode.h"
+#include "device/zel_encode.h"
+#include "device/zel_ports.h"
+#include "editors/key.h"
+#include "editors/navkey.h"
+#include "engine/datacooker.h"
+#include "engine/midiparse.h"
+#include "engine/oscinterface.h"
+#include "engine/pedal.h"
+#include "image/sysexcomposer.h"
+#include "library/copypastehandler.h"
+#include "library/importoldpresethandler.h"
+#include "library/presetinterface.h"
+#include "resources/fontloader.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// The frameless loading splash: the AppLoadForm on a window of its own, alive while the
+// constructor runs.
+struct Splash
+{
+    Splash()
+    {
+        form.setupUi(&widget);
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (!screens.isEmpty()) {
+            const QRect screen = screens.first()->geometry();
+            widget.move(screen.width() / 2 - widget.width() / 2, screen.height() / 2 - widget.height() / 2);
+        }
+        widget.setWindowTitle(QStringLiteral("Loading Trevalon"));
+        widget.setWindowFlags(Qt::FramelessWindowHint);
+        widget.show();
+    }
+    void status(const char *text) { form.Text->setText(QString::fromLatin1(text)); }
+    void progress(int value) { form.progressBar->setValue(value); }
+
+    QWidget widget;
+    Ui_AppLoadForm form;
+};
+
+// Reads a style resource whole into `text`; the file stays open for the window's life.
+bool readStyleFile(QFile &file, const char *path, QString *text)
+{
+    file.setFileName(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *text = QString::fromLatin1(file.readAll());
+    return true;
+}
+
+} // namespace
+
+void MainWindow::banner(const char *phase)
+{
+    qDebug().noquote() << QStringLiteral("------------ %1 ---------------------------------------------------")
+                              .arg(QLatin1String(phase));
+}
+
+void MainWindow::parseVersion(const QString &literal, QByteArray *version, QString *suffix)
+{
+    const QStringList parts = literal.split(QLatin1Char('.'));
+    version->clear();
+    for (int i = 0; i < parts.size() && i < 3; ++i)
+        version->append(char(parts.at(i).toInt(nullptr, 10)));
+    *suffix = parts.size() > 3 ? parts.at(3) : QString();
+}
+
+void MainWindow::checkDefaultDir(QSettings &store)
+{
+    const QString key = QLatin1String(AppSettingsKey::defaultDir);
+    const QString stored = store.value(key).toString();
+    qDebug() << "Default file save location - pre: " << stored;
+    const QFileInfo info(stored);
+    const bool keep = !stored.isEmpty() && info.isDir() && !stored.contains(QLatin1String("Contents/MacOS"));
+    if (!keep) {
+        QString desktop;
+        for (const QString &candidate : QStandardPaths::standardLocations(QStandardPaths::DesktopLocation)) {
+            if (QFileInfo(candidate).isDir()) {
+                desktop = candidate;
+                break;
+            }
+        }
+        // No Desktop folder exists yet: the platform's Desktop location is still the one meant.
+        if (desktop.isEmpty())
+            desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        qDebug() << "Desktop: " << desktop;
+        store.setValue(key, desktop);
+    }
+    qDebug() << "Default file save location - post: " << store.value(key).toString();
+}
+
+QString MainWindow::modeBeforeStartSwitch(QSettings &store)
+{
+    const QString key = QLatin1String(AppSettingsKey::previousMode);
+    if (!store.contains(key))
+        store.setValue(key, QLatin1String(EditorModes::firstStartMode));
+    // The switch toggles: a stored "hosted" asks for hosted, anything else for standalone.
+    return store.value(key).toString() == QLatin1String(EditorModes::hosted) ? QLatin1String(EditorModes::standalone)
+                                                                                : QLatin1String(EditorModes::hosted);
+}
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , displaySink(nullptr)
+    , scrollFilter(nullptr)
+    , midiFormatter(nullptr)
 {
-    QCoreApplication::setApplicationName(QString::fromLatin1(AppConstants::applicationName));
-    QCoreApplication::setOrganizationName(QString::fromLatin1(AppConstants::organisationName));
-    setWindowTitle(QString::fromLatin1(AppConstants::applicationName));
-    resize(1280, 720);
+    // Member phase: the six panels (plain children at a new widget's default size) and the forms.
+    saveAsPanel = new QWidget(this);
+    deletePanel = new QWidget(this);
+    aboutPanel = new QWidget(this);
+    importProgressPanel = new QWidget(this);
+    importNotFoundPanel = new QWidget(this);
+    modlineWarningPanel = new QWidget(this);
+    ui = new Ui_MainWindow;
+    saveAsUi = new Ui_saveAsDialogForm;
+    deleteUi = new Ui_deleteDialogForm;
+    aboutUi = new Ui_AboutForm;
+    importProgressUi = new Ui_ImportOldPresetsForm;
+    importNotFoundUi = new Ui_ImportOldNotFoundForm;
+    modlineWarningUi = new Ui_ModlineWarningForm;
+    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+
+    QCoreApplication::setApplicationName(QLatin1String(AppConstants::applicationName));
+    QCoreApplication::setOrganizationName(QLatin1String(AppConstants::organisationName));
+    QCoreApplication::setOrganizationDomain(QLatin1String(AppConstants::organisationDomain));
+
+    settingsStore = new QSettings(this);
+    // A value that is not a number reads as 0.
+    lastConnectedRevision = settingsStore->value(QLatin1String(AppSettingsKey::lastConnectedRevision), 3).toUInt();
+
+    parseVersion(QLatin1String(AppConstants::versionLiteral), &appVersion, &appVersionSuffix);
+    expectedFirmwareVersion = QByteArray(reinterpret_cast<const char *>(AppConstants::expectedFirmwareVersion), 3);
+    qDebug() << "Trevalon Advanced Editor - Application Version: " << appVersion
+             << " Firmware Version: " << expectedFirmwareVersion;
+    qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
+             << QDateTime::currentDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
+
+    startingUp = true;
+
+    banner("[Appload Widget SETUP]");
+    Splash splash;
+
+    ports = new ZEL_Ports(this);
+    connect(ports, &ZEL_Ports::signalPortUpdated, this, &MainWindow::slotMIDIPortChange);
+    connect(ports, &ZEL_Ports::signalClearPortMaps, this, &MainWindow::slotClearMIDIThruDropdown);
+    deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports);
+    packetDecoder = new ZEL_Decode(nullptr);
+    packetEncoder = new ZEL_Encode(13, nullptr);
+
+    banner("[FIRMWARE SETUP]");
+    const QString bootloaderFile = QLatin1String(AppResources::bootloaderImage);
+    qDebug() << "thisBlFile: " << bootloaderFile;
+    if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
+        slotCreateDialog(QStringLiteral("Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
+    const QString firmwareFile = QString::fromLatin1(AppResources::firmwareImagePattern)
+                                     .arg(quint8(expectedFirmwareVersion.at(0)))
+                                     .arg(quint8(expectedFirmwareVersion.at(1)))
+                                     .arg(quint8(expectedFirmwareVersion.at(2)));
+    qDebug() << "thisFwFile: " << firmwareFile;
+    if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
+        slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
+
+    // MIDI of the share port reaches the echo block before the auxiliary inputs.
+    shareManager = new MidiDeviceManager(this, 0, QLatin1String(EditorModes::sharePortName), ports);
+    connect(shareManager, &MidiDeviceManager::signalRxMidi_raw, this, &MainWindow::hosted_slotReceiveMIDI);
+    shareFeedbackTimer.start();
+    const QString letters = QStringLiteral("ABCDEFGH");
+    for (const QChar letter : letters)
+        auxInputManagers << new MidiDeviceManager(this, 0, QStringLiteral("MIDI Input %1").arg(letter), ports);
+    using AuxSlot = void (MainWindow::*)(uchar, uchar, uchar, uchar);
+    const AuxSlot auxSlots[] = {&MainWindow::slotParseMidiAuxIn_A, &MainWindow::slotParseMidiAuxIn_B,
+                                &MainWindow::slotParseMidiAuxIn_C, &MainWindow::slotParseMidiAuxIn_D,
+                                &MainWindow::slotParseMidiAuxIn_E, &MainWindow::slotParseMidiAuxIn_F,
+                                &MainWindow::slotParseMidiAuxIn_G, &MainWindow::slotParseMidiAuxIn_H};
+    for (int i = 0; i < auxInputManagers.size(); ++i)
+        connect(auxInputManagers.at(i), &MidiDeviceManager::signalRxMidi_raw, this, auxSlots[i]);
+    connect(shareManager, &MidiDeviceManager::signalRxMidi_raw, this, &MainWindow::slotParseMidiAuxIn_TrevalonShare);
+    thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports);
+    hostedOutputManager = new MidiDeviceManager(this, 0, QStringLiteral("Hosted Output"), ports);
+
+    updateChecker = new ZEL_Updates(this, QLatin1String(AppConstants::productName), settingsStore, appVersion,
+                                    QLatin1String(AppConstants::updateDocumentAddress));
+
+    banner("[EXPRESSION PEDAL AND CV CALIBRATION]");
+    // Integration: pedalCalDialog = new pedalCal(this); cvCalDialog = new cvCal(this);
+
+    checkDefaultDir(*settingsStore);
+
+    banner("[MainWindow UI SETUP]");
+    ui->setupUi(this);
+    setWindowTitle(QLatin1String(AppConstants::applicationName));
+    setFixedSize(AppConstants::windowWidth, AppConstants::windowHeight);
+    ui->statusBar->hide();
+    const int left = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() / 4 : 0;
+    setGeometry(left, AppConstants::windowTop, AppConstants::windowWidth, AppConstants::windowHeight);
+
+    banner("[FONTS SETUP]");
+    FontLoader::registerBuiltInFonts();
+
+    banner("[LOAD STYLESHEETS]");
+    if (!readStyleFile(m_fwUpdateStyleFile, AppResources::fwUpdateStyleSheet, &fwUpdateStyleSheet))
+        qDebug() << "ERROR - could not find fwUpdate style file: " << &m_fwUpdateStyleFile;
+    if (!readStyleFile(m_appDialogStyleFile, AppResources::appDialogStyleSheet, &appDialogStyleSheet))
+        qDebug() << "ERROR: could not open stylesheet: " << m_appDialogStyleFile.fileName();
+
+    banner("[SETUP CONNECTION INDICATOR]");
+    ui->connectedLabel->setText(QStringLiteral("TREVALON NOT CONNECTED"));
+    ui->connectedLabel->setStyleSheet(QStringLiteral("font: 7pt \"Futura\"; color: rgba(200,200,200,255); "
+                                                     "background: rgba(40, 40, 40, 255); padding-left: 5px; "
+                                                     "padding-top: 2px; padding-bottom: 2px;"));
+
+    composer = new SysExComposer(this);
+    presets = new PresetInterface(this, {ui->cv1_sources, ui->cv1_control, ui->cv1_ch, ui->cv1_notes,
+                                         ui->cv2_sources, ui->cv2_control, ui->cv2_ch, ui->cv2_notes});
+    presets->setSettingsStore(settingsStore);
+    banner("[Copy/Paste SETUP]");
+    copyPaste = new CopyPasteHandler(presets, this);
+    banner("[midiParse SETUP]");
+    midiParse = new MidiParse(nullptr);
+    dialogOverlay = new QWidget(this);
+    banner("[Legacy Preset Import SETUP]");
+    importOldPresets = new ImportOldPresetHandler(presets, nullptr);
+    banner("[OSC SETUP]");
+    osc = new OscInterface(nullptr);
+    dialogOverlay->hide();
+    dialogOverlay->setGeometry(0, 0, AppConstants::windowWidth, AppConstants::windowHeight);
+    dialogOverlay->setStyleSheet(QStringLiteral("background: rgba(0,0,0,200);"));
+
+    slotPopulateSourceDestLists();
+
+    banner("[KEYS SETUP]");
+    splash.status("Loading Keys...");
+    for (int index = 0; index < 10; ++index) {
+        QCoreApplication::processEvents();
+        auto *key = new Key(this, index);
+        key->slotSetMainWindow(this);
+        keys << key;
+        splash.progress(9 * index);
+    }
+    navKey = new NavKey(this);
+    splash.progress(100);
+
+    splash.status("Loading dialogs...");
+    splash.progress(0);
+    banner("[DIALOGS AND WINDOWS SETUP]");
+    const int w = width();
+    const int h = height();
+    saveAsPanel->hide();
+    saveAsPanel->move(w / 2 - saveAsPanel->width() / 2, h / 2 - saveAsPanel->height());
+    saveAsUi->setupUi(saveAsPanel);
+    splash.progress(12);
+    deletePanel->hide();
+    deletePanel->move(w / 2 - deletePanel->width(), h / 2 - deletePanel->height());
+    deleteUi->setupUi(deletePanel);
+    splash.progress(25);
+    auto centred = [w, h](QWidget *panel, auto *form, int progress, Splash &s) {
+        panel->hide();
+        form->setupUi(panel);
+        panel->move(w / 2 - panel->width() / 2, h / 2 - panel->height() / 2);
+        s.progress(progress);
+    };
+    centred(aboutPanel, aboutUi, 37, splash);
+    centred(importProgressPanel, importProgressUi, 50, splash);
+    centred(importNotFoundPanel, importNotFoundUi, 63, splash);
+    centred(modlineWarningPanel, modlineWarningUi, 75, splash);
+    // Integration: settings = new Settings(this) (progress 88); setlist = new Setlist(this) (progress 100).
+    // Integration: settingsThruMenu = the settings form's "midi_thru" combo box.
+
+    banner("[CONNECT INTERFACES]");
+    splash.status("Connecting Interfaces...");
+    splash.progress(0);
+    slotConnectInterfaces();
+    for (Key *key : std::as_const(keys))
+        key->slotConnectElements();
+    splash.progress(10);
+    navKey->slotConnectElements();
+    slotInitMenuBar();
+    splash.progress(20);
+    // Integration: settings->slotReadSettings(); settings->slotConnectElements(); settings->slotRecallSettings();
+    splash.progress(30);
+
+    editorMode = modeBeforeStartSwitch(*settingsStore);
+    banner("[SET MODE]");
+    slotSetMode();
+    splash.progress(50);
+
+    banner("[LOAD PRESET]");
+    slotRecallLastSelectedPreset();
+    splash.progress(75);
+
+    banner("[LOAD TABLE]");
+    keys.first()->cooker()->pedal()->slotResetCalibrate();
+    splash.progress(90);
+
+    banner("[DISABLE CONTEXT MENUS]");
+    for (QWidget *widget : allWidgets()) {
+        widget->setContextMenuPolicy(Qt::NoContextMenu);
+        widget->installEventFilter(&scrollFilter);
+    }
+    splash.progress(100);
+
+    slotUpdateAboutWindow();
+    ports->pollTimer()->start(AppConstants::portScanIntervalMs);
+
+    splash.widget.close();
+    deviceConnected = false;
+    forcedFirmwareUpdate = false;
+    startingUp = false;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The editors call back into this window and the managers use the port list: both go while
+    // the window is whole.
+    qDeleteAll(keys);
+    keys.clear();
+    delete navKey;
+    navKey = nullptr;
+    qDeleteAll(auxInputManagers);
+    auxInputManagers.clear();
+    delete shareManager;
+    delete thruManager;
+    delete hostedOutputManager;
+    delete deviceManager;
+    delete importOldPresets;
+    delete osc;
+    delete midiParse;
+    delete updateChecker;
+    delete packetEncoder;
+    delete packetDecoder;
+    delete ui;
+    delete saveAsUi;
+    delete deleteUi;
+    delete aboutUi;
+    delete importProgressUi;
+    delete importNotFoundUi;
+    delete modlineWarningUi;
+}
+
+QList<QWidget *> MainWindow::allWidgets() const
+{
+    return findChildren<QWidget *>();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The controller's ports close without announcing it, so nothing else reacts.
+    deviceManager->slotCloseMidiIn(false);
+    deviceManager->slotCloseMidiOut(false);
+    qDebug() << "closing...";
+    // The switch toggles to standalone and stores it, so the next start is in standalone mode.
+    editorMode = QLatin1String(EditorModes::hosted);
+    slotSetMode();
+    event->accept();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    bool takeFocus = event->type() == QEvent::WindowActivate;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        takeFocus = key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    // Out of any edit field, so a half-typed display name is left.
+    if (takeFocus && ui && ui->label_3)
+        ui->label_3->setFocus(Qt::OtherFocusReason);
+    return QMainWindow::event(event);
+}
+
+void MainWindow::slotCreateDialog(QString dialogText)
+{
+    // A frameless window of its own, placed centred over this window: as a window it is truly
+    // modal, so nothing else in the editor reacts until it is closed.
+    QDialog dialog(this, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setModal(true);
+    dialog.setStyleSheet(appDialogStyleSheet);
+    dialog.setMinimumSize(400, 125);
+    dialog.setFixedSize(400, 125);
+    const int x = width() / 2 - 200;
+    const int y = height() / 2 - 62;
+    qDebug() << "parent x: " << width() << " y: " << height() << " dialogX: " << x << "dialogY: " << y;
+    dialog.move(mapToGlobal(QPoint(x, y)));
+
+    auto *label = new QLabel(dialogText, &dialog);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumSize(380, 77);
+    label->setFixedSize(380, 77);
+    label->move(10, 10);
+
+    auto *button = new QPushButton(QStringLiteral("Ok"), &dialog);
+    button->setStyleSheet(dialogButtonStyleSheet);
+    button->setGeometry(165, 77, 70, 28);
+    connect(button, &QPushButton::clicked, &dialog, &QDialog::close);
+    dialog.exec();
+}
+
+void MainWindow::slotFixDropDownWidth(QComboBox *thisDropDown)
+{
+    if (!thisDropDown)
+        return;
+    const int icon = thisDropDown->iconSize().width();
+    const int scroll = thisDropDown->count() > thisDropDown->maxVisibleItems()
+                           ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                           : 0;
+    const QFontMetrics metrics(thisDropDown->view()->font());
+    int text = 0;
+    for (int i = 0; i < thisDropDown->count(); ++i)
+        text = qMax(text, metrics.horizontalAdvance(thisDropDown->itemText(i)));
+    const int width = thisDropDown->objectName() == QLatin1String("leddisplaymode") ? 75 : text + scroll + icon;
+    thisDropDown->view()->setMinimumWidth(width);
+}

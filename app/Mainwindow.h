@@ -1,13 +1,277 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/scrolleventfilter.h"
+#include "engine/displaysink.h"
+#include "engine/keysafetylockout.h"
+#include "engine/midiformatoutput.h"
 
-// The Advanced Editor's hub: creates, owns and wires every long-lived object of the program.
-class MainWindow : public QMainWindow
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <functional>
+
+class CopyPasteHandler;
+class ImportOldPresetHandler;
+class Key;
+class MidiDeviceManager;
+class MidiParse;
+class NavKey;
+class OscInterface;
+class PresetInterface;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QMenu;
+class QMenuBar;
+class QSettings;
+class Setlist;
+class Settings;
+class SysExComposer;
+class Ui_AboutForm;
+class Ui_ImportOldNotFoundForm;
+class Ui_ImportOldPresetsForm;
+class Ui_MainWindow;
+class Ui_ModlineWarningForm;
+class Ui_deleteDialogForm;
+class Ui_saveAsDialogForm;
+class ZEL_Decode;
+class ZEL_Encode;
+class ZEL_Ports;
+class ZEL_Updates;
+class cvCal;
+class fwUpdate;
+class pedalCal;
+class troubleshoot;
+
+// The Advanced Editor's hub: creates, owns and wires every long-lived object of the program,
+// switches the editor mode, and carries the main form, the in-window panels and the menus.
+class MainWindow : public QMainWindow, public KeySafetyLockout
 {
     Q_OBJECT
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Hands an address to the desktop's browser; tests replace it so that nothing leaves them.
+    std::function<void(const QUrl &)> openUrl;
+
+    // Splits a version literal "major.minor.patch[.suffix]" into at most three bytes and the
+    // fourth part.
+    static void parseVersion(const QString &literal, QByteArray *version, QString *suffix);
+    // Keeps default_dir when it names an existing folder outside an application bundle;
+    // otherwise stores the first existing Desktop folder there.
+    static void checkDefaultDir(QSettings &store);
+    // The mode the constructor hands to the mode switch, which toggles it: "standalone" when the
+    // store's previousMode is exactly "hosted", else "hosted" (a first start stores "Hosted").
+    static QString modeBeforeStartSwitch(QSettings &store);
+
+    // Member phase.
+    QByteArray appVersion;
+    QByteArray expectedFirmwareVersion;
+    QString appVersionSuffix;
+    QPointer<fwUpdate> fwUpdateWindow;
+    QPointer<troubleshoot> troubleshootWindow;
+    QPointer<pedalCal> pedalCalDialog;
+    QPointer<cvCal> cvCalDialog;
+    QString fwUpdateStyleSheet;
+    QString appDialogStyleSheet;
+    QString thruPortKey;
+    QStringList auxPortKeys;
+    QString thruPortName;
+    QString dialogButtonStyleSheet;
+    DisplaySink displaySink;
+    ScrollEventFilter scrollFilter;
+    QString editorMode;
+    QStringList standaloneDestinationList;
+    QStringList standaloneSourceList;
+    QStringList standaloneTableList;
+    QStringList hostedDestinationList;
+    QStringList hostedSourceList;
+    QStringList hostedTableList;
+    QStringList standaloneNavSourceList;
+    QStringList hostedNavSourceList;
+    QStringList hostedNavTableList;
+    QStringList hostedDisplayModeList;
+    QStringList standaloneDisplayModeList;
+    QWidget *saveAsPanel = nullptr;
+    QWidget *deletePanel = nullptr;
+    QWidget *aboutPanel = nullptr;
+    QWidget *importProgressPanel = nullptr;
+    QWidget *importNotFoundPanel = nullptr;
+    QWidget *modlineWarningPanel = nullptr;
+    QMenuBar *mainMenuBar = nullptr;
+    QMenu *fileMenu = nullptr;
+    QMenu *editMenu = nullptr;
+    QMenu *hardwareMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QList<QAction *> menuActions;
+    QAction *importOldPresetsAction = nullptr;
+    QAction *openPresetDirectoryAction = nullptr;
+    QAction *clearPresetAction = nullptr;
+    QAction *copyPresetAction = nullptr;
+    QAction *pastePresetAction = nullptr;
+    QAction *pastePresetToNewAction = nullptr;
+    QAction *copyKeyAction = nullptr;
+    QAction *pasteKeyAction = nullptr;
+    QAction *resetSettingsAction = nullptr;
+    QAction *calibratePedalAction = nullptr;
+    QAction *calibrateCVAction = nullptr;
+    QAction *forceFirmwareUpdateAction = nullptr;
+    QAction *toolTipsAction = nullptr;
+    QActionGroup *hardwareRevisionGroup = nullptr;
+    MidiFormatOutput midiFormatter;
+    QMap<QString, int> externalDevices;
+    QMap<QString, int> midiSources;
+    Ui_MainWindow *ui = nullptr;
+    Ui_saveAsDialogForm *saveAsUi = nullptr;
+    Ui_deleteDialogForm *deleteUi = nullptr;
+    Ui_AboutForm *aboutUi = nullptr;
+    Ui_ImportOldPresetsForm *importProgressUi = nullptr;
+    Ui_ImportOldNotFoundForm *importNotFoundUi = nullptr;
+    Ui_ModlineWarningForm *modlineWarningUi = nullptr;
+
+    // Construction steps 2 to 5.
+    QSettings *settingsStore = nullptr;
+    uint lastConnectedRevision = 3;
+    bool deviceConnected = false;
+    bool forcedFirmwareUpdate = false;
+    bool startingUp = false;
+    bool populatingPresetMenu = false;
+
+    // Device connection.
+    ZEL_Ports *ports = nullptr;
+    MidiDeviceManager *deviceManager = nullptr;
+    ZEL_Decode *packetDecoder = nullptr;
+    ZEL_Encode *packetEncoder = nullptr;
+    MidiDeviceManager *shareManager = nullptr;
+    QList<MidiDeviceManager *> auxInputManagers;
+    MidiDeviceManager *thruManager = nullptr;
+    MidiDeviceManager *hostedOutputManager = nullptr;
+    QElapsedTimer shareFeedbackTimer;
+    quint32 lastSharePacket = 0;
+
+    ZEL_Updates *updateChecker = nullptr;
+    SysExComposer *composer = nullptr;
+    PresetInterface *presets = nullptr;
+    CopyPasteHandler *copyPaste = nullptr;
+    MidiParse *midiParse = nullptr;
+    QWidget *dialogOverlay = nullptr;
+    ImportOldPresetHandler *importOldPresets = nullptr;
+    OscInterface *osc = nullptr;
+    QList<Key *> keys;
+    NavKey *navKey = nullptr;
+    Settings *settings = nullptr;
+    Setlist *setlist = nullptr;
+    QComboBox *settingsThruMenu = nullptr;
+
+signals:
+    void signalSaveAs(QString presetName);
+    void signalSetMode(QString mode);
+    void signalStoreValue(QString name, QVariant value, int presetNum);
+    void signalCheckSavedState();
+    void signalSelectedKeyOutline(int selectedKey, bool outlined);
+    void signalSetPresetNameInKeys(QString);
+    void signalUpdateSensor(uchar cc, uchar val);
+
+public slots:
+    void slotMIDIPortChange(QString portName, uchar direction, uchar event, int port);
+    void slotRefreshConnection();
+    void slotBootloaderMode(bool fwUpdateRequested);
+    void relaunchApplication();
+    void slotFwUpdateSuccessCloseDialog(bool success);
+    void slotForceFirmwareUpdate();
+    void slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match);
+    void slotUpdateMIDIThru();
+    void slotCreateDialog(QString dialogText);
+    void slotParseMidiAuxIn_A(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_B(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_C(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_D(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_E(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_F(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_G(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_H(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxIn_TrevalonShare(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParseMidiAuxInputs(QString auxInput, int midiInputPortNumber, uchar status, uchar d1, uchar d2,
+                                uchar chan);
+    void slotRestoreAllAuxDropdowns();
+    void slotUserUpdatedMIDIAuxInputPort(QString auxInput, QString portName);
+    void slotUpdateMIDIAuxInputPorts(QString auxInput, QString port);
+    void slotRecallMIDIThru();
+    void slotClearMIDIThruDropdown();
+    void slotTether(bool state, bool flag);
+    void slotEnableTether();
+    void slotDisableTether();
+    void slotProcessNRPN(uchar chan, int nrpn, int val);
+    void slotProcessInputToHostedMode(uchar chan, uchar cc, uchar val);
+    void slotConnectInterfaces();
+    void slotConnectElements();
+    void slotDisconnectElements();
+    void slotInitMenuBar();
+    void slotPortOptionSelected(QString selectedOption);
+    void slotOpenDoc();
+    void slotOpenTroubleshooting();
+    void slotOpenPresetDirectory();
+    void slotEnableDisableToolTips();
+    void slotResetSettings();
+    void slotUpdatePasteAvailability();
+    void slotSelectedKey(int selectedKey);
+    void slotValueChanged();
+    void slotRecallPreset(QVariantMap preset, QVariantMap master);
+    void slotUpdateAboutWindow();
+    uchar slotTVHardwareToDisplay();
+    void slotUpdateTVHardwareRevStrings();
+    void slotConnected(bool connected);
+    void slotSaveAs();
+    void slotPopulatePresetMenu();
+    void slotRecallLastSelectedPreset();
+    void slotStoreLastSelectedPreset(int presetNum);
+    void slotSetPresetMenu(int presetNum);
+    void slotDisplaySaveState(bool dirty);
+    void slotModlineWarning(QString modlineWarningMessage);
+    void slotSetMode();
+    void slotPopulateSourceDestLists();
+    void slotPopulateDeviceMenus(QMap<QString, int> externalDevices);
+    void slotRecallPresetFromSetlist(QString presetName);
+    void slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased) override;
+    void slotUpdatePresets();
+    void slotUpdateSettings();
+    void slotDisconnectUpdate();
+    void slotConnectUpdate();
+    void slotSetModeMIDI(QString m);
+    void hosted_slotSendPacket(QString portName, uchar status, uchar d1, uchar d2, uchar chan);
+    void hosted_slotSendPacketOrArray(QString portName, QByteArray packetArray, uchar status, uchar d1, uchar d2,
+                                      uchar chan);
+    void hosted_slotSendPacketArray(QString portName, QByteArray packetArray);
+    void hosted_slotReceiveMIDI(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotProcessZELPacket(uint8_t PID, uint8_t category, uint8_t type, uint8_t *ptr, uint16_t length);
+    void slotFixDropDownWidth(QComboBox *thisDropDown);
+    void slotNoSharePortDialog();
+    void slotDownloadLoopMIDI();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // A debug line that opens a construction or wiring phase.
+    static void banner(const char *phase);
+    // Every widget below the window at this moment, all generations.
+    QList<QWidget *> allWidgets() const;
+
+    // The style files stay open while the window lives.
+    QFile m_fwUpdateStyleFile;
+    QFile m_appDialogStyleFile;
 };

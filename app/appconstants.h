@@ -1,6 +1,44 @@
 #pragma once
 
+// Names, texts, keys and sizes of the Advanced Editor's application shell.
 namespace AppConstants {
 inline constexpr char applicationName[] = "Trevalon Advanced Editor";
 inline constexpr char organisationName[] = "Orvanta Instruments";
+inline constexpr char organisationDomain[] = "orvanta-instruments.example";
+inline constexpr char versionLiteral[] = "3.0.3";
+inline constexpr unsigned char expectedFirmwareVersion[3] = {2, 0, 4};
+inline constexpr char productName[] = "Trevalon";
+inline constexpr char updateDocumentAddress[] =
+    "https://files.orvanta-instruments.example/products/trevalon/editor/softwareVersionCheck.json";
+inline constexpr char loopMidiDownloadAddress[] = "https://orvanta-instruments.example/downloads/loopmidi";
+
+inline constexpr int windowWidth = 880;
+inline constexpr int windowHeight = 299;
+inline constexpr int windowTop = 50;
+inline constexpr int portScanIntervalMs = 100;
 } // namespace AppConstants
+
+// The main window's keys in its platform settings store.
+namespace AppSettingsKey {
+inline constexpr char lastConnectedRevision[] = "LAST_TV_REV_CONNECTED";
+inline constexpr char defaultDir[] = "default_dir";
+inline constexpr char previousMode[] = "previousMode";
+inline constexpr char midiThruPort[] = "midi_thru_port";
+} // namespace AppSettingsKey
+
+// The two editor modes and the share port hosted mode needs.
+namespace EditorModes {
+inline constexpr char standalone[] = "standalone";
+inline constexpr char hosted[] = "hosted";
+// What a first start stores: the capital H keeps the first start in standalone mode.
+inline constexpr char firstStartMode[] = "Hosted";
+inline constexpr char sharePortName[] = "Trevalon Share";
+} // namespace EditorModes
+
+// Resources the main window reads at start.
+namespace AppResources {
+inline constexpr char bootloaderImage[] = ":/firmware/Trevalon-99-bootloader-trojan-horse.syx";
+inline constexpr char firmwareImagePattern[] = ":/firmware/Trevalon_Firmware_v%1.%2.%3.syx";
+inline constexpr char fwUpdateStyleSheet[] = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
+inline constexpr char appDialogStyleSheet[] = ":/stylesheets/appDialog_Trevalon_WIN.qss";
+} // namespace AppResources

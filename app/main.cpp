@@ -3,16 +3,12 @@
 
 #include <QApplication>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 
 int main(int argc, char *argv[])
 {
     Startup::setScaleEnvironment();
     QApplication app(argc, argv);
-    // The calibration table view renders through OpenGL; platforms without it (offscreen)
-    // keep Qt Quick's own choice so the view still paints.
-    if (Startup::platformHasOpenGL())
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QQuickWindow::setGraphicsApi(Startup::graphicsApi());
     MainWindow window;
     window.show();
     return app.exec();

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QGuiApplication>
-#include <QString>
 #include <QtGlobal>
 
 namespace Startup {
@@ -12,10 +11,19 @@ void setScaleEnvironment()
     qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round");
 }
 
-bool platformHasOpenGL()
+QSGRendererInterface::GraphicsApi chooseGraphicsApi(const QString &platformName, const QString &quickBackend)
 {
-    return QGuiApplication::platformName() != QLatin1String("offscreen")
-        && QGuiApplication::platformName() != QLatin1String("minimal");
+    const QString platform = platformName.section(QLatin1Char(':'), 0, 0);
+    const QString backend = quickBackend.trimmed().toLower();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
+        || backend == QLatin1String("software"))
+        return QSGRendererInterface::Software;
+    return QSGRendererInterface::OpenGL;
+}
+
+QSGRendererInterface::GraphicsApi graphicsApi()
+{
+    return chooseGraphicsApi(QGuiApplication::platformName(), qEnvironmentVariable("QT_QUICK_BACKEND"));
 }
 
 } // namespace Startup

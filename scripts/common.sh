@@ -6,6 +6,7 @@ TREVALON_PACKAGES=(
     qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml-workerscript qt6-svg-dev libqt6svg6
     librtmidi-dev jackd2 libbenchmark-dev
     fonts-dejavu-core fonts-dejavu-extra
+    fonts-noto-mono fonts-dosis fonts-crosextra-carlito fonts-open-sans
     xvfb xauth
 )
 

@@ -3,6 +3,7 @@
 // set on every modline and every value delivered to a receiver, as the modline rows will be.
 #include "engine/cookerconstants.h"
 #include "engine/cookerkey.h"
+#include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
 #include "engine/navdatacooker.h"
@@ -42,26 +43,19 @@ public:
             for (int n = 0; n < EngineCooker::modlineCount; ++n)
                 key->slotSetSource(keySources[n], n);
             QObject::connect(key, &DataCooker::signalTransformSource, &m_sink, &Sink::take);
+            m_cookerList << key;
         }
-        for (auto &from : m_keys) {
-            for (auto &to : m_keys)
-                QObject::connect(from.get(), &DataCooker::signalThisKeyPressed, to.get(),
-                                 &DataCooker::slotReceiveKeyPressed);
-        }
+        CookerWiring::keyPressesToCookers(m_cookerList);
         m_nav.setMode(QStringLiteral("modline"));
         for (int n = 0; n < EngineCooker::modlineCount; ++n)
             m_nav.slotSetSource(navSources[n], n);
         QObject::connect(&m_nav, &NavDataCooker::signalTransformSource, &m_sink, &Sink::take);
-        for (auto &key : m_keys) {
-            QObject::connect(&m_nav, &NavDataCooker::signalNavY, key.get(), &DataCooker::slotReceiveNavY);
-            QObject::connect(&m_nav, &NavDataCooker::signalNavDecade, key.get(), &DataCooker::slotReceiveNavDecade);
-        }
+        CookerWiring::navCountersToCookers(&m_nav, m_cookerList);
     }
 
     void slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased) override
     {
-        for (auto &key : m_keys)
-            key->editPressedKeys(keyNumber, pressedReleased);
+        applyKeyLockout(m_cookerList, keyNumber, pressedReleased);
     }
     KeySafetyLockout *cookerMainWindow() const override { return const_cast<Rig *>(this); }
 
@@ -75,6 +69,7 @@ public:
 
     Sink m_sink;
     std::array<std::unique_ptr<DataCooker>, EngineCooker::keyCount> m_keys;
+    QList<DataCooker *> m_cookerList;
     NavDataCooker m_nav;
 };
 

@@ -1,10 +1,12 @@
 #include "editorharness.h"
 
 #include "modlinetestrig.h"
+#include "editors/editorwiring.h"
 #include "editors/modline.h"
 #include "editors/modlinevocabulary.h"
 #include "editors/navkey.h"
 #include "editors/navmodline.h"
+#include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
 
@@ -23,21 +25,9 @@ QString hex3(uchar a, uchar b, uchar c)
 template<typename Row>
 void wireRow(EditorHarness *h, Row *row)
 {
-    QObject::connect(row, &Row::signalStoreValue, &h->library, &PresetLibraryStub::slotStoreValue);
-    QObject::connect(row, &Row::signalCheckSavedState, &h->library, &PresetLibraryStub::slotCheckSaveState);
-    QObject::connect(row, &Row::signalModlineEnabled, &h->library, &PresetLibraryStub::slotModlineWarning);
-    QObject::connect(&h->library, &PresetLibraryStub::signalDisableModline, row, &Row::slotDisableModline);
+    EditorWiring::rowToPresetLibrary(row, &h->library);
     QObject::connect(h, &EditorHarness::signalRecallPreset, row, &Row::slotRecallPreset);
-    MidiFormatOutput *f = h->formatter;
-    QObject::connect(row, &Row::hosted_signalNoteSet, f, &MidiFormatOutput::slotNoteSet);
-    QObject::connect(row, &Row::hosted_signalNoteLive, f, &MidiFormatOutput::slotNoteLive);
-    QObject::connect(row, &Row::hosted_signalCC, f, &MidiFormatOutput::slotCC);
-    QObject::connect(row, &Row::hosted_signalBank, f, &MidiFormatOutput::slotBank);
-    QObject::connect(row, &Row::hosted_signalProgram, f, &MidiFormatOutput::slotProgram);
-    QObject::connect(row, &Row::hosted_signalPitchBend, f, &MidiFormatOutput::slotPitchBend);
-    QObject::connect(row, &Row::hosted_signalMMC, f, &MidiFormatOutput::slotMMC);
-    QObject::connect(row, &Row::hosted_signalAftertouch, f, &MidiFormatOutput::slotAftertouch);
-    QObject::connect(row, &Row::hosted_signalPolyAftertouch, f, &MidiFormatOutput::slotPolyAftertouch);
+    EditorWiring::rowOutputToFormatter(row, h->formatter);
 }
 
 } // namespace
@@ -79,17 +69,8 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
         connect(&key->displayManager(), &AlphaNumManager::signalSendPacket, this, &EditorHarness::deviceMessage);
         connect(&key->ledManager(), &LEDManager::signalSendLEDControl, sink, &DisplaySink::slotAddLEDPacket);
     }
-    for (Key *from : m_keys) {
-        for (Key *to : m_keys) {
-            connect(from->cooker(), &DataCooker::signalThisKeyPressed, to->cooker(),
-                    &DataCooker::slotReceiveKeyPressed);
-            connect(from->cooker(), &DataCooker::signalThisKeyPressed, &to->displayManager(),
-                    &AlphaNumManager::slotDisplayKeyName);
-            connect(from->cooker(), &DataCooker::signalThisKeyOff, &to->displayManager(),
-                    &AlphaNumManager::slotKeyOff);
-        }
-        connect(from->cooker(), &DataCooker::signalThisKeyOff, from, &Key::slotResetModlinesLastVal);
-    }
+    EditorWiring::keyPressesToDisplays(m_keys, m_nav ? &m_nav->displayManager() : nullptr);
+    CookerWiring::keyPressesToCookers(EditorWiring::cookersOf(m_keys));
     if (m_nav)
         wireNav();
     for (Key *key : m_keys)
@@ -121,12 +102,7 @@ void EditorHarness::wireNav()
     connect(m_nav, &NavKey::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
     NavDataCooker *navCooker = &m_nav->cooker();
     connect(this, &EditorHarness::signalUpdateSensor, navCooker, &NavDataCooker::slotUpdateVals);
-    for (Key *key : m_keys) {
-        connect(navCooker, &NavDataCooker::signalNavY, key->cooker(), &DataCooker::slotReceiveNavY);
-        connect(navCooker, &NavDataCooker::signalNavDecade, key->cooker(), &DataCooker::slotReceiveNavDecade);
-        connect(key->cooker(), &DataCooker::signalThisKeyOff, &m_nav->displayManager(),
-                &AlphaNumManager::slotCloseParamDisplay);
-    }
+    CookerWiring::navCountersToCookers(navCooker, EditorWiring::cookersOf(m_keys));
     connect(navCooker, &NavDataCooker::signalThisKeyPressed, &m_nav->displayManager(),
             &AlphaNumManager::slotDisplayKeyName);
     connect(navCooker, &NavDataCooker::signalThisKeyOff, &m_nav->displayManager(), &AlphaNumManager::slotKeyOff);
@@ -183,8 +159,7 @@ void EditorHarness::feedKey(int index, int s0, int s1, int s2, int s3)
 
 void EditorHarness::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased)
 {
-    for (Key *key : m_keys)
-        key->cooker()->editPressedKeys(keyNumber, pressedReleased);
+    applyKeyLockout(EditorWiring::cookersOf(m_keys), keyNumber, pressedReleased);
 }
 
 void EditorHarness::deviceMessage(uchar status, uchar d1, uchar d2)

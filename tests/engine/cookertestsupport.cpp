@@ -1,6 +1,7 @@
 #include "cookertestsupport.h"
 
 #include "engine/cookerconstants.h"
+#include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
 
@@ -73,16 +74,10 @@ CookerHarness::CookerHarness(bool withNav)
         connect(this, &CookerHarness::signalUpdateSensor, m_nav, &NavDataCooker::slotUpdateVals);
 
     // Every key's press reaches every key cooker, its own included.
-    for (DataCooker *from : m_keys) {
-        for (DataCooker *to : m_keys)
-            connect(from, &DataCooker::signalThisKeyPressed, to, &DataCooker::slotReceiveKeyPressed);
-    }
-    if (m_nav) {
-        for (DataCooker *to : m_keys) {
-            connect(m_nav, &NavDataCooker::signalNavY, to, &DataCooker::slotReceiveNavY);
-            connect(m_nav, &NavDataCooker::signalNavDecade, to, &DataCooker::slotReceiveNavDecade);
-        }
-    }
+    const QList<DataCooker *> cookers(m_keys.begin(), m_keys.end());
+    CookerWiring::keyPressesToCookers(cookers);
+    if (m_nav)
+        CookerWiring::navCountersToCookers(m_nav, cookers);
 
     for (DataCooker *cooker : m_keys) {
         connect(this, &CookerHarness::signalSetKeyOnThresh, cooker, &DataCooker::slotSetOnThresh);
@@ -123,8 +118,7 @@ void CookerHarness::feedKey(int index, int s0, int s1, int s2, int s3)
 void CookerHarness::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleased)
 {
     m_lockoutCalls.append({keyNumber, pressedReleased});
-    for (DataCooker *cooker : m_keys)
-        cooker->editPressedKeys(keyNumber, pressedReleased);
+    applyKeyLockout(QList<DataCooker *>(m_keys.begin(), m_keys.end()), keyNumber, pressedReleased);
 }
 
 namespace CookerTest {

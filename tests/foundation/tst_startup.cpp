@@ -4,7 +4,10 @@
 #include "resources/fontloader.h"
 #include "tests/support/modalcloser.h"
 
+#include <QFile>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QtTest>
 
@@ -16,6 +19,8 @@ private slots:
     void initTestCase();
     void scaleEnvironment();
     void advancedWindow();
+    void graphicsApi_data();
+    void graphicsApi();
     void builtInFontsRegister();
     void screenIsDesktopSized();
     void modalBoxesDoNotBlock();
@@ -39,12 +44,43 @@ void tst_Startup::scaleEnvironment()
 
 void tst_Startup::advancedWindow()
 {
+    // A private home for the settings store; this program carries no firmware images, so the
+    // window reports them missing and starts all the same.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));
+    ModalCloser closer;
     MainWindow window;
+    QCOMPARE(closer.closed(), 2);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Trevalon Advanced Editor"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Trevalon Advanced Editor"));
     QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Orvanta Instruments"));
+}
+
+void tst_Startup::graphicsApi_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("api");
+    QTest::newRow("desktop") << "xcb" << "" << int(QSGRendererInterface::OpenGL);
+    QTest::newRow("wayland") << "wayland" << "" << int(QSGRendererInterface::OpenGL);
+    QTest::newRow("offscreen") << "offscreen" << "" << int(QSGRendererInterface::Software);
+    QTest::newRow("offscreen with options") << "offscreen:configfile=x.json" << "" << int(QSGRendererInterface::Software);
+    QTest::newRow("minimal") << "minimal" << "" << int(QSGRendererInterface::Software);
+    QTest::newRow("software asked for") << "xcb" << "software" << int(QSGRendererInterface::Software);
+    QTest::newRow("another backend named") << "xcb" << "rhi" << int(QSGRendererInterface::OpenGL);
+}
+
+void tst_Startup::graphicsApi()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, backend);
+    QFETCH(int, api);
+    QCOMPARE(int(Startup::chooseGraphicsApi(platform, backend)), api);
 }
 
 void tst_Startup::builtInFontsRegister()

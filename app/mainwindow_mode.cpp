@@ -1,0 +1,172 @@
+// The mode switch between standalone and hosted mode.
+#include "app/Mainwindow.h"
+
+#include "app/appconstants.h"
+#include "app/mainform.h"
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
+#include "editors/key.h"
+#include "editors/modline.h"
+#include "editors/navkey.h"
+#include "editors/navmodline.h"
+#include "engine/staterecall.h"
+#include "image/sysexcomposer.h"
+#include "library/copypastehandler.h"
+#include "library/importoldpresethandler.h"
+#include "library/presetinterface.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDebug>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
+
+void MainWindow::slotSetMode()
+{
+    const QString hosted = QLatin1String(EditorModes::hosted);
+    const QString standalone = QLatin1String(EditorModes::standalone);
+    const QList<QWidget *> cvSources{ui->cv1label_sources, ui->cv2label_sources, ui->cv1_sources, ui->cv2_sources};
+
+    if (editorMode == standalone) {
+        // Hosted mode needs the share port's output; its input is opened too when it exists.
+        const QString share = QLatin1String(EditorModes::sharePortName);
+        const int in = ports->inputPortIndex(share);
+        const int out = ports->outputPortIndex(share);
+        qDebug() << "Connect Trevalon Share - port in: " << in << " port out: " << out;
+        if (out != -1) {
+            shareManager->slotUpdatePortIn(in);
+            shareManager->slotUpdatePortOut(out);
+            editorMode = hosted;
+            for (QWidget *widget : cvSources)
+                widget->hide();
+            ui->mode->setText(QStringLiteral("Hosted"));
+        } else if (!startingUp) {
+            slotNoSharePortDialog();
+        }
+    } else {
+        editorMode = standalone;
+        for (QWidget *widget : cvSources)
+            widget->show();
+        ui->mode->setText(QStringLiteral("Standalone"));
+        if (shareManager->isInputOpen())
+            shareManager->slotCloseMidiIn(false);
+        if (shareManager->isOutputOpen())
+            shareManager->slotCloseMidiOut(false);
+    }
+
+    const QString m = editorMode;
+    const bool isHosted = m == hosted;
+    settingsStore->setValue(QLatin1String(AppSettingsKey::previousMode), m);
+    // Integration: settings->slotSetMode(m);
+    const QStringList &displayModes = isHosted ? hostedDisplayModeList : standaloneDisplayModeList;
+    const QStringList &sources = isHosted ? hostedSourceList : standaloneSourceList;
+    const QStringList &destinations = isHosted ? hostedDestinationList : standaloneDestinationList;
+    const QStringList &tables = isHosted ? hostedTableList : standaloneTableList;
+    for (Key *key : std::as_const(keys)) {
+        key->slotSetMode(m);
+        key->slotDisconnectElements();
+        key->slotPopulateMenus(displayModes);
+        key->slotConnectElements();
+        for (int i = 0; i < 6; ++i) {
+            Modline *row = key->modline(i);
+            row->slotSetMode(m);
+            row->slotDisconnectElements();
+            row->slotPopulateMenus(sources, destinations, tables);
+            row->slotConnectElements();
+        }
+    }
+    navKey->slotSetMode(m);
+    for (int i = 0; i < 6; ++i) {
+        NavModline *row = navKey->modline(i);
+        row->slotSetMode(m);
+        row->slotDisconnectElements();
+        row->slotPopulateMenus(isHosted ? hostedNavSourceList : standaloneNavSourceList, destinations,
+                               isHosted ? hostedNavTableList : standaloneTableList);
+        row->slotConnectElements();
+    }
+    navKey->slotDisconnectElements();
+    navKey->slotPopulateMenus(displayModes);
+    navKey->slotConnectElements();
+
+    qDebug() << "slot set mode: " << m;
+    composer->slotHostedOnOff(isHosted);
+    slotPopulateDeviceMenus(externalDevices);
+    presets->slotSetMode(m);
+    // Integration: setlist->slotSetMode(m);
+    copyPaste->slotSetMode(m);
+    importOldPresets->slotSetMode(m);
+    if (pasteKeyAction)
+        pasteKeyAction->setEnabled(false);
+    presets->slotUpdateJSONPath();
+    // Integration: setlist->slotUpdateJSONPath();
+    presets->slotReadJSON();
+    // Integration: setlist->slotReadSetlist();
+    populatingPresetMenu = true;
+    presets->slotPopulatePresetMenu(ui->presetmenu);
+    // Integration: setlist->slotRefreshSetlistMenus(ui->presetmenu);
+    populatingPresetMenu = false;
+    ui->update->setEnabled(!isHosted);
+    if (isHosted) {
+        QStringList presetNames;
+        for (int i = 0; i < ui->presetmenu->count(); ++i)
+            presetNames << ui->presetmenu->itemText(i);
+        for (Key *key : std::as_const(keys))
+            key->stateRecall().slotInit(presetNames, key->keyIndex());
+    }
+    if (importOldPresetsAction)
+        importOldPresetsAction->setText(isHosted ? QStringLiteral("Import Hosted Presets from V1.21")
+                                                 : QStringLiteral("Import Standalone Presets from V1.21"));
+    // Integration: settings->slotEmitAllSettings();
+    if (isHosted)
+        slotRestoreAllAuxDropdowns();
+    slotRecallMIDIThru();
+    slotRecallLastSelectedPreset();
+}
+
+void MainWindow::slotSetModeMIDI(QString m)
+{
+    qDebug() << "slot set mode: " << m;
+    composer->slotHostedOnOff(m == QLatin1String(EditorModes::hosted));
+    slotPopulateDeviceMenus(externalDevices);
+}
+
+void MainWindow::slotNoSharePortDialog()
+{
+    const int x = width() / 2 - 275;
+    const int y = height() / 2 - 75;
+    qDebug() << "slotNoSharePortDialog called - DIALOG_WIN_X_CENTER: " << 275 << " bc2: " << 283;
+    // A window of its own over this one (see slotCreateDialog), made anew at each refusal.
+    QDialog box(this, Qt::Dialog | Qt::FramelessWindowHint);
+    QDialog *dialog = &box;
+    dialog->setMinimumSize(550, 150);
+    dialog->setFixedSize(550, 150);
+    dialog->move(mapToGlobal(QPoint(x, y)));
+    dialog->setStyleSheet(appDialogStyleSheet);
+    dialog->setWindowTitle(QStringLiteral("Virtual MIDI Port Not Detected"));
+
+    auto *label = new QLabel(QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".\n\n"
+                                            "Please download LoopMIDI, create the \"Trevalon Share\"\n virtual MIDI "
+                                            "port and try again."),
+                             dialog);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumSize(530, 106);
+    label->setFixedSize(530, 106);
+    label->move(10, 10);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setGeometry(137, 116, 130, 24);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
+    auto *download = new QPushButton(QStringLiteral("Download LoopMIDI"), dialog);
+    download->setGeometry(283, 116, 130, 24);
+    connect(download, &QPushButton::clicked, dialog, &QDialog::close);
+    connect(download, &QPushButton::clicked, this, &MainWindow::slotDownloadLoopMIDI);
+    dialog->exec();
+}
+
+void MainWindow::slotDownloadLoopMIDI()
+{
+    if (openUrl)
+        openUrl(QUrl(QLatin1String(AppConstants::loopMidiDownloadAddress)));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class MainWindow;
+class QSettings;
+
+namespace AppTest {
+
+// A fresh, empty home for one test: HOME, XDG_CONFIG_HOME and XDG_DATA_HOME point into a new
+// temporary folder (with an empty Desktop folder), so the settings store and the data folder
+// start empty. The previous home's files are removed when the next one takes over.
+class FreshHome
+{
+public:
+    FreshHome();
+    ~FreshHome();
+
+    QString path() const { return m_dir.path(); }
+    QString desktop() const { return path() + QStringLiteral("/home/Desktop"); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The main window's settings store as the program opens it.
+std::unique_ptr<QSettings> store();
+
+// Builds the main window while a message handler records every line; `connectWarnings`
+// receives the lines that report a failed connection, `lines` every line.
+std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings = nullptr, QStringList *lines = nullptr);
+
+} // namespace AppTest

@@ -1,0 +1,669 @@
+// The Advanced Editor's main window: construction, the stored state it starts from, the
+// interface other parts connect to by name, focus, the message dialog and the key lockout.
+#include "app/Mainwindow.h"
+#include "app/mainform.h"
+#include "app/panelforms.h"
+#include "device/fwupdate.h"
+#include "device/mididevicemanager.h"
+#include "device/troubleshoot.h"
+#include "editors/key.h"
+#include "editors/modline.h"
+#include "library/importoldpresethandler.h"
+#include "engine/datacooker.h"
+#include "library/presetinterface.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/metamethods.h"
+#include "tests/support/modalcloser.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using AppTest::FreshHome;
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void interfaceForNamedConnections();
+    void firstStart();
+    void splashDuringConstruction();
+    void userEditedStore();
+    void startModeRule_data();
+    void startModeRule();
+    void defaultFolderRule_data();
+    void defaultFolderRule();
+    void vocabularyLists();
+    void focusLeavesEditFields_data();
+    void focusLeavesEditFields();
+    void messageDialog();
+    void closeStoresStandalone();
+    void modeButtonWithoutSharePort_data();
+    void modeButtonWithoutSharePort();
+    void keyLockoutThroughSensorStream();
+    void inWindowPanels();
+    void cleanupTestCase();
+
+private:
+    // One window for the rows of a table, built in a home of its own.
+    MainWindow *sharedWindow();
+
+    std::unique_ptr<FreshHome> m_sharedHome;
+    std::unique_ptr<MainWindow> m_sharedWindow;
+};
+
+MainWindow *tst_MainWindow::sharedWindow()
+{
+    if (!m_sharedWindow) {
+        m_sharedHome = std::make_unique<FreshHome>();
+        m_sharedWindow = AppTest::buildWindow();
+    }
+    return m_sharedWindow.get();
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    m_sharedWindow.reset();
+    m_sharedHome.reset();
+}
+
+void tst_MainWindow::interfaceForNamedConnections()
+{
+    const QStringList expected{
+        "signal signalSaveAs(QString)",
+        "signal signalSetMode(QString)",
+        "signal signalStoreValue(QString,QVariant,int)",
+        "signal signalCheckSavedState()",
+        "signal signalSelectedKeyOutline(int,bool)",
+        "signal signalSetPresetNameInKeys(QString)",
+        "signal signalUpdateSensor(uchar,uchar)",
+        "slotMIDIPortChange(QString,uchar,uchar,int)",
+        "slotRefreshConnection()",
+        "slotBootloaderMode(bool)",
+        "relaunchApplication()",
+        "slotFwUpdateSuccessCloseDialog(bool)",
+        "slotForceFirmwareUpdate()",
+        "slotFirmwareDetected(MidiDeviceManager*,bool)",
+        "slotUpdateMIDIThru()",
+        "slotCreateDialog(QString)",
+        "slotParseMidiAuxIn_A(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_B(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_C(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_D(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_E(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_F(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_G(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_H(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxIn_TrevalonShare(uchar,uchar,uchar,uchar)",
+        "slotParseMidiAuxInputs(QString,int,uchar,uchar,uchar,uchar)",
+        "slotRestoreAllAuxDropdowns()",
+        "slotUserUpdatedMIDIAuxInputPort(QString,QString)",
+        "slotUpdateMIDIAuxInputPorts(QString,QString)",
+        "slotRecallMIDIThru()",
+        "slotClearMIDIThruDropdown()",
+        "slotTether(bool,bool)",
+        "slotEnableTether()",
+        "slotDisableTether()",
+        "slotProcessNRPN(uchar,int,int)",
+        "slotProcessInputToHostedMode(uchar,uchar,uchar)",
+        "slotConnectInterfaces()",
+        "slotConnectElements()",
+        "slotDisconnectElements()",
+        "slotInitMenuBar()",
+        "slotPortOptionSelected(QString)",
+        "slotOpenDoc()",
+        "slotOpenTroubleshooting()",
+        "slotOpenPresetDirectory()",
+        "slotEnableDisableToolTips()",
+        "slotResetSettings()",
+        "slotUpdatePasteAvailability()",
+        "slotSelectedKey(int)",
+        "slotValueChanged()",
+        "slotRecallPreset(QVariantMap,QVariantMap)",
+        "slotUpdateAboutWindow()",
+        "slotTVHardwareToDisplay()",
+        "slotUpdateTVHardwareRevStrings()",
+        "slotConnected(bool)",
+        "slotSaveAs()",
+        "slotPopulatePresetMenu()",
+        "slotRecallLastSelectedPreset()",
+        "slotStoreLastSelectedPreset(int)",
+        "slotSetPresetMenu(int)",
+        "slotDisplaySaveState(bool)",
+        "slotModlineWarning(QString)",
+        "slotSetMode()",
+        "slotPopulateSourceDestLists()",
+        "slotPopulateDeviceMenus(QMap<QString,int>)",
+        "slotRecallPresetFromSetlist(QString)",
+        "slotLockoutKeyPressedReleased(int,bool)",
+        "slotUpdatePresets()",
+        "slotUpdateSettings()",
+        "slotDisconnectUpdate()",
+        "slotConnectUpdate()",
+        "slotSetModeMIDI(QString)",
+        "hosted_slotSendPacket(QString,uchar,uchar,uchar,uchar)",
+        "hosted_slotSendPacketOrArray(QString,QByteArray,uchar,uchar,uchar,uchar)",
+        "hosted_slotSendPacketArray(QString,QByteArray)",
+        "hosted_slotReceiveMIDI(uchar,uchar,uchar,uchar)",
+        "slotProcessZELPacket(uint8_t,uint8_t,uint8_t,uint8_t*,uint16_t)",
+        "slotFixDropDownWidth(QComboBox*)",
+        "slotNoSharePortDialog()",
+        "slotDownloadLoopMIDI()",
+    };
+    QCOMPARE(ownMethods(MainWindow::staticMetaObject), expected);
+    const QMetaObject &meta = MainWindow::staticMetaObject;
+    const QMetaMethod typed = meta.method(meta.indexOfSlot("slotTVHardwareToDisplay()"));
+    QCOMPARE(QByteArray(typed.typeName()), QByteArray("uchar"));
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).methodType() == QMetaMethod::Slot)
+            QCOMPARE(meta.method(i).access(), QMetaMethod::Public);
+    }
+}
+
+void tst_MainWindow::firstStart()
+{
+    FreshHome home;
+    ModalCloser closer;
+    QStringList connectWarnings;
+    QStringList lines;
+    auto window = AppTest::buildWindow(&connectWarnings, &lines);
+    QCOMPARE(connectWarnings, QStringList());
+    QCOMPARE(closer.texts(), QStringList());
+
+    // The phases of construction and wiring, in order, each opened by its banner (the preset
+    // library and the nav pad editor announce their own).
+    QStringList banners;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("------------ [")))
+            banners << line;
+    }
+    QStringList expectedBanners;
+    for (const char *phase : {"Appload Widget SETUP", "FIRMWARE SETUP", "EXPRESSION PEDAL AND CV CALIBRATION",
+                              "MainWindow UI SETUP", "FONTS SETUP", "LOAD STYLESHEETS", "SETUP CONNECTION INDICATOR",
+                              "PRESETS SETUP", "Copy/Paste SETUP", "midiParse SETUP", "Legacy Preset Import SETUP", "OSC SETUP",
+                              "KEYS SETUP", "NAVKEY SETUP", "DIALOGS AND WINDOWS SETUP", "CONNECT INTERFACES", "CONNECT MIDI",
+                              "CONNECT SAVE/DELETE/ETC", "CONNECT SETLIST", "CONNECT SYSEXCOMPOSER TO SETTINGS WINDOW",
+                              "SET MODE", "LOAD PRESET", "LOAD TABLE", "DISABLE CONTEXT MENUS"})
+        expectedBanners << QString(12, QLatin1Char('-')) + QStringLiteral(" [%1] ").arg(QLatin1String(phase))
+                               + QString(51, QLatin1Char('-'));
+    QCOMPARE(banners, expectedBanners);
+    const QStringList updateLines = lines.filter(QStringLiteral("ZEL Updates Module initialized, application version:"));
+    QCOMPARE(updateLines.size(), 1);
+    QVERIFY(updateLines.first().endsWith(QStringLiteral(" 3.0.3")));
+
+    const auto store = AppTest::store();
+    QCOMPARE(store->value("previousMode").toString(), QStringLiteral("standalone"));
+    QCOMPARE(store->value("default_dir").toString(), home.desktop());
+    QVERIFY(!store->contains("LAST_TV_REV_CONNECTED"));
+    QCOMPARE(window->lastConnectedRevision, 3u);
+    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QVERIFY(!window->startingUp);
+    QCOMPARE(window->appVersion, QByteArray("\x03\x00\x03", 3));
+    QCOMPARE(window->expectedFirmwareVersion, QByteArray("\x02\x00\x04", 3));
+    QCOMPARE(window->appVersionSuffix, QString());
+
+    QCOMPARE(window->windowTitle(), QStringLiteral("Trevalon Advanced Editor"));
+    QCOMPARE(window->geometry(), QRect(1920 / 4, 50, 880, 299));
+    QCOMPARE(window->minimumSize(), QSize(880, 299));
+    QCOMPARE(window->maximumSize(), QSize(880, 299));
+    QVERIFY(window->ui->statusBar->isHidden());
+    QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
+    QCOMPARE(window->ui->connectedLabel->text(), QStringLiteral("TREVALON NOT CONNECTED"));
+    QVERIFY(window->ui->connectedLabel->styleSheet().contains(QStringLiteral("font: 7pt \"Futura\"")));
+    QVERIFY(window->ui->update->isEnabled());
+    QVERIFY(!window->ui->cv1_sources->isHidden());
+
+    QVERIFY(window->dialogOverlay->isHidden());
+    QCOMPARE(window->dialogOverlay->geometry(), QRect(0, 0, 880, 299));
+    QCOMPARE(window->dialogOverlay->styleSheet(), QStringLiteral("background: rgba(0,0,0,200);"));
+    const QList<QPair<QWidget *, QRect>> panels{
+        {window->saveAsPanel, QRect(390, 119, 150, 113)},
+        {window->deletePanel, QRect(340, 119, 264, 94)},
+        {window->aboutPanel, QRect(260, 49, 360, 200)},
+        {window->importProgressPanel, QRect(321, 110, 238, 78)},
+        {window->importNotFoundPanel, QRect(321, 85, 238, 128)},
+        {window->modlineWarningPanel, QRect(311, 70, 258, 158)},
+    };
+    for (const auto &[panel, geometry] : panels) {
+        QVERIFY(panel->isHidden());
+        QCOMPARE(panel->geometry(), geometry);
+    }
+    QCOMPARE(window->aboutUi->aboutTitle->text(), QStringLiteral("Trevalon Advanced Editor"));
+    QCOMPARE(window->aboutUi->fwInfo->text(), QStringLiteral("Trevalon Advanced Editor"));
+
+    QVERIFY(window->fwUpdateStyleSheet.contains(QLatin1Char('{')));
+    QVERIFY(window->appDialogStyleSheet.contains(QStringLiteral("QDialog")));
+    QCOMPARE(window->fwUpdateWindow->styleSheet(), window->fwUpdateStyleSheet);
+    QVERIFY(window->troubleshootWindow->isHidden());
+    QCOMPARE(window->thruPortKey, QStringLiteral("midi_thru_port"));
+    QCOMPARE(window->auxPortKeys,
+             QStringList({"midia_settings_device", "midib_settings_device", "midic_settings_device",
+                          "midid_settings_device", "midie_settings_device", "midif_settings_device",
+                          "midig_settings_device", "midih_settings_device"}));
+
+    // The selector shows the standalone presets, as the standalone file holds them.
+    QCOMPARE(window->presets->presetFilePath.section(QLatin1Char('/'), -1), QStringLiteral("presets.json"));
+    QCOMPARE(window->ui->presetmenu->count(), window->presets->slotGetNumPresetsInJson());
+    QVERIFY(window->ui->presetmenu->count() > 0);
+    QCOMPARE(window->ui->presetmenu->itemText(0), window->presets->presetMap(0).value("preset_name").toString());
+
+    // Every widget of the window refuses a context menu.
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        QCOMPARE(widget->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+void tst_MainWindow::splashDuringConstruction()
+{
+    FreshHome home;
+    ModalCloser closer;
+    // The constructor lets pending events run before it builds each key: look then.
+    QString title;
+    QString status;
+    int progress = -1;
+    QRect geometry;
+    bool frameless = false;
+    bool startingUp = false;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *building = qobject_cast<MainWindow *>(top))
+                startingUp = building->startingUp;
+            if (top->windowTitle() != QLatin1String("Loading Trevalon") || !top->isVisible())
+                continue;
+            title = top->windowTitle();
+            frameless = top->windowFlags().testFlag(Qt::FramelessWindowHint);
+            geometry = top->geometry();
+            status = top->findChild<QLabel *>(QStringLiteral("Text"))->text();
+            progress = top->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value();
+        }
+    });
+    auto window = AppTest::buildWindow();
+    QCOMPARE(title, QStringLiteral("Loading Trevalon"));
+    QVERIFY(frameless);
+    QCOMPARE(geometry, QRect(1920 / 2 - 238 / 2, 1080 / 2 - 78 / 2, 238, 78));
+    QCOMPARE(status, QStringLiteral("Loading Keys..."));
+    QCOMPARE(progress, 0);
+    QVERIFY(startingUp);
+    // Gone once the window stands.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY(top->windowTitle() != QLatin1String("Loading Trevalon") || !top->isVisible());
+}
+
+void tst_MainWindow::userEditedStore()
+{
+    FreshHome home;
+    {
+        auto store = AppTest::store();
+        store->setValue("LAST_TV_REV_CONNECTED", "three");
+        store->setValue("LAST_STANDALONE_PRESET_SELECTED", "first");
+        store->setValue("previousMode", "HOSTED!");
+        store->setValue("default_dir", home.path() + "/home/notes.txt");
+    }
+    QFile file(home.path() + "/home/notes.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    ModalCloser closer;
+    auto window = AppTest::buildWindow();
+    QCOMPARE(window->lastConnectedRevision, 0u);
+    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(AppTest::store()->value("default_dir").toString(), home.desktop());
+    QCOMPARE(closer.texts(), QStringList());
+}
+
+void tst_MainWindow::startModeRule_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("handedToSwitch");
+    QTest::addColumn<QString>("storedAfter");
+    QTest::newRow("absent: first start") << QVariant() << "hosted" << "Hosted";
+    QTest::newRow("Hosted") << QVariant("Hosted") << "hosted" << "Hosted";
+    QTest::newRow("hosted") << QVariant("hosted") << "standalone" << "hosted";
+    QTest::newRow("standalone") << QVariant("standalone") << "hosted" << "standalone";
+    QTest::newRow("other text") << QVariant("xyz") << "hosted" << "xyz";
+}
+
+void tst_MainWindow::startModeRule()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, handedToSwitch);
+    QFETCH(QString, storedAfter);
+    FreshHome home;
+    auto store = AppTest::store();
+    if (stored.isValid())
+        store->setValue("previousMode", stored);
+    // The switch toggles what it is handed: only a stored "hosted" asks for hosted mode.
+    QCOMPARE(MainWindow::modeBeforeStartSwitch(*store), handedToSwitch);
+    QCOMPARE(store->value("previousMode").toString(), storedAfter);
+}
+
+void tst_MainWindow::defaultFolderRule_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("absent") << QString() << false;
+    QTest::newRow("existing folder") << "work" << true;
+    QTest::newRow("deleted folder") << "gone" << false;
+    QTest::newRow("a file") << "notes.txt" << false;
+    QTest::newRow("inside an application bundle") << "Editor.app/Contents/MacOS" << false;
+}
+
+void tst_MainWindow::defaultFolderRule()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, kept);
+    FreshHome home;
+    QDir root(home.path());
+    QVERIFY(root.mkpath("work"));
+    QVERIFY(root.mkpath("gone"));
+    QVERIFY(root.rmdir("gone"));
+    QVERIFY(root.mkpath("Editor.app/Contents/MacOS"));
+    QFile file(root.filePath("notes.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    auto store = AppTest::store();
+    const QString path = stored.isEmpty() ? QString() : root.filePath(stored);
+    if (!path.isEmpty())
+        store->setValue("default_dir", path);
+    MainWindow::checkDefaultDir(*store);
+    QCOMPARE(store->value("default_dir").toString(), kept ? path : home.desktop());
+}
+
+void tst_MainWindow::vocabularyLists()
+{
+    FreshHome home;
+    ModalCloser closer;
+    auto window = AppTest::buildWindow();
+    const QStringList keyCommon{"None", "Pressure Live", "X Live", "Y Live", "Pressure Latch", "X Latch", "Y Latch",
+                                "X Increment", "Y Increment", "Foot On", "Foot Off", "Random", "Random Single"};
+    const QStringList keysPressed{"Key 1 Pressed", "Key 2 Pressed", "Key 3 Pressed", "Key 4 Pressed",
+                                  "Key 5 Pressed", "Key 6 Pressed", "Key 7 Pressed", "Key 8 Pressed",
+                                  "Key 9 Pressed", "Key 0 Pressed", "Other Key Pressed"};
+    const QStringList modlineOutputs{"Modline 1 Output", "Modline 2 Output", "Modline 3 Output",
+                                     "Modline 4 Output", "Modline 5 Output", "Modline 6 Output"};
+    const QStringList midi{"MIDI A", "MIDI B", "MIDI C", "MIDI D", "MIDI E", "MIDI F", "MIDI G", "MIDI H"};
+    const QStringList oscInputs{"OSC A", "OSC B", "OSC C", "OSC D", "OSC E", "OSC F", "OSC G", "OSC H"};
+    const QStringList hostedSources = keyCommon
+        + QStringList{"Top", "Bottom", "Fast Trig", "Dbl Trig", "Long Trig", "Off Trig", "Fast Trig Latch",
+                      "Dbl Trig Latch", "Long Trig Latch", "Pedal", "Nav Yx10 & Key"}
+        + keysPressed + modlineOutputs + midi + oscInputs;
+    const QStringList standaloneSources = keyCommon
+        + QStringList{"Dbl Trig", "Long Trig", "Pedal", "Init", "Nav Yx10 & Key"} + keysPressed + modlineOutputs;
+    const QStringList destinations{"None", "Note Set", "Note Live", "CC", "Bank", "Program", "Pitch Bend", "MMC",
+                                   "OSC", "Aftertouch", "Poly Aftertouch", "Y Inc Set", "X Inc Set"};
+    const QStringList curves{"Linear", "Sine", "Cosine", "Exponential", "Logarithmic", "Toggle"};
+    const QStringList scales{"Random", "Major", "Natural Minor", "Harmonic Minor", "Dorian", "Phrygian", "Lydian",
+                             "Mixolydian", "Locrian"};
+    const QStringList hostedNavSources{"None", "Nav Y", "Nav Y Decade", "Nav Y Inc-Dec", "Nav N Foot On",
+                                       "Nav S Foot On", "Nav N Foot Off", "Nav S Foot Off", "Nav N Trig",
+                                       "Nav N Trig Fast", "Nav N Trig Dbl", "Nav N Trig Long", "Nav S Trig",
+                                       "Nav S Trig Fast", "Nav S Trig Dbl", "Nav S Trig Long", "Pedal"};
+
+    QCOMPARE(window->hostedSourceList, hostedSources);
+    QCOMPARE(window->standaloneSourceList, standaloneSources);
+    QCOMPARE(window->hostedNavSourceList, hostedNavSources + midi);
+    const QStringList standaloneNavSources{"None", "Nav Y Inc-Dec", "Pedal", "Init"};
+    QCOMPARE(window->standaloneNavSourceList, standaloneNavSources);
+    QCOMPARE(window->hostedDestinationList, destinations);
+    QCOMPARE(window->standaloneDestinationList, destinations.mid(0, 8));
+    const QStringList counters{"Counter Inc", "Counter Dec", "Counter Set"};
+    QCOMPARE(window->hostedTableList, curves + counters + scales);
+    QCOMPARE(window->standaloneTableList, curves + scales);
+    QCOMPARE(window->hostedNavTableList, curves);
+    const QStringList hostedDisplayModes{"None", "Always", "Once", "Initial/Return", "Immed Param"};
+    QCOMPARE(window->hostedDisplayModeList, hostedDisplayModes);
+    const QStringList standaloneDisplayModes{"None", "Always", "Initial/Return", "Immed Param"};
+    QCOMPARE(window->standaloneDisplayModeList, standaloneDisplayModes);
+    const QList<int> counts{int(window->hostedSourceList.size()), int(window->standaloneSourceList.size()),
+                            int(window->hostedNavSourceList.size()), int(window->standaloneNavSourceList.size()),
+                            int(window->hostedDestinationList.size()), int(window->standaloneDestinationList.size()),
+                            int(window->hostedTableList.size()), int(window->standaloneTableList.size()),
+                            int(window->hostedNavTableList.size()), int(window->hostedDisplayModeList.size()),
+                            int(window->standaloneDisplayModeList.size())};
+    QCOMPARE(counts, QList<int>({57, 35, 25, 4, 13, 8, 18, 15, 6, 5, 4}));
+    // The editors of the start mode offer the standalone lists.
+    QComboBox *source = window->keys.at(0)->modline(0)->findChild<QComboBox *>(QStringLiteral("source"));
+    QVERIFY(source);
+    QStringList offered;
+    for (int i = 0; i < source->count(); ++i)
+        offered << source->itemText(i);
+    QCOMPARE(offered, standaloneSources);
+}
+
+void tst_MainWindow::focusLeavesEditFields_data()
+{
+    QTest::addColumn<int>("eventType");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("moves");
+    // Tab takes the focus to label_3 and then, as usual, on to the next widget.
+    QTest::newRow("window activated") << int(QEvent::WindowActivate) << 0 << true;
+    QTest::newRow("Escape") << int(QEvent::KeyPress) << int(Qt::Key_Escape) << true;
+    QTest::newRow("Tab") << int(QEvent::KeyPress) << int(Qt::Key_Tab) << true;
+    QTest::newRow("Return") << int(QEvent::KeyPress) << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter") << int(QEvent::KeyPress) << int(Qt::Key_Enter) << true;
+    QTest::newRow("a letter") << int(QEvent::KeyPress) << int(Qt::Key_A) << false;
+    QTest::newRow("Escape released") << int(QEvent::KeyRelease) << int(Qt::Key_Escape) << false;
+}
+
+void tst_MainWindow::focusLeavesEditFields()
+{
+    QFETCH(int, eventType);
+    QFETCH(int, key);
+    QFETCH(bool, moves);
+    ModalCloser closer;
+    MainWindow *window = sharedWindow();
+    window->ui->displayName->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(window->focusWidget(), window->ui->displayName);
+    if (eventType == QEvent::WindowActivate) {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(window, &activate);
+    } else {
+        QKeyEvent press(QEvent::Type(eventType), key, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+    }
+    if (!moves)
+        QCOMPARE(window->focusWidget(), window->ui->displayName);
+    else if (key == Qt::Key_Tab)
+        QVERIFY(window->focusWidget() != window->ui->displayName && window->focusWidget() != window->ui->label_3);
+    else
+        QCOMPARE(window->focusWidget(), window->ui->label_3);
+}
+
+void tst_MainWindow::messageDialog()
+{
+    FreshHome home;
+    ModalCloser closer;
+    auto window = AppTest::buildWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QRect geometry;
+    QRect labelGeometry;
+    QRect buttonGeometry;
+    QString labelText;
+    QString buttonText;
+    bool frameless = false;
+    bool modal = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        modal = dialog->isModal();
+        frameless = dialog->windowFlags().testFlag(Qt::FramelessWindowHint);
+        geometry = QRect(window->mapFromGlobal(dialog->pos()), dialog->size());
+        auto *label = dialog->findChild<QLabel *>();
+        labelGeometry = label->geometry();
+        labelText = label->text();
+        auto *button = dialog->findChild<QPushButton *>();
+        buttonGeometry = button->geometry();
+        buttonText = button->text();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    window->slotCreateDialog(QStringLiteral("Something to tell"));
+    QVERIFY(modal);
+    QVERIFY(frameless);
+    QCOMPARE(geometry, QRect(240, 87, 400, 125));
+    QCOMPARE(labelGeometry, QRect(10, 10, 380, 77));
+    QCOMPARE(labelText, QStringLiteral("Something to tell"));
+    QCOMPARE(buttonGeometry, QRect(165, 77, 70, 28));
+    QCOMPARE(buttonText, QStringLiteral("Ok"));
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindow::closeStoresStandalone()
+{
+    FreshHome home;
+    ModalCloser closer;
+    auto window = AppTest::buildWindow();
+    window->show();
+    AppTest::store()->setValue("previousMode", "hosted");
+    LogCapture log;
+    QVERIFY(window->close());
+    QVERIFY(log.contains(QStringLiteral("closing...")));
+    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindow::modeButtonWithoutSharePort_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("browserOpens");
+    QTest::newRow("Cancel") << "Cancel" << 0;
+    QTest::newRow("Download LoopMIDI") << "Download LoopMIDI" << 1;
+}
+
+void tst_MainWindow::modeButtonWithoutSharePort()
+{
+    QFETCH(QString, button);
+    QFETCH(int, browserOpens);
+    MainWindow *window = sharedWindow();
+    QList<QUrl> opened;
+    window->openUrl = [&](const QUrl &url) { opened << url; };
+    QString title;
+    QString text;
+    QRect geometry;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        text = dialog->findChild<QLabel *>()->text();
+        geometry = QRect(window->mapFromGlobal(dialog->pos()), dialog->size());
+        for (QPushButton *each : dialog->findChildren<QPushButton *>()) {
+            if (each->text() == button)
+                QTest::mouseClick(each, Qt::LeftButton);
+        }
+    });
+    // No "Trevalon Share" port on this machine: the switch to hosted is refused with a dialog.
+    QTest::mouseClick(window->ui->mode, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Virtual MIDI Port Not Detected"));
+    QVERIFY(text.startsWith(QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".")));
+    QCOMPARE(geometry, QRect(440 - 275, 149 - 75, 550, 150));
+    QCOMPARE(opened.size(), browserOpens);
+    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
+    QCOMPARE(window->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
+    QVERIFY(!window->shareManager->isOutputOpen());
+}
+
+void tst_MainWindow::keyLockoutThroughSensorStream()
+{
+    FreshHome home;
+    ModalCloser closer;
+    auto window = AppTest::buildWindow();
+    for (Key *key : window->keys)
+        key->cooker()->slotSetKeySafetyMode(0);
+    // Each cooker's list as "3,7".
+    auto lists = [&] {
+        QStringList all;
+        for (Key *key : window->keys) {
+            QStringList numbers;
+            for (int n : key->cooker()->pressedKeys())
+                numbers << QString::number(n);
+            all << numbers.join(QLatin1Char(','));
+        }
+        return all;
+    };
+    auto everywhere = [](const char *list) { return QStringList(10, QString::fromLatin1(list)); };
+    const QStringList none = everywhere("");
+    const int key3 = DataCooker::baseControl(3);
+    // The controller's sensor stream reaches the cookers through the window; a press admitted by
+    // key safety comes back to the window, which lists it in all ten cookers.
+    emit window->signalUpdateSensor(uchar(key3), 100);
+    QCOMPARE(lists(), everywhere("3"));
+    // A second key stays out while key 3 is held (single-key mode).
+    const int key5 = DataCooker::baseControl(5);
+    emit window->signalUpdateSensor(uchar(key5), 100);
+    QCOMPARE(lists(), everywhere("3"));
+    emit window->signalUpdateSensor(uchar(key5), 0);
+    emit window->signalUpdateSensor(uchar(key3), 0);
+    QCOMPARE(lists(), none);
+
+    // The lockout itself: a key is listed once, and one release removes it.
+    window->slotLockoutKeyPressedReleased(3, true);
+    window->slotLockoutKeyPressedReleased(3, true);
+    window->slotLockoutKeyPressedReleased(7, true);
+    QCOMPARE(lists(), everywhere("3,7"));
+    window->slotLockoutKeyPressedReleased(3, false);
+    window->slotLockoutKeyPressedReleased(3, false);
+    window->slotLockoutKeyPressedReleased(7, false);
+    QCOMPARE(lists(), none);
+}
+
+void tst_MainWindow::inWindowPanels()
+{
+    FreshHome home;
+    ModalCloser closer;
+    auto window = AppTest::buildWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QTest::mouseClick(window->ui->saveas, Qt::LeftButton);
+    QVERIFY(window->dialogOverlay->isVisible());
+    QVERIFY(window->saveAsPanel->isVisible());
+    QCOMPARE(window->focusWidget(), window->saveAsUi->name);
+    QTest::mouseClick(window->saveAsUi->cancel, Qt::LeftButton);
+    QVERIFY(!window->dialogOverlay->isVisible());
+    QVERIFY(!window->saveAsPanel->isVisible());
+
+    QTest::mouseClick(window->ui->deletepreset, Qt::LeftButton);
+    QVERIFY(window->dialogOverlay->isVisible());
+    QVERIFY(window->deletePanel->isVisible());
+    QTest::mouseClick(window->deleteUi->cancel, Qt::LeftButton);
+    QVERIFY(!window->dialogOverlay->isVisible());
+    QVERIFY(!window->deletePanel->isVisible());
+
+    emit window->importOldPresets->signalPathFound();
+    QVERIFY(window->importProgressPanel->isVisible());
+    QCOMPARE(window->importProgressUi->importMessage->text(), QString());
+    emit window->importOldPresets->signalImportingPresetNum(QStringLiteral("<center>Importing Presets Please Wait...</center>"));
+    QCOMPARE(window->importProgressUi->importMessage->text(), QStringLiteral("<center>Importing Presets Please Wait...</center>"));
+    emit window->importOldPresets->signalImportingComplete();
+    QVERIFY(!window->importProgressPanel->isVisible());
+    emit window->importOldPresets->signalPathNotFound();
+    QVERIFY(window->importNotFoundPanel->isVisible());
+    QVERIFY(!window->dialogOverlay->isVisible());
+    QTest::mouseClick(window->importNotFoundUi->ok, Qt::LeftButton);
+    QVERIFY(!window->importNotFoundPanel->isVisible());
+
+    window->dialogOverlay->show();
+    window->aboutPanel->show();
+    QTest::mouseClick(window->aboutUi->ok, Qt::LeftButton);
+    QVERIFY(!window->aboutPanel->isVisible());
+    QVERIFY(!window->dialogOverlay->isVisible());
+    window->modlineWarningPanel->show();
+    QTest::mouseClick(window->modlineWarningUi->ok, Qt::LeftButton);
+    QVERIFY(!window->modlineWarningPanel->isVisible());
+    QCOMPARE(closer.closed(), 0);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
