@@ -64,23 +64,36 @@ const NameTable deviceNames = table(deviceNameRows);
 
 namespace {
 std::FILE *g_diagnostics = nullptr;
-}
+bool g_discardDiagnostics = false;
+} // namespace
 
 void setDiagnosticStream(std::FILE *stream)
 {
     g_diagnostics = stream;
+    g_discardDiagnostics = false;
+}
+
+void discardDiagnostics()
+{
+    g_diagnostics = nullptr;
+    g_discardDiagnostics = true;
 }
 
 std::FILE *diagnosticStream()
 {
+    if (g_discardDiagnostics)
+        return nullptr;
     return g_diagnostics ? g_diagnostics : stdout;
 }
 
 void diag(const char *format, ...)
 {
+    std::FILE *out = diagnosticStream();
+    if (!out)
+        return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(diagnosticStream(), format, args);
+    std::vfprintf(out, format, args);
     va_end(args);
 }
 
@@ -846,7 +859,8 @@ void attribute(t_trevalon *x, int count, ...)
             // The value's type is unknown, so nothing further can be read.
             va_end(args);
             diag("attribute: unknown type %d\n", type);
-            std::fflush(diagnosticStream());
+            if (std::FILE *out = diagnosticStream())
+                std::fflush(out);
             return;
         }
     }

@@ -40,6 +40,7 @@ private slots:
     void poolNeverOverruns();
     void directWritesNeedSelection();
     void gainPrintsFixedPoint();
+    void discardedDiagnostics();
 };
 
 namespace {
@@ -580,6 +581,24 @@ void tst_ImageCompiler::gainPrintsFixedPoint()
     setSymbol(x, "Device", "Trevalon_USB_MIDI");
     QVERIFY2(out.text().contains("set fixed point -1.000000: ffff:0\ngain [-1.000000]\nDevice [Trevalon_USB_MIDI]\n"),
              qPrintable(out.text()));
+}
+
+void tst_ImageCompiler::discardedDiagnostics()
+{
+    DiagnosticCapture out;
+    Context x;
+    discardDiagnostics();
+    QCOMPARE(diagnosticStream(), nullptr);
+    // Messages that print take effect as always, and nothing is written anywhere.
+    selectFirstModline(x);
+    attribute(x, 2, AtomSymbol, "key", 7, 1); // an unknown type
+    selectPreset(x, 0);                       // a duplicate scene
+    setLong(x, "Modline", 1);
+    setFloat(x, "Gain", 1.5);
+    QCOMPARE(bytesAt(x, Area::Record, RecGain, 4).toHex(), QByteArray("00018000"));
+    QCOMPARE(out.text(), QString());
+    setDiagnosticStream(nullptr);
+    QCOMPARE(diagnosticStream(), stdout);
 }
 
 QTEST_GUILESS_MAIN(tst_ImageCompiler)
