@@ -60,6 +60,7 @@ void BM_CompileLargestDownload(benchmark::State &state, bool printed)
         discardDiagnostics();
     for (auto _ : state)
         compileLargestDownload();
+    state.SetLabel("goal < 3 ms");
     setDiagnosticStream(nullptr);
     if (sink)
         std::fclose(sink);

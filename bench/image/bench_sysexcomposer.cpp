@@ -48,6 +48,7 @@ void BM_SetlistCompose(benchmark::State &state, bool printed)
                      }, Qt::DirectConnection);
     for (auto _ : state)
         composer.slotComposeAttributeListFromSetlist(setlist, settings, {});
+    state.SetLabel("goal < 5 ms");
     state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
     PresetImageCompiler::setDiagnosticStream(nullptr);
     if (sink)
