@@ -1,6 +1,6 @@
 // Cost of one source value through a key modline row in hosted mode (gain and offset, a curve,
-// limits, output to a CC destination), which must not allocate, and of the sensor stream through
-// the ten keys' cookers into their sixty rows.
+// limits, output to a CC destination), which must not allocate, of the sensor stream through
+// the ten keys' cookers into their sixty rows, and of building the ten keys.
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "engine/datacooker.h"
@@ -105,6 +105,20 @@ static void BM_SixtyRowsTenCookers(benchmark::State &state)
     benchmark::DoNotOptimize(received);
 }
 BENCHMARK(BM_SixtyRowsTenCookers)->Unit(benchmark::kMicrosecond);
+
+// The ten keys as the main window builds them (each with its key window, six rows and hosted-mode
+// objects), then torn down with the window; the Advanced Editor's start pays the building once.
+static void BM_BuildTenKeys(benchmark::State &state)
+{
+    ManualClock clock;
+    EngineClock::Scope scope(&clock);
+    for (auto _ : state) {
+        QWidget window;
+        for (int k = 0; k < 10; ++k)
+            new Key(&window, k);
+    }
+}
+BENCHMARK(BM_BuildTenKeys)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
