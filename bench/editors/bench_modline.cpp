@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -107,18 +108,26 @@ static void BM_SixtyRowsTenCookers(benchmark::State &state)
 BENCHMARK(BM_SixtyRowsTenCookers)->Unit(benchmark::kMicrosecond);
 
 // The ten keys as the main window builds them (each with its key window, six rows and hosted-mode
-// objects), then torn down with the window; the Advanced Editor's start pays the building once.
-static void BM_BuildTenKeys(benchmark::State &state)
+// objects); with `polished`, also the polish requests of their widgets, delivered as the event
+// loop delivers them after the start. Tearing them down is not timed.
+static void BM_BuildTenKeys(benchmark::State &state, bool polished)
 {
     ManualClock clock;
     EngineClock::Scope scope(&clock);
     for (auto _ : state) {
-        QWidget window;
+        auto window = std::make_unique<QWidget>();
         for (int k = 0; k < 10; ++k)
-            new Key(&window, k);
+            new Key(window.get(), k);
+        if (polished)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+        state.PauseTiming();
+        QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
+        window.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_BuildTenKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildTenKeys, built, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildTenKeys, polished, true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -344,6 +344,8 @@ constexpr LookupSpec lookupSpecs[LookupCount] = {
     {&ledStateNames, nullptr},           {&mmcFunctionNames, nullptr}, {&huiFunctionNames, nullptr},
     {&garageBandFunctionNames, nullptr}, {&deviceNames, nullptr}};
 
+static_assert(sizeof sourceNameRows / sizeof sourceNameRows[0] < 128, "an entry keeps a code in 8 bits");
+
 // lookupSymbol of the entry's text in a table, worked out the first time and kept with the entry.
 int lookupCode(SymbolEntry *entry, Lookup lookup)
 {
