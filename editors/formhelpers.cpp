@@ -1,5 +1,7 @@
 #include "editors/formhelpers.h"
 
+#include "editors/popupcombobox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -93,7 +95,7 @@ QDoubleSpinBox *doubleSpinBox(QWidget *parent, const char *name, const QRect &ge
 
 QComboBox *comboBox(QWidget *parent, const char *name, const QRect &geometry, const QStringList &items)
 {
-    auto *c = make<QComboBox>(parent, name, geometry);
+    auto *c = make<PopupComboBox>(parent, name, geometry);
     c->setFocusPolicy(Qt::StrongFocus);
     c->addItems(items);
     return c;

@@ -35,6 +35,7 @@ QSpinBox *spinBox(QWidget *parent, const char *name, const QRect &geometry, int 
 QSpinBox *display(QWidget *parent, const char *name, const QRect &geometry, int minimum, int maximum);
 QDoubleSpinBox *doubleSpinBox(QWidget *parent, const char *name, const QRect &geometry, double minimum,
                               double maximum);
+// A PopupComboBox: its popup list is built when first shown.
 QComboBox *comboBox(QWidget *parent, const char *name, const QRect &geometry,
                     const QStringList &items = QStringList());
 QLineEdit *lineEdit(QWidget *parent, const char *name, const QRect &geometry, int maxLength = 32767);

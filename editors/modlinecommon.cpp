@@ -1,6 +1,7 @@
 #include "editors/modlinecommon.h"
 
 #include "editors/editorslog.h"
+#include "editors/popupcombobox.h"
 #include "editors/stylesheetset.h"
 
 #include <QAbstractItemView>
@@ -29,9 +30,15 @@ void fixPopupWidths(QWidget *form)
 {
     const auto combos = form->findChildren<QComboBox *>();
     for (QComboBox *combo : combos) {
-        combo->view()->setMinimumWidth(
-            std::min(combo->minimumSizeHint().width() + Editors::popupExtraWidth, Editors::popupMaxWidth));
-        combo->view()->setMaximumWidth(Editors::popupMaxWidth);
+        const int minimum =
+            std::min(combo->minimumSizeHint().width() + Editors::popupExtraWidth, Editors::popupMaxWidth);
+        // The forms' own boxes build their lists when first opened; any other gets its list now.
+        if (auto *lazy = dynamic_cast<PopupComboBox *>(combo)) {
+            lazy->setPopupWidths(minimum, Editors::popupMaxWidth);
+        } else {
+            combo->view()->setMinimumWidth(minimum);
+            combo->view()->setMaximumWidth(Editors::popupMaxWidth);
+        }
     }
 }
 

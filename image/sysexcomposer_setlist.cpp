@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <string_view>
+
 using namespace PresetImageCompiler;
 using PresetValue::intOf;
 using PresetValue::textOf;
@@ -86,6 +88,100 @@ void sendText(t_trevalon *x, const char *name, const QByteArray &text)
     setSymbol(x, name, text.constData());
 }
 
+// The parameter keys of the ten keys and the nav key, made once.
+struct PresetKeys
+{
+    QString keyName[10];
+    QString keyPrefix[10];
+    QString keyDisplayMode[10];
+    QString modlinePrefix[10][6];
+    QString navModlinePrefix[6];
+    QString cv[8];
+};
+
+const PresetKeys &presetKeys()
+{
+    static const PresetKeys keys = [] {
+        PresetKeys k;
+        for (int key = 1; key <= 10; ++key) {
+            k.keyName[key - 1] = QString(ImageConstants::KeyNameFormat).arg(key);
+            k.keyPrefix[key - 1] = QString(ImageConstants::KeyPrefixFormat).arg(key);
+            k.keyDisplayMode[key - 1] = QString(ImageConstants::KeyDisplayModeFormat).arg(key);
+            for (int m = 1; m <= 6; ++m)
+                k.modlinePrefix[key - 1][m - 1] = QString(ImageConstants::KeyModlineFormat).arg(key).arg(m);
+        }
+        for (int m = 1; m <= 6; ++m)
+            k.navModlinePrefix[m - 1] = QString(ImageConstants::NavModlineFormat).arg(m);
+        for (int i = 0; i < 8; ++i)
+            k.cv[i] = QString::fromLatin1(cvFields[i][0]);
+        return k;
+    }();
+    return keys;
+}
+
+// The fields of a modline that the composer reads, after the modline's key prefix.
+enum ModlineField {
+    FieldEnable, FieldSource, FieldGain, FieldOffset, FieldTable, FieldMin, FieldMax, FieldSlew,
+    FieldDestination, FieldNote, FieldVelocity, FieldChannel, FieldTranspose, FieldCc, FieldBankMsb,
+    FieldMmcId, FieldMmcFunction, FieldDevice, FieldLedRed, FieldLedGreen, FieldDisplayLinked,
+    FieldCount
+};
+
+// Field names in the order the preset map keeps its keys.
+struct FieldName
+{
+    const char *name;
+    ModlineField field;
+};
+constexpr FieldName sortedFieldNames[FieldCount] = {
+    {"bankmsb", FieldBankMsb},   {"cc", FieldCc},           {"channel", FieldChannel},
+    {"destination", FieldDestination}, {"device", FieldDevice}, {"displaylinked", FieldDisplayLinked},
+    {"enable", FieldEnable},     {"gain", FieldGain},       {"ledgreen", FieldLedGreen},
+    {"ledred", FieldLedRed},     {"max", FieldMax},         {"min", FieldMin},
+    {"mmcfunction", FieldMmcFunction}, {"mmcid", FieldMmcId}, {"note", FieldNote},
+    {"offset", FieldOffset},     {"slew", FieldSlew},       {"source", FieldSource},
+    {"table", FieldTable},       {"transpose", FieldTranspose}, {"velocity", FieldVelocity}};
+
+constexpr bool fieldNamesSorted()
+{
+    for (int f = 1; f < FieldCount; ++f) {
+        if (!(std::string_view(sortedFieldNames[f - 1].name) < std::string_view(sortedFieldNames[f].name)))
+            return false;
+    }
+    return true;
+}
+static_assert(fieldNamesSorted(), "a modline's fields are read in the map's order");
+
+// One modline's values, read in a single walk over the preset keys that begin with its prefix
+// (the map keeps them together and sorted, like the names above); an absent key reads as an
+// empty value.
+class ModlineValues
+{
+public:
+    ModlineValues(const QVariantMap &preset, const QString &prefix)
+    {
+        int f = 0;
+        for (auto it = preset.lowerBound(prefix); it != preset.end() && it.key().startsWith(prefix); ++it) {
+            const QStringView suffix = QStringView(it.key()).mid(prefix.size());
+            while (f < FieldCount && suffix.compare(QLatin1String(sortedFieldNames[f].name)) > 0)
+                ++f;
+            if (f == FieldCount)
+                break;
+            if (suffix == QLatin1String(sortedFieldNames[f].name))
+                m_values[sortedFieldNames[f].field] = &it.value();
+        }
+    }
+
+    const QVariant &value(ModlineField field) const { return m_values[field] ? *m_values[field] : m_empty; }
+    qint32 toInt(ModlineField field) const { return PresetValue::toInt(value(field)); }
+    double toFloat(ModlineField field) const { return PresetValue::toFloat(value(field)); }
+    QByteArray toText(ModlineField field) const { return PresetValue::toText(value(field)); }
+
+private:
+    const QVariant *m_values[FieldCount] = {};
+    const QVariant m_empty;
+};
+
 } // namespace
 
 void SysExComposer::composeScene(t_trevalon *x, int scene, const QVariantMap &preset)
@@ -94,7 +190,7 @@ void SysExComposer::composeScene(t_trevalon *x, int scene, const QVariantMap &pr
     selectPreset(x, scene);
     sendText(x, "Scene_Name", name);
     for (int i = 0; i < 8; ++i) {
-        const QString key = QString::fromLatin1(cvFields[i][0]);
+        const QString &key = presetKeys().cv[i];
         const QString text = preset.contains(key) ? QString::fromUtf8(textOf(preset, key))
                                                   : QString::fromLatin1(cvFields[i][1]);
         writeSceneHeaderByte(x, HeaderCvFirst + i, uchar(cvCodes().value(text, 0)));
@@ -104,15 +200,16 @@ void SysExComposer::composeScene(t_trevalon *x, int scene, const QVariantMap &pr
 
 void SysExComposer::composeKeys(t_trevalon *x, const QVariantMap &preset)
 {
+    const PresetKeys &keys = presetKeys();
     for (int key = 1; key <= 10; ++key) {
         selectKey(x, key);
-        sendText(x, "Key_Name", textOf(preset, QString(ImageConstants::KeyNameFormat).arg(key)));
-        sendText(x, "Prefix_Name", textOf(preset, QString(ImageConstants::KeyPrefixFormat).arg(key)));
-        const int mode = displayModeCode(textOf(preset, QString(ImageConstants::KeyDisplayModeFormat).arg(key)));
+        sendText(x, "Key_Name", textOf(preset, keys.keyName[key - 1]));
+        sendText(x, "Prefix_Name", textOf(preset, keys.keyPrefix[key - 1]));
+        const int mode = displayModeCode(textOf(preset, keys.keyDisplayMode[key - 1]));
         if (mode >= 0)
             setLong(x, "Display_Mode", mode);
         for (int m = 1; m <= 6; ++m)
-            composeModline(x, preset, QString(ImageConstants::KeyModlineFormat).arg(key).arg(m), m, false);
+            composeModline(x, preset, keys.modlinePrefix[key - 1][m - 1], m, false);
     }
 
     selectKey(x, 11);
@@ -124,59 +221,57 @@ void SysExComposer::composeKeys(t_trevalon *x, const QVariantMap &preset)
         setLong(x, "Display_Mode", mode);
     sendText(x, "Prefix_Name", textOf(preset, ImageConstants::NavPrefix));
     for (int m = 1; m <= 6; ++m)
-        composeModline(x, preset, QString(ImageConstants::NavModlineFormat).arg(m), m, true);
+        composeModline(x, preset, keys.navModlinePrefix[m - 1], m, true);
 }
 
 void SysExComposer::composeModline(t_trevalon *x, const QVariantMap &preset, const QString &prefix,
                                    int modline, bool nav)
 {
-    auto field = [&](const char *name) { return QVariant(preset.value(prefix + QLatin1String(name))); };
-    auto intField = [&](const char *name) { return PresetValue::toInt(field(name)); };
-    auto textField = [&](const char *name) { return PresetValue::toText(field(name)); };
+    const ModlineValues fields(preset, prefix);
 
     setLong(x, "Modline", modline);
-    setLong(x, "On", intField("enable"));
-    QByteArray source = textField("source");
+    setLong(x, "On", fields.toInt(FieldEnable));
+    QByteArray source = fields.toText(FieldSource);
     if (nav && source == ImageConstants::NavYIncDecText.data())
         source = ImageConstants::NavYIncDecCompilerName;
     sendText(x, "Source", source);
-    setFloat(x, "Gain", PresetValue::toFloat(field("gain")));
-    setFloat(x, "Offset", PresetValue::toFloat(field("offset")));
-    writeModlineTable(x, tableCode(textField("table")));
-    setLong(x, "Min", intField("min"));
-    setLong(x, "Max", intField("max"));
-    setLong(x, "Slew", intField("slew"));
-    const QByteArray destination = textField("destination");
+    setFloat(x, "Gain", fields.toFloat(FieldGain));
+    setFloat(x, "Offset", fields.toFloat(FieldOffset));
+    writeModlineTable(x, tableCode(fields.toText(FieldTable)));
+    setLong(x, "Min", fields.toInt(FieldMin));
+    setLong(x, "Max", fields.toInt(FieldMax));
+    setLong(x, "Slew", fields.toInt(FieldSlew));
+    const QByteArray destination = fields.toText(FieldDestination);
     sendText(x, "Destination", destination);
 
     if (destination == "Note Set") {
-        setLong(x, "Note_Number", intField("note"));
-        setLong(x, "Note_Velocity", intField("velocity"));
-        setLong(x, "Channel", intField("channel"));
+        setLong(x, "Note_Number", fields.toInt(FieldNote));
+        setLong(x, "Note_Velocity", fields.toInt(FieldVelocity));
+        setLong(x, "Channel", fields.toInt(FieldChannel));
     } else if (destination == "Note Live") {
-        writeModlineShared2(x, uchar(intField("transpose")));
-        setLong(x, "Note_Velocity", intField("velocity"));
-        setLong(x, "Channel", intField("channel"));
+        writeModlineShared2(x, uchar(fields.toInt(FieldTranspose)));
+        setLong(x, "Note_Velocity", fields.toInt(FieldVelocity));
+        setLong(x, "Channel", fields.toInt(FieldChannel));
     } else if (destination == "CC") {
-        setLong(x, "Control_Number", intField("cc"));
-        setLong(x, "Channel", intField("channel"));
+        setLong(x, "Control_Number", fields.toInt(FieldCc));
+        setLong(x, "Channel", fields.toInt(FieldChannel));
     } else if (destination == "Bank") {
-        const qint32 msb = intField("bankmsb");
+        const qint32 msb = fields.toInt(FieldBankMsb);
         setLong(x, "bank_msb", msb);
         if (!nav)
             qCDebug(lcImage) << "bank msb" << msb;
-        setLong(x, "Channel", intField("channel"));
+        setLong(x, "Channel", fields.toInt(FieldChannel));
     } else if (destination == "Program" || destination == "Pitch Bend") {
-        setLong(x, "Channel", intField("channel"));
+        setLong(x, "Channel", fields.toInt(FieldChannel));
     } else if (destination == "MMC") {
-        setLong(x, "MMC_Device_ID", intField("mmcid"));
-        sendText(x, "MMC_Function", textField("mmcfunction"));
+        setLong(x, "MMC_Device_ID", fields.toInt(FieldMmcId));
+        sendText(x, "MMC_Function", fields.toText(FieldMmcFunction));
     }
 
-    sendText(x, "Device", deviceText(textField("device")));
+    sendText(x, "Device", deviceText(fields.toText(FieldDevice)));
     if (!nav) {
-        sendText(x, "LED_Menu_Red", textField("ledred"));
-        sendText(x, "LED_Menu_Green", textField("ledgreen"));
+        sendText(x, "LED_Menu_Red", fields.toText(FieldLedRed));
+        sendText(x, "LED_Menu_Green", fields.toText(FieldLedGreen));
     }
-    setLong(x, "Display_Linked", intField("displaylinked"));
+    setLong(x, "Display_Linked", fields.toInt(FieldDisplayLinked));
 }

@@ -7,8 +7,18 @@ source scripts/common.sh
 install_missing_packages
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON
 cmake --build build-bench -j "$(build_jobs)"
+# Goals are stated for medians of 5 runs on two pinned cores; a benchmark with a goal prints it
+# beside its figure. Arguments replace the repetitions (for example --benchmark_filter=...).
+args=("$@")
+if [ ${#args[@]} -eq 0 ]; then
+    args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+fi
+pin=()
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
+    pin=(taskset -c 0,1)
+fi
 for bench in build-bench/bench/bench_*; do
     [ -f "$bench" ] && [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
-    QT_QPA_PLATFORM=offscreen "$bench" "$@"
+    QT_QPA_PLATFORM=offscreen "${pin[@]}" "$bench" "${args[@]}"
 done

@@ -1,6 +1,6 @@
 // Cost of one source value through a key modline row in hosted mode (gain and offset, a curve,
-// limits, output to a CC destination), which must not allocate, and of the sensor stream through
-// the ten keys' cookers into their sixty rows.
+// limits, output to a CC destination), which must not allocate, of the sensor stream through
+// the ten keys' cookers into their sixty rows, and of building the ten keys.
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "engine/datacooker.h"
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -105,6 +106,28 @@ static void BM_SixtyRowsTenCookers(benchmark::State &state)
     benchmark::DoNotOptimize(received);
 }
 BENCHMARK(BM_SixtyRowsTenCookers)->Unit(benchmark::kMicrosecond);
+
+// The ten keys as the main window builds them (each with its key window, six rows and hosted-mode
+// objects); with `polished`, also the polish requests of their widgets, delivered as the event
+// loop delivers them after the start. Tearing them down is not timed.
+static void BM_BuildTenKeys(benchmark::State &state, bool polished)
+{
+    ManualClock clock;
+    EngineClock::Scope scope(&clock);
+    for (auto _ : state) {
+        auto window = std::make_unique<QWidget>();
+        for (int k = 0; k < 10; ++k)
+            new Key(window.get(), k);
+        if (polished)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+        state.PauseTiming();
+        QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_BuildTenKeys, built, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildTenKeys, polished, true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

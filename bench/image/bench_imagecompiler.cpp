@@ -49,18 +49,24 @@ void compileLargestDownload()
     releaseContext(x);
 }
 
-void BM_CompileLargestDownload(benchmark::State &state)
+// With `printed`, the diagnostics are formatted and written to /dev/null, as a program's standard
+// output would take them; without, they are discarded unformatted.
+void BM_CompileLargestDownload(benchmark::State &state, bool printed)
 {
-    // The diagnostics are still formatted, but not written to the terminal.
-    std::FILE *sink = std::fopen("/dev/null", "w");
-    setDiagnosticStream(sink);
+    std::FILE *sink = printed ? std::fopen("/dev/null", "w") : nullptr;
+    if (sink)
+        setDiagnosticStream(sink);
+    else
+        discardDiagnostics();
     for (auto _ : state)
         compileLargestDownload();
+    state.SetLabel("goal < 3 ms");
     setDiagnosticStream(nullptr);
     if (sink)
         std::fclose(sink);
 }
-BENCHMARK(BM_CompileLargestDownload)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CompileLargestDownload, discarded, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CompileLargestDownload, printed, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -22,12 +22,17 @@ void ensureApplication()
 }
 
 // One standalone download of a full setlist: sixteen presets with all 66 modlines enabled,
-// compiled and handed to a receiver that copies the bytes, as the device's manager does.
-void BM_SetlistCompose(benchmark::State &state)
+// compiled and handed to a receiver that copies the bytes, as the device's manager does. With
+// `printed`, the compiler's diagnostics are formatted and written to /dev/null, as a program's
+// standard output would take them; without, they are discarded unformatted.
+void BM_SetlistCompose(benchmark::State &state, bool printed)
 {
     ensureApplication();
-    std::FILE *sink = std::fopen("/dev/null", "w");
-    PresetImageCompiler::setDiagnosticStream(sink);
+    std::FILE *sink = printed ? std::fopen("/dev/null", "w") : nullptr;
+    if (sink)
+        PresetImageCompiler::setDiagnosticStream(sink);
+    else
+        PresetImageCompiler::discardDiagnostics();
     QList<QVariantMap> setlist;
     for (int i = 0; i < 16; ++i)
         setlist << fullPreset(QStringLiteral("Preset %1").arg(i));
@@ -43,12 +48,14 @@ void BM_SetlistCompose(benchmark::State &state)
                      }, Qt::DirectConnection);
     for (auto _ : state)
         composer.slotComposeAttributeListFromSetlist(setlist, settings, {});
+    state.SetLabel("goal < 5 ms");
     state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
     PresetImageCompiler::setDiagnosticStream(nullptr);
     if (sink)
         std::fclose(sink);
 }
-BENCHMARK(BM_SetlistCompose)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetlistCompose, discarded, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetlistCompose, printed, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

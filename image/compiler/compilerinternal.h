@@ -12,6 +12,53 @@ inline void putBigEndian16(unsigned char *at, int value)
     at[1] = static_cast<unsigned char>(value & 0xFF);
 }
 
+// The name tables a message's text is looked up in, each with its alias list.
+enum Lookup : int {
+    LookupSource,
+    LookupDestination,
+    LookupTable,
+    LookupLedState,
+    LookupMmcFunction,
+    LookupHuiFunction,
+    LookupGarageBandFunction,
+    LookupDevice,
+    LookupCount,
+    NoLookup = -1
+};
+
+inline constexpr int WordUnknown = -2; // not worked out yet
+inline constexpr int NoWord = -1;      // the text names no word of any pattern
+inline constexpr std::int8_t CodeUnknown = -1;
+
+// An interned text and what the compiler has worked out about it, each the first time it was
+// needed: the pattern word it names (case and blank-as-underscore folded as sameName does) and
+// its code in each name table. Interned entries live until the program ends.
+struct SymbolEntry
+{
+    Symbol symbol;
+    std::uint32_t hash;
+    int word;
+    std::int8_t codes[LookupCount];
+};
+
+constexpr SymbolEntry newEntryFields(char *text, std::uint32_t hash)
+{
+    SymbolEntry entry{};
+    entry.symbol.next = nullptr;
+    entry.symbol.text = text;
+    entry.hash = hash;
+    entry.word = WordUnknown;
+    for (std::int8_t &code : entry.codes)
+        code = CodeUnknown;
+    return entry;
+}
+
+// The entry of `text`, interned now if it is new; never null (out of memory gives an entry of
+// the empty text).
+SymbolEntry *internEntry(const char *text);
+// The entry of an interned text, or nullptr when the text was never interned.
+SymbolEntry *findEntry(const char *text);
+
 // printf to the diagnostic stream.
 void diag(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

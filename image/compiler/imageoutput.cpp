@@ -182,6 +182,8 @@ void releaseMessage(unsigned char *message)
 void outletPrint(void *, const Symbol *, int argc, const Atom *argv)
 {
     std::FILE *out = diagnosticStream();
+    if (!out)
+        return;
     for (int i = 0; i < argc; ++i) {
         if (argv[i].type == AtomLong)
             std::fprintf(out, " %ld", long(argv[i].value.l));

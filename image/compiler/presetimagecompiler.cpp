@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace PresetImageCompiler {
 
@@ -63,63 +64,41 @@ const NameTable deviceNames = table(deviceNameRows);
 
 namespace {
 std::FILE *g_diagnostics = nullptr;
-}
+bool g_discardDiagnostics = false;
+} // namespace
 
 void setDiagnosticStream(std::FILE *stream)
 {
     g_diagnostics = stream;
+    g_discardDiagnostics = false;
+}
+
+void discardDiagnostics()
+{
+    g_diagnostics = nullptr;
+    g_discardDiagnostics = true;
 }
 
 std::FILE *diagnosticStream()
 {
+    if (g_discardDiagnostics)
+        return nullptr;
     return g_diagnostics ? g_diagnostics : stdout;
 }
 
 void diag(const char *format, ...)
 {
+    std::FILE *out = diagnosticStream();
+    if (!out)
+        return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(diagnosticStream(), format, args);
+    std::vfprintf(out, format, args);
     va_end(args);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Symbols, names, numbers
-
-namespace {
-Symbol *g_symbolsHead = nullptr;
-Symbol *g_symbolsTail = nullptr;
-char g_emptyText[] = "";
-Symbol g_emptySymbolFallback = {nullptr, g_emptyText};
-} // namespace
-
-const Symbol *internSymbol(const char *text)
-{
-    if (!text)
-        text = "";
-    for (Symbol *s = g_symbolsHead; s; s = s->next) {
-        if (std::strcmp(s->text, text) == 0)
-            return s;
-    }
-    auto *symbol = static_cast<Symbol *>(std::malloc(sizeof(Symbol)));
-    const std::size_t size = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(std::malloc(size));
-    if (!symbol || !copy) {
-        std::free(symbol);
-        std::free(copy);
-        diag("internSymbol: out of memory, [%s] read as an empty text\n", text);
-        return &g_emptySymbolFallback;
-    }
-    std::memcpy(copy, text, size);
-    symbol->next = nullptr;
-    symbol->text = copy;
-    if (g_symbolsTail)
-        g_symbolsTail->next = symbol;
-    else
-        g_symbolsHead = symbol;
-    g_symbolsTail = symbol;
-    return symbol;
-}
 
 bool sameName(const char *a, const char *b)
 {
@@ -196,7 +175,7 @@ bool matchPattern(int argc, const Atom *argv, const PatternItem *pattern)
         if (argv[i].type != pattern[i].type)
             return false;
         if (pattern[i].type == AtomSymbol && pattern[i].text
-            && !sameName(pattern[i].text, argv[i].value.s->text))
+            && (!argv[i].value.s || !sameName(pattern[i].text, argv[i].value.s->text)))
             return false;
     }
     return true;
@@ -355,25 +334,53 @@ void selectScene(t_trevalon *x, std::int32_t n)
     std::memset(node->image, 0, sizeof node->image);
 }
 
-using Handler = void (*)(t_trevalon *x, int argc, const Atom *argv, int arg, const NameTable *table);
+struct LookupSpec
+{
+    const NameTable *table;
+    const AliasList *aliases;
+};
+constexpr LookupSpec lookupSpecs[LookupCount] = {
+    {&sourceNames, &sourceAliases},      {&destinationNames, nullptr}, {&tableNames, nullptr},
+    {&ledStateNames, nullptr},           {&mmcFunctionNames, nullptr}, {&huiFunctionNames, nullptr},
+    {&garageBandFunctionNames, nullptr}, {&deviceNames, nullptr}};
 
-void onDownloadNamed(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+static_assert(sizeof sourceNameRows / sizeof sourceNameRows[0] < 128, "an entry keeps a code in 8 bits");
+
+// lookupSymbol of the entry's text in a table, worked out the first time and kept with the entry.
+int lookupCode(SymbolEntry *entry, Lookup lookup)
+{
+    std::int8_t &code = entry->codes[lookup];
+    if (code == CodeUnknown) {
+        Atom atom{};
+        atom.type = AtomSymbol;
+        atom.value.s = &entry->symbol;
+        code = static_cast<std::int8_t>(
+            lookupSymbol(*lookupSpecs[lookup].table, lookupSpecs[lookup].aliases, atom));
+    }
+    return code;
+}
+
+// The entries of a message's symbol atoms (nullptr for the other atoms) go along with the atoms.
+using Entries = SymbolEntry *const *;
+using Handler = void (*)(t_trevalon *x, int argc, const Atom *argv, Entries entries, int arg, Lookup lookup);
+
+void onDownloadNamed(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     download_file_open(x, symbolText(argv[1]));
     composeDownload(x);
 }
 
-void onDownload(t_trevalon *x, int, const Atom *, int, const NameTable *)
+void onDownload(t_trevalon *x, int, const Atom *, Entries, int, Lookup)
 {
     composeDownload(x);
 }
 
-void onPreset(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onPreset(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     selectScene(x, argv[1].value.l);
 }
 
-void onModline(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *)
+void onModline(t_trevalon *x, int argc, const Atom *argv, Entries, int, Lookup)
 {
     const std::int32_t n = argv[2].value.l;
     if (!needScene(x, argv, argc))
@@ -389,12 +396,12 @@ void onModline(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *
     diag("--- %s key[%d] modline[%d]\n", sceneName(x->scene, x->scene_image), x->key, x->modline_index);
 }
 
-void onKeyNav(t_trevalon *x, int, const Atom *, int, const NameTable *)
+void onKeyNav(t_trevalon *x, int, const Atom *, Entries, int, Lookup)
 {
     x->key = NavKeyIndex;
 }
 
-void onKey(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onKey(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     const std::int32_t n = argv[1].value.l;
     if (n < 0) {
@@ -405,14 +412,14 @@ void onKey(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
     diag("xlate key[%d] to key[%d]\n", n, x->key);
 }
 
-void onOn(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *)
+void onOn(t_trevalon *x, int argc, const Atom *argv, Entries, int, Lookup)
 {
     if (!needScene(x, argv, argc) || !needRecord(x, argv))
         return;
     x->scene->enable[x->key * ModlinesPerKey + x->modline_index] = lowByte(argv[2].value.l);
 }
 
-void onDisplayMode(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *)
+void onDisplayMode(t_trevalon *x, int argc, const Atom *argv, Entries, int, Lookup)
 {
     if (!needScene(x, argv, argc))
         return;
@@ -422,7 +429,7 @@ void onDisplayMode(t_trevalon *x, int argc, const Atom *argv, int, const NameTab
     mode = static_cast<unsigned char>((mode & 0xF0) | low);
 }
 
-void onNavModlineMode(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *)
+void onNavModlineMode(t_trevalon *x, int argc, const Atom *argv, Entries, int, Lookup)
 {
     if (!needScene(x, argv, argc))
         return;
@@ -430,14 +437,14 @@ void onNavModlineMode(t_trevalon *x, int argc, const Atom *argv, int, const Name
     mode = static_cast<unsigned char>((mode & 0x0F) | ((argv[2].value.l & 15) << 4));
 }
 
-void onKeyName(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *)
+void onKeyName(t_trevalon *x, int argc, const Atom *argv, Entries, int, Lookup)
 {
     if (!needScene(x, argv, argc))
         return;
     storePoolText(x, keyRecord(x) + KeyNameIndex, symbolText(argv[2]));
 }
 
-void onPrefixName(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *)
+void onPrefixName(t_trevalon *x, int argc, const Atom *argv, Entries, int, Lookup)
 {
     if (!needScene(x, argv, argc))
         return;
@@ -449,29 +456,29 @@ void onPrefixName(t_trevalon *x, int argc, const Atom *argv, int, const NameTabl
     storePoolText(x, keyRecord(x) + KeyPrefixIndex, text);
 }
 
-void onSceneName(t_trevalon *x, int argc, const Atom *argv, int, const NameTable *)
+void onSceneName(t_trevalon *x, int argc, const Atom *argv, Entries, int, Lookup)
 {
     if (!needScene(x, argv, argc))
         return;
     storePoolText(x, x->scene_image + HeaderNameIndex, symbolText(argv[2]));
 }
 
-void onKeySettingCapped(t_trevalon *x, int, const Atom *argv, int offset, const NameTable *)
+void onKeySettingCapped(t_trevalon *x, int, const Atom *argv, Entries, int offset, Lookup)
 {
     keySettings(x)[offset] = capped(argv[2].value.l);
 }
 
-void onKeySettingByte(t_trevalon *x, int, const Atom *argv, int offset, const NameTable *)
+void onKeySettingByte(t_trevalon *x, int, const Atom *argv, Entries, int offset, Lookup)
 {
     keySettings(x)[offset] = lowByte(argv[2].value.l);
 }
 
-void onSettingsByte(t_trevalon *x, int, const Atom *argv, int offset, const NameTable *)
+void onSettingsByte(t_trevalon *x, int, const Atom *argv, Entries, int offset, Lookup)
 {
     x->settings[offset] = lowByte(argv[2].value.l);
 }
 
-void onSettingsKey(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onSettingsKey(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     const std::int32_t n = argv[3].value.l;
     if (n < 1 || n > KeyCount) {
@@ -482,7 +489,7 @@ void onSettingsKey(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
 }
 
 // Sets or clears one bit of the settings bit field from bit 0 of the value.
-void onSettingsBit(t_trevalon *x, int, const Atom *argv, int bit, const NameTable *)
+void onSettingsBit(t_trevalon *x, int, const Atom *argv, Entries, int bit, Lookup)
 {
     unsigned char &field = x->settings[SetBitField];
     if (argv[2].value.l & 1)
@@ -491,41 +498,41 @@ void onSettingsBit(t_trevalon *x, int, const Atom *argv, int bit, const NameTabl
         field = static_cast<unsigned char>(field & ~(1 << bit));
 }
 
-void onPedalCalibration(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onPedalCalibration(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     writeSettingsPedal(x, lowByte(argv[2].value.l), lowByte(argv[3].value.l), lowByte(argv[4].value.l));
 }
 
-void onGlobalGain(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onGlobalGain(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     toFixed16(argv[2].value.f, x->settings + SetGlobalGain);
 }
 
-void onRecordByte(t_trevalon *x, int, const Atom *argv, int offset, const NameTable *)
+void onRecordByte(t_trevalon *x, int, const Atom *argv, Entries, int offset, Lookup)
 {
     if (unsigned char *record = needRecord(x, argv))
         record[offset] = lowByte(argv[2].value.l);
 }
 
-void onRecordLessOne(t_trevalon *x, int, const Atom *argv, int offset, const NameTable *)
+void onRecordLessOne(t_trevalon *x, int, const Atom *argv, Entries, int offset, Lookup)
 {
     if (unsigned char *record = needRecord(x, argv))
         record[offset] = lessOne(argv[2].value.l);
 }
 
-void onRecordLookup(t_trevalon *x, int, const Atom *argv, int offset, const NameTable *names)
+void onRecordLookup(t_trevalon *x, int, const Atom *argv, Entries entries, int offset, Lookup lookup)
 {
     if (unsigned char *record = needRecord(x, argv))
-        record[offset] = static_cast<unsigned char>(lookupSymbol(*names, nullptr, argv[2]));
+        record[offset] = static_cast<unsigned char>(lookupCode(entries[2], lookup));
 }
 
-void onSource(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onSource(t_trevalon *x, int, const Atom *argv, Entries entries, int, Lookup)
 {
     if (unsigned char *record = needRecord(x, argv))
-        record[RecSource] = static_cast<unsigned char>(lookupSymbol(sourceNames, &sourceAliases, argv[2]));
+        record[RecSource] = static_cast<unsigned char>(lookupCode(entries[2], LookupSource));
 }
 
-void onSlew(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onSlew(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     unsigned char *record = needRecord(x, argv);
     if (!record)
@@ -534,17 +541,17 @@ void onSlew(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
     putBigEndian16(record + RecSlew, n == 0 ? 0 : n / 10 + 1);
 }
 
-void onDevice(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onDevice(t_trevalon *x, int, const Atom *argv, Entries entries, int, Lookup)
 {
     unsigned char *record = needRecord(x, argv);
     if (!record)
         return;
-    const int code = lookupSymbol(deviceNames, nullptr, argv[2]);
+    const int code = lookupCode(entries[2], LookupDevice);
     record[RecLinkedPort] = static_cast<unsigned char>((record[RecLinkedPort] & 0xF0) | (code & 0x0F));
     diag("Device [%s]\n", symbolText(argv[2]));
 }
 
-void onGain(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onGain(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     unsigned char *record = needRecord(x, argv);
     if (!record)
@@ -556,13 +563,13 @@ void onGain(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
     diag("gain [%f]\n", double(value));
 }
 
-void onOffset(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onOffset(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     if (unsigned char *record = needRecord(x, argv))
         toFixed16(argv[2].value.f, record + RecOffset);
 }
 
-void onDisplayLinked(t_trevalon *x, int, const Atom *argv, int, const NameTable *)
+void onDisplayLinked(t_trevalon *x, int, const Atom *argv, Entries, int, Lookup)
 {
     unsigned char *record = needRecord(x, argv);
     if (!record)
@@ -587,86 +594,232 @@ struct Rule
     PatternItem pattern[MaxAtoms + 1];
     Handler handler;
     int arg;
-    const NameTable *table;
+    Lookup lookup;
     bool keepMatching; // the rules after this one are still tried
 };
 
 // Tried in this order; the first rule that matches runs.
-const Rule rules[] = {
-    {{sym("download"), S, End}, onDownloadNamed, 0, nullptr, false},
-    {{sym("download"), End}, onDownload, 0, nullptr, false},
-    {{sym("preset"), L, End}, onPreset, 0, nullptr, false},
-    {{Set, sym("Modline"), L, End}, onModline, 0, nullptr, false},
-    {{sym("key"), sym("nav"), End}, onKeyNav, 0, nullptr, false},
-    {{sym("key"), L, End}, onKey, 0, nullptr, false},
-    {{Set, sym("On"), L, End}, onOn, 0, nullptr, false},
-    {{Set, sym("Display_Mode"), L, End}, onDisplayMode, 0, nullptr, false},
-    {{Set, sym("Nav_Modline_Mode"), L, End}, onNavModlineMode, 0, nullptr, false},
-    {{Set, sym("Key_Name"), S, End}, onKeyName, 0, nullptr, false},
-    {{Set, sym("Prefix_Name"), S, End}, onPrefixName, 0, nullptr, false},
-    {{Set, sym("Dead_X"), L, End}, onKeySettingCapped, KsDeadX, nullptr, false},
-    {{Set, sym("Accel_X"), L, End}, onKeySettingCapped, KsAccelX, nullptr, false},
-    {{Set, sym("Dead_Y"), L, End}, onKeySettingCapped, KsDeadY, nullptr, false},
-    {{Set, sym("Accel_Y"), L, End}, onKeySettingCapped, KsAccelY, nullptr, false},
-    {{Set, sym("On_Sens"), L, End}, onKeySettingByte, KsOnSense, nullptr, false},
-    {{Set, sym("Off_Sens"), L, End}, onKeySettingByte, KsOffSense, nullptr, false},
-    {{Set, sym("Delta"), L, End}, onKeySettingByte, KsDelta, nullptr, false},
-    {{Set, sym("North_On_Thresh"), L, End}, onSettingsByte, SetNorthOn, nullptr, false},
-    {{Set, sym("North_Off_Thresh"), L, End}, onSettingsByte, SetNorthOff, nullptr, false},
-    {{Set, sym("East_On_Thresh"), L, End}, onSettingsByte, SetEastOn, nullptr, false},
-    {{Set, sym("East_Off_Thresh"), L, End}, onSettingsByte, SetEastOff, nullptr, false},
-    {{Set, sym("South_On_Thresh"), L, End}, onSettingsByte, SetSouthOn, nullptr, false},
-    {{Set, sym("South_Off_Thresh"), L, End}, onSettingsByte, SetSouthOff, nullptr, false},
-    {{Set, sym("West_On_Thresh"), L, End}, onSettingsByte, SetWestOn, nullptr, false},
-    {{Set, sym("West_Off_Thresh"), L, End}, onSettingsByte, SetWestOff, nullptr, false},
-    {{Set, sym("key"), sym("keynum"), L, End}, onSettingsKey, 0, nullptr, false},
-    {{Set, sym("Key_Mode"), L, End}, onSettingsByte, SetKeyMode, nullptr, false},
-    {{Set, sym("Key_Response"), L, End}, onSettingsByte, SetKeyResponse, nullptr, false},
-    {{Set, sym("EL_Mode"), L, End}, onSettingsBit, 0, nullptr, false},
-    {{Set, sym("keyL_brightness"), L, End}, onSettingsByte, SetKeyLBrightness, nullptr, false},
-    {{Set, sym("prog_change_display_offset"), L, End}, onSettingsBit, 1, nullptr, false},
-    {{Set, sym("pedalCalibration"), L, L, L, End}, onPedalCalibration, 0, nullptr, false},
-    {{Set, sym("Rot_Slew"), L, End}, onKeySettingCapped, KsRotSlew, nullptr, false},
-    {{Set, sym("Global_Gain"), F, End}, onGlobalGain, 0, nullptr, false},
-    {{Set, sym("progchg_rx_channel"), L, End}, onSettingsByte, SetProgChgChannel, nullptr, false},
-    {{Set, sym("Note_Channel"), L, End}, onRecordLessOne, RecChannel, nullptr, false},
-    {{Set, sym("Note_Velocity"), L, End}, onRecordByte, RecShared1, nullptr, false},
-    {{Set, sym("Note_Live_Velocity"), L, End}, onRecordByte, RecShared1, nullptr, false},
-    {{Set, sym("Velocity"), L, End}, onRecordByte, RecShared1, nullptr, false},
-    {{Set, sym("Note_Number"), L, End}, onRecordByte, RecShared2, nullptr, false},
-    {{Set, sym("Channel"), L, End}, onRecordLessOne, RecChannel, nullptr, false},
-    {{Set, sym("Control_Channel"), L, End}, onRecordLessOne, RecChannel, nullptr, false},
-    {{Set, sym("Bank_Channel"), L, End}, onRecordLessOne, RecChannel, nullptr, false},
-    {{Set, sym("Bend_Channel"), L, End}, onRecordLessOne, RecChannel, nullptr, false},
-    {{Set, sym("Program_Channel"), L, End}, onRecordLessOne, RecChannel, nullptr, false},
-    {{Set, sym("Control_Number"), L, End}, onRecordByte, RecShared1, nullptr, false},
-    {{Set, sym("MMC_Device_ID"), L, End}, onRecordByte, RecShared2, nullptr, false},
-    {{Set, sym("MMC_Function"), S, End}, onRecordLookup, RecShared1, &mmcFunctionNames, false},
-    {{Set, sym("Garageband_Function"), S, End}, onRecordLookup, RecShared1, &garageBandFunctionNames, false},
-    {{Set, sym("HUI_Function"), S, End}, onRecordLookup, RecShared1, &huiFunctionNames, false},
-    {{Set, sym("HUI_Track"), L, End}, onRecordLessOne, RecShared2, nullptr, false},
-    {{Set, sym("bank_msb"), L, End}, onRecordByte, RecShared1, nullptr, true},
-    {{Set, sym("Min"), L, End}, onRecordByte, RecMin, nullptr, false},
-    {{Set, sym("Max"), L, End}, onRecordByte, RecMax, nullptr, false},
-    {{Set, sym("Slew"), L, End}, onSlew, 0, nullptr, false},
-    {{Set, sym("Source"), S, End}, onSource, 0, nullptr, false},
-    {{Set, sym("Device"), S, End}, onDevice, 0, nullptr, false},
-    {{Set, sym("Control_Device"), S, End}, onDevice, 0, nullptr, false},
-    {{Set, sym("Note_Live_Device"), S, End}, onDevice, 0, nullptr, false},
-    {{Set, sym("Bank_Device"), S, End}, onDevice, 0, nullptr, false},
-    {{Set, sym("Program_Device"), S, End}, onDevice, 0, nullptr, false},
-    {{Set, sym("Bend_Device_ID"), S, End}, onDevice, 0, nullptr, false},
-    {{Set, sym("Bend_Device"), S, End}, onDevice, 0, nullptr, false},
-    {{Set, sym("Destination"), S, End}, onRecordLookup, RecDest, &destinationNames, false},
-    {{Set, sym("Table"), S, End}, onRecordLookup, RecTable, &tableNames, false},
-    {{Set, sym("Gain"), F, End}, onGain, 0, nullptr, false},
-    {{Set, sym("Offset"), F, End}, onOffset, 0, nullptr, false},
-    {{Set, sym("LED_Menu_Green"), S, End}, onRecordLookup, RecLedGreen, &ledStateNames, false},
-    {{Set, sym("LED_Menu_Red"), S, End}, onRecordLookup, RecLedRed, &ledStateNames, false},
-    {{Set, sym("Display_Linked"), L, End}, onDisplayLinked, 0, nullptr, false},
-    {{Set, sym("Scene_Name"), S, End}, onSceneName, 0, nullptr, false},
+constexpr Rule rules[] = {
+    {{sym("download"), S, End}, onDownloadNamed, 0, NoLookup, false},
+    {{sym("download"), End}, onDownload, 0, NoLookup, false},
+    {{sym("preset"), L, End}, onPreset, 0, NoLookup, false},
+    {{Set, sym("Modline"), L, End}, onModline, 0, NoLookup, false},
+    {{sym("key"), sym("nav"), End}, onKeyNav, 0, NoLookup, false},
+    {{sym("key"), L, End}, onKey, 0, NoLookup, false},
+    {{Set, sym("On"), L, End}, onOn, 0, NoLookup, false},
+    {{Set, sym("Display_Mode"), L, End}, onDisplayMode, 0, NoLookup, false},
+    {{Set, sym("Nav_Modline_Mode"), L, End}, onNavModlineMode, 0, NoLookup, false},
+    {{Set, sym("Key_Name"), S, End}, onKeyName, 0, NoLookup, false},
+    {{Set, sym("Prefix_Name"), S, End}, onPrefixName, 0, NoLookup, false},
+    {{Set, sym("Dead_X"), L, End}, onKeySettingCapped, KsDeadX, NoLookup, false},
+    {{Set, sym("Accel_X"), L, End}, onKeySettingCapped, KsAccelX, NoLookup, false},
+    {{Set, sym("Dead_Y"), L, End}, onKeySettingCapped, KsDeadY, NoLookup, false},
+    {{Set, sym("Accel_Y"), L, End}, onKeySettingCapped, KsAccelY, NoLookup, false},
+    {{Set, sym("On_Sens"), L, End}, onKeySettingByte, KsOnSense, NoLookup, false},
+    {{Set, sym("Off_Sens"), L, End}, onKeySettingByte, KsOffSense, NoLookup, false},
+    {{Set, sym("Delta"), L, End}, onKeySettingByte, KsDelta, NoLookup, false},
+    {{Set, sym("North_On_Thresh"), L, End}, onSettingsByte, SetNorthOn, NoLookup, false},
+    {{Set, sym("North_Off_Thresh"), L, End}, onSettingsByte, SetNorthOff, NoLookup, false},
+    {{Set, sym("East_On_Thresh"), L, End}, onSettingsByte, SetEastOn, NoLookup, false},
+    {{Set, sym("East_Off_Thresh"), L, End}, onSettingsByte, SetEastOff, NoLookup, false},
+    {{Set, sym("South_On_Thresh"), L, End}, onSettingsByte, SetSouthOn, NoLookup, false},
+    {{Set, sym("South_Off_Thresh"), L, End}, onSettingsByte, SetSouthOff, NoLookup, false},
+    {{Set, sym("West_On_Thresh"), L, End}, onSettingsByte, SetWestOn, NoLookup, false},
+    {{Set, sym("West_Off_Thresh"), L, End}, onSettingsByte, SetWestOff, NoLookup, false},
+    {{Set, sym("key"), sym("keynum"), L, End}, onSettingsKey, 0, NoLookup, false},
+    {{Set, sym("Key_Mode"), L, End}, onSettingsByte, SetKeyMode, NoLookup, false},
+    {{Set, sym("Key_Response"), L, End}, onSettingsByte, SetKeyResponse, NoLookup, false},
+    {{Set, sym("EL_Mode"), L, End}, onSettingsBit, 0, NoLookup, false},
+    {{Set, sym("keyL_brightness"), L, End}, onSettingsByte, SetKeyLBrightness, NoLookup, false},
+    {{Set, sym("prog_change_display_offset"), L, End}, onSettingsBit, 1, NoLookup, false},
+    {{Set, sym("pedalCalibration"), L, L, L, End}, onPedalCalibration, 0, NoLookup, false},
+    {{Set, sym("Rot_Slew"), L, End}, onKeySettingCapped, KsRotSlew, NoLookup, false},
+    {{Set, sym("Global_Gain"), F, End}, onGlobalGain, 0, NoLookup, false},
+    {{Set, sym("progchg_rx_channel"), L, End}, onSettingsByte, SetProgChgChannel, NoLookup, false},
+    {{Set, sym("Note_Channel"), L, End}, onRecordLessOne, RecChannel, NoLookup, false},
+    {{Set, sym("Note_Velocity"), L, End}, onRecordByte, RecShared1, NoLookup, false},
+    {{Set, sym("Note_Live_Velocity"), L, End}, onRecordByte, RecShared1, NoLookup, false},
+    {{Set, sym("Velocity"), L, End}, onRecordByte, RecShared1, NoLookup, false},
+    {{Set, sym("Note_Number"), L, End}, onRecordByte, RecShared2, NoLookup, false},
+    {{Set, sym("Channel"), L, End}, onRecordLessOne, RecChannel, NoLookup, false},
+    {{Set, sym("Control_Channel"), L, End}, onRecordLessOne, RecChannel, NoLookup, false},
+    {{Set, sym("Bank_Channel"), L, End}, onRecordLessOne, RecChannel, NoLookup, false},
+    {{Set, sym("Bend_Channel"), L, End}, onRecordLessOne, RecChannel, NoLookup, false},
+    {{Set, sym("Program_Channel"), L, End}, onRecordLessOne, RecChannel, NoLookup, false},
+    {{Set, sym("Control_Number"), L, End}, onRecordByte, RecShared1, NoLookup, false},
+    {{Set, sym("MMC_Device_ID"), L, End}, onRecordByte, RecShared2, NoLookup, false},
+    {{Set, sym("MMC_Function"), S, End}, onRecordLookup, RecShared1, LookupMmcFunction, false},
+    {{Set, sym("Garageband_Function"), S, End}, onRecordLookup, RecShared1, LookupGarageBandFunction, false},
+    {{Set, sym("HUI_Function"), S, End}, onRecordLookup, RecShared1, LookupHuiFunction, false},
+    {{Set, sym("HUI_Track"), L, End}, onRecordLessOne, RecShared2, NoLookup, false},
+    {{Set, sym("bank_msb"), L, End}, onRecordByte, RecShared1, NoLookup, true},
+    {{Set, sym("Min"), L, End}, onRecordByte, RecMin, NoLookup, false},
+    {{Set, sym("Max"), L, End}, onRecordByte, RecMax, NoLookup, false},
+    {{Set, sym("Slew"), L, End}, onSlew, 0, NoLookup, false},
+    {{Set, sym("Source"), S, End}, onSource, 0, NoLookup, false},
+    {{Set, sym("Device"), S, End}, onDevice, 0, NoLookup, false},
+    {{Set, sym("Control_Device"), S, End}, onDevice, 0, NoLookup, false},
+    {{Set, sym("Note_Live_Device"), S, End}, onDevice, 0, NoLookup, false},
+    {{Set, sym("Bank_Device"), S, End}, onDevice, 0, NoLookup, false},
+    {{Set, sym("Program_Device"), S, End}, onDevice, 0, NoLookup, false},
+    {{Set, sym("Bend_Device_ID"), S, End}, onDevice, 0, NoLookup, false},
+    {{Set, sym("Bend_Device"), S, End}, onDevice, 0, NoLookup, false},
+    {{Set, sym("Destination"), S, End}, onRecordLookup, RecDest, LookupDestination, false},
+    {{Set, sym("Table"), S, End}, onRecordLookup, RecTable, LookupTable, false},
+    {{Set, sym("Gain"), F, End}, onGain, 0, NoLookup, false},
+    {{Set, sym("Offset"), F, End}, onOffset, 0, NoLookup, false},
+    {{Set, sym("LED_Menu_Green"), S, End}, onRecordLookup, RecLedGreen, LookupLedState, false},
+    {{Set, sym("LED_Menu_Red"), S, End}, onRecordLookup, RecLedRed, LookupLedState, false},
+    {{Set, sym("Display_Linked"), L, End}, onDisplayLinked, 0, NoLookup, false},
+    {{Set, sym("Scene_Name"), S, End}, onSceneName, 0, NoLookup, false},
 };
-static_assert(sizeof rules / sizeof rules[0] == 72, "the dispatch table has 72 patterns");
+constexpr int RuleCount = int(sizeof rules / sizeof rules[0]);
+static_assert(RuleCount == 72, "the dispatch table has 72 patterns");
+
+constexpr bool everyPatternBeginsWithAName()
+{
+    for (const Rule &rule : rules) {
+        if (rule.pattern[0].type != AtomSymbol || !rule.pattern[0].text)
+            return false;
+    }
+    return true;
+}
+static_assert(everyPatternBeginsWithAName(), "the dispatch index files rules by their first word");
+
+// The rule table as the dispatch reads it: the named pattern items as word numbers (texts that
+// sameName finds equal share one word), and for each first word and second word the rules that
+// can match a message beginning with them, in table order. Built once; a message's symbols
+// then resolve to their words once per text, and a message tries only its few candidates.
+class DispatchIndex
+{
+public:
+    DispatchIndex()
+    {
+        for (int r = 0; r < RuleCount; ++r) {
+            Compiled &rule = m_rules[r];
+            while (rules[r].pattern[rule.items].type != -1)
+                ++rule.items;
+            for (int i = 0; i < rule.items; ++i) {
+                const PatternItem &item = rules[r].pattern[i];
+                rule.types[i] = item.type;
+                rule.words[i] = item.type == AtomSymbol && item.text ? addWord(item.text) : NoWord;
+            }
+        }
+        std::vector<int> firstSlot(std::size_t(m_wordCount), -1);
+        for (const Compiled &rule : m_rules) {
+            if (firstSlot[std::size_t(rule.words[0])] < 0)
+                firstSlot[std::size_t(rule.words[0])] = m_firstWordCount++;
+        }
+        m_firstSlot = firstSlot;
+        m_ranges.resize(std::size_t(m_firstWordCount) * std::size_t(m_wordCount + 1));
+        for (int w0 = 0; w0 < m_wordCount; ++w0) {
+            if (firstSlot[std::size_t(w0)] < 0)
+                continue;
+            for (int w1 = NoWord; w1 < m_wordCount; ++w1) {
+                Range &range = m_ranges[rangeIndex(firstSlot[std::size_t(w0)], w1)];
+                range.start = int(m_candidates.size());
+                for (int r = 0; r < RuleCount; ++r) {
+                    const Compiled &rule = m_rules[r];
+                    const int second = rule.items > 1 ? rule.words[1] : NoWord;
+                    if (rule.words[0] == w0 && (second == NoWord || second == w1))
+                        m_candidates.push_back(static_cast<std::uint8_t>(r));
+                }
+                range.count = int(m_candidates.size()) - range.start;
+            }
+        }
+    }
+
+    // The word an entry's text names, worked out once per entry.
+    int wordOf(SymbolEntry *entry) const
+    {
+        if (entry->word == WordUnknown) {
+            entry->word = NoWord;
+            for (int w = 0; w < m_wordCount; ++w) {
+                if (sameName(m_words[w], entry->symbol.text)) {
+                    entry->word = w;
+                    break;
+                }
+            }
+        }
+        return entry->word;
+    }
+
+    // Runs the first rule that matches (and the ones after a rule that keeps matching).
+    void dispatch(t_trevalon *x, int argc, const Atom *argv, Entries entries) const
+    {
+        if (argc < 1 || argv[0].type != AtomSymbol)
+            return;
+        const int first = wordOf(entries[0]);
+        if (first == NoWord || m_firstSlot[std::size_t(first)] < 0)
+            return;
+        const int second = argc > 1 && argv[1].type == AtomSymbol ? wordOf(entries[1]) : NoWord;
+        const Range &range = m_ranges[rangeIndex(m_firstSlot[std::size_t(first)], second)];
+        for (int c = range.start; c < range.start + range.count; ++c) {
+            const Rule &rule = rules[m_candidates[std::size_t(c)]];
+            if (!matches(m_rules[m_candidates[std::size_t(c)]], argc, argv, entries))
+                continue;
+            rule.handler(x, argc, argv, entries, rule.arg, rule.lookup);
+            if (!rule.keepMatching)
+                return;
+        }
+    }
+
+private:
+    struct Compiled
+    {
+        int items = 0;
+        int types[MaxAtoms] = {};
+        int words[MaxAtoms] = {};
+    };
+    struct Range
+    {
+        int start = 0;
+        int count = 0;
+    };
+
+    int addWord(const char *text)
+    {
+        for (int w = 0; w < m_wordCount; ++w) {
+            if (sameName(m_words[w], text))
+                return w;
+        }
+        m_words[m_wordCount] = text;
+        return m_wordCount++;
+    }
+
+    std::size_t rangeIndex(int firstSlot, int secondWord) const
+    {
+        return std::size_t(firstSlot) * std::size_t(m_wordCount + 1) + std::size_t(secondWord + 1);
+    }
+
+    bool matches(const Compiled &rule, int argc, const Atom *argv, Entries entries) const
+    {
+        if (rule.items != argc)
+            return false;
+        for (int i = 0; i < argc; ++i) {
+            if (argv[i].type != rule.types[i])
+                return false;
+            if (rule.words[i] != NoWord && wordOf(entries[i]) != rule.words[i])
+                return false;
+        }
+        return true;
+    }
+
+    // At most one word per named item of the table.
+    const char *m_words[RuleCount * MaxAtoms] = {};
+    int m_wordCount = 0;
+    Compiled m_rules[RuleCount];
+    std::vector<int> m_firstSlot;
+    int m_firstWordCount = 0;
+    std::vector<Range> m_ranges;
+    std::vector<std::uint8_t> m_candidates;
+};
+
+const DispatchIndex &dispatchIndex()
+{
+    static const DispatchIndex index;
+    return index;
+}
 
 } // namespace
 
@@ -682,6 +835,7 @@ void attribute(t_trevalon *x, int count, ...)
         return;
     }
     Atom atoms[MaxAtoms] = {};
+    SymbolEntry *entries[MaxAtoms] = {};
     va_list args;
     va_start(args, count);
     for (int i = 0; i < count; ++i) {
@@ -700,31 +854,42 @@ void attribute(t_trevalon *x, int count, ...)
             break;
         }
         case AtomSymbol:
-            atoms[i].value.s = internSymbol(va_arg(args, const char *));
+            entries[i] = internEntry(va_arg(args, const char *));
+            atoms[i].value.s = &entries[i]->symbol;
             break;
         default:
             // The value's type is unknown, so nothing further can be read.
             va_end(args);
             diag("attribute: unknown type %d\n", type);
-            std::fflush(diagnosticStream());
+            if (std::FILE *out = diagnosticStream())
+                std::fflush(out);
             return;
         }
     }
     va_end(args);
-    dispatchMessage(x, static_cast<std::int16_t>(count < 0 ? 0 : count), atoms);
+    dispatchIndex().dispatch(x, count < 0 ? 0 : count, atoms, entries);
 }
 
 void dispatchMessage(t_trevalon *x, std::int16_t argc, const Atom *argv)
 {
     if (!x || argc < 0 || argc > MaxAtoms)
         return;
-    for (const Rule &rule : rules) {
-        if (!matchPattern(argc, argv, rule.pattern))
+    // A symbol that was not interned here (or none at all, which reads as the empty text) is
+    // worked out for this message alone.
+    static char emptyText[] = "";
+    SymbolEntry scratch[MaxAtoms];
+    SymbolEntry *entries[MaxAtoms] = {};
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i].type != AtomSymbol)
             continue;
-        rule.handler(x, argc, argv, rule.arg, rule.table);
-        if (!rule.keepMatching)
-            return;
+        char *text = argv[i].value.s && argv[i].value.s->text ? argv[i].value.s->text : emptyText;
+        entries[i] = findEntry(text);
+        if (!entries[i]) {
+            scratch[i] = newEntryFields(text, 0);
+            entries[i] = &scratch[i];
+        }
     }
+    dispatchIndex().dispatch(x, argc, argv, entries);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -125,7 +125,12 @@ unsigned char *takeSettingsMessage(int *length);
 void releaseMessage(unsigned char *message);
 
 // Where diagnostics go; standard output unless changed (benchmarks and tests may redirect).
+// A null stream is standard output again.
 void setDiagnosticStream(std::FILE *stream);
+// Until the next setDiagnosticStream, diagnostics are neither formatted nor written, for callers
+// that read none of them.
+void discardDiagnostics();
+// nullptr while diagnostics are discarded.
 std::FILE *diagnosticStream();
 
 } // namespace PresetImageCompiler

@@ -11,6 +11,7 @@
 #include "engine/navdatacooker.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 
 using namespace ModlineVocabulary;
 
@@ -81,6 +82,10 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
 
 EditorHarness::~EditorHarness()
 {
+    // Every new widget queues a polish request that the program's event loop delivers; a test
+    // rarely runs the loop, and each widget destroyed with its request still queued searches
+    // the whole queue, which for the thousands of widgets of ten keys takes quadratic time.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
     // The editors go before the clock they took their timers from.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     delete formatter;

@@ -174,7 +174,7 @@ void tst_Key::shownRows()
 {
     QFETCH(QList<int>, enabled);
     QFETCH(int, rows);
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     h.setMode(standalone);
     QVariantMap preset;
     for (int m = 1; m <= 6; ++m)
@@ -194,7 +194,7 @@ void tst_Key::shownRows()
 
 void tst_Key::addAndDelete()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     h.setMode(standalone);
     Key *k = h.key(0);
     QSignalSpy deletes(k, &Key::signalDeleteModline);
@@ -231,7 +231,7 @@ void tst_Key::addAndDelete()
 
 void tst_Key::openWindowPlacement()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     Key *k = h.key(0);
     QSignalSpy selected(k, &Key::signalKeySelected);
     k->keyWindow()->move(1500, 300);
@@ -274,7 +274,7 @@ void tst_Key::selection()
 
 void tst_Key::displaySettingsWidth()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 2);
     Key *k = h.key(1);
     QCheckBox *toggle = k->keyWindowForm().ledDisplayCheckBox;
     k->slotOpenWindow();
@@ -322,7 +322,7 @@ void tst_Key::counter()
     QFETCH(int, start);
     QFETCH(QStringList, requests);
     QFETCH(QList<int>, values);
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     h.setMode(hosted);
     Key *k = h.key(0);
     const KeyWindowForm &f = k->keyWindowForm();
@@ -353,7 +353,7 @@ void tst_Key::counter()
 
 void tst_Key::nameStores()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     h.setMode(standalone);
     Key *k = h.key(0);
     QLineEdit *box = k->keyBoxForm().keyName;
@@ -378,7 +378,7 @@ void tst_Key::nameStores()
 
 void tst_Key::fieldStores()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 3);
     h.setMode(standalone);
     Key *k = h.key(2);
     const KeyWindowForm &f = k->keyWindowForm();
@@ -412,7 +412,7 @@ void tst_Key::fieldStores()
 void tst_Key::recallStoresNothing()
 {
     for (const QString &mode : {hosted, standalone}) {
-        EditorHarness h(false, 4);
+        EditorHarness h(false, 1);
         h.setMode(mode);
         h.library.clear();
         QSignalSpy stores(h.key(0), &Key::signalStoreValue);
@@ -428,7 +428,7 @@ void tst_Key::recallStoresNothing()
 
 void tst_Key::recallOfBadValues()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     h.setMode(hosted);
     Key *k = h.key(0);
     const KeyWindowForm &f = k->keyWindowForm();
@@ -460,7 +460,7 @@ void tst_Key::recallOfBadValues()
 void tst_Key::recallDisplayLink()
 {
     for (const QString &mode : {hosted, standalone}) {
-        EditorHarness h(false, 2);
+        EditorHarness h(false, 1);
         h.setMode(mode);
         Key *k = h.key(0);
         h.recall(row(0, 2, {{"displaylinked", true}}));
@@ -484,7 +484,7 @@ void tst_Key::recallDisplayLink()
 
 void tst_Key::displayManagerSettings()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     h.setMode(hosted);
     Key *k = h.key(0);
     h.recall(presetA());
@@ -635,7 +635,7 @@ void tst_Key::standaloneRecallKeepsLiveState()
 
 void tst_Key::releaseResetsLastValues()
 {
-    EditorHarness h(false, 4);
+    EditorHarness h(false, 1);
     h.setMode(hosted);
     Key *k = h.key(0);
     h.recall(presetA());

@@ -97,6 +97,8 @@ private slots:
     void slewAndDelay();
     void randomOnZero();
     void liveDisplaysCatchUpWhenShown();
+    void popupListWidths_data();
+    void popupListWidths();
 };
 
 void tst_Modline::construction()
@@ -853,6 +855,39 @@ void tst_Modline::liveDisplaysCatchUpWhenShown()
     rig.row->slotTransformSource(31, 0, QStringLiteral("Pressure Live"));
     QCOMPARE(rig.row->form().raw->value(), 31);
     QCOMPARE(rig.row->form().outputvalue->value(), 62);
+}
+
+void tst_Modline::popupListWidths_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"initmode", "source", "table", "destination", "dest_mmcfunction", "dest_device",
+                             "ledgreen", "ledred"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Every list menu opens at least as wide as its contents, up to 150 pixels. The lists are built
+// when first opened (the port menu's already holds its icon size), and a list that exists when
+// the row connects takes the widths at once.
+void tst_Modline::popupListWidths()
+{
+    QFETCH(QString, name);
+    Rig rig(hosted);
+    auto *combo = rig.row->findChild<QComboBox *>(name);
+    QVERIFY(combo);
+    const int minimum = std::min(combo->minimumSizeHint().width() + 35, 150);
+    QCOMPARE(combo->findChild<QAbstractItemView *>() != nullptr, name == QLatin1String("dest_device"));
+    combo->showPopup();
+    QCOMPARE(combo->view()->minimumWidth(), minimum);
+    QCOMPARE(combo->view()->maximumWidth(), 150);
+    combo->hidePopup();
+
+    // As after the main window widened a refilled menu: the row's widths hold again.
+    rig.row->slotDisconnectElements();
+    combo->view()->setMinimumWidth(999);
+    combo->view()->setMaximumWidth(999);
+    rig.row->slotConnectElements();
+    QCOMPARE(combo->view()->minimumWidth(), minimum);
+    QCOMPARE(combo->view()->maximumWidth(), 150);
 }
 
 QTEST_MAIN(tst_Modline)

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <array>
 #include <functional>
 
 using namespace PresetImageCompiler;
@@ -40,6 +41,8 @@ private slots:
     void poolNeverOverruns();
     void directWritesNeedSelection();
     void gainPrintsFixedPoint();
+    void discardedDiagnostics();
+    void callerBuiltAtoms();
 };
 
 namespace {
@@ -580,6 +583,62 @@ void tst_ImageCompiler::gainPrintsFixedPoint()
     setSymbol(x, "Device", "Trevalon_USB_MIDI");
     QVERIFY2(out.text().contains("set fixed point -1.000000: ffff:0\ngain [-1.000000]\nDevice [Trevalon_USB_MIDI]\n"),
              qPrintable(out.text()));
+}
+
+void tst_ImageCompiler::discardedDiagnostics()
+{
+    DiagnosticCapture out;
+    Context x;
+    discardDiagnostics();
+    QCOMPARE(diagnosticStream(), nullptr);
+    // Messages that print take effect as always, and nothing is written anywhere.
+    selectFirstModline(x);
+    attribute(x, 2, AtomSymbol, "key", 7, 1); // an unknown type
+    selectPreset(x, 0);                       // a duplicate scene
+    setLong(x, "Modline", 1);
+    setFloat(x, "Gain", 1.5);
+    QCOMPARE(bytesAt(x, Area::Record, RecGain, 4).toHex(), QByteArray("00018000"));
+    QCOMPARE(out.text(), QString());
+    setDiagnosticStream(nullptr);
+    QCOMPARE(diagnosticStream(), stdout);
+}
+
+// Atoms a caller builds itself for dispatchMessage: symbols whose texts were never interned match
+// as interned ones do, and a symbol atom without a symbol reads as the empty text.
+void tst_ImageCompiler::callerBuiltAtoms()
+{
+    DiagnosticCapture quiet;
+    Context x;
+    selectFirstModline(x);
+    char setText[] = "sET";
+    char nameText[] = "nOTE nUMBER";
+    const Symbol set{nullptr, setText};
+    const Symbol name{nullptr, nameText};
+    auto symbolAtom = [](const Symbol *s) {
+        Atom a{};
+        a.type = AtomSymbol;
+        a.value.s = s;
+        return a;
+    };
+    Atom number{};
+    number.type = AtomLong;
+    number.value.l = 60;
+    const Atom noteNumber[] = {symbolAtom(&set), symbolAtom(&name), number};
+    dispatchMessage(x, 3, noteNumber);
+    QCOMPARE(int(x->modline[RecShared2]), 60);
+
+    const Atom unnamed[] = {symbolAtom(&set), symbolAtom(nullptr), number};
+    QVERIFY(!matchPattern(3, unnamed, std::array<PatternItem, 4>{{{AtomSymbol, "set"}, {AtomSymbol, "Max"},
+                                                                  {AtomLong, nullptr}, {-1, nullptr}}}.data()));
+    dispatchMessage(x, 3, unnamed);
+    QCOMPARE(int(x->modline[RecMax]), 0);
+
+    setSymbol(x, "Source", "Pedal");
+    char sourceText[] = "Source";
+    const Symbol source{nullptr, sourceText};
+    const Atom noSource[] = {symbolAtom(&set), symbolAtom(&source), symbolAtom(nullptr)};
+    dispatchMessage(x, 3, noSource);
+    QCOMPARE(int(x->modline[RecSource]), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ImageCompiler)

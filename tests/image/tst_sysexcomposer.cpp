@@ -53,6 +53,7 @@ private slots:
     void setlistPedalTableIgnored();
     void setlistNotConnected();
     void setlistSettingsFirst();
+    void setlistOutputUnchanged();
     void presetsSentReleasesAndCompletes();
 
 private:
@@ -777,6 +778,51 @@ void tst_SysExComposer::setlistSettingsFirst()
     }
     QCOMPARE(takeImage(), QByteArray());
     QCOMPARE(takeSettings(), QByteArray());
+}
+
+namespace {
+// Compares `actual` with a reference file of tests/image/data; on a difference it leaves the
+// actual bytes beside the test program as <name>.actual for a look with a diff tool.
+void compareWithReference(const QString &name, const QByteArray &actual)
+{
+    QFile file(QStringLiteral(TREVALON_IMAGE_TEST_DATA "/") + name);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray expected = file.readAll();
+    if (actual == expected)
+        return;
+    QFile out(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name + QStringLiteral(".actual"));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(actual);
+    int at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    QFAIL(qPrintable(QStringLiteral("%1 differs from byte %2 on (%3 bytes, %4 expected); written to %5")
+                         .arg(name).arg(at).arg(actual.size()).arg(expected.size()).arg(out.fileName())));
+}
+} // namespace
+
+void tst_SysExComposer::setlistOutputUnchanged()
+{
+    // A full setlist of sixteen presets that reach every path of the composer and compiler: the
+    // bytes on the wire, the diagnostics and the debug lines stay exactly as recorded.
+    QList<QVariantMap> setlist;
+    for (int n = 0; n < 16; ++n)
+        setlist << variedPreset(n);
+    DiagnosticCapture out;
+    LogCapture log;
+    Rig rig;
+    rig.composer.slotComposeAttributeListFromSetlist(setlist, settingsDocument(exampleGlobalSettings()), {});
+    QCOMPARE(rig.recorder.messages.size(), 2);
+    const ZelMessage::Image image = ZelMessage::decodeImage(rig.recorder.messages.at(1));
+    QVERIFY2(image.ok, qPrintable(image.error));
+    QCOMPARE(image.scenes.size(), 16);
+    const QString printed = out.text();
+    QVERIFY(printed.contains(QStringLiteral("bizarre")));
+    QVERIFY(printed.contains(QStringLiteral("Error: Duplicate")) == false);
+    compareWithReference(QStringLiteral("setlist16.syx"), rig.recorder.messages.join());
+    compareWithReference(QStringLiteral("setlist16.txt"),
+                         printed.toUtf8() + "-- debug lines --\n" + log.lines().join(QLatin1Char('\n')).toUtf8()
+                             + '\n');
 }
 
 void tst_SysExComposer::presetsSentReleasesAndCompletes()
