@@ -158,7 +158,7 @@ void BM_LedStream(benchmark::State &state)
     state.counters["led_msgs_per_cc"] = double(rig.ledOut) / ccs;
     state.counters["midi_per_cc"] = double(rig.midiOut) / ccs;
     // Messages the sink still held after the last control change, and how long they take to go.
-    state.counters["queued_at_end"] = rig.sink.queuedCount();
+    state.counters["backlog_msgs"] = rig.sink.queuedCount();
     int drainMs = 0;
     while (rig.sink.queuedCount() > 0) {
         rig.clock.advance(1);
