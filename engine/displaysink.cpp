@@ -12,6 +12,19 @@ QList<MIDIPacket> placeholders(int count)
     return QList<MIDIPacket>(count, MIDIPacket::make(0xFF, 0xFF, 0xFF));
 }
 
+bool isLedMessage(const MIDIPacket &packet, int controller)
+{
+    return packet.status() == EngineOutput::controlChange && packet.d1() == controller;
+}
+
+// The three messages of one LED command start at packets[i], in their order.
+bool ledCommandAt(const QList<MIDIPacket> &packets, qsizetype i)
+{
+    using namespace EngineOutput;
+    return i + 2 < packets.size() && isLedMessage(packets.at(i), ledNumberController)
+        && isLedMessage(packets.at(i + 1), ledColourController) && isLedMessage(packets.at(i + 2), ledModeController);
+}
+
 } // namespace
 
 DisplaySink::DisplaySink(QObject *parent)
@@ -39,12 +52,59 @@ bool DisplaySink::isDrainActive() const
     return m_drain->isActive();
 }
 
+QList<MIDIPacket> DisplaySink::pendingMessages() const
+{
+    using namespace EngineOutput;
+    QList<MIDIPacket> out;
+    out.reserve(m_queuedMessages);
+    for (const Entry &entry : m_outputQueue) {
+        if (entry.ledCommand) {
+            out << MIDIPacket::make(controlChange, ledNumberController, entry.bytes[0])
+                << MIDIPacket::make(controlChange, ledColourController, entry.bytes[1])
+                << MIDIPacket::make(controlChange, ledModeController, entry.bytes[2]);
+        } else {
+            out << MIDIPacket::make(entry.bytes[0], entry.bytes[1], entry.bytes[2]);
+        }
+    }
+    return out;
+}
+
 void DisplaySink::slotAddLEDPacket(const QString &, const QList<MIDIPacket> &packetList)
 {
     if (sameMessages(packetList, m_lastLedList))
         return;
-    m_outputQueue.insert(m_outputQueue.end(), packetList.cbegin(), packetList.cend());
+    enqueue(packetList);
     m_lastLedList = packetList;
+}
+
+void DisplaySink::enqueue(const QList<MIDIPacket> &packets)
+{
+    for (qsizetype i = 0; i < packets.size();) {
+        if (ledCommandAt(packets, i)) {
+            enqueueLedCommand(packets.at(i).d2(), packets.at(i + 1).d2(), packets.at(i + 2).d2());
+            i += 3;
+        } else {
+            const MIDIPacket &p = packets.at(i);
+            m_outputQueue.push_back(Entry{false, {p.status(), p.d1(), p.d2()}});
+            ++m_queuedMessages;
+            ++i;
+        }
+    }
+}
+
+void DisplaySink::enqueueLedCommand(uchar led, uchar colour, uchar mode)
+{
+    // A command still waiting for the same LED and colour takes the newer mode where it stands,
+    // so a fast stream cannot pile up stale states and each LED still reaches its latest state.
+    // Nothing moves past a message that is not a whole LED command: the newer mode stays after it.
+    for (auto it = m_outputQueue.rbegin(); it != m_outputQueue.rend() && it->ledCommand; ++it) {
+        if (it->bytes[0] == led && it->bytes[1] == colour) {
+            it->bytes[2] = mode;
+            return;
+        }
+    }
+    m_outputQueue.push_back(Entry{true, {led, colour, mode}});
+    m_queuedMessages += 3;
 }
 
 void DisplaySink::slotAddAlphaPacket(const QString &, const QList<MIDIPacket> &packetList)
@@ -69,15 +129,36 @@ void DisplaySink::slotPollAlphaList()
         m_alphaPoll->stop();
         return;
     }
-    m_outputQueue.insert(m_outputQueue.end(), m_alphaBuffer.cbegin(), m_alphaBuffer.cend());
+    enqueue(m_alphaBuffer);
     m_alphaBuffer.clear();
 }
 
 void DisplaySink::slotDrainDisplayFIFO()
 {
-    if (m_outputQueue.empty())
+    // Whole entries only: an LED command's three messages never straddle two ticks. Each entry
+    // leaves the queue before it is sent, so a receiver may queue more meanwhile.
+    using namespace EngineOutput;
+    int budget = sinkDrainBytesPerTick;
+    while (!m_outputQueue.empty()) {
+        const Entry entry = m_outputQueue.front();
+        const int bytes = entry.messageCount() * sinkBytesPerMessage;
+        if (bytes > budget)
+            return;
+        budget -= bytes;
+        m_outputQueue.pop_front();
+        m_queuedMessages -= entry.messageCount();
+        sendEntry(entry);
+    }
+}
+
+void DisplaySink::sendEntry(const Entry &entry)
+{
+    using namespace EngineOutput;
+    if (!entry.ledCommand) {
+        emit signalSendPacket(entry.bytes[0], entry.bytes[1], entry.bytes[2]);
         return;
-    const MIDIPacket packet = m_outputQueue.front();
-    m_outputQueue.pop_front();
-    emit signalSendPacket(packet.status(), packet.d1(), packet.d2());
+    }
+    emit signalSendPacket(controlChange, ledNumberController, entry.bytes[0]);
+    emit signalSendPacket(controlChange, ledColourController, entry.bytes[1]);
+    emit signalSendPacket(controlChange, ledModeController, entry.bytes[2]);
 }

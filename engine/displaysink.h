@@ -11,8 +11,9 @@
 
 class EngineTimer;
 
-// The one output queue for LED commands to the controller: drops a list equal to the last one
-// and sends the rest one message per millisecond.
+// The one output queue for LED commands to the controller: drops a list equal to the last one,
+// keeps only the newest pending command of each LED and colour, and sends whole commands, as
+// many as the controller's link takes per millisecond.
 class DisplaySink : public QObject
 {
     Q_OBJECT
@@ -20,7 +21,10 @@ public:
     explicit DisplaySink(QObject *parent = nullptr);
     ~DisplaySink() override;
 
-    int queuedCount() const { return int(m_outputQueue.size()); }
+    // Messages waiting to be sent.
+    int queuedCount() const { return m_queuedMessages; }
+    // The messages waiting, in the order the drain sends them.
+    QList<MIDIPacket> pendingMessages() const;
     bool isAlphaPollActive() const;
     bool isDrainActive() const;
 
@@ -35,10 +39,24 @@ public slots:
     void slotDrainDisplayFIFO();
 
 private:
+    // One waiting entry: a whole LED command (LED number, colour, mode), whose three messages
+    // leave together, or a single other message.
+    struct Entry
+    {
+        bool ledCommand;
+        uchar bytes[3];   // LED number, colour, mode; or status and data bytes of the message
+        int messageCount() const { return ledCommand ? 3 : 1; }
+    };
+
+    void enqueue(const QList<MIDIPacket> &packets);
+    void enqueueLedCommand(uchar led, uchar colour, uchar mode);
+    void sendEntry(const Entry &entry);
+
     QList<MIDIPacket> m_lastLedList;
     QList<MIDIPacket> m_lastAlphaList;
     QList<MIDIPacket> m_alphaBuffer;
-    std::deque<MIDIPacket> m_outputQueue;
+    std::deque<Entry> m_outputQueue;
+    int m_queuedMessages = 0;
     std::unique_ptr<EngineTimer> m_alphaPoll;
     std::unique_ptr<EngineTimer> m_drain;
 };

@@ -20,8 +20,11 @@ constexpr int displayOnceOpenMs = 1000;
 constexpr int displayInitialOpenMs = 250;
 constexpr int displayReturnMs = 250;
 
-// Display sink: one queued message per drain tick; the alpha poll.
+// Display sink: each drain tick sends whole queued entries up to what the controller's link
+// takes per millisecond (three bytes a message); the alpha poll.
 constexpr int sinkDrainIntervalMs = 1;
+constexpr int sinkDrainBytesPerTick = 48;
+constexpr int sinkBytesPerMessage = 3;
 constexpr int sinkAlphaPollIntervalMs = 100;
 
 // Slewer: one step per tick.

@@ -85,8 +85,8 @@ static void BM_FormatterNoteLive(benchmark::State &state)
 }
 BENCHMARK(BM_FormatterNoteLive);
 
-// A modline going on and off with two LEDs in use: four LED lists into the sink, which queues
-// them and sends one message per tick (drained here by advancing its clock).
+// A modline going on and off with two LEDs in use: four LED lists into the sink, where the off
+// states take the places of the waiting on states; drained here by advancing its clock.
 static void BM_LedValueIntoSink(benchmark::State &state)
 {
     ManualClock clock;

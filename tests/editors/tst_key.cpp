@@ -584,7 +584,7 @@ void tst_Key::ledListsOnRecall()
     h.clock().advance(100);
     // The first recall of a preset known when hosted mode began switches the LEDs off: green, then red.
     QCOMPARE(ledMessagesOf(h.device, 0),
-             (QStringList{"b0 28 00 @1", "b0 29 00 @2", "b0 2a 00 @3", "b0 28 00 @4", "b0 29 01 @5", "b0 2a 00 @6"}));
+             (QStringList{"b0 28 00 @1", "b0 29 00 @1", "b0 2a 00 @1", "b0 28 00 @1", "b0 29 01 @1", "b0 2a 00 @1"}));
     QCOMPARE(ledMessagesOf(h.device, 9).size(), 6);
 
     h.device.clear();
@@ -603,8 +603,8 @@ void tst_Key::ledListsOnRecall()
     const qint64 start = h.clock().now();
     h.clock().advance(100);
     QCOMPARE(h.device.mid(0, 3), (QStringList{QStringLiteral("b0 28 00 @%1").arg(start + 1),
-                                              QStringLiteral("b0 29 00 @%1").arg(start + 2),
-                                              QStringLiteral("b0 2a 01 @%1").arg(start + 3)}));
+                                              QStringLiteral("b0 29 00 @%1").arg(start + 1),
+                                              QStringLiteral("b0 2a 01 @%1").arg(start + 1)}));
 
     // A preset saved after hosted mode began has no list: its first recall sends nothing.
     h.device.clear();
@@ -650,7 +650,7 @@ void tst_Key::releaseResetsLastValues()
 }
 
 // Hosted mode end to end: presses on the sensor stream step preset A's counter to 5; B and back
-// to A restore it, and A's LED messages go out again through the sink, one per millisecond.
+// to A restore it, and A's LED messages go out again through the sink, whole at the first tick.
 void tst_Key::counterEndToEnd()
 {
     EditorHarness h;
@@ -678,8 +678,8 @@ void tst_Key::counterEndToEnd()
     const qint64 start = h.clock().now();
     h.clock().advance(5);
     QCOMPARE(h.device.mid(0, 3), (QStringList{QStringLiteral("b0 28 00 @%1").arg(start + 1),
-                                    QStringLiteral("b0 29 00 @%1").arg(start + 2),
-                                    QStringLiteral("b0 2a 01 @%1").arg(start + 3)}));
+                                    QStringLiteral("b0 29 00 @%1").arg(start + 1),
+                                    QStringLiteral("b0 2a 01 @%1").arg(start + 1)}));
 }
 
 // Hosted mode end to end: a sensor value through a "Pressure Live" row to CC 7 on channel 1 of

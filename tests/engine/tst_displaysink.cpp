@@ -12,6 +12,32 @@ QList<MIDIPacket> ledList(int key, int colour, int mode)
             MIDIPacket::make(0xB0, 42, uchar(mode))};
 }
 
+// The messages of a list as "hh hh hh" lines.
+QStringList hex(const QList<MIDIPacket> &packets)
+{
+    QStringList out;
+    for (const MIDIPacket &p : packets)
+        out << QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(p.data), 3).toHex(' '));
+    return out;
+}
+
+// A list from "hh hh hh" lines.
+QList<MIDIPacket> packets(const QStringList &lines)
+{
+    QList<MIDIPacket> out;
+    for (const QString &line : lines) {
+        const QByteArray b = QByteArray::fromHex(line.toLatin1());
+        out << MIDIPacket::make(uchar(b.at(0)), uchar(b.at(1)), uchar(b.at(2)));
+    }
+    return out;
+}
+
+// One LED command as the lines of its three messages.
+QStringList led(int key, int colour, int mode)
+{
+    return hex(ledList(key, colour, mode));
+}
+
 QStringList hex(const QSignalSpy &spy)
 {
     QStringList out;
@@ -34,6 +60,10 @@ private slots:
     void cleanup();
     void timersRunFromStart();
     void oneMessagePerMillisecond();
+    void drainSendsWholeCommandsUpToTheLinkRate_data();
+    void drainSendsWholeCommandsUpToTheLinkRate();
+    void newestPendingStatePerLed_data();
+    void newestPendingStatePerLed();
     void identicalListIsDropped();
     void emptyLists();
     void alphaListsGoOutAtThePoll();
@@ -69,19 +99,114 @@ void tst_DisplaySink::timersRunFromStart()
 
 void tst_DisplaySink::oneMessagePerMillisecond()
 {
+    // Two commands (18 bytes) fit in one tick of the controller's link: both go at the first tick.
     DisplaySink sink;
     QSignalSpy spy(&sink, &DisplaySink::signalSendPacket);
     sink.slotAddLEDPacket("Trevalon Control Surface", ledList(3, 0, 1));
     sink.slotAddLEDPacket("ignored port", ledList(3, 1, 2));
     QCOMPARE(sink.queuedCount(), 6);
     QCOMPARE(spy.count(), 0);
-    for (int tick = 1; tick <= 6; ++tick) {
-        m_clock->advance(1);
-        QCOMPARE(spy.count(), tick);
-    }
+    m_clock->advance(1);
+    QCOMPARE(spy.count(), 6);
+    QCOMPARE(sink.queuedCount(), 0);
     QCOMPARE(hex(spy), QStringList({"b0 28 03", "b0 29 00", "b0 2a 01", "b0 28 03", "b0 29 01", "b0 2a 02"}));
     m_clock->advance(10);
     QCOMPARE(spy.count(), 6);
+}
+
+void tst_DisplaySink::drainSendsWholeCommandsUpToTheLinkRate_data()
+{
+    // The lists queued in one go, and the messages each tick then sends: at most 48 bytes (16
+    // messages) a tick, and an LED command's three messages always in the same tick.
+    QTest::addColumn<QList<QStringList>>("lists");
+    QTest::addColumn<QList<int>>("perTick");
+    QList<QStringList> sevenLeds;
+    for (int key = 0; key < 7; ++key)
+        sevenLeds << led(key, 0, 1);
+    QTest::newRow("seven commands: five, then two") << sevenLeds << QList<int>{15, 6, 0};
+    QList<QStringList> lone = sevenLeds.mid(0, 5);
+    lone << QStringList{"b0 32 41", "b0 33 42"};
+    QTest::newRow("lone messages fill the tick to 48 bytes") << lone << QList<int>{16, 1, 0};
+    QList<QStringList> loneFirst{QStringList{"b0 32 41"}};
+    loneFirst << sevenLeds.mid(0, 6);
+    QTest::newRow("a lone message first") << loneFirst << QList<int>{16, 3, 0};
+    QList<QStringList> all20;
+    for (int key = 0; key < 10; ++key)
+        all20 << led(key, 0, 2) << led(key, 1, 3);
+    QTest::newRow("every LED of the ten keys") << all20 << QList<int>{15, 15, 15, 15, 0};
+}
+
+void tst_DisplaySink::drainSendsWholeCommandsUpToTheLinkRate()
+{
+    QFETCH(QList<QStringList>, lists);
+    QFETCH(QList<int>, perTick);
+    DisplaySink sink;
+    QSignalSpy spy(&sink, &DisplaySink::signalSendPacket);
+    QStringList expected;
+    for (const QStringList &list : lists) {
+        sink.slotAddLEDPacket(QString(), packets(list));
+        expected << list;
+    }
+    QCOMPARE(hex(sink.pendingMessages()), expected);
+    QList<int> sent;
+    for (int tick = 0; tick < perTick.size(); ++tick) {
+        const int before = int(spy.count());
+        m_clock->advance(1);
+        sent << int(spy.count()) - before;
+    }
+    QCOMPARE(sent, perTick);
+    QCOMPARE(hex(spy), expected);
+}
+
+void tst_DisplaySink::newestPendingStatePerLed_data()
+{
+    // Steps: an LED list, or "tick" for one millisecond of the drain. Then what went out, and
+    // what still waits, in order.
+    QTest::addColumn<QList<QStringList>>("steps");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("pending");
+    const QStringList tick{"tick"};
+    QTest::newRow("same LED and colour: the newer mode where the older stood")
+        << QList<QStringList>{led(3, 0, 1), led(1, 0, 1), led(3, 0, 0)} << QStringList()
+        << led(3, 0, 0) + led(1, 0, 1);
+    QTest::newRow("the other colour of an LED is its own entry")
+        << QList<QStringList>{led(3, 0, 1), led(3, 1, 2), led(3, 0, 0), led(3, 1, 4)} << QStringList()
+        << led(3, 0, 0) + led(3, 1, 4);
+    QTest::newRow("a state equal to the waiting one adds nothing")
+        << QList<QStringList>{led(2, 0, 1), led(2, 1, 1), led(2, 0, 1), led(2, 1, 1), led(2, 0, 1)}
+        << QStringList() << led(2, 0, 1) + led(2, 1, 1);
+    QTest::newRow("a list of two commands for one LED keeps the later")
+        << QList<QStringList>{led(5, 1, 2) + led(5, 1, 0)} << QStringList() << led(5, 1, 0);
+    QTest::newRow("a command that went out is not replaced")
+        << QList<QStringList>{led(4, 0, 1), tick, led(4, 0, 0)} << led(4, 0, 1) << led(4, 0, 0);
+    QTest::newRow("an unchanged list after the drain sends nothing")
+        << QList<QStringList>{led(4, 0, 1), tick, led(4, 0, 1), tick} << led(4, 0, 1) << QStringList();
+    QTest::newRow("nothing moves past a message that is not a whole command")
+        << QList<QStringList>{led(6, 0, 1), {"b0 28 06", "b0 29 00"}, led(6, 0, 3)} << QStringList()
+        << led(6, 0, 1) + QStringList{"b0 28 06", "b0 29 00"} + led(6, 0, 3);
+    QTest::newRow("commands after a lone message merge among themselves")
+        << QList<QStringList>{{"b0 32 41"}, led(7, 0, 1), led(8, 0, 1), led(7, 0, 2)} << QStringList()
+        << QStringList{"b0 32 41"} + led(7, 0, 2) + led(8, 0, 1);
+}
+
+void tst_DisplaySink::newestPendingStatePerLed()
+{
+    QFETCH(QList<QStringList>, steps);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, pending);
+    DisplaySink sink;
+    QSignalSpy spy(&sink, &DisplaySink::signalSendPacket);
+    for (const QStringList &step : steps) {
+        if (step == QStringList{"tick"})
+            m_clock->advance(1);
+        else
+            sink.slotAddLEDPacket(QString(), packets(step));
+    }
+    QCOMPARE(hex(spy), sent);
+    QCOMPARE(hex(sink.pendingMessages()), pending);
+    QCOMPARE(sink.queuedCount(), pending.size());
+    m_clock->advance(10);
+    QCOMPARE(hex(spy), sent + pending);
 }
 
 void tst_DisplaySink::identicalListIsDropped()
@@ -93,9 +218,11 @@ void tst_DisplaySink::identicalListIsDropped()
     same[1].data[5] = 9;   // bytes past the message do not count
     sink.slotAddLEDPacket(QString(), same);
     QCOMPARE(sink.queuedCount(), 3);
+    m_clock->advance(1);
     sink.slotAddLEDPacket(QString(), ledList(0, 0, 0));
+    m_clock->advance(1);
     sink.slotAddLEDPacket(QString(), ledList(0, 0, 1));   // equal to the one before last: passes
-    QCOMPARE(sink.queuedCount(), 9);
+    QCOMPARE(sink.queuedCount(), 3);
     m_clock->advance(20);
     QCOMPARE(spy.count(), 9);
 }

@@ -155,7 +155,7 @@ void tst_LEDManager::modlineNumbersOutsideTheSixAreIgnored()
 
 void tst_LEDManager::throughTheSink()
 {
-    // The key wiring: LED lists into the sink, which drops repeats and sends one per tick.
+    // The key wiring: LED lists into the sink, which drops repeats and sends what waits at each tick.
     ManualClock clock;
     EngineClock::Scope scope(&clock);
     LEDManager leds;
