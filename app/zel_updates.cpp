@@ -107,9 +107,10 @@ QString ZEL_Updates::configuredVersionCheckUrl(const QSettings &store)
 
 QUrl ZEL_Updates::downloadsPage() const
 {
-    const QString stored =
-        m_settingsStore->value(QLatin1String(UpdateCheck::downloadsSiteKey), QLatin1String(UpdateCheck::defaultDownloadsSite))
-            .toString();
+    const QString stored = m_settingsStore
+                               ->value(QLatin1String(UpdateCheck::downloadsSiteKey),
+                                       QLatin1String(UpdateCheck::defaultDownloadsSite))
+                               .toString();
     QUrl page(stored);
     // The address goes to the desktop, which would open any scheme it knows: only a web site will do.
     const bool web = page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https");

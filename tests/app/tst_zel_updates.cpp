@@ -402,9 +402,11 @@ void tst_ZelUpdates::answers_data()
     const QString makersPage = QStringLiteral("http://orvanta-instruments.example/downloads/#trevalon");
     QTest::newRow("Download") << "Download" << none << "3.0.2" << makersPage;
     QTest::newRow("Download from the stored site")
-        << "Download" << QVariant("https://downloads.test:8443") << "3.0.2" << "https://downloads.test:8443/downloads/#trevalon";
+        << "Download" << QVariant("https://downloads.test:8443") << "3.0.2"
+        << "https://downloads.test:8443/downloads/#trevalon";
     QTest::newRow("Download: the stored site's own path and query are dropped")
-        << "Download" << QVariant("http://downloads.test/x/y?z=1#q") << "3.0.2" << "http://downloads.test/downloads/#trevalon";
+        << "Download" << QVariant("http://downloads.test/x/y?z=1#q") << "3.0.2"
+        << "http://downloads.test/downloads/#trevalon";
     QTest::newRow("Download: a stored site that is not a web address")
         << "Download" << QVariant("file:///usr/bin") << "3.0.2" << makersPage;
     QTest::newRow("Download: a stored site without a host") << "Download" << QVariant("http:") << "3.0.2" << makersPage;
@@ -439,7 +441,9 @@ void tst_ZelUpdates::skippedVersionAcrossStarts()
 {
     Bench bench;
     bench.server.announce(document("3.0.4"));
-    bench.boxes.probe = [&] { return bench.store.value(QLatin1String(UpdateCheck::skipVersionKey), "absent").toString(); };
+    bench.boxes.probe = [&] {
+        return bench.store.value(QLatin1String(UpdateCheck::skipVersionKey), "absent").toString();
+    };
     QVERIFY(!bench.store.contains(QLatin1String(UpdateCheck::skipVersionKey)));
 
     struct Start
@@ -584,7 +588,8 @@ void tst_ZelUpdates::windowStartSkipsForGood()
         QTRY_COMPARE_WITH_TIMEOUT(skipLines(), 1, deadlineMs);
         QCOMPARE(server.requests().size(), start);
         QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(AppTest::store()->value(QLatin1String(UpdateCheck::skipVersionKey)).toString(), QStringLiteral("3.0.4"));
+        QCOMPARE(AppTest::store()->value(QLatin1String(UpdateCheck::skipVersionKey)).toString(),
+                 QStringLiteral("3.0.4"));
     }
     QCOMPARE(boxes.seen.first().text, offerText(QStringLiteral("3.0.4")));
     QCOMPARE(boxes.seen.first().detailedText, QStringLiteral("Faster setlists."));
