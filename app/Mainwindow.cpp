@@ -211,7 +211,7 @@ MainWindow::MainWindow(QWidget *parent)
     hostedOutputManager = new MidiDeviceManager(this, 0, QStringLiteral("Hosted Output"), ports);
 
     updateChecker = new ZEL_Updates(this, QLatin1String(AppConstants::productName), settingsStore, appVersion,
-                                    QLatin1String(AppConstants::updateDocumentAddress));
+                                    ZEL_Updates::configuredVersionCheckUrl(*settingsStore));
 
     banner("[EXPRESSION PEDAL AND CV CALIBRATION]");
     // Integration: pedalCalDialog = new pedalCal(this); cvCalDialog = new cvCal(this);
