@@ -134,8 +134,12 @@ void PresetInterface::slotReadJSON()
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
     // It read: only an unparsable file that cannot be copied aside stays protected.
     m_protectedFiles.remove(presetFilePath);
-    if (parsed.status == JsonObjectFile::Parsed::Invalid)
-        keepUnreadableFile(presetFilePath, bytes, parsed.error);
+    if (parsed.status == JsonObjectFile::Parsed::Invalid) {
+        // The copy kept aside must be the file as it is: reading in text mode drops every
+        // carriage return.
+        QFile onDisk(presetFilePath);
+        keepUnreadableFile(presetFilePath, onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes, parsed.error);
+    }
     savedMasterMap = parsed.map;
     workingMasterMap = savedMasterMap;
 }

@@ -189,6 +189,8 @@ void tst_PresetFiles::unreadableFileIsKeptAside_data()
     QTest::newRow("not JSON") << QByteArray("{\"Preset_000\": {\"preset_name\": \"Half");
     QTest::newRow("top-level array") << QByteArray("[{\"preset_name\": \"A\"}]");
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe{", 4);
+    // Reading in text mode drops carriage returns; the copy keeps them.
+    QTest::newRow("carriage returns") << QByteArray("{\r\n    \"Preset_000\": \r`\x7f");
 }
 
 void tst_PresetFiles::unreadableFileIsKeptAside()
