@@ -6,13 +6,12 @@
 //
 // Input: the standalone preset file's content.
 #include "fuzz/support/fuzzsupport.h"
+#include "fuzz/support/presetstore.h"
 #include "image/sysexcomposer.h"
 #include "library/presetinterface.h"
-#include "tests/library/libraryfixture.h"
 #include "tools/simcontroller/zelmessage.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <QFile>
 
 namespace {
 
@@ -22,17 +21,14 @@ constexpr int setlistLength = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    FuzzSupport::writeFile(folder + QStringLiteral("/presets.json"), FuzzSupport::bytes(data, size));
-    MainFormStandIn form(FuzzSupport::home() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("standalone"));
+    const QString mode = QStringLiteral("standalone");
+    const std::unique_ptr<MainFormStandIn> form = FuzzPresetStore::open(mode, FuzzSupport::bytes(data, size));
     // A file that does not parse is kept aside; the next input brings its own.
-    QFile::remove(folder + QStringLiteral("/presets.json.unreadable"));
+    QFile::remove(FuzzPresetStore::modeFile(mode) + QStringLiteral(".unreadable"));
 
     QList<QVariantMap> setlist;
-    for (int n = 0; n < setlistLength && form.presets->isPresetNumber(n); ++n)
-        setlist.append(form.presets->presetMap(n));
+    for (int n = 0; n < setlistLength && form->presets->isPresetNumber(n); ++n)
+        setlist.append(form->presets->presetMap(n));
 
     SysExComposer composer;
     composer.connected = true;

@@ -6,33 +6,29 @@
 //
 // Input: the file's content.
 #include "fuzz/support/fuzzsupport.h"
+#include "fuzz/support/presetstore.h"
 #include "library/jsonobjectfile.h"
 #include "library/presetinterface.h"
-#include "tests/library/libraryfixture.h"
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 namespace {
 
 // Recalling every preset of a file with thousands is the same work again and again.
 constexpr int mostRecalled = 64;
 
-void readAndSave(const QString &mode, const QString &path, const QByteArray &content)
+void readAndSave(const QString &mode, const QByteArray &content)
 {
-    FuzzSupport::writeFile(path, content);
-    MainFormStandIn form(FuzzSupport::home() + QStringLiteral("/settings.ini"));
-    form.switchMode(mode);
-
-    // What the store reads: in text mode, as the file's reader does.
+    const std::unique_ptr<MainFormStandIn> form = FuzzPresetStore::open(mode, content);
+    const QString path = FuzzPresetStore::modeFile(mode);
+    // What the store read: in text mode, as the file's reader does.
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::read(path);
     const QString aside = path + QStringLiteral(".unreadable");
     if (parsed.status == JsonObjectFile::Parsed::Invalid) {
         QFile kept(aside);
         if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != content)
             FuzzSupport::fail("an unparsable preset file was not kept aside whole");
-        if (form.dialogs.warnings.size() != 1)
+        if (form->dialogs.warnings.size() != 1)
             FuzzSupport::fail("the user was not told once about an unparsable preset file");
         QFile::remove(aside);
         return;
@@ -40,7 +36,7 @@ void readAndSave(const QString &mode, const QString &path, const QByteArray &con
     if (QFile::exists(aside))
         FuzzSupport::fail("a preset file that parses was kept aside");
 
-    PresetInterface *store = form.presets;
+    PresetInterface *store = form->presets;
     const int count = store->slotGetNumPresetsInJson();
     for (int n = 0; n < count && n < mostRecalled; ++n)
         store->slotRecallPreset(n);
@@ -70,9 +66,7 @@ void readAndSave(const QString &mode, const QString &path, const QByteArray &con
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray content = FuzzSupport::bytes(data, size);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    readAndSave(QStringLiteral("standalone"), folder + QStringLiteral("/presets.json"), content);
-    readAndSave(QStringLiteral("hosted"), folder + QStringLiteral("/hosted_presets.json"), content);
+    readAndSave(QStringLiteral("standalone"), content);
+    readAndSave(QStringLiteral("hosted"), content);
     return 0;
 }

@@ -4,42 +4,29 @@
 //
 // Input: the picked file's content.
 #include "fuzz/support/fuzzsupport.h"
-#include "library/jsonobjectfile.h"
+#include "fuzz/support/presetstore.h"
 #include "library/presetinterface.h"
-#include "tests/library/libraryfixture.h"
-
-#include <QDir>
-#include <QStandardPaths>
 
 namespace {
 
-// The mode holds one preset before the import.
-const QByteArray modeFile = R"({"Preset_000": {"preset_name": "Already there"}})";
-
-void import(const QString &mode, const QString &modeFilePath, const QString &picked)
+void import(const QString &mode, const QString &picked)
 {
-    FuzzSupport::writeFile(modeFilePath, modeFile);
-    MainFormStandIn form(FuzzSupport::home() + QStringLiteral("/settings.ini"));
-    form.switchMode(mode);
-    PresetInterface *store = form.presets;
+    const std::unique_ptr<MainFormStandIn> form = FuzzPresetStore::open(mode, FuzzPresetStore::onePresetFile());
+    PresetInterface *store = form->presets;
     const int before = store->slotGetNumPresetsInJson();
 
-    form.dialogs.answers = QStringList{picked};
+    form->dialogs.answers = QStringList{picked};
     store->slotImportPreset();
 
     const int after = store->slotGetNumPresetsInJson();
     if (after == before) {
-        if (form.dialogs.warnings.isEmpty() && form.modlineWarnings.isEmpty())
+        if (form->dialogs.warnings.isEmpty() && form->modlineWarnings.isEmpty())
             FuzzSupport::fail("an import that added nothing told the user nothing");
-        if (JsonObjectFile::read(modeFilePath).map != JsonObjectFile::parse(modeFile).map)
-            FuzzSupport::fail("an import that added nothing changed the mode's file");
-        return;
-    }
-    if (after != before + 1)
+    } else if (after != before + 1) {
         FuzzSupport::fail("an import added more than one preset");
-    const JsonObjectFile::ParseResult written = JsonObjectFile::read(modeFilePath);
-    if (written.status != JsonObjectFile::Parsed::Object || written.map != store->savedMasterMap)
-        FuzzSupport::fail("the mode's file does not hold the imported preset");
+    }
+    // Nothing added leaves the file as it was, which is what the store holds as saved.
+    FuzzPresetStore::requireFileHoldsSavedPresets(*form, mode);
 }
 
 } // namespace
@@ -48,9 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QString picked = FuzzSupport::home() + QStringLiteral("/picked.trevalonpreset");
     FuzzSupport::writeFile(picked, FuzzSupport::bytes(data, size));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    import(QStringLiteral("standalone"), folder + QStringLiteral("/presets.json"), picked);
-    import(QStringLiteral("hosted"), folder + QStringLiteral("/hosted_presets.json"), picked);
+    import(QStringLiteral("standalone"), picked);
+    import(QStringLiteral("hosted"), picked);
     return 0;
 }
