@@ -8,18 +8,13 @@
 // Input: the file's content.
 #include "basic/basicconstants.h"
 #include "basic/basicpreset.h"
-#include "basic/key.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
+#include "fuzz/support/basiceditor.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "tools/simcontroller/zelmessage.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-
-#include <array>
 
 namespace {
 
@@ -35,44 +30,21 @@ QVariantMap readParsed(const QString &path, bool *parsed)
     return map;
 }
 
-// The tiles live as long as the process; before each input they show an empty slot, so what
-// they write back depends on this input only.
-std::array<Key *, keyCount> &tiles()
-{
-    static std::array<Key *, keyCount> keys = [] {
-        std::array<Key *, keyCount> made{};
-        for (int n = 1; n <= keyCount; ++n) {
-            made[n - 1] = new Key(nullptr, n);
-            made[n - 1]->slotConnectElements();
-        }
-        return made;
-    }();
-    return keys;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    QCoreApplication::setApplicationName(QLatin1String(BasicApp::applicationName));
     const QByteArray content = FuzzSupport::bytes(data, size);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    FuzzSupport::emptyFolder(folder);
-    const QString path = folder + QLatin1String(BasicFiles::presetFileName);
+    const QString path = FuzzBasicEditor::presetFile();
+    // The copy of an unparsable file the last input left.
+    QFile::remove(path + QLatin1String(BasicFiles::backupSuffix));
     FuzzSupport::writeFile(path, content);
     bool parsed = false;
     QVariantMap before = readParsed(path, &parsed);
-    for (Key *key : tiles())
-        key->slotRecallPreset(QVariantMap(), QVariantMap());
 
     PresetInterface store;
+    FuzzBasicEditor::wire(store);
     SysExComposer composer;
-    for (Key *key : tiles()) {
-        QObject::connect(&store, &PresetInterface::signalRecallPreset, key, &Key::slotRecallPreset);
-        QObject::connect(key, &Key::signalStoreValue, &store, &PresetInterface::slotStoreValue);
-        QObject::connect(key, &Key::signalCheckSavedState, &store, &PresetInterface::slotCheckSaveState);
-    }
     QObject::connect(&store, &PresetInterface::signalAttributeFormatPreset, &composer,
                      &SysExComposer::slotComposeAttributeListFromPreset);
     QList<QByteArray> sent;
@@ -83,8 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         store.slotRecallPreset(slot);
     store.deviceConnected = true;
     store.slotUpdateClicked();
-    for (Key *key : tiles())
-        QObject::disconnect(key, nullptr, &store, nullptr);
 
     if (sent.size() != 2 || !ZelMessage::decode(sent.first()).ok)
         FuzzSupport::fail("SAVE + SEND did not send a settings message the controller reads");

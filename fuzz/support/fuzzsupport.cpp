@@ -115,17 +115,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     }
 }
 
-void emptyFolder(const QString &folder)
-{
-    QDir dir(folder);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            dir.remove(entry.fileName());
-    }
-}
-
 void fail(const char *what)
 {
     std::fprintf(stderr, "fuzz: %s\n", what);

@@ -27,9 +27,6 @@ QString home();
 // Aborts the run when it cannot, since the target would then test nothing.
 void writeFile(const QString &path, const QByteArray &bytes);
 
-// Removes everything in `folder` but the folder itself.
-void emptyFolder(const QString &folder);
-
 // Ends the run with `what` on standard error when a property the target checks does not hold.
 [[noreturn]] void fail(const char *what);
 
