@@ -54,8 +54,10 @@ void PresetInterface::seedPresetFile(const QString &folder, const char *fileName
     qCDebug(lcLibrary).noquote() << (hosted ? "Hosted presetFileDestPath: " : "presetFileDestPath: ") + destination;
     if (hosted && !QFile::exists(sourcePath))
         qCDebug(lcLibrary).noquote() << "ERROR: Cannot find preset source file: " + sourcePath;
-    // The user's file is never replaced: once seeded, it is theirs.
-    if (!QFile::exists(destination) && !QFile::copy(sourcePath, destination))
+    // The user's file is never replaced: once seeded, it is theirs. A link counts as present
+    // even when it leads nowhere: seeding over it would fail, and what it points to may come back.
+    const QFileInfo present(destination);
+    if (!present.exists() && !present.isSymLink() && !QFile::copy(sourcePath, destination))
         qFatal("%s", fatalCopySeed);
     // A copy of a built-in resource comes out read-only.
     const QFile::Permissions ownerReadWrite = QFile::ReadOwner | QFile::WriteOwner;
@@ -121,12 +123,23 @@ void PresetInterface::slotUpdateJSONPath()
 void PresetInterface::slotReadJSON()
 {
     QFile file(presetFilePath);
-    // Opening for writing as well creates a missing file: a mode without presets.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+    // Opening for writing as well creates a missing file: a mode without presets. A link that
+    // leads nowhere is not a missing file: creating its target would hide that it cannot be read.
+    QIODevice::OpenMode openMode = QIODevice::ReadWrite | QIODevice::Text;
+    if (QFileInfo(presetFilePath).isSymLink())
+        openMode |= QIODevice::ExistingOnly;
+    if (!file.open(openMode)) {
         qCDebug(lcLibrary).noquote() << QLatin1String(jsonNotFound) + presetFilePath;
         // The maps still hold what was read before (perhaps the other mode's presets): an
-        // atomic write could replace this file all the same, so none is made.
-        m_protectedFiles.insert(presetFilePath);
+        // atomic write could replace this file all the same, so none is made. The user hears
+        // of it once, not at every mode switch.
+        if (!m_protectedFiles.contains(presetFilePath)) {
+            m_protectedFiles.insert(presetFilePath);
+            qCWarning(lcLibrary).noquote() << "preset file could not be opened -" << presetFilePath << file.errorString();
+            dialogs()->warning(this, tr("Preset File Cannot Be Opened"),
+                               tr("The preset file\n%1\ncould not be opened (%2).\nNothing is saved into it until it can be read.")
+                                   .arg(QDir::toNativeSeparators(presetFilePath), file.errorString()));
+        }
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -134,8 +147,12 @@ void PresetInterface::slotReadJSON()
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
     // It read: only an unparsable file that cannot be copied aside stays protected.
     m_protectedFiles.remove(presetFilePath);
-    if (parsed.status == JsonObjectFile::Parsed::Invalid)
-        keepUnreadableFile(presetFilePath, bytes, parsed.error);
+    if (parsed.status == JsonObjectFile::Parsed::Invalid) {
+        // The copy kept aside must be the file as it is: reading in text mode drops every
+        // carriage return.
+        QFile onDisk(presetFilePath);
+        keepUnreadableFile(presetFilePath, onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes, parsed.error);
+    }
     savedMasterMap = parsed.map;
     workingMasterMap = savedMasterMap;
 }

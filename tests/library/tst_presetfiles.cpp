@@ -25,6 +25,8 @@ private slots:
     void wholeNumbersReadBackAsIntegers();
     void failedWriteKeepsFileAndTellsUser();
     void fileThatCannotBeOpenedIsNotReplaced();
+    void fileThatCannotBeOpenedAtStartIsReportedOnce_data();
+    void fileThatCannotBeOpenedAtStartIsReportedOnce();
     void unopenedFileThatTurnsUnparsableIsKeptAside();
     void presetKeys_data();
     void presetKeys();
@@ -182,6 +184,8 @@ void tst_PresetFiles::unreadableFileIsKeptAside_data()
     QTest::newRow("not JSON") << QByteArray("{\"Preset_000\": {\"preset_name\": \"Half");
     QTest::newRow("top-level array") << QByteArray("[{\"preset_name\": \"A\"}]");
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe{", 4);
+    // Reading in text mode drops carriage returns; the copy keeps them.
+    QTest::newRow("carriage returns") << QByteArray("{\r\n    \"Preset_000\": \r`\x7f");
 }
 
 void tst_PresetFiles::unreadableFileIsKeptAside()
@@ -340,17 +344,64 @@ void tst_PresetFiles::fileThatCannotBeOpenedIsNotReplaced()
     LogCapture log;
     form.switchMode(QStringLiteral("standalone"));
     QCOMPARE(log.count(QStringLiteral("WARNING: Trevalon Advanced Editor JSON Not Found - ") + home.standaloneFile()), 1);
+    QCOMPARE(form.dialogs.warnings.size(), 1);
     // The hosted presets are still in the maps; they must not land in the standalone file.
     QCOMPARE(form.presets->slotGetNumPresetsInJson(), 10);
     form.presets->slotSavePreset();
-    QCOMPARE(form.dialogs.warnings.size(), 1);
-    QVERIFY(form.dialogs.warnings.first().contains(home.standaloneFile()));
+    QCOMPARE(form.dialogs.warnings.size(), 2);
+    QCOMPARE(form.dialogs.warningTitles.last(), QStringLiteral("Presets Not Saved"));
+    QVERIFY(form.dialogs.warnings.last().contains(home.standaloneFile()));
     QVERIFY(QFileInfo(home.standaloneFile()).isSymLink());
 
     // Once the file reads again, writing works again.
     QVERIFY(QFile::remove(home.standaloneFile()));
     form.switchMode(QStringLiteral("standalone"));
     QVERIFY(form.presets->slotWriteJSON(form.presets->savedMasterMap));
+}
+
+void tst_PresetFiles::fileThatCannotBeOpenedAtStartIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("folder"); // a folder in the file's place, else a link that leads nowhere
+    QTest::newRow("folder") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void tst_PresetFiles::fileThatCannotBeOpenedAtStartIsReportedOnce()
+{
+    QFETCH(bool, folder);
+    TestHome home;
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    const QString file = home.standaloneFile();
+    // The link leads into a folder that exists: opening it for writing would create its target.
+    const QString target = home.path() + QStringLiteral("/moved-presets.json");
+    if (folder) {
+        QVERIFY(QDir().mkpath(file));
+        QVERIFY(writeFileBytes(file + QStringLiteral("/inside"), "kept"));
+    } else {
+        QVERIFY(QFile::link(target, file));
+    }
+
+    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    form.switchMode(QStringLiteral("standalone"));
+    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
+    QCOMPARE(form.dialogs.warningTitles, QStringList{QStringLiteral("Preset File Cannot Be Opened")});
+    QVERIFY(form.dialogs.warnings.first().contains(QDir::toNativeSeparators(file)));
+    QVERIFY(form.dialogs.warnings.first().contains(QStringLiteral("Nothing is saved into it until it can be read.")));
+
+    // Switching modes reads the file again: the user is not told twice.
+    form.switchMode(QStringLiteral("hosted"));
+    form.switchMode(QStringLiteral("standalone"));
+    QCOMPARE(form.dialogs.warnings.size(), 1);
+
+    // Saving is refused with its own message; whatever is in the file's place stays.
+    QVERIFY(!form.presets->slotWriteJSON(form.presets->savedMasterMap));
+    QCOMPARE(form.dialogs.warningTitles.last(), QStringLiteral("Presets Not Saved"));
+    if (folder) {
+        QCOMPARE(readFileBytes(file + QStringLiteral("/inside")), QByteArray("kept"));
+    } else {
+        QVERIFY(QFileInfo(file).isSymLink());
+        QVERIFY(!QFile::exists(target));
+    }
 }
 
 void tst_PresetFiles::unopenedFileThatTurnsUnparsableIsKeptAside()
@@ -367,10 +418,11 @@ void tst_PresetFiles::unopenedFileThatTurnsUnparsableIsKeptAside()
     form.switchMode(QStringLiteral("standalone"));
     const QString aside = home.standaloneFile() + QStringLiteral(".unreadable");
     QCOMPARE(readFileBytes(aside), QByteArray("{\"Preset_000\": "));
-    QCOMPARE(form.dialogs.warnings.size(), 1);
-    QVERIFY(form.dialogs.warnings.first().contains(aside));
+    // Told first that the file could not be opened, then that it was kept aside.
+    QCOMPARE(form.dialogs.warnings.size(), 2);
+    QVERIFY(form.dialogs.warnings.last().contains(aside));
     QVERIFY(form.presets->slotWriteJSON(QVariantMap{{QStringLiteral("Preset_000"), QVariantMap()}}));
-    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QCOMPARE(form.dialogs.warnings.size(), 2);
     QCOMPARE(readFileBytes(aside), QByteArray("{\"Preset_000\": "));
 }
 

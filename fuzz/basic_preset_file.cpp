@@ -1,0 +1,82 @@
+// The Basic Editor's preset file ("presets.json") as the store reads it at start, with the main
+// window's wiring of the store, the ten key tiles and the composer: every slot recalled into the
+// tiles (whose numbers write back what they clamp), then SAVE + SEND on the last slot while the
+// controller is connected. The ten slots compile into framed messages the controller reads; a
+// file that parsed keeps every entry but the saved slot and the two shared values; one that did
+// not parse is kept beside it byte for byte before it is replaced.
+//
+// Input: the file's content.
+#include "basic/basicconstants.h"
+#include "basic/basicpreset.h"
+#include "basic/presetinterface.h"
+#include "basic/sysexcomposer.h"
+#include "fuzz/support/basiceditor.h"
+#include "fuzz/support/fuzzsupport.h"
+#include "tools/simcontroller/zelmessage.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace basic;
+
+// The file as the store reads it (in text mode), parsed; an empty file parses as no entries.
+QVariantMap readParsed(const QString &path, bool *parsed)
+{
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly | QIODevice::Text) ? file.readAll() : QByteArray();
+    QVariantMap map;
+    *parsed = bytes.trimmed().isEmpty() || BasicPreset::fromJson(bytes, &map, nullptr);
+    return map;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray content = FuzzSupport::bytes(data, size);
+    const QString path = FuzzBasicEditor::presetFile();
+    // The copy of an unparsable file the last input left.
+    QFile::remove(path + QLatin1String(BasicFiles::backupSuffix));
+    FuzzSupport::writeFile(path, content);
+    bool parsed = false;
+    QVariantMap before = readParsed(path, &parsed);
+
+    PresetInterface store;
+    FuzzBasicEditor::wire(store);
+    SysExComposer composer;
+    QObject::connect(&store, &PresetInterface::signalAttributeFormatPreset, &composer,
+                     &SysExComposer::slotComposeAttributeListFromPreset);
+    QList<QByteArray> sent;
+    QObject::connect(&composer, &SysExComposer::signalSendSysEx, &composer,
+                     [&sent](uchar *message, int length) { sent.append(QByteArray(reinterpret_cast<const char *>(message), length)); });
+
+    for (int slot = 0; slot < slotCount; ++slot)
+        store.slotRecallPreset(slot);
+    store.deviceConnected = true;
+    store.slotUpdateClicked();
+
+    if (sent.size() != 2 || !ZelMessage::decode(sent.first()).ok)
+        FuzzSupport::fail("SAVE + SEND did not send a settings message the controller reads");
+    const ZelMessage::Image image = ZelMessage::decodeImage(sent.last());
+    if (!image.ok || image.scenes.size() != slotCount)
+        FuzzSupport::fail("SAVE + SEND did not send an image of ten scenes the controller reads");
+
+    if (!parsed) {
+        QFile kept(path + QLatin1String(BasicFiles::backupSuffix));
+        if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != content)
+            FuzzSupport::fail("an unparsable preset file was replaced without a copy");
+    }
+    bool savedParsed = false;
+    QVariantMap after = readParsed(path, &savedParsed);
+    if (!savedParsed)
+        FuzzSupport::fail("the saved preset file does not read back");
+    for (const QString &changed : {BasicPreset::slotKey(store.currentSlot), QString::fromLatin1(BasicKey::sensitivity),
+                                   QString::fromLatin1(BasicKey::backlight)}) {
+        before.remove(changed);
+        after.remove(changed);
+    }
+    if (parsed && before != after)
+        FuzzSupport::fail("saving one slot changed another entry of the file");
+    return 0;
+}

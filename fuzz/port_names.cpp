@@ -1,0 +1,55 @@
+// MIDI port names, which other programs and devices choose: the names the MIDI library lists
+// (for ALSA or JACK) made into the project's form, then scanned by the port list again and again
+// as ports come and go, and looked up by name. Every port reported must be one of those listed.
+// (A name need not lead back to its port: one product's two ports are told apart by the order
+// they are seen in.)
+//
+// Input: scans separated by an empty line; each line of a scan is one port name as the library
+// lists it. Byte 0 chooses the library's naming (even ALSA, odd JACK); the ports of a scan are
+// both inputs and outputs.
+#include "device/midiport.h"
+#include "device/zel_ports.h"
+#include "fuzz/support/fuzzsupport.h"
+#include "tests/device/fakemidibackend.h"
+
+namespace {
+
+void requireListed(ZEL_Ports &ports, const QMap<QString, int> &map, int count, bool input)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value() < 0 || it.value() >= count)
+            FuzzSupport::fail("the port list holds a port that is not listed");
+        const int found = input ? ports.inputPortIndex(it.key()) : ports.outputPortIndex(it.key());
+        if (found < -1 || found >= count)
+            FuzzSupport::fail("a name lookup gave a port that is not listed");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const MidiSystemApi api = data[0] % 2 ? MidiSystemApi::Jack : MidiSystemApi::Alsa;
+    FakeMidiBackend midi;
+    ZEL_Ports ports(nullptr, &midi);
+    QObject::connect(&ports, &ZEL_Ports::signalPortUpdated, &ports, [&midi](QString, uchar, uchar event, int port) {
+        if (event != ZEL_Ports::Disconnect && (port < 0 || port >= int(midi.inputCount())))
+            FuzzSupport::fail("a port was reported at an index that is not listed");
+    });
+
+    const QString text = QString::fromUtf8(FuzzSupport::bytes(data + 1, size - 1));
+    for (const QString &scan : text.split(QStringLiteral("\n\n"))) {
+        QStringList listed;
+        for (const QString &line : scan.split(QLatin1Char('\n')))
+            listed << MidiPortNames::agreedName(api, line, unsigned(listed.size()));
+        // An empty name stands for one of the program's own ports, which are never listed.
+        midi.rawInputs = listed;
+        midi.rawOutputs = listed;
+        ports.slotPollDevices();
+        requireListed(ports, ports.inputMap(), int(midi.inputCount()), true);
+        requireListed(ports, ports.outputMap(), int(midi.outputCount()), false);
+    }
+    return 0;
+}
