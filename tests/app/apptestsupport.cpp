@@ -16,6 +16,12 @@ FreshHome::FreshHome()
     QDir().mkpath(base + QStringLiteral("/home/Desktop"));
     QDir().mkpath(base + QStringLiteral("/config"));
     QDir().mkpath(base + QStringLiteral("/data"));
+    activate();
+}
+
+void FreshHome::activate()
+{
+    const QString base = m_dir.path();
     qputenv("HOME", QFile::encodeName(base + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));

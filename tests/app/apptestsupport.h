@@ -20,6 +20,10 @@ public:
     FreshHome();
     ~FreshHome();
 
+    // Points the environment and the settings store at this home again, after a later home
+    // took over (a window kept across tests finds its files here).
+    void activate();
+
     QString path() const { return m_dir.path(); }
     QString desktop() const { return path() + QStringLiteral("/home/Desktop"); }
 

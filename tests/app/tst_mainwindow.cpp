@@ -68,6 +68,8 @@ MainWindow *tst_MainWindow::sharedWindow()
         m_sharedHome = std::make_unique<FreshHome>();
         m_sharedWindow = AppTest::buildWindow();
     }
+    // Tests between two uses of the shared window make homes of their own.
+    m_sharedHome->activate();
     return m_sharedWindow.get();
 }
 
