@@ -84,7 +84,9 @@ void deviceAndFirmwareWindows(MainWindow &w)
                      Qt::DirectConnection);
     QObject::connect(dm, &MidiDeviceManager::signalRxSysExBA, w.packetDecoder, &ZEL_Decode::slotDecodePacket);
     QObject::connect(w.packetDecoder, &ZEL_Decode::signalRxZELPacket, &w, &MainWindow::slotProcessZELPacket);
-    QObject::connect(w.packetEncoder, &ZEL_Encode::signalSendSysEx, dm, &MidiDeviceManager::slotSendSysEx);
+    // Each packet lives in the encoder's buffer only until the next one is encoded.
+    QObject::connect(w.packetEncoder, &ZEL_Encode::signalSendSysEx, dm, &MidiDeviceManager::slotSendSysEx,
+                     Qt::DirectConnection);
     QObject::connect(dm, &MidiDeviceManager::signalConnected, &w, &MainWindow::slotConnected);
     QObject::connect(w.ui->mode, &QPushButton::clicked, &w, &MainWindow::slotSetMode);
     QObject::connect(dm, &MidiDeviceManager::signalRxMidi_controlChange, &w,
