@@ -4,6 +4,8 @@
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "app/zel_updates.h"
+#include "calibration/cvcal.h"
+#include "calibration/pedalcal.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
@@ -19,6 +21,8 @@
 #include "library/importoldpresethandler.h"
 #include "library/presetinterface.h"
 #include "resources/fontloader.h"
+#include "settings/setlist.h"
+#include "settings/settings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -214,7 +218,9 @@ MainWindow::MainWindow(QWidget *parent)
                                     ZEL_Updates::configuredVersionCheckUrl(*settingsStore));
 
     banner("[EXPRESSION PEDAL AND CV CALIBRATION]");
-    // Integration: pedalCalDialog = new pedalCal(this); cvCalDialog = new cvCal(this);
+    // Both open their own view of the settings store: the names above are set by now.
+    pedalCalDialog = new pedalCal(this);
+    cvCalDialog = new cvCal(this);
 
     checkDefaultDir(*settingsStore);
 
@@ -295,8 +301,11 @@ MainWindow::MainWindow(QWidget *parent)
     centred(importProgressPanel, importProgressUi, 50, splash);
     centred(importNotFoundPanel, importNotFoundUi, 63, splash);
     centred(modlineWarningPanel, modlineWarningUi, 75, splash);
-    // Integration: settings = new Settings(this) (progress 88); setlist = new Setlist(this) (progress 100).
-    // Integration: settingsThruMenu = the settings form's "midi_thru" combo box.
+    settings = new Settings(this);
+    splash.progress(88);
+    setlist = new Setlist(this);
+    splash.progress(100);
+    settingsThruMenu = settings->midiThruMenu();
 
     banner("[CONNECT INTERFACES]");
     splash.status("Connecting Interfaces...");
@@ -308,7 +317,10 @@ MainWindow::MainWindow(QWidget *parent)
     navKey->slotConnectElements();
     slotInitMenuBar();
     splash.progress(20);
-    // Integration: settings->slotReadSettings(); settings->slotConnectElements(); settings->slotRecallSettings();
+    // The recall reaches the pedal dialog and, through the menu's connection, the CV dialog.
+    settings->slotReadSettings();
+    settings->slotConnectElements();
+    settings->slotRecallSettings();
     splash.progress(30);
 
     editorMode = modeBeforeStartSwitch(*settingsStore);
@@ -367,6 +379,15 @@ MainWindow::~MainWindow()
     delete importProgressUi;
     delete importNotFoundUi;
     delete modlineWarningUi;
+}
+
+QWidget *MainWindow::newOverlay()
+{
+    auto *overlay = new QWidget(this);
+    overlay->hide();
+    overlay->setGeometry(0, 0, AppConstants::windowWidth, AppConstants::windowHeight);
+    overlay->setStyleSheet(QStringLiteral("background: rgba(0,0,0,200);"));
+    return overlay;
 }
 
 QList<QWidget *> MainWindow::allWidgets() const

@@ -130,7 +130,11 @@ public:
     QAction *calibrateCVAction = nullptr;
     QAction *forceFirmwareUpdateAction = nullptr;
     QAction *toolTipsAction = nullptr;
+    QAction *ignoreFirmwareChecksAction = nullptr;
     QActionGroup *hardwareRevisionGroup = nullptr;
+    // Darken the window while a calibration dialog is open; the dialog's close hides them.
+    QWidget *pedalCalOverlay = nullptr;
+    QWidget *cvCalOverlay = nullptr;
     MidiFormatOutput midiFormatter;
     QMap<QString, int> externalDevices;
     QMap<QString, int> midiSources;
@@ -268,6 +272,13 @@ protected:
 private:
     // A debug line that opens a construction or wiring phase.
     static void banner(const char *phase);
+    // Handlers of the menu items "Display Hardware Revision" and "Ignore Firmware Version Checks".
+    void hardwareRevisionActionTriggered(QAction *action);
+    void ignoreFirmwareChecksToggled();
+    // Sets the tool-tip item's text and the filter from the stored choice.
+    void showToolTipChoice(bool shown);
+    // A hidden child that covers the whole window, like dialogOverlay.
+    QWidget *newOverlay();
     // Every widget below the window at this moment, all generations.
     QList<QWidget *> allWidgets() const;
 

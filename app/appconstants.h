@@ -11,11 +11,25 @@ inline constexpr char productName[] = "Trevalon";
 inline constexpr char updateDocumentAddress[] =
     "https://files.orvanta-instruments.example/products/trevalon/editor/softwareVersionCheck.json";
 inline constexpr char loopMidiDownloadAddress[] = "https://orvanta-instruments.example/downloads/loopmidi";
+// The user manual: the maker's server, then the document's path there.
+inline constexpr char manualServer[] = "https://orvanta-instruments.example";
+inline constexpr char manualPath[] = "/products/trevalon/Manuals/Trevalon_Manual_v3.0.pdf";
 
 inline constexpr int windowWidth = 880;
 inline constexpr int windowHeight = 299;
 inline constexpr int windowTop = 50;
 inline constexpr int portScanIntervalMs = 100;
+inline constexpr int menuBarHeight = 25;
+
+// The controller's tether: four parameter packets, ids in sending order.
+inline constexpr unsigned char tetherCategory = 0;
+inline constexpr unsigned char tetherType = 9;
+inline constexpr unsigned char tetherParameterIds[4] = {3, 4, 9, 8};
+// NRPN that carries the live expression-pedal value while tethered.
+inline constexpr int pedalNrpn = 86;
+// The controller's packet that carries its CV calibration record.
+inline constexpr unsigned char cvCalibrationCategory = 1;
+inline constexpr unsigned char cvCalibrationRecordType = 5;
 } // namespace AppConstants
 
 // The main window's keys in its platform settings store.
@@ -24,6 +38,9 @@ inline constexpr char lastConnectedRevision[] = "LAST_TV_REV_CONNECTED";
 inline constexpr char defaultDir[] = "default_dir";
 inline constexpr char previousMode[] = "previousMode";
 inline constexpr char midiThruPort[] = "midi_thru_port";
+inline constexpr char hardwareRevisionDisplay[] = "HW_PORT_DISPLAY";
+inline constexpr char ignoreFirmwareChecks[] = "IGNORE_FW_CHECKS";
+inline constexpr char toolTipsEnabled[] = "toolTipsEnabled";
 } // namespace AppSettingsKey
 
 // The two editor modes and the share port hosted mode needs.
@@ -41,4 +58,5 @@ inline constexpr char bootloaderImage[] = ":/firmware/Trevalon-99-bootloader-tro
 inline constexpr char firmwareImagePattern[] = ":/firmware/Trevalon_Firmware_v%1.%2.%3.syx";
 inline constexpr char fwUpdateStyleSheet[] = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
 inline constexpr char appDialogStyleSheet[] = ":/stylesheets/appDialog_Trevalon_WIN.qss";
+inline constexpr char menuBarStyleSheet[] = ":/resources/menuBarWin.qss";
 } // namespace AppResources

@@ -14,6 +14,8 @@
 #include "library/copypastehandler.h"
 #include "library/importoldpresethandler.h"
 #include "library/presetinterface.h"
+#include "settings/setlist.h"
+#include "settings/settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -60,7 +62,7 @@ void MainWindow::slotSetMode()
     const QString m = editorMode;
     const bool isHosted = m == hosted;
     settingsStore->setValue(QLatin1String(AppSettingsKey::previousMode), m);
-    // Integration: settings->slotSetMode(m);
+    settings->slotSetMode(m);
     const QStringList &displayModes = isHosted ? hostedDisplayModeList : standaloneDisplayModeList;
     const QStringList &sources = isHosted ? hostedSourceList : standaloneSourceList;
     const QStringList &destinations = isHosted ? hostedDestinationList : standaloneDestinationList;
@@ -95,18 +97,18 @@ void MainWindow::slotSetMode()
     composer->slotHostedOnOff(isHosted);
     slotPopulateDeviceMenus(externalDevices);
     presets->slotSetMode(m);
-    // Integration: setlist->slotSetMode(m);
+    setlist->slotSetMode(m);
     copyPaste->slotSetMode(m);
     importOldPresets->slotSetMode(m);
     if (pasteKeyAction)
         pasteKeyAction->setEnabled(false);
     presets->slotUpdateJSONPath();
-    // Integration: setlist->slotUpdateJSONPath();
+    setlist->slotUpdateJSONPath();
     presets->slotReadJSON();
-    // Integration: setlist->slotReadSetlist();
+    setlist->slotReadSetlist();
     populatingPresetMenu = true;
     presets->slotPopulatePresetMenu(ui->presetmenu);
-    // Integration: setlist->slotRefreshSetlistMenus(ui->presetmenu);
+    setlist->slotRefreshSetlistMenus(ui->presetmenu);
     populatingPresetMenu = false;
     ui->update->setEnabled(!isHosted);
     if (isHosted) {
@@ -119,7 +121,7 @@ void MainWindow::slotSetMode()
     if (importOldPresetsAction)
         importOldPresetsAction->setText(isHosted ? QStringLiteral("Import Hosted Presets from V1.21")
                                                  : QStringLiteral("Import Standalone Presets from V1.21"));
-    // Integration: settings->slotEmitAllSettings();
+    settings->slotEmitAllSettings();
     if (isHosted)
         slotRestoreAllAuxDropdowns();
     slotRecallMIDIThru();

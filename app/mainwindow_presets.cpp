@@ -1,12 +1,25 @@
 // The preset selector, the preset flows and the standalone download.
 #include "app/Mainwindow.h"
 
+#include "image/sysexcomposer.h"
+#include "library/copypastehandler.h"
+#include "settings/settings.h"
+
+#include <QAction>
+
 void MainWindow::slotResetSettings()
 {
 }
 
 void MainWindow::slotUpdatePasteAvailability()
 {
+    // Enables only: nothing disables the preset paste items again, and a mode switch the key one.
+    if (!copyPaste->presetClipboard.isEmpty()) {
+        pastePresetAction->setEnabled(true);
+        pastePresetToNewAction->setEnabled(true);
+    }
+    if (!copyPaste->keyClipboard.isEmpty())
+        pasteKeyAction->setEnabled(true);
 }
 
 void MainWindow::slotSelectedKey(int)
@@ -59,6 +72,7 @@ void MainWindow::slotUpdatePresets()
 
 void MainWindow::slotUpdateSettings()
 {
+    composer->slotComposeSettings(settings->settingsMapGlobal, settings->pedalTable);
 }
 
 void MainWindow::slotDisconnectUpdate()

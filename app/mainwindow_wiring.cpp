@@ -16,9 +16,9 @@
 
 void MainWindow::slotConnectInterfaces()
 {
-    // Integration: the settings window's "midi_thru" menu exists from then on, before this runs.
-    if (settingsThruMenu)
-        connect(settingsThruMenu, &QComboBox::activated, this, &MainWindow::slotUpdateMIDIThru);
+    // A choice in the settings window's MIDI thru menu, and every connection change of the
+    // controller, re-evaluate the thru before anything else hears of it.
+    connect(settingsThruMenu, &QComboBox::activated, this, &MainWindow::slotUpdateMIDIThru);
     connect(deviceManager, &MidiDeviceManager::signalConnected, this, &MainWindow::slotUpdateMIDIThru);
     thruPortKey = QLatin1String(AppSettingsKey::midiThruPort);
     auxPortKeys.clear();
@@ -46,12 +46,12 @@ void MainWindow::slotConnectInterfaces()
     banner("[CONNECT SAVE/DELETE/ETC]");
     MainWindowWiring::presetButtonsAndPanels(*this);
     banner("[CONNECT SETLIST]");
-    // Integration: the setlist window's buttons and menus, and the settings window's key settings
-    // to every key cooker.
+    MainWindowWiring::setlistAndSettingsButtons(*this);
+    MainWindowWiring::keySettingsToCookers(*this);
     banner("[CONNECT SYSEXCOMPOSER TO SETTINGS WINDOW]");
-    // Integration: the composer, the main window and the nav cooker to and from the settings
-    // window, and the pedal calibration dialog to the settings window.
+    MainWindowWiring::settingsWindow(*this);
     MainWindowWiring::oscToCookers(*this);
+    MainWindowWiring::pedalCalibrationToSettings(*this);
     MainWindowWiring::infoPanelsAndSend(*this);
 }
 

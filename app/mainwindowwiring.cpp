@@ -3,6 +3,8 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
+#include "calibration/cvcal.h"
+#include "calibration/pedalcal.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
@@ -16,12 +18,15 @@
 #include "editors/navmodline.h"
 #include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
+#include "engine/midiinput.h"
 #include "engine/navdatacooker.h"
 #include "engine/oscinterface.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
 #include "library/importoldpresethandler.h"
 #include "library/presetinterface.h"
+#include "settings/setlist.h"
+#include "settings/settings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,6 +39,7 @@ namespace MainWindowWiring {
 namespace {
 
 constexpr int rowsPerEditor = 6;
+constexpr int auxInputRows = 8;
 
 // Raises and shows each widget in turn when the button is clicked.
 void raiseAndShowOnClick(QToolButton *button, std::initializer_list<QWidget *> widgets)
@@ -72,10 +78,15 @@ void deviceAndFirmwareWindows(MainWindow &w)
     QObject::connect(dm, &MidiDeviceManager::signalFirmwareUpdateComplete, t, &troubleshoot::slotFirmwareUpdated);
     QObject::connect(dm, &MidiDeviceManager::signalBootloaderMode, &w, &MainWindow::slotBootloaderMode);
     QObject::connect(dm, &MidiDeviceManager::signalRxMidi_NRPN, &w, &MainWindow::slotProcessNRPN);
-    // Integration: the CV calibration dialog's NRPN and packet requests to the device.
+    QObject::connect(w.cvCalDialog, &cvCal::signalSendNRPN, dm, &MidiDeviceManager::slotSendMIDI_NRPN);
+    // The request's payload lives only while the signal is delivered.
+    QObject::connect(w.cvCalDialog, &cvCal::signalSendTrevSXPacket, w.packetEncoder, &ZEL_Encode::slotEncodePacket,
+                     Qt::DirectConnection);
     QObject::connect(dm, &MidiDeviceManager::signalRxSysExBA, w.packetDecoder, &ZEL_Decode::slotDecodePacket);
     QObject::connect(w.packetDecoder, &ZEL_Decode::signalRxZELPacket, &w, &MainWindow::slotProcessZELPacket);
-    QObject::connect(w.packetEncoder, &ZEL_Encode::signalSendSysEx, dm, &MidiDeviceManager::slotSendSysEx);
+    // Each packet lives in the encoder's buffer only until the next one is encoded.
+    QObject::connect(w.packetEncoder, &ZEL_Encode::signalSendSysEx, dm, &MidiDeviceManager::slotSendSysEx,
+                     Qt::DirectConnection);
     QObject::connect(dm, &MidiDeviceManager::signalConnected, &w, &MainWindow::slotConnected);
     QObject::connect(w.ui->mode, &QPushButton::clicked, &w, &MainWindow::slotSetMode);
     QObject::connect(dm, &MidiDeviceManager::signalRxMidi_controlChange, &w,
@@ -86,7 +97,15 @@ void composerAndFormatter(MainWindow &w)
 {
     SysExComposer::connectSendSysEx(w.composer, w.deviceManager, &MidiDeviceManager::slotSendSysEx);
     QObject::connect(w.composer, &SysExComposer::signalUpdateComplete, &w, &MainWindow::slotConnectUpdate);
-    // Integration: the eight auxiliary input filters of the settings window to every cooker.
+    // Each auxiliary input reaches the key cookers 0 to 9, then the nav cooker.
+    const QList<DataCooker *> cookers = EditorWiring::cookersOf(w.keys);
+    for (int row = 0; row < auxInputRows; ++row) {
+        MidiInput *input = w.settings->midiInput(row);
+        for (DataCooker *cooker : cookers)
+            QObject::connect(input, &MidiInput::signalSendInputToModlines, cooker, &DataCooker::slotReceiveMidiInput);
+        QObject::connect(input, &MidiInput::signalSendInputToModlines, &w.navKey->cooker(),
+                         &NavDataCooker::slotReceiveMidiInput);
+    }
     QObject::connect(&w.midiFormatter, &MidiFormatOutput::signalSendMidiPacketList, &w,
                      &MainWindow::hosted_slotSendPacket);
     QObject::connect(&w.midiFormatter, &MidiFormatOutput::signalSendMidiPacketArray, &w,
@@ -151,7 +170,8 @@ void presets(MainWindow &w)
     QObject::connect(p, &PresetInterface::signalPresetMenu, &w, &MainWindow::slotSetPresetMenu);
     QObject::connect(w.copyPaste, &CopyPasteHandler::signalPresetMenu, &w, &MainWindow::slotSetPresetMenu);
     QObject::connect(w.importOldPresets, &ImportOldPresetHandler::signalPresetMenu, &w, &MainWindow::slotSetPresetMenu);
-    // Integration: the settings window's recalled settings to the pedal calibration dialog.
+    QObject::connect(w.settings, &Settings::signalRecallSettings, w.pedalCalDialog,
+                     &pedalCal::slotLoadJSONCalibrationValues);
     QObject::connect(p, &PresetInterface::signalRecallPreset, &w, &MainWindow::slotRecallPreset);
     for (Key *key : std::as_const(w.keys)) {
         QObject::connect(p, &PresetInterface::signalRecallPreset, key, &Key::slotRecallPreset);
@@ -170,7 +190,9 @@ void presets(MainWindow &w)
     QObject::connect(p, &PresetInterface::signalRecallPreset, nav, &NavKey::slotRecallShowModlines);
     for (int i = 0; i < rowsPerEditor; ++i)
         QObject::connect(p, &PresetInterface::signalRecallPreset, nav->modline(i), &NavModline::slotRecallPreset);
-    // Integration: the nav pad's preset steps and the setlist window's recall and drop-down widths.
+    QObject::connect(&nav->cooker(), &NavDataCooker::signalPresetChange, w.setlist, &Setlist::slotChangePreset);
+    QObject::connect(w.setlist, &Setlist::signalRecallPresetFromSetlist, &w, &MainWindow::slotRecallPresetFromSetlist);
+    QObject::connect(w.setlist, &Setlist::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
     QObject::connect(&w, &MainWindow::signalStoreValue, p, &PresetInterface::slotStoreValue);
     QObject::connect(&w, &MainWindow::signalCheckSavedState, p, &PresetInterface::slotCheckSaveState);
     for (Key *key : std::as_const(w.keys)) {
@@ -214,6 +236,72 @@ void presetButtonsAndPanels(MainWindow &w)
     QObject::connect(w.deleteUi->delete_2, &QToolButton::clicked, w.dialogOverlay, &QWidget::close);
     QObject::connect(w.deleteUi->delete_2, &QToolButton::clicked, w.deletePanel, &QWidget::close);
     QObject::connect(w.deleteUi->delete_2, &QToolButton::clicked, &w, &MainWindow::slotPopulatePresetMenu);
+}
+
+void setlistAndSettingsButtons(MainWindow &w)
+{
+    QObject::connect(w.ui->opensetlist, &QPushButton::clicked, w.setlist, &Setlist::slotShowSetlist);
+    QObject::connect(w.presets, &PresetInterface::signalPopulateSetlistMenus, w.setlist,
+                     &Setlist::slotPopulateSetlistMenus);
+    QObject::connect(w.ui->opensettings, &QPushButton::clicked, w.settings, &Settings::slotOpenSettings);
+}
+
+void keySettingsToCookers(MainWindow &w)
+{
+    Settings *s = w.settings;
+    for (Key *key : std::as_const(w.keys)) {
+        DataCooker *c = key->cooker();
+        QObject::connect(s, &Settings::signalSetGlobalGain, c, &DataCooker::slotSetGlobalGain);
+        QObject::connect(s, &Settings::signalSetSensorResponse, c, &DataCooker::slotSetSensorResponse);
+        QObject::connect(s, &Settings::signalSetKeySafetyMode, c, &DataCooker::slotSetKeySafetyMode);
+        QObject::connect(s, &Settings::signalSetKeyOnThresh, c, &DataCooker::slotSetOnThresh);
+        QObject::connect(s, &Settings::signalSetKeyOffThresh, c, &DataCooker::slotSetOffThresh);
+        QObject::connect(s, &Settings::signalSetKeyXAccel, c, &DataCooker::slotSetXAccel);
+        QObject::connect(s, &Settings::signalSetKeyXDeadZone, c, &DataCooker::slotSetXDeadZone);
+        QObject::connect(s, &Settings::signalSetKeyYAccel, c, &DataCooker::slotSetYAccel);
+        QObject::connect(s, &Settings::signalSetKeyYDeadZone, c, &DataCooker::slotSetYDeadZone);
+    }
+}
+
+void settingsWindow(MainWindow &w)
+{
+    Settings *s = w.settings;
+    SysExComposer *composer = w.composer;
+    NavDataCooker *nav = &w.navKey->cooker();
+    OscInterface *osc = w.osc;
+    QObject::connect(composer, &SysExComposer::signalStartStandaloneCalibration, s,
+                     &Settings::slotStartCalibrationStandAlone);
+    QObject::connect(s, &Settings::signalUpdateSettings, &w, &MainWindow::slotUpdateSettings);
+    QObject::connect(s, &Settings::signalTetherOnOffInStandalone, composer, &SysExComposer::slotTetherOnOffInStandalone);
+    // After the ten key cookers.
+    QObject::connect(s, &Settings::signalSetGlobalGain, nav, &NavDataCooker::slotSetGlobalGain);
+    QObject::connect(s, &Settings::signalSetNavNorthOnThresh, nav, &NavDataCooker::slotSetOnThreshN);
+    QObject::connect(s, &Settings::signalSetNavNorthOffThresh, nav, &NavDataCooker::slotSetOffThreshN);
+    QObject::connect(s, &Settings::signalSetNavSouthOnThresh, nav, &NavDataCooker::slotSetOnThreshS);
+    QObject::connect(s, &Settings::signalSetNavSouthOffThresh, nav, &NavDataCooker::slotSetOffThreshS);
+    QObject::connect(s, &Settings::signalSetNavEastOnThresh, nav, &NavDataCooker::slotSetOnThreshE);
+    QObject::connect(s, &Settings::signalSetNavEastOffThresh, nav, &NavDataCooker::slotSetOffThreshE);
+    QObject::connect(s, &Settings::signalSetNavWestOnThresh, nav, &NavDataCooker::slotSetOnThreshW);
+    QObject::connect(s, &Settings::signalSetNavWestOffThresh, nav, &NavDataCooker::slotSetOffThreshW);
+    QObject::connect(s, &Settings::signalSetNavYIncAccel, nav, &NavDataCooker::slotSetYAccel);
+    QObject::connect(s, &Settings::signalSetSceneChanging, composer, &SysExComposer::slotSceneChangeOnOff);
+    QObject::connect(s, &Settings::signalSetBacklight, composer, &SysExComposer::slotBackLightOnOff);
+    QObject::connect(s, &Settings::signalUpdateMIDIAuxDropdowns, &w, &MainWindow::slotUpdateMIDIAuxInputPorts);
+    QObject::connect(s, &Settings::signalUserChangedMIDIaux, &w, &MainWindow::slotUserUpdatedMIDIAuxInputPort);
+    QObject::connect(s, &Settings::signalSetOscAddress, osc, &OscInterface::slotSetOSCAddressTags);
+    QObject::connect(s, &Settings::signalSetOscEnable, osc, &OscInterface::slotSetInputEnable);
+    QObject::connect(s, &Settings::signalSetOscInPort, osc, &OscInterface::slotSetInputPort);
+    QObject::connect(s, &Settings::signalSetOscIP, osc, &OscInterface::slotSetOutputIPAddress);
+    QObject::connect(s, &Settings::signalSetOscOutPort, osc, &OscInterface::slotSetOutputPort);
+    QObject::connect(osc, &OscInterface::signalSetOSCDisplayValue, s, &Settings::slotSetOSCDisplayValue);
+}
+
+void pedalCalibrationToSettings(MainWindow &w)
+{
+    pedalCal *pedal = w.pedalCalDialog;
+    QObject::connect(pedal, &pedalCal::signalStoreValue, w.settings, &Settings::slotStoreSettings);
+    QObject::connect(pedal, &pedalCal::signalSendCalibration, &w, &MainWindow::slotUpdateSettings);
+    QObject::connect(pedal, &pedalCal::signalSaveCalibration, w.settings, &Settings::slotWriteSettings);
 }
 
 void oscToCookers(MainWindow &w)

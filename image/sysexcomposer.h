@@ -38,6 +38,10 @@ public:
         return connect(composer, &SysExComposer::signalSendSysEx, receiver, slot, Qt::DirectConnection);
     }
 
+    // Replaces the settings gate's clock, for a composer someone else built (the main window's);
+    // it must outlive the composer.
+    void setClock(DeviceClock *clock) { settingsGate.setClock(clock); }
+
     // True while the controller is connected; written by the main window.
     bool connected = false;
 

@@ -3,6 +3,10 @@
 // one entry in forms().
 #include "app/Mainwindow.h"
 #include "basic/Mainwindow.h"
+#include "calibration/cvcal.h"
+#include "calibration/pedalcal.h"
+#include "settings/setlist.h"
+#include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/basic/basictestenv.h"
 #include "tests/support/modalcloser.h"
@@ -29,6 +33,11 @@ struct BuiltForm
 {
     QWidget *root = nullptr;
     std::shared_ptr<void> keepAlive;
+    // Widgets whose text the user never sees: a focus sink lying under the form's other widgets,
+    // tab buttons drawn by their indicator image alone.
+    QStringList unseen = {};
+    // A walk that finds no more texts than this has missed the form.
+    int fewestTexts = 10;
 };
 
 template<typename Window>
@@ -36,6 +45,17 @@ BuiltForm ownWindow(std::unique_ptr<Window> window)
 {
     QWidget *root = window.get();
     return {root, std::shared_ptr<void>(window.release(), [](void *w) { delete static_cast<Window *>(w); })};
+}
+
+// A window the Advanced Editor's main window creates and owns.
+BuiltForm windowOfMainWindow(const std::function<QWidget *(MainWindow &)> &which, QStringList unseen = {},
+                             int fewestTexts = 10)
+{
+    BuiltForm built = ownWindow(AppTest::buildWindow());
+    built.root = which(*static_cast<MainWindow *>(built.root));
+    built.unseen = unseen;
+    built.fewestTexts = fewestTexts;
+    return built;
 }
 
 // The forms of both programs, by name.
@@ -46,6 +66,18 @@ const std::map<QString, std::function<BuiltForm()>> &forms()
          [] { return ownWindow(AppTest::buildWindow()); }},
         {QStringLiteral("Basic Editor main window and key tiles"),
          [] { return ownWindow(std::make_unique<basic::MainWindow>()); }},
+        {QStringLiteral("Advanced Editor settings window"),
+         [] {
+             return windowOfMainWindow([](MainWindow &w) { return w.settings->settingsWindow(); },
+                                       {"settingsglobalbutton", "settingskeybutton"});
+         }},
+        // Its one text is the title; the rest are menus and check boxes without text.
+        {QStringLiteral("Advanced Editor setlist window"),
+         [] { return windowOfMainWindow([](MainWindow &w) { return w.setlist->setlistWindow(); }, {}, 0); }},
+        {QStringLiteral("Advanced Editor expression pedal calibration"),
+         [] { return windowOfMainWindow([](MainWindow &w) -> QWidget * { return w.pedalCalDialog; }, {"no_focus"}); }},
+        {QStringLiteral("Advanced Editor CV calibration"),
+         [] { return windowOfMainWindow([](MainWindow &w) -> QWidget * { return w.cvCalDialog; }); }},
     };
     return all;
 }
@@ -145,6 +177,8 @@ void tst_FormTextFits::textsFit()
     for (QWidget *widget : built.root->findChildren<QWidget *>()) {
         if (widget->window() != built.root)
             continue; // windows of their own are forms of their own
+        if (built.unseen.contains(widget->objectName()))
+            continue;
         widget->ensurePolished();
         QPair<int, int> fit{0, 0};
         QString text;
@@ -168,7 +202,7 @@ void tst_FormTextFits::textsFit()
                            .arg(fit.second)
                            .arg(fit.first);
     }
-    QVERIFY(walked > 10);
+    QVERIFY(walked > built.fewestTexts);
     QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("\n") + clipped.join(QLatin1Char('\n'))));
 }
 

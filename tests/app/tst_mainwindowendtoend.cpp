@@ -1,0 +1,295 @@
+// End to end on real MIDI ports (the private JACK server), through the real main window, its
+// settings window, its menus and its wiring, against the simulated third-revision controller:
+// a settings edit reaches the controller and the settings file; the CV outputs and the
+// expression pedal are calibrated from the Hardware menu.
+#include "app/Mainwindow.h"
+#include "app/mainform.h"
+#include "calibration/cvcal.h"
+#include "calibration/pedalcal.h"
+#include "calibration/zelspinboxupdown.h"
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
+#include "engine/engineclock.h"
+#include "engine/manualclock.h"
+#include "image/compiler/commandpackets.h"
+#include "image/sysexcomposer.h"
+#include "settings/settings.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/device/fakeclock.h"
+#include "tests/image/compilertestsupport.h"
+#include "tests/image/composertestsupport.h"
+#include "tests/support/modalcloser.h"
+#include "tests/support/testenv.h"
+#include "tools/simcontroller/simcontroller.h"
+#include "tools/simcontroller/zelmessage.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+namespace {
+
+// Version 1, Notes, with note 7 of output 2 (word 80) at 1000 and the rest a pattern.
+QByteArray controllerRecord()
+{
+    QByteArray record;
+    record.append(char(1)).append(char(2));
+    for (int k = 0; k < 134; ++k) {
+        const int word = k == 80 ? 1000 : (k * 23 + 11) % 4096;
+        record.append(char(word >> 8)).append(char(word & 0xFF));
+    }
+    return record;
+}
+
+QAction *hardwareItem(MainWindow *w, const QString &text)
+{
+    for (QAction *menu : w->mainMenuBar->actions()) {
+        if (menu->text() != QLatin1String("Hardware"))
+            continue;
+        for (QAction *action : menu->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+template<std::size_t N>
+QByteArray bytesOf(const std::array<unsigned char, N> &packet)
+{
+    return QByteArray(reinterpret_cast<const char *>(packet.data()), int(N));
+}
+
+// Every message of a byte stream, without the manufacturer identifier (bytes 1 to 3).
+QList<QByteArray> withoutManufacturer(const QList<QByteArray> &messages)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &message : messages)
+        out << message.left(1) + message.mid(4);
+    return out;
+}
+
+} // namespace
+
+class tst_MainWindowEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void settingsEditReachesControllerAndFile();
+    void cvOutputsCalibratedFromTheMenu();
+    void pedalCalibratedFromTheMenu();
+
+private:
+    QByteArray received() const { return m_sim->received(SimController::Main); }
+    // The controller's whole messages from byte `from` on, once there are `count` of them.
+    QList<QByteArray> messagesSince(int from, int count);
+    QJsonObject fileGlobal() const;
+
+    // The clocks outlive the window that uses them.
+    ManualClock m_settingsClock;
+    FakeClock m_composerClock;
+    std::unique_ptr<AppTest::FreshHome> m_home;
+    std::unique_ptr<SimController> m_sim;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_MainWindowEndToEnd::initTestCase()
+{
+    QString why;
+    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
+    qRegisterMetaType<uchar *>("uchar*");
+    m_home = std::make_unique<AppTest::FreshHome>();
+    m_sim = std::make_unique<SimController>();
+    SimController::Identity identity;
+    identity.pid = SimController::thirdRevisionPid;
+    m_sim->setIdentity(identity);
+    m_sim->setCvCalibration(controllerRecord());
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+
+    {
+        // The settings window's save and send delays run on a clock the test moves.
+        EngineClock::Scope scope(&m_settingsClock);
+        ModalCloser closer;
+        QStringList connectWarnings;
+        m_window = AppTest::buildWindow(&connectWarnings);
+        QCOMPARE(connectWarnings, QStringList());
+        QCOMPARE(closer.closed(), 0);
+    }
+    MainWindow *w = m_window.get();
+    w->composer->setClock(&m_composerClock);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    // Opening the controller's ports when the port scan finds them, and the connected state that
+    // follows, belong to the connection flow, which the window does not have yet: the test opens
+    // the ports on the window's device manager itself and marks the composer connected.
+    const QString controller = QStringLiteral("Trevalon Control Surface");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ports->inputMap().contains(controller) && w->ports->outputMap().contains(controller),
+                             5000);
+    QVERIFY(w->deviceManager->slotUpdatePortIn(w->ports->inputMap().value(controller)));
+    QVERIFY(w->deviceManager->slotUpdatePortOut(w->ports->outputMap().value(controller)));
+    w->composer->connected = true;
+}
+
+void tst_MainWindowEndToEnd::cleanupTestCase()
+{
+    m_window.reset();
+    m_sim.reset();
+    m_home.reset();
+}
+
+QList<QByteArray> tst_MainWindowEndToEnd::messagesSince(int from, int count)
+{
+    auto messages = [&] { return ZelMessage::splitSysEx(received().mid(from)); };
+    if (!QTest::qWaitFor([&] { return messages().size() >= count; }, 10000))
+        qWarning() << "the controller received" << messages().size() << "messages, expected" << count;
+    return messages();
+}
+
+QJsonObject tst_MainWindowEndToEnd::fileGlobal() const
+{
+    QFile file(m_window->settings->settingsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("Global")).toObject();
+}
+
+void tst_MainWindowEndToEnd::settingsEditReachesControllerAndFile()
+{
+    MainWindow *w = m_window.get();
+    QSignalSpy composed(w->composer, &SysExComposer::signalSendSysEx);
+    const int from = int(received().size());
+
+    QTest::mouseClick(w->ui->opensettings, Qt::LeftButton);
+    QWidget *settingsWindow = w->settings->settingsWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(settingsWindow->isVisible(), 5000);
+    auto *backlight = settingsWindow->findChild<QSlider *>(QStringLiteral("backlight_slider"));
+    QCOMPARE(backlight->value(), 48);
+    // The user moves the slider one step down: the settings block follows 100 ms later (the sends
+    // the start asked for fall due with it and find the composer just used).
+    QTest::keyClick(backlight, Qt::Key_Down);
+    QCOMPARE(backlight->value(), 47);
+    m_settingsClock.advance(99);
+    QCOMPARE(composed.count(), 0);
+    m_settingsClock.advance(1);
+    QCOMPARE(composed.count(), 1);
+    const QList<QByteArray> arrived = messagesSince(from, 1);
+    QCOMPARE(arrived.size(), 1);
+    QByteArray block = exampleSettingsBlock();
+    block[20] = 47;   // brightness
+    QCOMPARE(settingsBlockOf(arrived.at(0)).toHex(' '), block.toHex(' '));
+
+    // The file holds the new value one second after the last edit.
+    m_settingsClock.advance(899);
+    QCOMPARE(fileGlobal().value(QStringLiteral("backlight_slider")), QJsonValue(48));
+    m_settingsClock.advance(1);
+    QCOMPARE(fileGlobal().value(QStringLiteral("backlight_slider")), QJsonValue(47));
+    // The save hands every setting on: the composer sends the scene-change command at once; the
+    // settings send the save asks for is dropped, coming so soon after the last one.
+    QCOMPARE(composed.count(), 2);
+    m_settingsClock.advance(100);
+    QCOMPARE(composed.count(), 2);
+    const QList<QByteArray> all = messagesSince(from, 2);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.at(1).toHex(' '), bytesOf(CommandPackets::P8_11).toHex(' '));
+}
+
+void tst_MainWindowEndToEnd::cvOutputsCalibratedFromTheMenu()
+{
+    MainWindow *w = m_window.get();
+    const int from = int(received().size());
+    const int requestsBefore = m_sim->cvRequestsSeen();
+    QAction *calibrate = hardwareItem(w, QStringLiteral("Calibrate CV Outs"));
+    QVERIFY(calibrate);
+    calibrate->trigger();
+    QVERIFY(w->cvCalOverlay->isVisible());
+    QVERIFY(w->cvCalDialog->isVisible());
+
+    // The request (category 1, type 4, no payload) goes out; the controller's record fills the fields.
+    auto *note7 = w->cvCalDialog->findChild<zelSpinBoxUpDown *>(QStringLiteral("cv2_N_7"));
+    QVERIFY(note7);
+    QTRY_COMPARE_WITH_TIMEOUT(note7->value(), 1000, 5000);
+    QCOMPARE(m_sim->cvRequestsSeen(), requestsBefore + 1);
+    const QByteArray request = QByteArray::fromHex("f000215c000d000000000001010400046e300000f7");
+    QCOMPARE(withoutManufacturer(messagesSince(from, 1)), withoutManufacturer({request}));
+    QCOMPARE(w->cvCalDialog->findChild<zelSpinBoxUpDown *>(QStringLiteral("cv1_3v"))->value(), (3 * 23 + 11) % 4096);
+    QCOMPARE(w->cvCalDialog->findChild<QComboBox *>()->currentText(), QStringLiteral("Notes"));
+
+    QVERIFY(w->cvCalDialog->close());
+    QVERIFY(!w->cvCalOverlay->isVisible());
+    // Closing the CV dialog sends nothing.
+    QCOMPARE(received().size(), from + request.size());
+}
+
+void tst_MainWindowEndToEnd::pedalCalibratedFromTheMenu()
+{
+    MainWindow *w = m_window.get();
+    pedalCal *pedal = w->pedalCalDialog;
+    m_composerClock.advance(1000);
+    const int from = int(received().size());
+    QAction *calibrate = hardwareItem(w, QStringLiteral("Calibrate Expression Pedal"));
+    QVERIFY(calibrate);
+    calibrate->trigger();
+    QVERIFY(w->pedalCalOverlay->isVisible());
+    QVERIFY(pedal->isVisible());
+
+    // Tether on: four parameter packets, then the controller streams its pedal.
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->isTethered(), 5000);
+    QList<QByteArray> blocks;
+    for (const QByteArray &message : messagesSince(from, 4)) {
+        const ZelMessage::Decoded packet = ZelMessage::decode(message);
+        QCOMPARE(packet.categoryType, 0x0009);
+        blocks << packet.blocks.value(0);
+    }
+    QCOMPARE(blocks, (QList<QByteArray>{QByteArray::fromHex("00030000"), QByteArray::fromHex("00040200"),
+                                        QByteArray::fromHex("00090000"), QByteArray::fromHex("00080000")}));
+
+    // NRPN 86 = 125 with the stored thresholds 30 and 220 (recalled at start).
+    auto *out = pedal->findChild<QLabel *>(QStringLiteral("label_out_val"));
+    QVERIFY(m_sim->sendPedalValue(125, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(out->text(), QStringLiteral("63"), 5000);
+    QCOMPARE(pedal->findChild<QLabel *>(QStringLiteral("label_in_val"))->text(), QStringLiteral("125"));
+    // The user picks the exponential curve; the next pedal value shows through it.
+    pedal->findChild<QComboBox *>(QStringLiteral("dropdown_table"))->setCurrentIndex(3);
+    QVERIFY(m_sim->sendPedalValue(125, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(out->text(), QStringLiteral("31"), 5000);
+
+    // Save: the settings block with the calibration, then the file, then closing turns the tether off.
+    const int beforeSave = int(received().size());
+    QTest::mouseClick(pedal->findChild<QPushButton *>(QStringLiteral("button_save")), Qt::LeftButton);
+    QVERIFY(!pedal->isVisible());
+    QVERIFY(!w->pedalCalOverlay->isVisible());
+    const QJsonObject global = fileGlobal();
+    QCOMPARE(global.value(QStringLiteral("pedal_calibration_min")), QJsonValue(30));
+    QCOMPARE(global.value(QStringLiteral("pedal_calibration_max")), QJsonValue(220));
+    QCOMPARE(global.value(QStringLiteral("pedal_calibration_table")), QJsonValue(3));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim->isTethered() && m_sim->deviceParameter(8) == 1, 5000);
+    const QList<QByteArray> afterSave = messagesSince(beforeSave, 5);
+    QCOMPARE(afterSave.size(), 5);
+    QByteArray block = exampleSettingsBlock();
+    block[20] = 47;   // the brightness edited before
+    block[18] = 3;    // Exponential
+    QCOMPARE(settingsBlockOf(afterSave.at(0)).toHex(' '), block.toHex(' '));
+    blocks.clear();
+    for (const QByteArray &message : afterSave.mid(1))
+        blocks << ZelMessage::decode(message).blocks.value(0);
+    QCOMPARE(blocks, (QList<QByteArray>{QByteArray::fromHex("00030100"), QByteArray::fromHex("00040000"),
+                                        QByteArray::fromHex("00090100"), QByteArray::fromHex("00080100")}));
+    // Without the tether no more pedal values come.
+    QVERIFY(!m_sim->sendPedalValue(60, 0));
+}
+
+QTEST_MAIN(tst_MainWindowEndToEnd)
+#include "tst_mainwindowendtoend.moc"

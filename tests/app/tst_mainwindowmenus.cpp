@@ -1,0 +1,408 @@
+// The Advanced Editor's menu bar, found by its texts: the menus and items at start, the items
+// other flows enable, the tool-tip, revision and firmware-check choices kept in the settings
+// store, the calibration items, the manual and the data folder.
+#include "app/Mainwindow.h"
+#include "app/mainform.h"
+#include "calibration/cvcal.h"
+#include "calibration/pedalcal.h"
+#include "device/zel_encode.h"
+#include "library/copypastehandler.h"
+#include "settings/settings.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/support/modalcloser.h"
+#include "tools/simcontroller/zelmessage.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+using AppTest::FreshHome;
+
+namespace {
+
+QMenu *menu(MainWindow *w, const QString &title)
+{
+    for (QAction *action : w->mainMenuBar->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+// The item with this text in the menu or its submenus.
+QAction *item(QMenu *menu, const QString &text)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (QAction *inner = item(action->menu(), text))
+            return inner;
+    }
+    return nullptr;
+}
+
+QAction *item(MainWindow *w, const QString &menuTitle, const QString &text)
+{
+    return item(menu(w, menuTitle), text);
+}
+
+} // namespace
+
+class tst_MainWindowMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menusAtStart();
+    void itemsAtStart_data();
+    void itemsAtStart();
+    void pasteItemsFollowTheClipboards();
+    void toolTipChoice_data();
+    void toolTipChoice();
+    void firmwareCheckOverride();
+    void hardwareRevisionChoice_data();
+    void hardwareRevisionChoice();
+    void calibrationItems();
+    void programChannelReachesTheCvDialog();
+    void manualAndDataFolder();
+    void missingMenuStyle();
+    void cleanupTestCase();
+
+private:
+    MainWindow *sharedWindow();
+
+    std::unique_ptr<FreshHome> m_home;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+MainWindow *tst_MainWindowMenus::sharedWindow()
+{
+    if (!m_window) {
+        m_home = std::make_unique<FreshHome>();
+        ModalCloser closer;
+        m_window = AppTest::buildWindow();
+    }
+    return m_window.get();
+}
+
+void tst_MainWindowMenus::cleanupTestCase()
+{
+    m_window.reset();
+    m_home.reset();
+}
+
+void tst_MainWindowMenus::menusAtStart()
+{
+    FreshHome home;
+    ModalCloser closer;
+    QStringList lines;
+    auto w = AppTest::buildWindow(nullptr, &lines);
+    QCOMPARE(lines.filter(QStringLiteral("slotInitMenuBar called")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("Could not find menubar stylesheet")).size(), 0);
+
+    // A child of the window across its top, styled from the resource.
+    QCOMPARE(w->mainMenuBar->parentWidget(), w.get());
+    QVERIFY(w->menuBar() != w->mainMenuBar);
+    QCOMPARE(w->mainMenuBar->geometry(), QRect(0, 0, 880, 25));
+    QVERIFY(!w->mainMenuBar->isHidden());
+    QFile style(QStringLiteral(":/resources/menuBarWin.qss"));
+    QVERIFY(style.open(QIODevice::ReadOnly));
+    QCOMPARE(w->mainMenuBar->styleSheet(), QString::fromLatin1(style.readAll()));
+
+    QStringList titles;
+    QStringList names;
+    for (QAction *action : w->mainMenuBar->actions()) {
+        titles << action->text();
+        names << action->menu()->objectName();
+    }
+    QCOMPARE(titles, QStringList({"File", "Edit ", "Hardware", "Help"}));
+    QCOMPARE(names, QStringList({"FileMenu", "EditMenu", "HardwareMenu", "HelpMenu"}));
+
+    QStringList help;
+    for (QAction *action : menu(w.get(), "Help")->actions())
+        help << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    QCOMPARE(help, QStringList({"About Trevalon Advanced Editor", "Troubleshoot Connection", "Documentation...", "---",
+                                "Hide Tool Tips"}));
+
+    // A first start shows tool tips and stores that choice; nothing else is stored.
+    const auto store = AppTest::store();
+    QCOMPARE(store->value("toolTipsEnabled"), QVariant(1));
+    QVERIFY(!store->contains("HW_PORT_DISPLAY"));
+    QVERIFY(!store->contains("IGNORE_FW_CHECKS"));
+    QVERIFY(w->scrollFilter.showToolTips);
+    QCOMPARE(item(w.get(), "Hardware", "Auto Detect")->isChecked(), true);
+    QCOMPARE(item(w.get(), "Hardware", "Trevalon 3")->isChecked(), false);
+    QCOMPARE(item(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked(), false);
+    // The mode switch at start named the old-preset import for standalone mode.
+    QCOMPARE(w->importOldPresetsAction->text(), QStringLiteral("Import Standalone Presets from V1.21"));
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindowMenus::itemsAtStart_data()
+{
+    QTest::addColumn<QString>("menuTitle");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checkable");
+    const QKeySequence none;
+    QTest::newRow("Export Preset") << "File" << "Export Preset" << "exportPreset" << none << true << false;
+    QTest::newRow("Import Preset") << "File" << "Import Preset" << "importPreset" << none << true << false;
+    QTest::newRow("Import old presets") << "File" << "Import Standalone Presets from V1.21" << "importOldPresets" << none
+                                        << true << false;
+    QTest::newRow("Open data folder") << "File" << "Open Editor Preset Directory" << "openAppDataDir" << none << true
+                                      << false;
+    QTest::newRow("Clear Preset") << "Edit " << "Clear Preset" << "" << none << true << false;
+    QTest::newRow("Copy Preset") << "Edit " << "Copy Preset" << "" << QKeySequence("Ctrl+Shift+C") << true << false;
+    QTest::newRow("Paste Preset") << "Edit " << "Paste Preset" << "" << QKeySequence("Ctrl+Shift+V") << false << false;
+    QTest::newRow("Paste Preset to New") << "Edit " << "Paste Preset to New" << "" << none << false << false;
+    QTest::newRow("Copy Key") << "Edit " << "Copy Key" << "" << QKeySequence("Ctrl+C") << false << false;
+    QTest::newRow("Paste Key") << "Edit " << "Paste Key" << "" << QKeySequence("Ctrl+V") << false << false;
+    QTest::newRow("Reset") << "Hardware" << "Reset Settings to Default" << "" << none << true << false;
+    QTest::newRow("Pedal") << "Hardware" << "Calibrate Expression Pedal" << "" << none << true << false;
+    QTest::newRow("CV") << "Hardware" << "Calibrate CV Outs" << "" << QKeySequence("Ctrl+Shift+O") << true << false;
+    QTest::newRow("Firmware") << "Hardware" << "Force Firmware Update..." << "" << none << false << false;
+    QTest::newRow("Revision 1/2") << "Hardware" << "Trevalon 1/2" << "" << none << true << true;
+    QTest::newRow("Revision 3") << "Hardware" << "Trevalon 3" << "" << none << true << true;
+    QTest::newRow("Revision auto") << "Hardware" << "Auto Detect" << "" << none << true << true;
+    QTest::newRow("Ignore checks") << "Hardware" << "Ignore Firmware Version Checks" << "" << none << true << true;
+    QTest::newRow("About") << "Help" << "About Trevalon Advanced Editor" << "" << none << true << false;
+    QTest::newRow("Troubleshoot") << "Help" << "Troubleshoot Connection" << "" << none << true << false;
+    QTest::newRow("Documentation") << "Help" << "Documentation..." << "" << none << true << false;
+}
+
+void tst_MainWindowMenus::itemsAtStart()
+{
+    QFETCH(QString, menuTitle);
+    QFETCH(QString, text);
+    QFETCH(QString, objectName);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checkable);
+    QAction *action = item(sharedWindow(), menuTitle, text);
+    QVERIFY(action);
+    QCOMPARE(action->objectName(), objectName);
+    QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(action->isEnabled(), enabled);
+    QCOMPARE(action->isCheckable(), checkable);
+}
+
+void tst_MainWindowMenus::pasteItemsFollowTheClipboards()
+{
+    FreshHome home;
+    ModalCloser closer;
+    auto w = AppTest::buildWindow();
+    QAction *pastePreset = item(w.get(), "Edit ", "Paste Preset");
+    QAction *pasteNew = item(w.get(), "Edit ", "Paste Preset to New");
+    QAction *pasteKey = item(w.get(), "Edit ", "Paste Key");
+    // The user picks a preset, then copies it.
+    QVERIFY(w->ui->presetmenu->count() > 1);
+    w->ui->presetmenu->setCurrentIndex(1);
+    item(w.get(), "Edit ", "Copy Preset")->trigger();
+    QVERIFY(pastePreset->isEnabled());
+    QVERIFY(pasteNew->isEnabled());
+    QVERIFY(!pasteKey->isEnabled());
+
+    w->copyPaste->slotSetCurrentKey(2);
+    w->copyPaste->slotCopyKey();
+    QVERIFY(pasteKey->isEnabled());
+    // No share port here: the switch is refused with its dialog and standalone is applied again.
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(closer.closed(), 1);
+    QVERIFY(!pasteKey->isEnabled());
+    QVERIFY(pastePreset->isEnabled());
+    QVERIFY(pasteNew->isEnabled());
+}
+
+void tst_MainWindowMenus::toolTipChoice_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("absent") << QVariant() << true;
+    QTest::newRow("0") << QVariant(0) << false;
+    // Read as a boolean, as the settings store reads text.
+    QTest::newRow("abc") << QVariant("abc") << true;
+}
+
+void tst_MainWindowMenus::toolTipChoice()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, shown);
+    FreshHome home;
+    if (stored.isValid())
+        AppTest::store()->setValue("toolTipsEnabled", stored);
+    ModalCloser closer;
+    auto w = AppTest::buildWindow();
+    // The stored value, the item's text and the filter's flag.
+    auto state = [&w] {
+        return QStringList{AppTest::store()->value("toolTipsEnabled").toString(), w->toolTipsAction->text(),
+                           w->scrollFilter.showToolTips ? QStringLiteral("shown") : QStringLiteral("hidden")};
+    };
+    auto expected = [](const QString &store, bool on) {
+        return QStringList{store, on ? QStringLiteral("Hide Tool Tips") : QStringLiteral("Show Tool Tips"),
+                           on ? QStringLiteral("shown") : QStringLiteral("hidden")};
+    };
+    QCOMPARE(state(), expected(stored.isValid() ? stored.toString() : QStringLiteral("1"), shown));
+    QCOMPARE(menu(w.get(), "Help")->actions().last(), w->toolTipsAction);
+    w->toolTipsAction->trigger();
+    QCOMPARE(state(), expected(shown ? QStringLiteral("0") : QStringLiteral("1"), !shown));
+    w->toolTipsAction->trigger();
+    QCOMPARE(state(), expected(shown ? QStringLiteral("1") : QStringLiteral("0"), shown));
+}
+
+void tst_MainWindowMenus::firmwareCheckOverride()
+{
+    FreshHome home;
+    {
+        ModalCloser closer;
+        auto w = AppTest::buildWindow();
+        QAction *ignore = item(w.get(), "Hardware", "Ignore Firmware Version Checks");
+        ignore->trigger();
+        QCOMPARE(closer.texts(),
+                 QStringList({"WARNING: This feature is experimental and\nmay produce unexpected results!"}));
+        QCOMPARE(AppTest::store()->value("IGNORE_FW_CHECKS"), QVariant(true));
+        ignore->trigger();
+        QCOMPARE(closer.closed(), 1);
+        QCOMPARE(AppTest::store()->value("IGNORE_FW_CHECKS"), QVariant(false));
+        ignore->trigger();
+        QCOMPARE(closer.closed(), 2);
+    }
+    // The next start shows the stored choice and no dialog.
+    ModalCloser closer;
+    auto w = AppTest::buildWindow();
+    QVERIFY(item(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked());
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindowMenus::hardwareRevisionChoice_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("Trevalon 3") << "Trevalon 3" << "Trevalon 3";
+    QTest::newRow("unknown text") << "Trevalon 9" << "";
+    QTest::newRow("other letter case") << "auto detect" << "";
+}
+
+void tst_MainWindowMenus::hardwareRevisionChoice()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, checked);
+    FreshHome home;
+    AppTest::store()->setValue("HW_PORT_DISPLAY", stored);
+    ModalCloser closer;
+    auto w = AppTest::buildWindow();
+    QStringList texts;
+    QString checkedText;
+    for (QAction *action : w->hardwareRevisionGroup->actions()) {
+        texts << action->data().toString();
+        if (action->isChecked())
+            checkedText = action->text();
+    }
+    QCOMPARE(texts, QStringList({"Trevalon 1/2", "Trevalon 3", "Auto Detect"}));
+    QCOMPARE(checkedText, checked);
+    // A choice is stored, also the one already checked.
+    for (const char *choice : {"Auto Detect", "Trevalon 1/2", "Trevalon 1/2"}) {
+        item(w.get(), "Hardware", choice)->trigger();
+        QCOMPARE(AppTest::store()->value("HW_PORT_DISPLAY").toString(), QString::fromLatin1(choice));
+        QVERIFY(item(w.get(), "Hardware", choice)->isChecked());
+    }
+}
+
+void tst_MainWindowMenus::calibrationItems()
+{
+    FreshHome home;
+    ModalCloser closer;
+    auto w = AppTest::buildWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // What the window hands the device: every packet decoded.
+    QList<ZelMessage::Decoded> packets;
+    connect(w->packetEncoder, &ZEL_Encode::signalSendSysEx, this, [&packets](uchar *sysEx, int len) {
+        packets << ZelMessage::decode(QByteArray(reinterpret_cast<const char *>(sysEx), len + 1));
+    });
+    auto blocks = [&packets] {
+        QStringList all;
+        for (const ZelMessage::Decoded &packet : packets)
+            all << QStringLiteral("%1:%2").arg(packet.categoryType, 4, 16, QLatin1Char('0'))
+                       .arg(QString::fromLatin1(packet.blocks.value(0).toHex()));
+        packets.clear();
+        return all;
+    };
+
+    item(w.get(), "Hardware", "Calibrate Expression Pedal")->trigger();
+    QVERIFY(w->pedalCalOverlay->isVisible());
+    QCOMPARE(w->pedalCalOverlay->geometry(), QRect(0, 0, 880, 299));
+    QVERIFY(w->pedalCalDialog->isVisible());
+    QVERIFY(!w->pedalCalDialog->isModal());
+    QCOMPARE(blocks(), QStringList({"0009:00030000", "0009:00040200", "0009:00090000", "0009:00080000"}));
+    QVERIFY(w->pedalCalDialog->close());
+    QVERIFY(!w->pedalCalOverlay->isVisible());
+    QCOMPARE(blocks(), QStringList({"0009:00030100", "0009:00040000", "0009:00090100", "0009:00080100"}));
+
+    item(w.get(), "Hardware", "Calibrate CV Outs")->trigger();
+    QVERIFY(w->cvCalOverlay->isVisible());
+    QVERIFY(w->cvCalDialog->isVisible());
+    QCOMPARE(blocks(), QStringList({"0104:"}));
+    QVERIFY(w->cvCalDialog->close());
+    QVERIFY(!w->cvCalOverlay->isVisible());
+    QCOMPARE(blocks(), QStringList());
+
+    item(w.get(), "Help", "About Trevalon Advanced Editor")->trigger();
+    QVERIFY(w->dialogOverlay->isVisible());
+    QVERIFY(w->aboutPanel->isVisible());
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindowMenus::programChannelReachesTheCvDialog()
+{
+    MainWindow *w = sharedWindow();
+    auto *channel = w->settings->settingsWindow()->findChild<QComboBox *>(QStringLiteral("progChgCh"));
+    QVERIFY(channel);
+    for (const auto &[index, expected] : {std::pair{4, 4}, std::pair{15, 15}, std::pair{16, 15}, std::pair{0, 0}}) {
+        channel->setCurrentIndex(index);
+        QCOMPARE(int(w->cvCalDialog->nrpnChannel), expected);
+    }
+}
+
+void tst_MainWindowMenus::manualAndDataFolder()
+{
+    MainWindow *w = sharedWindow();
+    QList<QUrl> opened;
+    w->openUrl = [&opened](const QUrl &url) { opened << url; };
+    item(w, "Help", "Documentation...")->trigger();
+    item(w, "File", "Open Editor Preset Directory")->trigger();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.at(0).path(), QStringLiteral("/products/trevalon/Manuals/Trevalon_Manual_v3.0.pdf"));
+    QVERIFY(opened.at(0).isValid());
+    QCOMPARE(opened.at(0).scheme(), QStringLiteral("https"));
+    QCOMPARE(opened.at(1), QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    QVERIFY(opened.at(1).isLocalFile());
+}
+
+void tst_MainWindowMenus::missingMenuStyle()
+{
+    FreshHome home;
+    ModalCloser closer;
+    Q_CLEANUP_RESOURCE(trevalon_menustyle);
+    QStringList lines;
+    auto w = AppTest::buildWindow(nullptr, &lines);
+    Q_INIT_RESOURCE(trevalon_menustyle);
+    QCOMPARE(lines.filter(QStringLiteral("ERROR - Could not find menubar stylesheet: ")).size(), 1);
+    QCOMPARE(w->mainMenuBar->styleSheet(), QString());
+    // The menus are all there, in the default look.
+    QCOMPARE(w->mainMenuBar->actions().size(), 4);
+    QCOMPARE(closer.closed(), 0);
+}
+
+QTEST_MAIN(tst_MainWindowMenus)
+#include "tst_mainwindowmenus.moc"
