@@ -195,6 +195,11 @@ private:
     RtMidiOut m_out;
 };
 
+// A hosted path is a Route whose constructor connects the device's port to the synthesizer's
+// through the program's objects; with the main window's hosted routing, the window's path is one
+// more such class (the window in hosted mode, its device manager on deviceIndex(), a modline
+// sending to the synthesizer's port) and one more benchmark function like the one below.
+//
 // The manager-level hosted path: the controller's control change into one manager's input, its
 // signal to the GUI thread as the main window receives it, out through another manager's
 // slotSendMIDI as the main window's hosted routing sends it.
