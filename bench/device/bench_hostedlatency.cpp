@@ -44,7 +44,7 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int samplesPerRun = 500;
+constexpr int samplesPerRun = 1000;
 
 // The private JACK server of this run, started and stopped by process id.
 class JackServer
