@@ -132,10 +132,12 @@ QString MidiDeviceManager::logPrefix() const
     return deviceName() + QStringLiteral(": ");
 }
 
+// The manager keeps a client per direction from start to end, and a fresh one after every close,
+// but the MIDI system sees a client only while its port is open: an idle manager costs nothing.
 void MidiDeviceManager::renewInputClient()
 {
     QString error;
-    m_midiIn = m_backend->createIn(QString::fromLatin1(DeviceConstants::inputClientName), &error);
+    m_midiIn = m_backend->createDeferredIn(QString::fromLatin1(DeviceConstants::inputClientName), &error);
     if (!m_midiIn)
         deviceDebug() << logPrefix() << "MIDI input client not created: " << error;
 }
@@ -143,7 +145,7 @@ void MidiDeviceManager::renewInputClient()
 void MidiDeviceManager::renewOutputClient()
 {
     QString error;
-    m_midiOut = m_backend->createOut(QString::fromLatin1(DeviceConstants::outputClientName), &error);
+    m_midiOut = m_backend->createDeferredOut(QString::fromLatin1(DeviceConstants::outputClientName), &error);
     if (!m_midiOut)
         deviceDebug() << logPrefix() << "MIDI output client not created: " << error;
 }
@@ -253,8 +255,8 @@ bool MidiDeviceManager::slotOpenVirtualPorts(QString portName)
     // Clients of their own name, so that the port list knows the ports as this program's.
     const QString client = QString::fromLatin1(DeviceConstants::virtualPortClientName);
     QString error;
-    std::unique_ptr<MidiInPort> in = m_backend->createIn(client, &error);
-    std::unique_ptr<MidiOutPort> out = in ? m_backend->createOut(client, &error) : nullptr;
+    std::unique_ptr<MidiInPort> in = m_backend->createDeferredIn(client, &error);
+    std::unique_ptr<MidiOutPort> out = in ? m_backend->createDeferredOut(client, &error) : nullptr;
     const bool opened = in && out && in->openVirtualPort(portName, &error) && out->openVirtualPort(portName, &error);
     // The plain clients go; what was made here replaces them, opened or not, and a failure
     // below closes it.

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -199,6 +200,7 @@ private:
     void openFailed();
     void renewInputClient();
     void renewOutputClient();
+    bool canSendAtOnce() const;
     void queueBytes(const uchar *data, int size);
     void queueSysEx(const uchar *sysEx, int len);
     void consumeOutput(std::size_t count);
@@ -256,6 +258,9 @@ private:
     std::vector<uchar> m_txBuffer;
     std::size_t m_txHead = 0;
     bool m_finalChunk = false;
+    // When the queue last sent whole messages (a flush, or a short message sent at once); far in
+    // the past until it has.
+    qint64 m_lastShortSendMs = std::numeric_limits<qint64>::min() / 2;
     // Reused for the rare message that must be altered before it leaves (a padded final chunk,
     // a SysEx message closed with F7), so that a flush allocates nothing once it has grown.
     std::vector<uchar> m_txScratch;

@@ -83,9 +83,24 @@ void MidiDeviceManager::slotSendMIDI(uchar status, uchar d1, uchar d2, uchar cha
         deviceDebug() << logPrefix() << "ERROR: midi_out is not open, aborting slotSendMIDI! - Status: " << int(status);
         return;
     }
+    if (canSendAtOnce()) {
+        m_lastShortSendMs = m_clock->nowMs();
+        sendToPort(message, std::size_t(size), "MIDI SEND PACKET ERR: %1 \n Size: %2", std::size_t(size));
+        return;
+    }
     queueBytes(message, size);
     if (pendingOutputBytes() > DeviceConstants::immediateFlushBytes)
         slotEmptyMIDIBuffer();
+}
+
+// A short message need not wait for the drain timer when nothing is queued, no chunked transfer
+// is under way and nothing has left within the chunk interval: it cannot overtake queued bytes
+// or crowd a transfer, and the rest of a burst finds that send too recent and queues behind it,
+// so bursts keep the queue and its pacing.
+bool MidiDeviceManager::canSendAtOnce() const
+{
+    return m_txHead == m_txBuffer.size() && !m_finalChunk && m_chunkTimer.elapsed() >= m_chunkInterval
+        && m_clock->nowMs() - m_lastShortSendMs >= m_chunkInterval;
 }
 
 void MidiDeviceManager::slotSendMIDI_NRPN(int parameter_number, int value, uchar channel)
@@ -223,6 +238,7 @@ void MidiDeviceManager::splitAndSend()
 {
     const uchar *bytes = m_txBuffer.data() + m_txHead;
     const std::size_t queued = m_txBuffer.size() - m_txHead;
+    m_lastShortSendMs = m_clock->nowMs();
 
     std::size_t packet = 0; // the pending packet is bytes[packet, i)
     auto sendPacket = [&](std::size_t end) {

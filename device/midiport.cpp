@@ -225,51 +225,119 @@ struct CallbackGate
 // A retired input client with its gate; the client goes first.
 struct RetiredIn
 {
-    std::unique_ptr<CallbackGate> gate;
+    std::shared_ptr<CallbackGate> gate;
     std::unique_ptr<RtMidiIn> client;
 };
 
+// Whether a port class holds its library client for its whole life or only while a port is open.
+enum class ClientLife { Whole, WhileOpen };
+
 // Listing, opening and closing, alike for input and output clients. The library reports
-// through the error sink, never by throwing.
+// through the error sink, never by throwing. A client kept only while a port is open is made by
+// the open and given to the reaper by the close (or by a failed open); until then the class
+// holds no library client at all, so it costs the MIDI system nothing.
 template<typename Interface, typename Client>
 class RtMidiPortBase : public Interface
 {
 public:
-    unsigned portCount() override { return listedCount(m_client.get(), m_sink); }
-    QString portName(unsigned index) override { return listedName(m_client.get(), m_sink, m_api, index); }
+    unsigned portCount() override { return listedCount(client(nullptr), m_sink); }
+    QString portName(unsigned index) override { return listedName(client(nullptr), m_sink, m_api, index); }
 
     bool openPort(unsigned index, QString *error) override
     {
-        return openListed(m_client.get(), m_sink, index, error);
+        Client *c = client(error);
+        const bool opened = c && openListed(c, m_sink, index, error);
+        if (!opened)
+            releaseWhileOpenClient();
+        return opened;
     }
 
     bool openVirtualPort(const QString &name, QString *error) override
     {
-        m_virtualOpen = guarded(m_client.get(), m_sink, error,
-                                [&] { m_client->openVirtualPort(name.toStdString()); });
+        Client *c = client(error);
+        m_virtualOpen = c && guarded(c, m_sink, error, [&] { c->openVirtualPort(name.toStdString()); });
+        if (!m_virtualOpen)
+            releaseWhileOpenClient();
         return m_virtualOpen;
     }
 
     bool closePort(QString *error) override
     {
-        const bool closed = guarded(m_client.get(), m_sink, error, [&] { m_client->closePort(); });
-        if (closed)
+        if (!m_client) {
             m_virtualOpen = false;
+            return true;
+        }
+        const bool closed = guarded(m_client.get(), m_sink, error, [&] { m_client->closePort(); });
+        if (closed) {
+            m_virtualOpen = false;
+            releaseWhileOpenClient();
+        }
         return closed;
     }
 
     // The library counts only connections to listed ports as open, not its virtual ports.
-    bool isPortOpen() const override { return m_virtualOpen || m_client->isPortOpen(); }
+    bool isPortOpen() const override { return m_virtualOpen || (m_client && m_client->isPortOpen()); }
 
 protected:
-    RtMidiPortBase(MidiSystemApi api, std::unique_ptr<Client> client)
+    RtMidiPortBase(MidiSystemApi api, const QString &clientName, ClientLife life)
         : m_api(api)
-        , m_client(std::move(client))
+        , m_clientName(clientName.toStdString())
+        , m_life(life)
     {
-        m_client->setErrorCallback(&ErrorSink::callback, &m_sink);
+    }
+
+    // Sets up a new library client before it is used (the input's callback and filters).
+    virtual void prepare(Client &client) = 0;
+    // Hands a client that is done with to the reaper.
+    virtual void retire(std::unique_ptr<Client> client) = 0;
+
+    // Makes the library client; throws the library's error.
+    void create()
+    {
+        auto made = std::make_unique<Client>(rtApi(m_api), m_clientName);
+        made->setErrorCallback(&ErrorSink::callback, &m_sink);
+        prepare(*made);
+        m_client = std::move(made);
+    }
+
+    // The library client, made now when it is kept only while open; null with the library's
+    // text when it cannot be made.
+    Client *client(QString *error)
+    {
+        if (m_client)
+            return m_client.get();
+        if (m_life == ClientLife::Whole) {
+            if (error)
+                *error = QStringLiteral("no MIDI client");
+            return nullptr;
+        }
+        try {
+            create();
+        } catch (const RtMidiError &e) {
+            if (error)
+                *error = QString::fromStdString(e.getMessage());
+            return nullptr;
+        }
+        return m_client.get();
+    }
+
+    void release()
+    {
+        if (!m_client)
+            return;
+        m_client->setErrorCallback(nullptr, nullptr);
+        retire(std::move(m_client));
+    }
+
+    void releaseWhileOpenClient()
+    {
+        if (m_life == ClientLife::WhileOpen)
+            release();
     }
 
     MidiSystemApi m_api;
+    std::string m_clientName;
+    ClientLife m_life;
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
     bool m_virtualOpen = false;
@@ -278,23 +346,20 @@ protected:
 class RtMidiInPort final : public RtMidiPortBase<MidiInPort, RtMidiIn>
 {
 public:
-    RtMidiInPort(MidiSystemApi api, std::unique_ptr<RtMidiIn> client)
-        : RtMidiPortBase(api, std::move(client))
-        , m_gate(std::make_unique<CallbackGate>())
+    // A client kept whole is made here and throws the library's error.
+    RtMidiInPort(MidiSystemApi api, const QString &clientName, ClientLife life)
+        : RtMidiPortBase(api, clientName, life)
+        , m_gate(std::make_shared<CallbackGate>())
     {
-        m_client->ignoreTypes(false, false, false);
-        guarded(m_client.get(), m_sink, nullptr, [&] { m_client->setCallback(&CallbackGate::forward, m_gate.get()); });
+        if (life == ClientLife::Whole)
+            create();
     }
 
     ~RtMidiInPort() override
     {
         cancelCallback();
         closePort(nullptr);
-        m_client->setErrorCallback(nullptr, nullptr);
-        auto retired = std::make_unique<RetiredIn>();
-        retired->gate = std::move(m_gate);
-        retired->client = std::move(m_client);
-        ClientReaper::instance().retire(std::move(retired));
+        release();
     }
 
     void setCallback(MidiInCallback callback, void *userData) override
@@ -312,23 +377,39 @@ public:
     }
 
 private:
-    std::unique_ptr<CallbackGate> m_gate;
+    void prepare(RtMidiIn &client) override
+    {
+        client.ignoreTypes(false, false, false);
+        guarded(&client, m_sink, nullptr, [&] { client.setCallback(&CallbackGate::forward, m_gate.get()); });
+    }
+
+    // The library may call the gate until the client is destroyed, so the gate goes along.
+    void retire(std::unique_ptr<RtMidiIn> client) override
+    {
+        auto retired = std::make_unique<RetiredIn>();
+        retired->gate = m_gate;
+        retired->client = std::move(client);
+        ClientReaper::instance().retire(std::move(retired));
+    }
+
+    std::shared_ptr<CallbackGate> m_gate;
 };
 
 class RtMidiOutPort final : public RtMidiPortBase<MidiOutPort, RtMidiOut>
 {
 public:
-    RtMidiOutPort(MidiSystemApi api, std::unique_ptr<RtMidiOut> client)
-        : RtMidiPortBase(api, std::move(client))
+    RtMidiOutPort(MidiSystemApi api, const QString &clientName, ClientLife life)
+        : RtMidiPortBase(api, clientName, life)
         , m_lastRefill(Clock::now())
     {
+        if (life == ClientLife::Whole)
+            create();
     }
 
     ~RtMidiOutPort() override
     {
         closePort(nullptr);
-        m_client->setErrorCallback(nullptr, nullptr);
-        ClientReaper::instance().retire(std::move(m_client));
+        release();
     }
 
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
@@ -351,6 +432,13 @@ public:
     }
 
 private:
+    void prepare(RtMidiOut &) override {}
+
+    void retire(std::unique_ptr<RtMidiOut> client) override
+    {
+        ClientReaper::instance().retire(std::move(client));
+    }
+
     // Token bucket over the JACK backend's ring buffer: it is emptied once per period, and
     // what does not fit is lost without an error.
     void pace(std::size_t pieceBytes)
@@ -375,13 +463,13 @@ private:
 };
 
 // A client of the chosen API behind its port class; null, with the library's text, when the
-// library refuses to create it.
-template<typename Port, typename Client>
-std::unique_ptr<Port> createClient(const QString &clientName, const char *direction, QString *error)
+// library refuses to create a client kept whole.
+template<typename Port>
+std::unique_ptr<Port> createClient(const QString &clientName, ClientLife life, const char *direction, QString *error)
 {
     const MidiSystemApi api = MidiApiChooser::current();
     try {
-        return std::make_unique<Port>(api, std::make_unique<Client>(rtApi(api), clientName.toStdString()));
+        return std::make_unique<Port>(api, clientName, life);
     } catch (const RtMidiError &e) {
         const QString text = QString::fromStdString(e.getMessage());
         qCWarning(lcDevice).noquote() << "MIDI" << direction << "client not created:" << text;
@@ -396,12 +484,22 @@ class RtMidiBackend final : public MidiBackend
 public:
     std::unique_ptr<MidiInPort> createIn(const QString &clientName, QString *error) override
     {
-        return createClient<RtMidiInPort, RtMidiIn>(clientName, "input", error);
+        return createClient<RtMidiInPort>(clientName, ClientLife::Whole, "input", error);
     }
 
     std::unique_ptr<MidiOutPort> createOut(const QString &clientName, QString *error) override
     {
-        return createClient<RtMidiOutPort, RtMidiOut>(clientName, "output", error);
+        return createClient<RtMidiOutPort>(clientName, ClientLife::Whole, "output", error);
+    }
+
+    std::unique_ptr<MidiInPort> createDeferredIn(const QString &clientName, QString *error) override
+    {
+        return createClient<RtMidiInPort>(clientName, ClientLife::WhileOpen, "input", error);
+    }
+
+    std::unique_ptr<MidiOutPort> createDeferredOut(const QString &clientName, QString *error) override
+    {
+        return createClient<RtMidiOutPort>(clientName, ClientLife::WhileOpen, "output", error);
     }
 };
 

@@ -58,6 +58,21 @@ public:
     virtual std::unique_ptr<MidiInPort> createIn(const QString &clientName, QString *error) = 0;
     virtual std::unique_ptr<MidiOutPort> createOut(const QString &clientName, QString *error) = 0;
 
+    // A client that joins the MIDI system only while one of its ports is open, for owners that
+    // keep a client per endpoint whether or not the endpoint is in use. Where every client costs
+    // the system something (each JACK client is woken every period), it is created when a port
+    // opens and given up when it closes or fails to open; a library error in creating it comes
+    // back from the open. Listing through it also makes it join. Backends without such a cost
+    // give a plain client.
+    virtual std::unique_ptr<MidiInPort> createDeferredIn(const QString &clientName, QString *error)
+    {
+        return createIn(clientName, error);
+    }
+    virtual std::unique_ptr<MidiOutPort> createDeferredOut(const QString &clientName, QString *error)
+    {
+        return createOut(clientName, error);
+    }
+
     static MidiBackend &system();
 };
 

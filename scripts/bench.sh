@@ -22,3 +22,8 @@ for bench in build-bench/bench/bench_*; do
     echo "== $(basename "$bench")"
     QT_QPA_PLATFORM=offscreen "${pin[@]}" "$bench" "${args[@]}"
 done
+# Both programs idle beside a JACK server, and the Advanced Editor's start, with every benchmark.
+if [ $# -eq 0 ]; then
+    echo "== idle and start-up (scripts/measure-idle-start.sh)"
+    "${pin[@]}" scripts/measure-idle-start.sh build-bench
+fi

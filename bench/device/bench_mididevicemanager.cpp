@@ -120,9 +120,9 @@ void BM_ControlChangeQueuedToGuiThread(benchmark::State &state)
 }
 BENCHMARK(BM_ControlChangeQueuedToGuiThread);
 
-// Two control changes and a short SysEx message queued and sent whole by one tick of the 1 ms
+// A short SysEx message and two control changes queued and sent whole by one tick of the 1 ms
 // drain, as the hosted-mode output does all the time: nothing is allocated once the queue has
-// grown.
+// grown. (The SysEx goes first: a control change that finds the queue idle leaves at once.)
 void BM_FlushTickShortMessages(benchmark::State &state)
 {
     ensureApplication();
@@ -131,9 +131,9 @@ void BM_FlushTickShortMessages(benchmark::State &state)
     manager.slotUpdatePortOut(0);
     const QByteArray request = QByteArray::fromHex("f07e7f0601f7");
     auto queueAndFlush = [&] {
+        manager.slotSendSysExBA(request);
         manager.slotSendMIDI(0xB0, 16, 64, 0);
         manager.slotSendMIDI(0x90, 60, 100, 1);
-        manager.slotSendSysExBA(request);
         manager.slotEmptyMIDIBuffer();
     };
     queueAndFlush();
@@ -142,6 +142,22 @@ void BM_FlushTickShortMessages(benchmark::State &state)
         queueAndFlush();
 }
 BENCHMARK(BM_FlushTickShortMessages);
+
+// A lone control change on an idle queue, straight to the port without waiting for the drain.
+void BM_ShortMessageAtOnce(benchmark::State &state)
+{
+    ensureApplication();
+    SteppingClock clock;
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend, &clock);
+    manager.slotUpdatePortOut(0);
+    manager.slotSendMIDI(0xB0, 16, 64, 0);
+    NoAllocations guard(state);
+    for (auto _ : state)
+        manager.slotSendMIDI(0xB0, 16, 64, 0);
+    if (manager.pendingOutputBytes() != 0)
+        state.SkipWithError("the control change waited in the queue");
+}
+BENCHMARK(BM_ShortMessageAtOnce);
 
 // One tick of the 1 ms drain with 150000 bytes queued: must not grow with the queue.
 void BM_FlushTickFullQueue(benchmark::State &state)

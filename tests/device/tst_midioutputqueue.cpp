@@ -41,6 +41,9 @@ private slots:
     void finalChunkFlagIsPerManager();
     void txTimerDrains();
     void queuedBytesSurviveOutputClose();
+    void loneShortMessageLeavesAtOnce_data();
+    void loneShortMessageLeavesAtOnce();
+    void mixedStreamKeepsOrder();
 
 private:
     // One flush 1 ms after the last.
@@ -451,6 +454,97 @@ void tst_MidiOutputQueue::queuedBytesSurviveOutputClose()
     QVERIFY(m_manager->slotUpdatePortOut(0));
     tick(3);
     QCOMPARE(m_midi.sentStream(), sysEx(120));
+}
+
+// A short message skips the drain timer only when it cannot overtake or crowd anything: the
+// queue empty, no chunked transfer under way, nothing sent within the last millisecond.
+void tst_MidiOutputQueue::loneShortMessageLeavesAtOnce_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("idle for a millisecond") << "wait" << true;
+    QTest::newRow("just after the output opened") << "" << false;
+    QTest::newRow("right after the last chunk of a SysEx") << "wait sysex:60 tick tick" << false;
+    QTest::newRow("a millisecond after the last chunk") << "wait sysex:60 tick tick wait" << true;
+    QTest::newRow("during a SysEx transfer") << "wait sysex:200 tick" << false;
+    QTest::newRow("right after one that left at once") << "wait cc" << false;
+    QTest::newRow("right after the queue sent whole messages") << "cc tick" << false;
+    QTest::newRow("behind a queued message") << "cc wait" << false;
+}
+
+void tst_MidiOutputQueue::loneShortMessageLeavesAtOnce()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, atOnce);
+    QByteArray queued; // everything handed to the manager, in order
+    for (const QString &step : before.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("wait")) {
+            m_clock.advance(1);
+        } else if (step == QLatin1String("tick")) {
+            tick();
+        } else if (step == QLatin1String("cc")) {
+            m_manager->slotSendMIDI(0xB0, 7, 1, 0);
+            queued += QByteArray::fromHex("b00701");
+        } else {
+            const QByteArray message = sysEx(step.section(QLatin1Char(':'), 1).toInt());
+            m_manager->slotSendSysExBA(message);
+            queued += message;
+        }
+    }
+    const qsizetype sentBefore = m_midi.sent.size();
+    const int pendingBefore = m_manager->pendingOutputBytes();
+    m_manager->slotSendMIDI(0x90, 60, 100, 3);
+    queued += QByteArray::fromHex("933c64");
+    if (atOnce) {
+        QCOMPARE(m_midi.sent.size(), sentBefore + 1);
+        QCOMPARE(m_midi.sent.last(), QByteArray::fromHex("933c64"));
+        QCOMPARE(m_manager->pendingOutputBytes(), 0);
+    } else {
+        QCOMPARE(m_midi.sent.size(), sentBefore);
+        QCOMPARE(m_manager->pendingOutputBytes(), pendingBefore + 3);
+    }
+    for (int i = 0; i < 20 && m_manager->pendingOutputBytes() > 0; ++i)
+        tick();
+    // Nothing overtaken, nothing lost.
+    QCOMPARE(m_midi.sentStream(), queued);
+}
+
+// Short messages, NRPNs and SysEx interleaved over a few milliseconds: the wire carries exactly
+// what was handed over, in order, whichever way each part left.
+void tst_MidiOutputQueue::mixedStreamKeepsOrder()
+{
+    QByteArray queued;
+    int atOnce = 0;
+    auto cc = [&](uchar value) {
+        const int pending = m_manager->pendingOutputBytes();
+        const QByteArray message = QByteArray::fromHex("b110") + char(value);
+        m_manager->slotSendMIDI(0xB0, 16, value, 1);
+        queued += message;
+        if (m_manager->pendingOutputBytes() == pending && m_midi.sent.last() == message)
+            ++atOnce;
+    };
+    for (int ms = 0; ms < 40; ++ms) {
+        m_clock.advance(1);
+        if (ms % 3 == 0)
+            cc(uchar(ms));
+        if (ms == 4 || ms == 21) {
+            const QByteArray image = sysEx(130);
+            m_manager->slotSendSysExBA(image);
+            queued += image;
+        }
+        if (ms == 10) {
+            m_manager->slotSendMIDI_NRPN(300, 1000, 2);
+            queued += QByteArray::fromHex("b26302b2622cb20607b22668");
+        }
+        if (ms % 2 == 0)
+            m_manager->slotEmptyMIDIBuffer();
+    }
+    for (int i = 0; i < 20 && m_manager->pendingOutputBytes() > 0; ++i)
+        tick();
+    QCOMPARE(m_midi.sentStream(), queued);
+    // Some control changes found the queue idle, others waited behind a transfer.
+    QVERIFY(atOnce > 0);
+    QVERIFY(atOnce < 14);
 }
 
 QTEST_MAIN(tst_MidiOutputQueue)

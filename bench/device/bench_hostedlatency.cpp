@@ -1,0 +1,313 @@
+// Latency of one sensor control change through the editor's hosted path over real MIDI ports,
+// against a raw RtMidi echo over the same private JACK server in the same run, as percentiles.
+//
+// Each sample sends one control change from a stand-in controller's port and times it until it
+// arrives at a stand-in synthesizer's port. The raw echo re-sends it from the MIDI library's
+// callback; a hosted path takes it through the program's own objects, which run on this, the GUI
+// thread, as they do in the program. The two kinds of sample alternate, a few milliseconds
+// apart at varying phase against the JACK period.
+//
+// The program starts its own synchronous JACK server on the dummy backend (named after the
+// folder the program lies in) and stops it at the end.
+#include "bench/support/widgetbenchmain.h"
+#include "device/mididevicemanager.h"
+
+#include <RtMidi.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int samplesPerRun = 1000;
+
+// The private JACK server of this run, started and stopped by process id.
+class JackServer
+{
+public:
+    bool start(const std::string &name, std::string *error)
+    {
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        const char *const args[] = {"jackd", "-n", name.c_str(), "-r", "-S", "-d", "dummy",
+                                    "-r", "48000", "-p", "128", nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&m_pid, "jackd", &quiet, nullptr, const_cast<char *const *>(args), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (failed) {
+            *error = "jackd did not start (Debian package jackd2)";
+            m_pid = 0;
+            return false;
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (std::system("jack_lsp >/dev/null 2>&1") == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        *error = "the JACK server did not answer";
+        return false;
+    }
+
+    ~JackServer()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// The JACK index of a port named "client:port" among the sources (RtMidiIn) or sinks (RtMidiOut).
+template<typename Lister>
+int portIndex(const std::string &name)
+{
+    Lister lister(RtMidi::UNIX_JACK, "bench-finder");
+    for (unsigned i = 0; i < lister.getPortCount(); ++i) {
+        if (lister.getPortName(i) == name)
+            return int(i);
+    }
+    return -1;
+}
+
+// One route under test: a stand-in controller's port in, a stand-in synthesizer's port out, and
+// the arrival time of the last message.
+class Route
+{
+public:
+    explicit Route(const std::string &name)
+        : m_name(name)
+        , m_device(RtMidi::UNIX_JACK, "bench-device-" + name)
+        , m_synth(RtMidi::UNIX_JACK, "bench-synth-" + name)
+    {
+        m_device.openVirtualPort("out");
+        m_synth.ignoreTypes(false, false, false);
+        m_synth.setCallback(&Route::onArrival, this);
+        m_synth.openVirtualPort("in");
+    }
+
+    virtual ~Route()
+    {
+        m_synth.cancelCallback();
+        m_synth.closePort();
+        m_device.closePort();
+    }
+
+    int deviceIndex() const { return portIndex<RtMidiIn>("bench-device-" + m_name + ":out"); }
+    int synthIndex() const { return portIndex<RtMidiOut>("bench-synth-" + m_name + ":in"); }
+
+    // Sends one control change and runs this thread's event loop until it arrives; the latency
+    // in microseconds, or a negative value when it did not arrive within 200 ms.
+    double sample(unsigned char value)
+    {
+        QEventLoop loop;
+        m_loop.store(&loop);
+        m_arrived.store(false);
+        const unsigned char message[3] = {0xB0, 0x10, value};
+        const Clock::time_point sent = Clock::now();
+        m_device.sendMessage(message, 3);
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        if (!m_arrived.load())
+            loop.exec();
+        m_loop.store(nullptr);
+        if (!m_arrived.load())
+            return -1.0;
+        return std::chrono::duration<double, std::micro>(m_arrivedAt - sent).count();
+    }
+
+private:
+    static void onArrival(double, std::vector<unsigned char> *, void *user)
+    {
+        auto *self = static_cast<Route *>(user);
+        self->m_arrivedAt = Clock::now();
+        self->m_arrived.store(true);
+        if (QEventLoop *loop = self->m_loop.load())
+            QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+
+    std::string m_name;
+    RtMidiOut m_device;
+    RtMidiIn m_synth;
+    std::atomic<QEventLoop *> m_loop{nullptr};
+    std::atomic<bool> m_arrived{false};
+    Clock::time_point m_arrivedAt;
+};
+
+// The raw echo: an RtMidi input on the device's port whose callback sends every message on to
+// the synthesizer at once.
+class RawEcho : public Route
+{
+public:
+    RawEcho()
+        : Route("raw")
+        , m_in(RtMidi::UNIX_JACK, "bench-echo-in")
+        , m_out(RtMidi::UNIX_JACK, "bench-echo-out")
+    {
+        m_in.setCallback(&RawEcho::echo, this);
+        m_in.openPort(unsigned(deviceIndex()), "in");
+        m_out.openPort(unsigned(synthIndex()), "out");
+    }
+
+    ~RawEcho() override
+    {
+        m_in.cancelCallback();
+        m_in.closePort();
+        m_out.closePort();
+    }
+
+private:
+    static void echo(double, std::vector<unsigned char> *message, void *user)
+    {
+        static_cast<RawEcho *>(user)->m_out.sendMessage(message);
+    }
+
+    RtMidiIn m_in;
+    RtMidiOut m_out;
+};
+
+// A hosted path is a Route whose constructor connects the device's port to the synthesizer's
+// through the program's objects; with the main window's hosted routing, the window's path is one
+// more such class (the window in hosted mode, its device manager on deviceIndex(), a modline
+// sending to the synthesizer's port) and one more benchmark function like the one below.
+//
+// The manager-level hosted path: the controller's control change into one manager's input, its
+// signal to the GUI thread as the main window receives it, out through another manager's
+// slotSendMIDI as the main window's hosted routing sends it.
+class ManagerRoute : public Route
+{
+public:
+    ManagerRoute()
+        : Route("managers")
+        , m_controller(nullptr, 11, QStringLiteral("Trevalon"))
+        , m_output(nullptr, 0, QStringLiteral("Hosted Output"))
+    {
+        QObject::connect(&m_controller, &MidiDeviceManager::signalRxMidi_controlChange, &m_output,
+                         [this](uchar chan, uchar cc, uchar val) { m_output.slotSendMIDI(0xB0, cc, val, chan); });
+        m_ok = m_controller.slotUpdatePortIn(deviceIndex()) && m_output.slotUpdatePortOut(synthIndex());
+    }
+
+    bool ok() const { return m_ok; }
+
+private:
+    MidiDeviceManager m_controller;
+    MidiDeviceManager m_output;
+    bool m_ok = false;
+};
+
+double percentile(std::vector<double> sorted, double q)
+{
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))];
+}
+
+// Alternates samples of the raw echo and of `hosted`, and reports both sets of percentiles and
+// the ratio of the p99s that the goal is about. Each iteration's manual time is its hosted sample.
+void runAgainstRawEcho(benchmark::State &state, Route &hosted)
+{
+    RawEcho raw;
+    std::vector<double> rawUs;
+    std::vector<double> hostedUs;
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> gapUs(3000, 6000);
+    int lost = 0;
+    unsigned char value = 0;
+    // A few rounds first, so that first-use costs do not count.
+    for (int i = 0; i < 10; ++i) {
+        raw.sample(value);
+        hosted.sample(value);
+    }
+    for (auto _ : state) {
+        value = static_cast<unsigned char>((value + 1) & 0x7F);
+        const double r = raw.sample(value);
+        QThread::usleep(unsigned(gapUs(random)));
+        const double h = hosted.sample(value);
+        QThread::usleep(unsigned(gapUs(random)));
+        if (r < 0 || h < 0) {
+            ++lost;
+            state.SetIterationTime(0.2);
+            continue;
+        }
+        rawUs.push_back(r);
+        hostedUs.push_back(h);
+        state.SetIterationTime(h / 1e6);
+    }
+    if (rawUs.empty()) {
+        state.SkipWithError("no control change arrived");
+        return;
+    }
+    state.SetLabel("goal hosted p99 <= 1.1x raw echo p99");
+    state.counters["raw_p50_us"] = percentile(rawUs, 0.50);
+    state.counters["raw_p90_us"] = percentile(rawUs, 0.90);
+    state.counters["raw_p99_us"] = percentile(rawUs, 0.99);
+    state.counters["hosted_p50_us"] = percentile(hostedUs, 0.50);
+    state.counters["hosted_p90_us"] = percentile(hostedUs, 0.90);
+    state.counters["hosted_p99_us"] = percentile(hostedUs, 0.99);
+    state.counters["hosted_max_us"] = percentile(hostedUs, 1.0);
+    state.counters["p99_ratio"] = percentile(hostedUs, 0.99) / percentile(rawUs, 0.99);
+    state.counters["lost"] = lost;
+}
+
+JackServer *jackServer = nullptr;
+
+void BM_ControlChangeThroughManagers(benchmark::State &state)
+{
+    if (!jackServer) {
+        state.SkipWithError("no JACK server");
+        return;
+    }
+    ManagerRoute hosted;
+    if (!hosted.ok()) {
+        state.SkipWithError("the managers did not open their ports");
+        return;
+    }
+    runAgainstRawEcho(state, hosted);
+}
+BENCHMARK(BM_ControlChangeThroughManagers)->Iterations(samplesPerRun)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("TREVALON_MIDI_API", "jack", 1);
+    char folder[PATH_MAX];
+    const std::string self = realpath(argv[0], folder) ? folder : argv[0];
+    // Static, and made before any MIDI client: it is stopped after the last retired client has
+    // gone at exit.
+    static JackServer server;
+    std::string error;
+    if (server.start("trevalon-bench-" + std::to_string(std::hash<std::string>()(self) % 1000000000u), &error))
+        jackServer = &server;
+    else
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return runWidgetBenchmarks(argc, argv, "trevalon.*.debug=false");
+}
