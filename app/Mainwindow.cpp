@@ -252,7 +252,7 @@ MainWindow::MainWindow(QWidget *parent, DeviceClock *clock)
                                                      "background: rgba(40, 40, 40, 255); padding-left: 5px; "
                                                      "padding-top: 2px; padding-bottom: 2px;"));
 
-    composer = new SysExComposer(this);
+    composer = new SysExComposer(this, clock);
     presets = new PresetInterface(this, {ui->cv1_sources, ui->cv1_control, ui->cv1_ch, ui->cv1_notes,
                                          ui->cv2_sources, ui->cv2_control, ui->cv2_ch, ui->cv2_notes});
     presets->setSettingsStore(settingsStore);
