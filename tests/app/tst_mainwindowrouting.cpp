@@ -88,6 +88,7 @@ private:
     std::unique_ptr<ShareLoopback> m_loopback;
     // Reads what leaves the loopback, as any program on the share port would.
     std::unique_ptr<MidiInPort> m_shareReader;
+    std::unique_ptr<MidiOutPort> m_shareWriter;
     MidiCapture m_shareCapture;
     TestPort m_p;
     TestPort m_long;
@@ -118,6 +119,10 @@ void tst_MainWindowRouting::initTestCase()
     m_shareReader->setCallback(&MidiCapture::callback, &m_shareCapture);
     QVERIFY(m_shareReader->openPort(unsigned(MidiTestPorts::findInput(*m_shareReader, share)), &error));
 
+    m_shareWriter = MidiBackend::system().createOut(QStringLiteral("Share writer"), &error);
+    QVERIFY(m_shareWriter);
+    QVERIFY(m_shareWriter->openPort(unsigned(MidiTestPorts::findOutput(*m_shareWriter, share)), &error));
+
     ModalCloser closer;
     m_window = AppTest::buildWindow();
     MainWindow *w = m_window.get();
@@ -135,6 +140,7 @@ void tst_MainWindowRouting::cleanupTestCase()
 {
     m_window.reset();
     m_shareReader.reset();
+    m_shareWriter.reset();
     m_loopback.reset();
     m_sim.reset();
     m_home.reset();
@@ -287,17 +293,17 @@ void tst_MainWindowRouting::programChange()
     const int expected = preset < 0 ? -1 : selector->findText(names.at(preset));
     QCOMPARE(w->shareProgramChangeTarget(uchar(program), uchar(channel)), expected);
 
-    // The same change from another program on the share port reaches the handler.
+    // The same change from another program on the share port reaches the handler (sent again
+    // until it is seen: a fresh connection may miss its first JACK period).
     LogCapture log;
-    QString error;
-    auto out = MidiBackend::system().createOut(QStringLiteral("Share writer"), &error);
-    QVERIFY(out);
-    const int index = MidiTestPorts::findOutput(*out, share);
-    QVERIFY(index >= 0 && out->openPort(unsigned(index), &error));
     const unsigned char message[2] = {uchar(0xC0 | channel), uchar(program)};
-    QVERIFY(out->sendMessage(message, 2, &error));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program)),
-                             5000);
+    QString error;
+    const QString seen = QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program);
+    QVERIFY(QTest::qWaitFor([&] {
+        m_shareWriter->sendMessage(message, 2, &error);
+        QTest::qWait(50);
+        return log.contains(seen);
+    }, 5000));
 }
 
 void tst_MainWindowRouting::auxHandOver()
