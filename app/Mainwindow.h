@@ -1,17 +1,18 @@
 #pragma once
 
 #include "app/scrolleventfilter.h"
+#include "device/deviceclock.h"
 #include "engine/displaysink.h"
 #include "engine/keysafetylockout.h"
 #include "engine/midiformatoutput.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -20,7 +21,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class AppLauncher;
 class CopyPasteHandler;
 class ImportOldPresetHandler;
 class Key;
@@ -61,11 +64,15 @@ class MainWindow : public QMainWindow, public KeySafetyLockout
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The MIDI port managers and the share port's echo window read `deviceClock` (the system's
+    // when null), so tests can step through polls and windows.
+    explicit MainWindow(QWidget *parent = nullptr, DeviceClock *deviceClock = nullptr);
     ~MainWindow() override;
 
     // Hands an address to the desktop's browser; tests replace it so that nothing leaves them.
     std::function<void(const QUrl &)> openUrl;
+    // Starts the editor anew and quits after a successful firmware update; tests replace it.
+    std::unique_ptr<AppLauncher> launcher;
 
     // Splits a version literal "major.minor.patch[.suffix]" into at most three bytes and the
     // fourth part.
@@ -163,8 +170,18 @@ public:
     QList<MidiDeviceManager *> auxInputManagers;
     MidiDeviceManager *thruManager = nullptr;
     MidiDeviceManager *hostedOutputManager = nullptr;
-    QElapsedTimer shareFeedbackTimer;
+    DeviceElapsedTimer shareFeedbackTimer;
     quint32 lastSharePacket = 0;
+    DeviceClock *deviceClock = nullptr;
+
+    // The version texts of the About panel, the update window and the troubleshooter.
+    QString appFirmwareVersionString() const;
+    QString deviceBootloaderVersionString() const;
+    QString deviceFirmwareVersionString() const;
+    // The setlist position a program change on the share port selects: the preset selector's
+    // index, or -1 when the change is ignored (other channel, number beyond the active names,
+    // or "[EMPTY]").
+    int shareProgramChangeTarget(uchar program, uchar chan) const;
 
     ZEL_Updates *updateChecker = nullptr;
     SysExComposer *composer = nullptr;
@@ -281,6 +298,24 @@ private:
     QWidget *newOverlay();
     // Every widget below the window at this moment, all generations.
     QList<QWidget *> allWidgets() const;
+    // The connection indicator's states.
+    enum class Indicator { Detected, Connected, NotConnected, PortLost, Bootloader, FirmwareOutOfDate };
+    void showIndicator(Indicator state);
+    // The busy-port message for one port; while it is open, further failures of the same port
+    // are only logged.
+    void showBusyPortDialog(bool output, const QString &portName);
+    bool busyPortDialogOpen(const QString &portName) const { return m_busyPortDialogs.contains(portName); }
+    // The manager whose open output is `portName`, in routing order (controller, share, thru,
+    // auxiliary A to H); null when none.
+    MidiDeviceManager *outputHolder(const QString &portName) const;
+    // The first output port, by index, whose name begins with a 25-character menu name.
+    QString fullOutputName(const QString &cutName) const;
+    // Row 0 to 7 of a device drop-down's name ("midia_settings_device" ...), -1 otherwise.
+    static int auxRowOf(const QString &auxInput);
+    // The controller's manager has this port open at this index already.
+    bool controllerHolds(const QString &portName, uchar direction, int port) const;
+
+    QSet<QString> m_busyPortDialogs;
 
     // The style files stay open while the window lives.
     QFile m_fwUpdateStyleFile;

@@ -16,6 +16,8 @@ inline constexpr char manualServer[] = "https://orvanta-instruments.example";
 inline constexpr char manualPath[] = "/products/trevalon/Manuals/Trevalon_Manual_v3.0.pdf";
 
 inline constexpr int windowWidth = 880;
+// The width without the CV area, for controllers before the third revision.
+inline constexpr int narrowWindowWidth = 690;
 inline constexpr int windowHeight = 299;
 inline constexpr int windowTop = 50;
 inline constexpr int portScanIntervalMs = 100;
@@ -30,6 +32,10 @@ inline constexpr int pedalNrpn = 86;
 // The controller's packet that carries its CV calibration record.
 inline constexpr unsigned char cvCalibrationCategory = 1;
 inline constexpr unsigned char cvCalibrationRecordType = 5;
+// Two messages this close together on the share port are one message and its echo.
+inline constexpr int shareEchoWindowMs = 2;
+// Names in the rows' output-device menus are cut to this length.
+inline constexpr int deviceMenuNameLength = 25;
 } // namespace AppConstants
 
 // The main window's keys in its platform settings store.

@@ -1,59 +1,429 @@
 // The controller's connection, firmware flows, hardware revision and output-device menus.
 #include "app/Mainwindow.h"
 
-void MainWindow::slotMIDIPortChange(QString, uchar, uchar, int)
+#include "app/applauncher.h"
+#include "app/appconstants.h"
+#include "app/mainform.h"
+#include "app/panelforms.h"
+#include "calibration/cvcal.h"
+#include "device/fwupdate.h"
+#include "device/mididevicemanager.h"
+#include "device/troubleshoot.h"
+#include "device/zel_ports.h"
+#include "editors/key.h"
+#include "editors/modline.h"
+#include "editors/navkey.h"
+#include "editors/navmodline.h"
+#include "engine/datacooker.h"
+#include "image/sysexcomposer.h"
+#include "library/presetinterface.h"
+#include "settings/settings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+const char *const controlSurfacePort = "Trevalon Control Surface";
+const char *const oldFirmwarePort = "TVCOM";
+const char *const bootloaderPort = "Trevalon Bootloader";
+const char *const hostedVirtualPort = "Trevalon Hosted Virtual Port";
+
+bool isControllerPort(const QString &name)
 {
+    return name == QLatin1String(controlSurfacePort) || name == QLatin1String(oldFirmwarePort)
+        || name == QLatin1String(bootloaderPort);
+}
+
+QString versionText(const char *format, const QByteArray &bytes)
+{
+    const auto byte = [&bytes](int i) { return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0); };
+    return QString::fromLatin1(format).arg(byte(0)).arg(byte(1)).arg(byte(2));
+}
+
+// The revision a controller's identity names; 0 for an identifier that names none.
+uint revisionOfProduct(int productId)
+{
+    switch (productId) {
+    case 10:
+        return 1;
+    case 11:
+        return 2;
+    case 13:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QString MainWindow::appFirmwareVersionString() const
+{
+    return versionText("Application Firmware Version: %1.%2.%3\n\n", expectedFirmwareVersion);
+}
+
+QString MainWindow::deviceBootloaderVersionString() const
+{
+    return versionText("Device Bootloader Version: %1.%2.%3\n\n", deviceManager->bootloaderVersion());
+}
+
+QString MainWindow::deviceFirmwareVersionString() const
+{
+    return versionText("Device Firmware Version: %1.%2.%3", deviceManager->firmwareVersion());
+}
+
+void MainWindow::showIndicator(Indicator state)
+{
+    QString text = QStringLiteral("TREVALON NOT CONNECTED");
+    QString style;
+    switch (state) {
+    case Indicator::Detected:
+        text = QStringLiteral("TREVALON DETECTED");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: yellow;background: rgb(255, 125, 0);padding: 0px 0px 0px 3px;");
+        break;
+    case Indicator::Connected:
+        text = QStringLiteral("TREVALON CONNECTED");
+        style = QStringLiteral("font:8pt \"Futura\";color: rgba(0,200,0,255); background: rgba(40, 40, 40, 255); "
+                               "padding-top: 2px; padding-bottom: 2px;");
+        break;
+    case Indicator::NotConnected:
+        style = QStringLiteral("font:8pt \"Futura\";color: rgba(200,200,200,255); background: rgba(40, 40, 40, 255); "
+                               "padding-top: 2px; padding-bottom: 2px;");
+        break;
+    case Indicator::PortLost:
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: rgba(200,200,200,255);padding-top: 2px; "
+                               "padding-bottom: 2px;background: rgba(40, 40, 40, 255);");
+        break;
+    case Indicator::Bootloader:
+        text = QStringLiteral("BOOTLOADER");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: rgba(0,0,255,255);padding-top: 2px; "
+                               "padding-bottom: 2px;background: rgba(0, 0, 88, 255);");
+        break;
+    case Indicator::FirmwareOutOfDate:
+        text = QStringLiteral("FIRMWARE OUT OF DATE");
+        style = QStringLiteral("font: 8pt \"Futura-Normal\";color: red;background: rgb(50, 0, 0);padding: 0px 0px 0px 3px;");
+        break;
+    }
+    ui->connectedLabel->setText(text);
+    ui->connectedLabel->setStyleSheet(style);
+}
+
+void MainWindow::showBusyPortDialog(bool output, const QString &portName)
+{
+    const QString text = output
+        ? QStringLiteral("ERROR: MIDI output port \"%1\"\nis currently being used by another program or process!")
+        : QStringLiteral("ERROR: MIDI input port \"%1\"\nis currently being used by another program or process!");
+    // The dialog runs an event loop of its own: a stream of messages to the same port must not
+    // open one dialog inside the other.
+    if (m_busyPortDialogs.contains(portName)) {
+        qDebug().noquote() << "busy-port message already shown, dropped:" << text.arg(portName);
+        return;
+    }
+    m_busyPortDialogs.insert(portName);
+    slotCreateDialog(text.arg(portName));
+    m_busyPortDialogs.remove(portName);
+}
+
+bool MainWindow::controllerHolds(const QString &portName, uchar direction, int port) const
+{
+    if (direction == ZEL_Ports::In)
+        return deviceManager->isInputOpen() && deviceManager->inputPortName() == portName
+            && deviceManager->inputPortIndex() == port;
+    return deviceManager->isOutputOpen() && deviceManager->outputPortName() == portName
+        && deviceManager->outputPortIndex() == port;
+}
+
+void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar event, int port)
+{
+    const QStringList &events = ports->eventNames();
+    const QStringList &directions = ports->directionNames();
+    qDebug().noquote() << "slotMIDIPortChange - " + events.value(event) + directions.value(direction)
+                              + " portName:" + portName + " messageType: " + QString::number(event)
+                              + " portNum: " + QString::number(port) + QLatin1Char('\n');
+    const bool input = direction == ZEL_Ports::In;
+    const bool controller = isControllerPort(portName);
+
+    if (event == ZEL_Ports::Connect && !input) {
+        if (portName != QLatin1String(controlSurfacePort)) {
+            settingsThruMenu->addItem(portName);
+            slotFixDropDownWidth(settingsThruMenu);
+            if (settingsStore->value(thruPortKey).toString() == portName)
+                thruPortName = portName;
+        }
+        if (controller) {
+            // A port list refresh reports every port again: the controller's open port stays as it is.
+            if (controllerHolds(portName, direction, port)) {
+                qDebug() << "controller output already open: " << portName;
+            } else if (!deviceManager->slotUpdatePortOut(port)) {
+                showBusyPortDialog(true, portName);
+            } else {
+                if (portName == QLatin1String(oldFirmwarePort)) {
+                    deviceManager->setDeviceName(QStringLiteral("TVCOM"));
+                    if (deviceManager->fwVerPollSkipConnectCycles() > 0) {
+                        deviceManager->setFwVerPollSkipConnectCycles(deviceManager->fwVerPollSkipConnectCycles() - 1);
+                        qDebug() << "fwVerPollSkipConnectCycles = " << deviceManager->fwVerPollSkipConnectCycles();
+                    }
+                } else {
+                    deviceManager->setDeviceName(QStringLiteral("Trevalon"));
+                    deviceManager->setFwVerPollSkipConnectCycles(0);
+                }
+                deviceManager->setPollingStatus(true);
+            }
+        } else {
+            externalDevices[portName] = port;
+            slotPopulateDeviceMenus(externalDevices);
+        }
+    } else if (event == ZEL_Ports::Connect) {
+        if (controller) {
+            deviceManager->slotSetExpectedFW(expectedFirmwareVersion);
+            if (controllerHolds(portName, direction, port)) {
+                qDebug() << "controller input already open: " << portName;
+            } else {
+                troubleshootWindow->slotDetected();
+                showIndicator(Indicator::Detected);
+                if (deviceManager->bootloaderInstallStep() == 1 && portName != QLatin1String(bootloaderPort))
+                    return;
+                if (deviceManager->firmwareUpdateState() == MidiDeviceManager::FwWaitReboot
+                    && portName == QLatin1String(controlSurfacePort))
+                    deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwComplete);
+                if (deviceManager->slotUpdatePortIn(port))
+                    fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Connected\n"));
+                else
+                    showBusyPortDialog(false, portName);
+            }
+        } else if (!portName.contains(QLatin1String(hostedVirtualPort))) {
+            midiSources[portName] = port;
+            settings->slotPopulateInputMenus(midiSources);
+        }
+    } else if (event == ZEL_Ports::Disconnect) {
+        if (!input) {
+            if (settingsThruMenu->currentText() == portName)
+                settingsThruMenu->setCurrentIndex(0);
+            const int item = settingsThruMenu->findText(portName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (item >= 0)
+                settingsThruMenu->removeItem(item);
+        }
+        if (!controller) {
+            if (!input) {
+                externalDevices.remove(portName);
+                slotPopulateDeviceMenus(externalDevices);
+            }
+        } else if (input && deviceManager->isInputOpen() && portName == deviceManager->inputPortName()) {
+            deviceManager->slotCloseMidiIn(true);
+            fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Disconnected\n"));
+            showIndicator(Indicator::PortLost);
+        } else if (deviceManager->isOutputOpen() && portName == deviceManager->outputPortName()) {
+            deviceManager->slotCloseMidiOut(true);
+            deviceManager->setPollingStatus(false);
+        } else if (!input) {
+            showIndicator(Indicator::PortLost);
+        }
+    } else if (event == ZEL_Ports::Changed) {
+        if (deviceManager->bootloaderInstallStep() == 1 && portName != QLatin1String(bootloaderPort))
+            return;
+        if (controller) {
+            const bool opened = input ? deviceManager->slotUpdatePortIn(port) : deviceManager->slotUpdatePortOut(port);
+            if (!opened)
+                showBusyPortDialog(!input, portName);
+        } else if (!input) {
+            externalDevices[portName] = port;
+            slotPopulateDeviceMenus(externalDevices);
+        }
+    } else {
+        return;
+    }
+    slotRestoreAllAuxDropdowns();
 }
 
 void MainWindow::slotRefreshConnection()
 {
 }
 
-void MainWindow::slotBootloaderMode(bool)
+void MainWindow::slotConnected(bool connected)
 {
+    if (!connected) {
+        showIndicator(Indicator::NotConnected);
+        forceFirmwareUpdateAction->setEnabled(false);
+        composer->connected = false;
+        troubleshootWindow->slotConnected(false);
+        slotUpdateAboutWindow();
+        return;
+    }
+    showIndicator(Indicator::Connected);
+    deviceConnected = true;
+    slotUpdateAboutWindow();
+    forceFirmwareUpdateAction->setEnabled(true);
+    composer->connected = true;
+    if (deviceManager->firmwareUpdateState() != MidiDeviceManager::FwComplete && cvCalDialog)
+        cvCalDialog->slotGetDeviceCVCalibration();
+    composer->slotComposeSettings(settings->settingsMapGlobal, settings->pedalTable);
+    if (const uint revision = revisionOfProduct(deviceManager->pidMidi()))
+        lastConnectedRevision = revision;
+    settingsStore->setValue(QLatin1String(AppSettingsKey::lastConnectedRevision), int(lastConnectedRevision));
+    slotUpdateTVHardwareRevStrings();
+    composer->slotHostedOnOff(editorMode == QLatin1String(EditorModes::hosted));
+    slotRestoreAllAuxDropdowns();
+    troubleshootWindow->slotConnected(true);
+    slotUpdateAboutWindow();
+}
+
+void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
+{
+    qDebug() << "slotFirmwareDetected called";
+    troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
+    if (forcedFirmwareUpdate) {
+        troubleshootWindow->slotRequestFwUpdate();
+        forcedFirmwareUpdate = false;
+    }
+    const int pid = thisMDM ? thisMDM->pid() : -1;
+    const QString name = thisMDM ? thisMDM->deviceName() : QString();
+    if (match) {
+        qDebug() << "FirmwareMatch: " << pid << "name:" << name;
+        return;
+    }
+    qDebug() << "Firmware MisMatch: " << pid << "name:" << name;
+    showIndicator(Indicator::FirmwareOutOfDate);
+    fwUpdateWindow->slotClearText();
+    fwUpdateWindow->slotAppendTextToConsole(deviceBootloaderVersionString());
+    fwUpdateWindow->slotAppendTextToConsole(deviceFirmwareVersionString() + QStringLiteral("\n\n"));
+    fwUpdateWindow->show();
+}
+
+void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
+{
+    qDebug() << "slotBootloaderMode called - fwUpdateRequested: " << fwUpdateRequested;
+    showIndicator(Indicator::Bootloader);
+    troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
+    troubleshootWindow->slotBootloaderMode();
+    if (fwUpdateRequested)
+        return;
+    QMessageBox box(QMessageBox::NoIcon, QString(),
+                    QStringLiteral("Your device is in bootloader mode. Click OK to attempt a firmware update."),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    if (box.exec() == QMessageBox::Ok && deviceManager->isOutputOpen()) {
+        slotFirmwareDetected(deviceManager, false);
+        forcedFirmwareUpdate = true;
+    }
 }
 
 void MainWindow::relaunchApplication()
 {
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    launcher->startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
+    launcher->quit();
 }
 
-void MainWindow::slotFwUpdateSuccessCloseDialog(bool)
+void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
+    qDebug() << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    if (success) {
+        slotUpdateMIDIThru();
+        slotConnected(true);
+        relaunchApplication();
+    } else {
+        deviceManager->slotFirmwareUpdateReset();
+        slotConnected(false);
+    }
+    dialogOverlay->hide();
 }
 
 void MainWindow::slotForceFirmwareUpdate()
 {
-}
-
-void MainWindow::slotFirmwareDetected(MidiDeviceManager *, bool)
-{
+    if (!deviceManager->isOutputOpen())
+        return;
+    slotFirmwareDetected(deviceManager, false);
+    forcedFirmwareUpdate = true;
 }
 
 void MainWindow::slotOpenTroubleshooting()
 {
+    troubleshootWindow->show();
+    troubleshootWindow->slotScrollTroubleUp();
 }
 
 void MainWindow::slotUpdateAboutWindow()
 {
+    qDebug() << "slotUpdateAboutWindow called";
+    QString title = versionText("Trevalon Advanced Editor\nv%1.%2.%3", appVersion);
+    if (!appVersionSuffix.isEmpty())
+        title += appVersionSuffix;
+    aboutUi->aboutTitle->setText(title);
+    aboutUi->fwInfo->setText(deviceConnected
+                                 ? deviceBootloaderVersionString() + appFirmwareVersionString() + deviceFirmwareVersionString()
+                                 : appFirmwareVersionString() + QStringLiteral("Device Not Connected"));
 }
 
-void MainWindow::slotConnected(bool)
+void MainWindow::slotPortOptionSelected(QString selectedOption)
 {
-}
-
-void MainWindow::slotPortOptionSelected(QString)
-{
+    settingsStore->setValue(QLatin1String(AppSettingsKey::hardwareRevisionDisplay), selectedOption);
+    slotUpdateTVHardwareRevStrings();
+    slotPopulateDeviceMenus(externalDevices);
 }
 
 uchar MainWindow::slotTVHardwareToDisplay()
 {
-    return uchar(lastConnectedRevision);
+    const QString choice =
+        settingsStore->value(QLatin1String(AppSettingsKey::hardwareRevisionDisplay), QStringLiteral("Auto Detect")).toString();
+    if (choice == QLatin1String("Trevalon 1/2"))
+        return 2;
+    if (choice == QLatin1String("Trevalon 3"))
+        return 3;
+    if (choice == QLatin1String("Auto Detect"))
+        return uchar(lastConnectedRevision & 0xFF);
+    return 3;
 }
 
 void MainWindow::slotUpdateTVHardwareRevStrings()
 {
+    qDebug() << "Trevalon Hardware Revision: " << lastConnectedRevision << " PID: " << deviceManager->pidMidi();
+    const int revision = slotTVHardwareToDisplay();
+    presets->hardwareRevision = revision;
+    for (Key *key : std::as_const(keys)) {
+        key->cooker()->setHardwareRevision(revision);
+        for (int i = 0; i < 6; ++i)
+            key->modline(i)->setHardwareRevision(revision);
+    }
+    for (int i = 0; i < 6; ++i)
+        navKey->modline(i)->setHardwareRevision(revision);
+    const bool third = revision == 3;
+    calibrateCVAction->setEnabled(third);
+    setFixedSize(third ? AppConstants::windowWidth : AppConstants::narrowWindowWidth, AppConstants::windowHeight);
 }
 
-void MainWindow::slotPopulateDeviceMenus(QMap<QString, int>)
+void MainWindow::slotPopulateDeviceMenus(QMap<QString, int> outputs)
 {
+    QMap<QString, int> standaloneDevices;
+    if (slotTVHardwareToDisplay() == 3)
+        standaloneDevices = {{QStringLiteral("Trevalon USB MIDI"), 0},
+                             {QStringLiteral("Trevalon TRS MIDI Out"), 1},
+                             {QStringLiteral("Trevalon CV Out"), 2}};
+    else
+        standaloneDevices = {{QStringLiteral("Trevalon USB MIDI"), 0}, {QStringLiteral("Trevalon Expander"), 1}};
+    const QMap<QString, int> &devices = editorMode == QLatin1String(EditorModes::hosted) ? outputs : standaloneDevices;
+    for (Key *key : std::as_const(keys)) {
+        for (int i = 0; i < 6; ++i) {
+            Modline *row = key->modline(i);
+            row->slotDisconnectElements();
+            row->hosted_slotPopulateDeviceMenu(devices);
+            row->slotConnectElements();
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        NavModline *row = navKey->modline(i);
+        row->slotDisconnectElements();
+        row->hosted_slotPopulateDeviceMenu(devices);
+        row->slotConnectElements();
+    }
+    slotRecallLastSelectedPreset();
 }

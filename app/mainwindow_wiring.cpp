@@ -26,10 +26,7 @@ void MainWindow::slotConnectInterfaces()
         auxPortKeys << QStringLiteral("midi%1_settings_device").arg(QLatin1Char(row));
     qDebug() << "connected midi thru port";
 
-    const QString firmwareText = QStringLiteral("Application Firmware Version: %1.%2.%3")
-                                     .arg(quint8(expectedFirmwareVersion.at(0)))
-                                     .arg(quint8(expectedFirmwareVersion.at(1)))
-                                     .arg(quint8(expectedFirmwareVersion.at(2)));
+    const QString firmwareText = appFirmwareVersionString();
     fwUpdateWindow = new fwUpdate(this, QStringLiteral("Trevalon"), firmwareText);
     fwUpdateWindow->setStyleSheet(fwUpdateStyleSheet);
     troubleshootWindow = new troubleshoot(this, QStringLiteral("Trevalon"), firmwareText);

@@ -240,8 +240,8 @@ void tst_MainWindow::firstStart()
         QVERIFY(panel->isHidden());
         QCOMPARE(panel->geometry(), geometry);
     }
-    QCOMPARE(window->aboutUi->aboutTitle->text(), QStringLiteral("Trevalon Advanced Editor"));
-    QCOMPARE(window->aboutUi->fwInfo->text(), QStringLiteral("Trevalon Advanced Editor"));
+    QCOMPARE(window->aboutUi->aboutTitle->text(), QStringLiteral("Trevalon Advanced Editor\nv3.0.3"));
+    QCOMPARE(window->aboutUi->fwInfo->text(), QStringLiteral("Application Firmware Version: 2.0.4\n\nDevice Not Connected"));
 
     QVERIFY(window->fwUpdateStyleSheet.contains(QLatin1Char('{')));
     QVERIFY(window->appDialogStyleSheet.contains(QStringLiteral("QDialog")));

@@ -1,7 +1,7 @@
 // End to end on real MIDI ports (the private JACK server), through the real main window, its
 // settings window, its menus and its wiring, against the simulated third-revision controller:
-// a settings edit reaches the controller and the settings file; the CV outputs and the
-// expression pedal are calibrated from the Hardware menu.
+// the window connects to the controller; a settings edit reaches the controller and the
+// settings file; the CV outputs and the expression pedal are calibrated from the Hardware menu.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "calibration/cvcal.h"
@@ -132,15 +132,15 @@ void tst_MainWindowEndToEnd::initTestCase()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 
-    // Opening the controller's ports when the port scan finds them, and the connected state that
-    // follows, belong to the connection flow, which the window does not have yet: the test opens
-    // the ports on the window's device manager itself and marks the composer connected.
-    const QString controller = QStringLiteral("Trevalon Control Surface");
-    QTRY_VERIFY_WITH_TIMEOUT(w->ports->inputMap().contains(controller) && w->ports->outputMap().contains(controller),
-                             5000);
-    QVERIFY(w->deviceManager->slotUpdatePortIn(w->ports->inputMap().value(controller)));
-    QVERIFY(w->deviceManager->slotUpdatePortOut(w->ports->outputMap().value(controller)));
-    w->composer->connected = true;
+    // The window finds the controller's ports, opens them and connects on its version answer;
+    // the connection sends the CV request, the settings block and the hosted-off packets.
+    QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
+    QVERIFY(w->composer->connected);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->cvRequestsSeen(), 1, 5000);
+    // The version request, the CV request, the settings block and four hosted-off packets.
+    QTRY_VERIFY_WITH_TIMEOUT(ZelMessage::splitSysEx(received()).size() >= 7, 5000);
+    // The connection's settings block is the composer's last for now.
+    m_composerClock.advance(1000);
 }
 
 void tst_MainWindowEndToEnd::cleanupTestCase()
@@ -220,8 +220,9 @@ void tst_MainWindowEndToEnd::cvOutputsCalibratedFromTheMenu()
     // The request (category 1, type 4, no payload) goes out; the controller's record fills the fields.
     auto *note7 = w->cvCalDialog->findChild<zelSpinBoxUpDown *>(QStringLiteral("cv2_N_7"));
     QVERIFY(note7);
+    // (The connection's request filled them already.)
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->cvRequestsSeen(), requestsBefore + 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(note7->value(), 1000, 5000);
-    QCOMPARE(m_sim->cvRequestsSeen(), requestsBefore + 1);
     const QByteArray request = QByteArray::fromHex("f000215c000d000000000001010400046e300000f7");
     QCOMPARE(withoutManufacturer(messagesSince(from, 1)), withoutManufacturer({request}));
     QCOMPARE(w->cvCalDialog->findChild<zelSpinBoxUpDown *>(QStringLiteral("cv1_3v"))->value(), (3 * 23 + 11) % 4096);

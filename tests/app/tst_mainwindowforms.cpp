@@ -223,8 +223,9 @@ void tst_MainWindowForms::panels_data()
     row("aboutPanel/warningFrame", "QFrame", {0, 0, 360, 200});
     row("aboutPanel/warningSubFrame", "QFrame", {0, 8, 360, 200});
     row("aboutPanel/ok", "QPushButton", {160, 155, 40, 20}, "OK");
-    row("aboutPanel/fwInfo", "QLabel", {0, 50, 360, 100}, "Trevalon Advanced Editor");
-    row("aboutPanel/aboutTitle", "QLabel", {0, 1, 360, 50}, "Trevalon Advanced Editor");
+    // The constructor's About update has replaced the form's texts.
+    row("aboutPanel/fwInfo", "QLabel", {0, 50, 360, 100}, "Application Firmware Version: 2.0.4\n\nDevice Not Connected");
+    row("aboutPanel/aboutTitle", "QLabel", {0, 1, 360, 50}, "Trevalon Advanced Editor\nv3.0.3");
     row("importProgressPanel/warningSubFrame", "QFrame", {8, 8, 222, 62});
     row("importProgressPanel/importMessage", "QLabel", {8, 8, 206, 48});
     row("importNotFoundPanel/warningSubFrame", "QFrame", {8, 8, 222, 112});

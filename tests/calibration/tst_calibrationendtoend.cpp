@@ -8,7 +8,7 @@
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
 #include "tests/calibration/calibrationtestenv.h"
-#include "tests/device/mainwindowstandin.h"
+#include "device/zel_ports.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
@@ -86,7 +86,8 @@ private:
     QList<ZelMessage::Decoded> packetsSince(int from) const;
 
     std::unique_ptr<SimController> m_sim;
-    std::unique_ptr<MainWindowStandIn> m_editor;
+    std::unique_ptr<ZEL_Ports> m_ports;
+    std::unique_ptr<MidiDeviceManager> m_device;
     std::unique_ptr<cvCal> m_cv;
     std::unique_ptr<pedalCal> m_pedal;
     std::unique_ptr<CalibrationWiring> m_wiring;
@@ -121,10 +122,17 @@ void tst_CalibrationEndToEnd::initTestCase()
     QString error;
     QVERIFY2(m_sim->start(&error), qPrintable(error));
 
-    // The main window's device share follows the controller's ports; its version answer connects it.
-    m_editor = std::make_unique<MainWindowStandIn>(QByteArray::fromHex("020004"));
-    MidiDeviceManager *device = m_editor->device();
-    QTRY_VERIFY_WITH_TIMEOUT(device->isInputOpen() && device->isOutputOpen() && device->pollingStatus(), 5000);
+    // The controller's ports opened as the main window opens them; its version answer connects it.
+    m_ports = std::make_unique<ZEL_Ports>();
+    m_ports->pollTimer()->start(100);
+    const QString controller = QStringLiteral("Trevalon Control Surface");
+    QTRY_VERIFY_WITH_TIMEOUT(m_ports->inputMap().contains(controller) && m_ports->outputMap().contains(controller), 5000);
+    m_device = std::make_unique<MidiDeviceManager>(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get());
+    MidiDeviceManager *device = m_device.get();
+    device->slotSetExpectedFW(QByteArray::fromHex("020004"));
+    QVERIFY(device->slotUpdatePortIn(m_ports->inputMap().value(controller)));
+    QVERIFY(device->slotUpdatePortOut(m_ports->outputMap().value(controller)));
+    device->setPollingStatus(true);
     device->slotPollVersion();
     QTRY_VERIFY_WITH_TIMEOUT(device->isConnected(), 5000);
     QCOMPARE(device->pidMidi(), 13);
@@ -139,7 +147,8 @@ void tst_CalibrationEndToEnd::cleanupTestCase()
     m_wiring.reset();
     m_pedal.reset();
     m_cv.reset();
-    m_editor.reset();
+    m_device.reset();
+    m_ports.reset();
     m_sim.reset();
 }
 

@@ -1,0 +1,388 @@
+// Hosted-mode routing, the share port and the auxiliary inputs through the real main window on
+// real MIDI ports (the private JACK server): the simulated controller, a "Trevalon Share"
+// loopback and the test's own ports "P", a 30-character output and an input-only port.
+#include "app/Mainwindow.h"
+#include "app/mainform.h"
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
+#include "editors/key.h"
+#include "engine/datacooker.h"
+#include "engine/midiinput.h"
+#include "library/presetinterface.h"
+#include "settings/setlist.h"
+#include "settings/settings.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/device/fakeclock.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/midicapture.h"
+#include "tests/support/modalcloser.h"
+#include "tests/support/testenv.h"
+#include "tools/simcontroller/shareloopback.h"
+#include "tools/simcontroller/simcontroller.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+const QString thirtyCharacters = QStringLiteral("A port with thirty characters!");
+const QString share = QStringLiteral("Trevalon Share");
+
+// One port of the test's own, seen by the window as an output (the test reads what arrives)
+// or as an input (the test sends).
+struct TestPort
+{
+    std::unique_ptr<MidiInPort> reader;
+    std::unique_ptr<MidiOutPort> writer;
+    MidiCapture capture;
+
+    bool open(const QString &name, bool readable, bool writable)
+    {
+        QString error;
+        if (readable) {
+            reader = MidiBackend::system().createIn(QStringLiteral("Test ") + name, &error);
+            if (!reader)
+                return false;
+            reader->setCallback(&MidiCapture::callback, &capture);
+            if (!reader->openVirtualPort(name, &error))
+                return false;
+        }
+        if (writable) {
+            writer = MidiBackend::system().createOut(QStringLiteral("Test ") + name, &error);
+            if (!writer || !writer->openVirtualPort(name, &error))
+                return false;
+        }
+        return true;
+    }
+    bool send(const QByteArray &bytes)
+    {
+        QString error;
+        return writer->sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()),
+                                   &error);
+    }
+};
+
+} // namespace
+
+class tst_MainWindowRouting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void routingOrder();
+    void busyPortShownOnce();
+    void echoBlock();
+    void programChange_data();
+    void programChange();
+    void auxHandOver();
+    void keyPressReachesTheSharePort();
+
+private:
+    std::unique_ptr<AppTest::FreshHome> m_home;
+    std::unique_ptr<SimController> m_sim;
+    std::unique_ptr<ShareLoopback> m_loopback;
+    // Reads what leaves the loopback, as any program on the share port would.
+    std::unique_ptr<MidiInPort> m_shareReader;
+    std::unique_ptr<MidiOutPort> m_shareWriter;
+    MidiCapture m_shareCapture;
+    TestPort m_p;
+    TestPort m_long;
+    TestPort m_inputOnly;
+    FakeClock m_echoClock;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_MainWindowRouting::initTestCase()
+{
+    QString why;
+    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
+    m_home = std::make_unique<AppTest::FreshHome>();
+    m_sim = std::make_unique<SimController>();
+    SimController::Identity identity;
+    identity.pid = SimController::thirdRevisionPid;
+    m_sim->setIdentity(identity);
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    m_loopback = std::make_unique<ShareLoopback>();
+    QVERIFY2(m_loopback->start(&error), qPrintable(error));
+    QVERIFY(m_p.open(QStringLiteral("P"), true, true));
+    QVERIFY(m_long.open(thirtyCharacters, true, false));
+    QVERIFY(m_inputOnly.open(QStringLiteral("In Only"), false, true));
+    m_shareReader = MidiBackend::system().createIn(QStringLiteral("Share reader"), &error);
+    QVERIFY(m_shareReader);
+    QTRY_VERIFY_WITH_TIMEOUT(MidiTestPorts::findInput(*m_shareReader, share) >= 0, 5000);
+    m_shareReader->setCallback(&MidiCapture::callback, &m_shareCapture);
+    QVERIFY(m_shareReader->openPort(unsigned(MidiTestPorts::findInput(*m_shareReader, share)), &error));
+
+    m_shareWriter = MidiBackend::system().createOut(QStringLiteral("Share writer"), &error);
+    QVERIFY(m_shareWriter);
+    QVERIFY(m_shareWriter->openPort(unsigned(MidiTestPorts::findOutput(*m_shareWriter, share)), &error));
+
+    ModalCloser closer;
+    m_window = AppTest::buildWindow();
+    MainWindow *w = m_window.get();
+    QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(share) && w->midiSources.contains(QStringLiteral("P"))
+                                 && w->midiSources.contains(QStringLiteral("In Only")),
+                             5000);
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QVERIFY(w->shareManager->isOutputOpen() && w->shareManager->isInputOpen());
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindowRouting::cleanupTestCase()
+{
+    m_window.reset();
+    m_shareReader.reset();
+    m_shareWriter.reset();
+    m_loopback.reset();
+    m_sim.reset();
+    m_home.reset();
+}
+
+void tst_MainWindowRouting::init()
+{
+    m_home->activate();
+    m_shareCapture.clear();
+    m_p.capture.clear();
+    m_long.capture.clear();
+}
+
+void tst_MainWindowRouting::routingOrder()
+{
+    MainWindow *w = m_window.get();
+    MidiDeviceManager *auxA = w->auxInputManagers.at(0);
+    MidiDeviceManager *auxH = w->auxInputManagers.at(7);
+    const int pOut = w->ports->outputPortIndex(QStringLiteral("P"));
+    QVERIFY(pOut >= 0);
+
+    // The share port: remembered for the echo block, sent by the 1 ms queue.
+    w->hosted_slotSendPacket(share, 0x90, 60, 100, 0);
+    QCOMPARE(w->lastSharePacket, quint32(0x903C6400));
+    QTRY_COMPARE_WITH_TIMEOUT(m_shareCapture.stream().toHex(' '), QByteArray("90 3c 64"), 5000);
+
+    // An existing port nobody holds is opened for the one message and closed again, each time.
+    for (int i = 0; i < 2; ++i) {
+        w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, quint8(i), 2);
+        QVERIFY(!w->hostedOutputManager->isOutputOpen());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("b2 07 00 b2 07 01"), 5000);
+    m_p.capture.clear();
+
+    // An auxiliary manager that holds P: it sends at once.
+    QVERIFY(auxH->slotUpdatePortOut(pOut));
+    w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 5, 0, 3);
+    QCOMPARE(auxH->pendingOutputBytes(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05"), 5000);
+    // The MIDI thru holding the same port comes first (its queue sends on its next tick), and
+    // the first auxiliary manager before the last.
+    QVERIFY(auxA->slotUpdatePortOut(pOut));
+    QVERIFY(w->thruManager->slotUpdatePortOut(pOut));
+    w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 6, 0, 3);
+    QCOMPARE(w->thruManager->pendingOutputBytes(), 2);
+    w->thruManager->slotCloseMidiOut();
+    w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
+    QCOMPARE(auxH->pendingOutputBytes(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 c3 06 f0 7d 01 f7"), 5000);
+    auxA->slotCloseMidiOut();
+    auxH->slotCloseMidiOut();
+
+    // A menu name cut to 25 characters reaches the port whose name begins with it.
+    w->hosted_slotSendPacket(thirtyCharacters.left(25), 0xB0, 1, 2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_long.capture.stream().toHex(' '), QByteArray("b0 01 02"), 5000);
+
+    // Nothing leaves in standalone mode.
+    w->editorMode = QStringLiteral("standalone");
+    w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, 9, 0);
+    w->editorMode = QStringLiteral("hosted");
+    QTest::qWait(50);
+    QCOMPARE(m_p.capture.stream().toHex(' '), QByteArray("c3 05 c3 06 f0 7d 01 f7"));
+}
+
+void tst_MainWindowRouting::busyPortShownOnce()
+{
+    // A stream to a port that cannot be opened: the first failure is shown, the rest are only
+    // logged while that dialog is open.
+    MainWindow *w = m_window.get();
+    const int cvRequests = m_sim->cvRequestsSeen();
+    ModalCloser closer;
+    for (int i = 0; i < 200; ++i)
+        QMetaObject::invokeMethod(w, "hosted_slotSendPacket", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("Nowhere")),
+                                  Q_ARG(uchar, 0xB0), Q_ARG(uchar, 1), Q_ARG(uchar, uchar(i % 128)), Q_ARG(uchar, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(closer.closed() >= 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(closer.texts(), QStringList({"ERROR: MIDI output port \"Nowhere\"\nis currently being used by another "
+                                          "program or process!"}));
+    // The failed open makes the port list report every port again; the controller's open ports
+    // stay as they are and the controller stays connected.
+    QVERIFY(w->deviceManager->isConnected());
+    QCOMPARE(m_sim->cvRequestsSeen(), cvRequests);
+    QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
+}
+
+void tst_MainWindowRouting::echoBlock()
+{
+    MainWindow *w = m_window.get();
+    w->shareFeedbackTimer.setClock(&m_echoClock);
+    QSignalSpy arrived(w->shareManager, &MidiDeviceManager::signalRxMidi_raw);
+    LogCapture log;
+    const QString warning = QStringLiteral("WARNING: Blocked Trevalon Share message/feedback");
+
+    // The echo of a message sent a moment ago (the window's clock has not moved) is blocked.
+    w->hosted_slotSendPacket(share, 0xB0, 20, 30, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, 5000);
+    QCOMPARE(log.matching(warning).size(), 1);
+    QCOMPARE(w->lastSharePacket, quint32(0));
+    // The same message coming in again passes.
+    w->hosted_slotReceiveMIDI(0xB0, 20, 30, 1);
+    QCOMPARE(log.matching(warning).size(), 1);
+
+    // 2 ms after the send an identical message is no echo.
+    w->hosted_slotSendPacket(share, 0xB0, 21, 30, 1);
+    m_echoClock.advance(2);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 2, 5000);
+    QCOMPARE(log.matching(warning).size(), 1);
+
+    // A byte array restarts the window but keeps the remembered message.
+    w->hosted_slotSendPacket(share, 0x90, 1, 2, 3);
+    m_echoClock.advance(5);
+    w->hosted_slotSendPacketArray(share, QByteArray::fromHex("f07d02f7"));
+    QCOMPARE(w->lastSharePacket, quint32(0x90010203));
+    w->hosted_slotReceiveMIDI(0x90, 1, 2, 3);
+    QCOMPARE(log.matching(warning).size(), 2);
+    w->shareFeedbackTimer.setClock(w->deviceClock);
+}
+
+void tst_MainWindowRouting::programChange_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("preset");   // position among A, B, C; -1 ignored
+
+    QTest::newRow("PC 2 on channel 9: C") << 2 << 9 << 2;
+    QTest::newRow("PC 0 on channel 9: A") << 0 << 9 << 0;
+    QTest::newRow("channel 0") << 2 << 0 << -1;
+    QTest::newRow("PC 3: beyond the active names") << 3 << 9 << -1;
+    QTest::newRow("PC 127") << 127 << 9 << -1;
+}
+
+void tst_MainWindowRouting::programChange()
+{
+    QFETCH(int, program);
+    QFETCH(int, channel);
+    QFETCH(int, preset);
+    MainWindow *w = m_window.get();
+    QComboBox *selector = w->ui->presetmenu;
+    QVERIFY(selector->count() >= 4);
+    // The setlist A, [EMPTY], B, C, the rest empty.
+    const QStringList names{selector->itemText(3), selector->itemText(1), selector->itemText(2)};
+    const QList<QComboBox *> &menus = w->setlist->menus();
+    for (int i = 0; i < menus.size(); ++i)
+        menus.at(i)->setCurrentText(QStringLiteral("[EMPTY]"));
+    menus.at(0)->setCurrentText(names.at(0));
+    menus.at(2)->setCurrentText(names.at(1));
+    menus.at(3)->setCurrentText(names.at(2));
+    QCOMPARE(w->setlist->activePresetNames(), names);
+
+    const int expected = preset < 0 ? -1 : selector->findText(names.at(preset));
+    QCOMPARE(w->shareProgramChangeTarget(uchar(program), uchar(channel)), expected);
+
+    // The same change from another program on the share port reaches the handler (sent again
+    // until it is seen: a fresh connection may miss its first JACK period).
+    LogCapture log;
+    const unsigned char message[2] = {uchar(0xC0 | channel), uchar(program)};
+    QString error;
+    const QString seen = QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program);
+    QVERIFY(QTest::qWaitFor([&] {
+        m_shareWriter->sendMessage(message, 2, &error);
+        QTest::qWait(50);
+        return log.contains(seen);
+    }, 5000));
+}
+
+void tst_MainWindowRouting::auxHandOver()
+{
+    MainWindow *w = m_window.get();
+    Settings *s = w->settings;
+    ModalCloser closer;
+    QList<QSignalSpy *> rows;
+    for (int row = 0; row < 8; ++row) {
+        MidiInput *input = s->midiInput(row);
+        input->setInputEnabled(true);
+        input->setChannel(1);
+        input->setMessageType(QStringLiteral("CC"));
+        input->setNumber(7);
+        rows << new QSignalSpy(input, &MidiInput::signalSendInputToModlines);
+    }
+    const auto counts = [&rows] {
+        QList<int> out;
+        for (QSignalSpy *spy : rows)
+            out << int(spy->count());
+        return out;
+    };
+    // What the settings window copies into a row at its next save.
+    const auto rowNames = [s](const QString &a, const QString &c) {
+        s->midiInput(0)->setDeviceName(a);
+        s->midiInput(2)->setDeviceName(c);
+    };
+
+    // Rows A and C on P: A opens it, C listens through A; a message reaches both once.
+    s->deviceCombo(0)->setCurrentText(QStringLiteral("P"));
+    rowNames(QStringLiteral("P"), QString());
+    s->deviceCombo(2)->setCurrentText(QStringLiteral("P"));
+    rowNames(QStringLiteral("P"), QStringLiteral("P"));
+    QVERIFY(w->auxInputManagers.at(0)->isInputOpen());
+    QVERIFY(w->auxInputManagers.at(0)->isOutputOpen());
+    QVERIFY(!w->auxInputManagers.at(2)->isInputOpen());
+    QVERIFY(m_p.send(QByteArray::fromHex("b00740")));
+    QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 1, 0, 0, 0, 0, 0}), 5000);
+
+    // A leaves P: C's manager takes it over and C keeps receiving.
+    s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
+    rowNames(QStringLiteral("None"), QStringLiteral("P"));
+    QVERIFY(!w->auxInputManagers.at(0)->isInputOpen());
+    QVERIFY(w->auxInputManagers.at(2)->isInputOpen());
+    QVERIFY(m_p.send(QByteArray::fromHex("b00741")));
+    QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 2, 0, 0, 0, 0, 0}), 5000);
+    QCOMPARE(rows.at(2)->last().at(0).toInt(), 0x41);
+
+    // An input-only port opens without a dialog and without an output.
+    s->deviceCombo(1)->setCurrentText(QStringLiteral("In Only"));
+    QVERIFY(w->auxInputManagers.at(1)->isInputOpen());
+    QVERIFY(!w->auxInputManagers.at(1)->isOutputOpen());
+    QCOMPARE(closer.closed(), 0);
+    // Only the user's own picks are stored.
+    QVERIFY(!AppTest::store()->contains(QStringLiteral("midib_settings_device")));
+    w->slotUserUpdatedMIDIAuxInputPort(QStringLiteral("midib_settings_device"), QStringLiteral("In Only"));
+    QCOMPARE(AppTest::store()->value(QStringLiteral("midib_settings_device")).toString(), QStringLiteral("In Only"));
+    // A drop-down name whose fifth letter is no row is ignored.
+    w->slotUserUpdatedMIDIAuxInputPort(QStringLiteral("midiz_settings_device"), QStringLiteral("P"));
+    w->slotUpdateMIDIAuxInputPorts(QStringLiteral("mid"), QStringLiteral("P"));
+    QCOMPARE(closer.closed(), 0);
+    for (int row = 0; row < 3; ++row)
+        s->deviceCombo(row)->setCurrentText(QStringLiteral("None"));
+    qDeleteAll(rows);
+}
+
+void tst_MainWindowRouting::keyPressReachesTheSharePort()
+{
+    // The first hosted preset gives key 1 "Foot On" to a program change on "Trevalon Share".
+    MainWindow *w = m_window.get();
+    w->presets->slotRecallPreset(0);
+    m_shareCapture.clear();
+    // Key 1's four sensors (controllers 44 to 47) pressed, then released, by the controller.
+    QVERIFY(m_sim->send(QByteArray::fromHex("b02c7f b02d7f b02e7f b02f7f")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_shareCapture.stream().startsWith(QByteArray::fromHex("c0")), 5000);
+    QVERIFY(m_sim->send(QByteArray::fromHex("b02c00 b02d00 b02e00 b02f00")));
+    // The release leaves the key-safety lists as they were.
+    QTRY_VERIFY_WITH_TIMEOUT(w->keys.first()->cooker()->pressedKeys().isEmpty(), 5000);
+}
+
+QTEST_MAIN(tst_MainWindowRouting)
+#include "tst_mainwindowrouting.moc"
