@@ -281,6 +281,13 @@ private:
     QWidget *newOverlay();
     // Every widget below the window at this moment, all generations.
     QList<QWidget *> allWidgets() const;
+    // Opens the share port for hosted mode: the one a loopback driver offers, else the program's
+    // own pair of that name. False when neither can be had.
+    bool openSharePort();
+    // The settings-store key of the current mode's remembered preset.
+    const char *lastSelectedPresetKey() const;
+    // The working presets the setlist names, in its order, for the standalone download.
+    QList<QVariantMap> setlistPresets() const;
 
     // The style files stay open while the window lives.
     QFile m_fwUpdateStyleFile;
