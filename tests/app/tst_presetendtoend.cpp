@@ -194,8 +194,12 @@ void tst_PresetEndToEnd::sendTheSetlist_data()
     QTest::newRow("a name two presets bear") << QStringList{"[EMPTY]", "Twice", "Twice"}
                                              << QStringList{"TW1", "TW1"} << QList<int>{0, 0};
     // The preset was deleted and the setlist not refilled yet: its name goes out as an empty preset.
-    QTest::newRow("a name no preset bears") << QStringList{"Chorus", "Verse", "Gone", "Bridge"}
-                                            << QStringList{"Chorus", "Verse", "", "Bridge"}
+    QStringList spread(16, QStringLiteral("[EMPTY]"));
+    spread[0] = QStringLiteral("Chorus");
+    spread[3] = QStringLiteral("Verse");
+    spread[7] = QStringLiteral("Gone");
+    spread[15] = QStringLiteral("Bridge");
+    QTest::newRow("a name no preset bears") << spread << QStringList{"Chorus", "Verse", "", "Bridge"}
                                             << QList<int>{50, 50, 0, 50};
 }
 
@@ -215,19 +219,28 @@ void tst_PresetEndToEnd::sendTheSetlist()
         w->setlist->slotPopulateSetlistMenus(&before);
     }
     chooseSetlist(setlist);
+    QStringList active = setlist;
+    active.removeAll(QStringLiteral("[EMPTY]"));
+    QCOMPARE(w->setlist->activePresetNames(), active);
     const int from = settled();
-    QSignalSpy sent(w->composer, &SysExComposer::signalSendSysEx);
+    SysExRecorder sent(w->composer);
 
     QTest::mouseClick(w->ui->update, Qt::LeftButton);
     QVERIFY(w->ui->update->isEnabled());
     // The settings block first, then the image; without presets the composer builds no image.
     const int messages = scenes.isEmpty() ? 1 : 2;
-    QCOMPARE(sent.count(), messages);
+    QCOMPARE(sent.messages.size(), messages);
     const QList<QByteArray> arrived = messagesSince(from, messages);
-    QCOMPARE(arrived.size(), messages);
+    QCOMPARE(arrived, sent.messages);
+    const ZelMessage::Decoded settings = ZelMessage::decode(arrived.at(0));
+    QVERIFY2(settings.ok, qPrintable(settings.error));
     QCOMPARE(settingsBlockOf(arrived.at(0)).toHex(' '), exampleSettingsBlock().toHex(' '));
     if (scenes.isEmpty())
         return;
+    // The settings descriptor names the image's scene count.
+    QByteArray descriptor = QByteArray::fromHex("0002000000000000");
+    descriptor[5] = char(scenes.size());
+    QCOMPARE(settings.blocks.at(0), descriptor);
     const ZelMessage::Image image = ZelMessage::decodeImage(arrived.at(1));
     QVERIFY2(image.ok, qPrintable(image.error));
     QStringList names;
