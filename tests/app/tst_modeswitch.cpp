@@ -1,9 +1,11 @@
 // The mode button on real MIDI ports (the private JACK server): hosted mode on a "Trevalon Share"
 // loopback that another client offers, as a virtual-port driver would, and on the program's own
 // pair of that name, which a second client then uses; back to standalone, with the unsaved edits
-// of both modes dropped; and the preset each mode remembers, across two program starts.
+// of both modes dropped; and, across two program starts, the presets saved and the preset each
+// mode remembers.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
+#include "app/panelforms.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "editors/key.h"
@@ -13,6 +15,7 @@
 #include "library/presetinterface.h"
 #include "settings/setlist.h"
 #include "tests/app/apptestsupport.h"
+#include "tests/library/libraryfixture.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
@@ -20,10 +23,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
@@ -53,7 +58,7 @@ private slots:
     void cleanupTestCase();
     void switchThereAndBack_data();
     void switchThereAndBack();
-    void presetRememberedPerMode();
+    void presetsAcrossTwoStarts();
 
 private:
     // Types a display name into the current preset, as the user does.
@@ -208,15 +213,51 @@ void tst_ModeSwitch::switchThereAndBack()
     QCOMPARE(m_closer->closed(), 0);
 }
 
-void tst_ModeSwitch::presetRememberedPerMode()
+void tst_ModeSwitch::presetsAcrossTwoStarts()
 {
     cleanupTestCase();
     AppTest::FreshHome home;
     ModalCloser closer;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(!QFile::exists(data + QStringLiteral("/presets.json")));
+    QStringList standaloneNames;
     {
         auto first = AppTest::buildWindow();
         first->show();
-        // The user picks preset 3 in standalone mode and preset 5 in hosted mode.
+        QVERIFY(QFile::exists(data + QStringLiteral("/presets.json")));
+        QVERIFY(QFile::exists(data + QStringLiteral("/hosted_presets.json")));
+        PresetInterface *p = first->presets;
+        QCOMPARE(first->ui->presetmenu->count(), 10);
+        QCOMPARE(first->ui->presetmenu->itemText(0), QStringLiteral("Program Change"));
+
+        // The user picks "Toggles", edits it and saves it.
+        QSignalSpy dirty(p, &PresetInterface::signalPresetDirty);
+        first->ui->presetmenu->setCurrentIndex(1);
+        QCOMPARE(p->currentPresetNum, 1);
+        p->slotStoreValue(QStringLiteral("key1_modline1_cc"), 42, -1);
+        p->slotCheckSaveState();
+        QCOMPARE(dirty.last().first().toBool(), true);
+        QTest::mouseClick(first->ui->save, Qt::LeftButton);
+        QCOMPARE(dirty.last().first().toBool(), false);
+        QCOMPARE(readJsonObjectFile(p->presetFilePath).value(QStringLiteral("Preset_001")).toMap().value(
+                     QStringLiteral("key1_modline1_cc")).toInt(),
+                 42);
+        // Saves it under a new name, then deletes that one.
+        QTest::mouseClick(first->ui->saveas, Qt::LeftButton);
+        first->saveAsUi->name->setText(QStringLiteral("My Preset"));
+        QTest::mouseClick(first->saveAsUi->save, Qt::LeftButton);
+        QCOMPARE(first->ui->presetmenu->count(), 11);
+        QCOMPARE(p->currentPresetNum, 10);
+        QCOMPARE(first->ui->presetmenu->currentText(), QStringLiteral("My Preset"));
+        QTest::mouseClick(first->ui->deletepreset, Qt::LeftButton);
+        QTest::mouseClick(first->deleteUi->delete_2, Qt::LeftButton);
+        QCOMPARE(first->ui->presetmenu->count(), 10);
+        QCOMPARE(first->ui->presetmenu->currentIndex(), 0);
+        QCOMPARE(p->currentPresetNum, 0);
+        for (int i = 0; i < first->ui->presetmenu->count(); ++i)
+            standaloneNames << first->ui->presetmenu->itemText(i);
+
+        // Preset 3 in standalone mode, preset 5 in hosted mode.
         first->ui->presetmenu->setCurrentIndex(3);
         QTest::mouseClick(first->ui->mode, Qt::LeftButton);
         QCOMPARE(first->editorMode, QStringLiteral("hosted"));
@@ -230,11 +271,18 @@ void tst_ModeSwitch::presetRememberedPerMode()
     QCOMPARE(AppTest::store()->value("LAST_STANDALONE_PRESET_SELECTED").toInt(), 3);
     QCOMPARE(AppTest::store()->value("LAST_HOSTED_PRESET_SELECTED").toInt(), 5);
 
+    // The next start sees what was saved, and each mode its own preset.
     auto second = AppTest::buildWindow();
     QCOMPARE(second->editorMode, QStringLiteral("standalone"));
+    QStringList names;
+    for (int i = 0; i < second->ui->presetmenu->count(); ++i)
+        names << second->ui->presetmenu->itemText(i);
+    QCOMPARE(names, standaloneNames);
+    QCOMPARE(second->presets->presetMap(1).value(QStringLiteral("key1_modline1_cc")).toInt(), 42);
     QCOMPARE(second->ui->presetmenu->currentIndex(), 3);
     QCOMPARE(second->presets->currentPresetNum, 3);
     QTest::mouseClick(second->ui->mode, Qt::LeftButton);
+    QCOMPARE(second->ui->presetmenu->itemText(7), QStringLiteral("Mainstage Tutorial Video"));
     QCOMPARE(second->ui->presetmenu->currentIndex(), 5);
     QCOMPARE(second->presets->currentPresetNum, 5);
     QCOMPARE(second->ui->displayName->text(),
