@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -62,6 +63,8 @@ private slots:
     void recallFromSetlist_data();
     void recallFromSetlist();
     void sendWithoutController();
+    void brokenSetlistFile_data();
+    void brokenSetlistFile();
 
 private:
     QString presetFile() const { return m_window->presets->presetFilePath; }
@@ -386,6 +389,50 @@ void tst_PresetFlows::sendWithoutController()
         QVERIFY(w->ui->update->isEnabled());
     }
     QCOMPARE(sent.count(), 0);
+}
+
+void tst_PresetFlows::brokenSetlistFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("keptAside");
+    QTest::addColumn<QStringList>("written");
+    const QStringList empty(16, QStringLiteral("[EMPTY]"));
+    QStringList twoUsed = empty;
+    twoUsed[0] = QStringLiteral("Notes");
+    twoUsed[3] = QStringLiteral("Pressure");
+    QTest::newRow("empty") << QByteArray() << false << empty;
+    QTest::newRow("not JSON") << QByteArray("{\"0\": \"Notes\",") << true << empty;
+    QTest::newRow("an array") << QByteArray("[\"Notes\", \"Toggles\"]") << true << empty;
+    QTest::newRow("keys like 07, a number, an unknown name")
+        << QByteArray(R"({"0": "Notes", "1": 5, "07": "Toggles", "2": "Nowhere", "3": "Pressure"})") << false
+        << twoUsed;
+}
+
+void tst_PresetFlows::brokenSetlistFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, keptAside);
+    QFETCH(QStringList, written);
+    MainWindow *w = m_window.get();
+    backToTenPresets();
+    const QString path = w->setlist->path();
+    QFile::remove(path + QStringLiteral(".unreadable"));
+    QVERIFY(writeFileBytes(path, content));
+    // The refused switch applies standalone mode again, which reads the file and rewrites it
+    // with sixteen positions.
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QStringList active = written;
+    active.removeAll(QStringLiteral("[EMPTY]"));
+    QCOMPARE(w->setlist->activePresetNames(), active);
+    const QVariantMap file = readJsonObjectFile(path);
+    QCOMPARE(file.size(), 16);
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(file.value(QString::number(i)).toString(), written.at(i));
+    // What could not be read is kept as it was.
+    QCOMPARE(QFile::exists(path + QStringLiteral(".unreadable")), keptAside);
+    if (keptAside)
+        QCOMPARE(readFileBytes(path + QStringLiteral(".unreadable")), content);
 }
 
 QTEST_MAIN(tst_PresetFlows)
