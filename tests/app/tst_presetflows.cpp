@@ -1,7 +1,8 @@
 // The preset flows of the main window in standalone mode, through its real form and panels: Save
 // As and its refusals, the display name, the SAVE button's looks, the remembered preset, key
-// selection, the modline warning, recall from the setlist and the send button's cycle without a
-// controller. One window serves every test; each leaves it in standalone mode.
+// selection, the modline warning, recall from the setlist, the send button's cycle without a
+// controller, and broken setlist files met by a mode switch. The program runs without a MIDI
+// system, so the window stays in standalone mode; one window serves every test.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
