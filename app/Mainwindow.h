@@ -316,6 +316,13 @@ private:
     bool controllerHolds(const QString &portName, uchar direction, int port) const;
 
     QSet<QString> m_busyPortDialogs;
+    // Opens the share port for hosted mode: the one a loopback driver offers, else the program's
+    // own pair of that name. False when neither can be had.
+    bool openSharePort();
+    // The settings-store key of the current mode's remembered preset.
+    const char *lastSelectedPresetKey() const;
+    // The working presets the setlist names, in its order, for the standalone download.
+    QList<QVariantMap> setlistPresets() const;
 
     // The style files stay open while the window lives.
     QFile m_fwUpdateStyleFile;

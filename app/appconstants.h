@@ -10,6 +10,8 @@ inline constexpr unsigned char expectedFirmwareVersion[3] = {2, 0, 4};
 inline constexpr char productName[] = "Trevalon";
 inline constexpr char updateDocumentAddress[] =
     "https://files.orvanta-instruments.example/products/trevalon/editor/softwareVersionCheck.json";
+// Where the "Download LoopMIDI" button sends the browser unless the settings store names another
+// web address (AppSettingsKey::loopMidiDownloadAddress).
 inline constexpr char loopMidiDownloadAddress[] = "https://orvanta-instruments.example/downloads/loopmidi";
 // The user manual: the maker's server, then the document's path there.
 inline constexpr char manualServer[] = "https://orvanta-instruments.example";
@@ -36,6 +38,9 @@ inline constexpr unsigned char cvCalibrationRecordType = 5;
 inline constexpr int shareEchoWindowMs = 2;
 // Names in the rows' output-device menus are cut to this length.
 inline constexpr int deviceMenuNameLength = 25;
+// The controller's reset to its default settings: no payload.
+inline constexpr unsigned char resetCategory = 0;
+inline constexpr unsigned char resetType = 14;
 } // namespace AppConstants
 
 // The main window's keys in its platform settings store.
@@ -47,6 +52,9 @@ inline constexpr char midiThruPort[] = "midi_thru_port";
 inline constexpr char hardwareRevisionDisplay[] = "HW_PORT_DISPLAY";
 inline constexpr char ignoreFirmwareChecks[] = "IGNORE_FW_CHECKS";
 inline constexpr char toolTipsEnabled[] = "toolTipsEnabled";
+inline constexpr char lastStandalonePreset[] = "LAST_STANDALONE_PRESET_SELECTED";
+inline constexpr char lastHostedPreset[] = "LAST_HOSTED_PRESET_SELECTED";
+inline constexpr char loopMidiDownloadAddress[] = "loopMidiDownloadAddress";
 } // namespace AppSettingsKey
 
 // The two editor modes and the share port hosted mode needs.
@@ -56,7 +64,18 @@ inline constexpr char hosted[] = "hosted";
 // What a first start stores: the capital H keeps the first start in standalone mode.
 inline constexpr char firstStartMode[] = "Hosted";
 inline constexpr char sharePortName[] = "Trevalon Share";
-} // namespace EditorModes
+}
+
+// The preset bar's small buttons. SAVE wears the dirty look while the current preset differs
+// from its saved state; SAVE AS, REVERT and DELETE always wear the clean one.
+namespace PresetButtonLook {
+inline constexpr char clean[] = R"(QToolButton { background: rgb(40, 40, 40); color: white; border: 2px solid rgb(230,0,134); font: 10px "Tahoma"; padding: 0px; }
+QToolButton:pressed { background: rgb(230, 0, 134); border: 2px solid rgb(230, 0, 134); }
+)";
+inline constexpr char dirty[] = R"(QToolButton { background: rgb(255, 0, 0); color: white; border: 2px solid rgb(255,0,0); font: 10px "Tahoma"; padding: 0px; }
+QToolButton:pressed { background: rgb(230, 0, 134); border: 2px solid rgb(230, 0, 134); }
+)";
+} // namespace PresetButtonLook // namespace EditorModes
 
 // Resources the main window reads at start.
 namespace AppResources {

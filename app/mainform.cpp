@@ -1,5 +1,7 @@
 #include "app/mainform.h"
 
+#include "app/appconstants.h"
+
 #include "editors/formhelpers.h"
 
 #include <QComboBox>
@@ -44,9 +46,7 @@ QToolTip { min-height: 18px; }
 )";
 
 // SAVE, SAVE AS, REVERT and DELETE in their clean look.
-const char smallButtonStyle[] = R"(QToolButton { background: rgb(40, 40, 40); color: white; border: 2px solid rgb(230,0,134); font: 10px "Tahoma"; padding: 0px; }
-QToolButton:pressed { background: rgb(230, 0, 134); border: 2px solid rgb(230, 0, 134); }
-)";
+const char *const smallButtonStyle = PresetButtonLook::clean;
 
 const char updateStyle[] = R"(QToolButton { background: rgb(40, 40, 40); border: 2px solid rgba(0,174,239,255); font: bold 20px "Corbel"; color: white; }
 QToolButton:pressed { background: rgba(0,174,239,255); border: none; font: bold 18px "Corbel"; }

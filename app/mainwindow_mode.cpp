@@ -33,14 +33,7 @@ void MainWindow::slotSetMode()
     const QList<QWidget *> cvSources{ui->cv1label_sources, ui->cv2label_sources, ui->cv1_sources, ui->cv2_sources};
 
     if (editorMode == standalone) {
-        // Hosted mode needs the share port's output; its input is opened too when it exists.
-        const QString share = QLatin1String(EditorModes::sharePortName);
-        const int in = ports->inputPortIndex(share);
-        const int out = ports->outputPortIndex(share);
-        qDebug() << "Connect Trevalon Share - port in: " << in << " port out: " << out;
-        if (out != -1) {
-            shareManager->slotUpdatePortIn(in);
-            shareManager->slotUpdatePortOut(out);
+        if (openSharePort()) {
             editorMode = hosted;
             for (QWidget *widget : cvSources)
                 widget->hide();
@@ -128,6 +121,25 @@ void MainWindow::slotSetMode()
     slotRecallLastSelectedPreset();
 }
 
+bool MainWindow::openSharePort()
+{
+    // Hosted mode needs the share port's output; its input is opened too when it exists.
+    const QString share = QLatin1String(EditorModes::sharePortName);
+    const int in = ports->inputPortIndex(share);
+    const int out = ports->outputPortIndex(share);
+    qDebug() << "Connect Trevalon Share - port in: " << in << " port out: " << out;
+    if (out != -1) {
+        // A failed open is the manager's to report; the mode goes on without the port.
+        shareManager->slotUpdatePortIn(in);
+        shareManager->slotUpdatePortOut(out);
+        return true;
+    }
+    // No loopback driver offers the port here: the program offers its own pair of that name,
+    // which other programs connect to. Only a MIDI system that refuses it leaves hosted mode
+    // out of reach.
+    return shareManager->slotOpenVirtualPorts(share);
+}
+
 void MainWindow::slotSetModeMIDI(QString m)
 {
     qDebug() << "slot set mode: " << m;
@@ -169,6 +181,17 @@ void MainWindow::slotNoSharePortDialog()
 
 void MainWindow::slotDownloadLoopMIDI()
 {
+    const QString stored = settingsStore
+                               ->value(QLatin1String(AppSettingsKey::loopMidiDownloadAddress),
+                                       QLatin1String(AppConstants::loopMidiDownloadAddress))
+                               .toString();
+    QUrl page(stored, QUrl::StrictMode);
+    // The desktop would open any scheme it knows: only a web page will do.
+    const bool web = page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https");
+    if (!page.isValid() || !web || page.host().isEmpty()) {
+        qDebug() << "slotDownloadLoopMIDI: not a web address:" << stored;
+        page = QUrl(QLatin1String(AppConstants::loopMidiDownloadAddress));
+    }
     if (openUrl)
-        openUrl(QUrl(QLatin1String(AppConstants::loopMidiDownloadAddress)));
+        openUrl(page);
 }

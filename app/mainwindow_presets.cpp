@@ -1,14 +1,50 @@
 // The preset selector, the preset flows and the standalone download.
 #include "app/Mainwindow.h"
 
+#include "app/appconstants.h"
+#include "app/mainform.h"
+#include "app/panelforms.h"
+#include "device/zel_encode.h"
+#include "editors/key.h"
+#include "editors/navkey.h"
+#include "engine/alphanummanager.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
+#include "library/presetinterface.h"
+#include "settings/setlist.h"
+#include "settings/setlistconstants.h"
 #include "settings/settings.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDebug>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QToolButton>
+
+namespace {
+
+// The selector entry whose text is exactly `name`: the first of several, -1 for none.
+int selectorIndexOf(const QComboBox *selector, const QString &name)
+{
+    return selector->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+} // namespace
 
 void MainWindow::slotResetSettings()
 {
+    qDebug() << "slotResetSettings called";
+    packetEncoder->slotEncodePacket(AppConstants::resetCategory, AppConstants::resetType, nullptr, 0);
+    settings->slotCloseSettings();
+    // The switch toggles: from "hosted" it always ends in standalone mode.
+    editorMode = QLatin1String(EditorModes::hosted);
+    slotSetMode();
+    slotTether(false, true);
+    settings->slotWriteDefaultSettings();
+    settings->slotRecallSettings();
+    settings->slotOpenSettings();
 }
 
 void MainWindow::slotUpdatePasteAvailability()
@@ -22,52 +58,123 @@ void MainWindow::slotUpdatePasteAvailability()
         pasteKeyAction->setEnabled(true);
 }
 
-void MainWindow::slotSelectedKey(int)
+void MainWindow::slotSelectedKey(int selectedKey)
 {
+    // -1 outlines no key; any value, -1 included, makes "Copy Key" available.
+    for (int i = 0; i < keys.size(); ++i)
+        keys.at(i)->slotSelectedKeyOutline(selectedKey == i);
+    copyKeyAction->setEnabled(true);
 }
 
 void MainWindow::slotValueChanged()
 {
+    // Only the user's edits arrive: a recall fills the field while it is disconnected.
+    if (sender() == ui->displayName) {
+        const QString text = ui->displayName->text();
+        emit signalStoreValue(QStringLiteral("preset_displayname"), text, -1);
+        emit signalSetPresetNameInKeys(text);
+        if (editorMode == QLatin1String(EditorModes::hosted))
+            navKey->displayManager().slotPresetChangeDisplayPresetName();
+    }
+    emit signalCheckSavedState();
 }
 
-void MainWindow::slotRecallPreset(QVariantMap, QVariantMap)
+void MainWindow::slotRecallPreset(QVariantMap preset, QVariantMap)
 {
+    // Showing the recalled name is not an edit: nothing is stored and no dirty check runs.
+    slotDisconnectElements();
+    ui->displayName->setText(preset.value(QStringLiteral("preset_displayname")).toString());
+    slotConnectElements();
+    emit signalSetPresetNameInKeys(ui->displayName->text());
 }
 
 void MainWindow::slotSaveAs()
 {
+    const QString name = saveAsUi->name->text();
+    // Against the saved copies, exactly: a preset with unsaved edits still holds its saved name.
+    bool inUse = false;
+    const int count = presets->slotGetNumPresetsInJson();
+    for (int i = 0; i < count && !inUse; ++i) {
+        const QVariantMap saved = presets->savedMasterMap.value(presets->slotGetPresetStringFromInt(i)).toMap();
+        inUse = saved.value(QStringLiteral("preset_name")).toString() == name;
+    }
+    if (name.isEmpty() || name == QLatin1String(SetlistConstants::emptyEntry) || inUse) {
+        // The panel stays open with the typed name, so the user can change it or cancel.
+        qDebug() << "slotSaveAs refused - name: " << name;
+        return;
+    }
+    emit signalSaveAs(name);
+    saveAsPanel->close();
+    dialogOverlay->close();
 }
 
 void MainWindow::slotPopulatePresetMenu()
 {
+    presets->slotPopulatePresetMenu(ui->presetmenu);
+    setlist->slotRefreshSetlistMenus(ui->presetmenu);
 }
 
 void MainWindow::slotRecallLastSelectedPreset()
 {
+    bool isNumber = false;
+    const int n = settingsStore->value(QLatin1String(lastSelectedPresetKey()), 0).toInt(&isNumber);
+    // The file may hold fewer presets than when the number was stored, or the store a text.
+    if (populatingPresetMenu || !isNumber || n < 0 || n >= ui->presetmenu->count())
+        return;
+    ui->presetmenu->setCurrentIndex(n);
+    // Recalled also when it was the selected entry already.
+    presets->slotRecallPreset(n);
 }
 
-void MainWindow::slotStoreLastSelectedPreset(int)
+void MainWindow::slotStoreLastSelectedPreset(int presetNum)
 {
+    if (populatingPresetMenu || presetNum < 0 || presetNum >= ui->presetmenu->count())
+        return;
+    settingsStore->setValue(QLatin1String(lastSelectedPresetKey()), presetNum);
 }
 
-void MainWindow::slotSetPresetMenu(int)
+void MainWindow::slotSetPresetMenu(int presetNum)
 {
+    ui->presetmenu->setCurrentIndex(presetNum);
+    presets->slotRecallPreset(presetNum);
 }
 
-void MainWindow::slotDisplaySaveState(bool)
+void MainWindow::slotDisplaySaveState(bool dirty)
 {
+    ui->save->setStyleSheet(QLatin1String(dirty ? PresetButtonLook::dirty : PresetButtonLook::clean));
 }
 
-void MainWindow::slotModlineWarning(QString)
+void MainWindow::slotModlineWarning(QString modlineWarningMessage)
 {
+    modlineWarningUi->label->setText(modlineWarningMessage);
+    modlineWarningPanel->show();
+    modlineWarningPanel->raise();
 }
 
-void MainWindow::slotRecallPresetFromSetlist(QString)
+void MainWindow::slotRecallPresetFromSetlist(QString presetName)
 {
+    // The selector's own connections recall and remember the preset.
+    const int index = selectorIndexOf(ui->presetmenu, presetName);
+    if (index >= 0)
+        ui->presetmenu->setCurrentIndex(index);
+}
+
+QList<QVariantMap> MainWindow::setlistPresets() const
+{
+    QList<QVariantMap> list;
+    for (const QString &name : setlist->activePresetNames()) {
+        if (name == QLatin1String(SetlistConstants::emptyEntry))
+            continue;
+        // The working copy: unsaved edits go to the controller too.
+        list << presets->presetMap(selectorIndexOf(ui->presetmenu, name));
+    }
+    return list;
 }
 
 void MainWindow::slotUpdatePresets()
 {
+    composer->slotComposeAttributeListFromSetlist(setlistPresets(), settings->settingsMapGlobal,
+                                                  settings->pedalTable);
 }
 
 void MainWindow::slotUpdateSettings()
@@ -77,8 +184,22 @@ void MainWindow::slotUpdateSettings()
 
 void MainWindow::slotDisconnectUpdate()
 {
+    qDebug() << "slotDisconnectUpdate called";
+    // Busy: a click meanwhile cannot start a second download.
+    ui->update->setEnabled(false);
+    disconnect(ui->update, &QToolButton::clicked, this, &MainWindow::slotDisconnectUpdate);
+    slotUpdatePresets();
 }
 
 void MainWindow::slotConnectUpdate()
 {
+    qDebug() << "slotConnectUpdate called";
+    connect(ui->update, &QToolButton::clicked, this, &MainWindow::slotDisconnectUpdate, Qt::UniqueConnection);
+    ui->update->setEnabled(true);
+}
+
+const char *MainWindow::lastSelectedPresetKey() const
+{
+    return editorMode == QLatin1String(EditorModes::hosted) ? AppSettingsKey::lastHostedPreset
+                                                             : AppSettingsKey::lastStandalonePreset;
 }

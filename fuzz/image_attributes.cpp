@@ -22,13 +22,13 @@ constexpr int setlistLength = 16;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString mode = QStringLiteral("standalone");
-    const std::unique_ptr<MainFormStandIn> form = FuzzPresetStore::open(mode, FuzzSupport::bytes(data, size));
+    const std::unique_ptr<LibraryRig> rig = FuzzPresetStore::open(mode, FuzzSupport::bytes(data, size));
     // A file that does not parse is kept aside; the next input brings its own.
     QFile::remove(FuzzPresetStore::modeFile(mode) + QStringLiteral(".unreadable"));
 
     QList<QVariantMap> setlist;
-    for (int n = 0; n < setlistLength && form->presets->isPresetNumber(n); ++n)
-        setlist.append(form->presets->presetMap(n));
+    for (int n = 0; n < setlistLength && rig->presets->isPresetNumber(n); ++n)
+        setlist.append(rig->presets->presetMap(n));
 
     SysExComposer composer;
     composer.connected = true;

@@ -15,17 +15,17 @@ namespace {
 
 void import(const QString &mode, const QString &oldFolder)
 {
-    const std::unique_ptr<MainFormStandIn> form = FuzzPresetStore::open(mode, FuzzPresetStore::onePresetFile());
-    PresetInterface *store = form->presets;
+    const std::unique_ptr<LibraryRig> rig = FuzzPresetStore::open(mode, FuzzPresetStore::onePresetFile());
+    PresetInterface *store = rig->presets;
     // Its working state, which the import writes (the recall at the mode switch may have stored
     // the CV boxes into it).
     const QVariant kept = store->workingMasterMap.value(QStringLiteral("Preset_000"));
 
-    form->dialogs.answers = QStringList{oldFolder};
-    form->importOld->slotImportOldPreset();
+    rig->dialogs.answers = QStringList{oldFolder};
+    rig->importOld->slotImportOldPreset();
 
     // Nothing imported leaves the file as it was, which is what the store holds as saved.
-    FuzzPresetStore::requireFileHoldsSavedPresets(*form, mode);
+    FuzzPresetStore::requireFileHoldsSavedPresets(*rig, mode);
     if (store->slotGetNumPresetsInJson() > 1 && store->savedMasterMap.value(QStringLiteral("Preset_000")) != kept)
         FuzzSupport::fail("the old-preset import changed a preset the mode already had");
 }

@@ -1,5 +1,5 @@
 // MIDI port names, which other programs and devices choose: the names the MIDI library lists
-// (for ALSA or JACK) made into the project's form, then scanned by the port list again and again
+// (for ALSA or JACK) made into the project's rig, then scanned by the port list again and again
 // as ports come and go, and looked up by name. Every port reported must be one of those listed.
 // (A name need not lead back to its port: one product's two ports are told apart by the order
 // they are seen in.)

@@ -1,8 +1,8 @@
 // The Advanced Editor's preset files ("presets.json" and "hosted_presets.json") as the store reads
-// them at a mode switch, with the main window's part played as the library's tests play it: the
-// selector filled, every preset recalled (CV boxes, dirty check, modline limit), the current one
-// renamed and saved. A file that cannot be parsed must be kept aside byte for byte; a file that
-// can must come back from the save with every other entry as it was.
+// them at a mode switch, called as the library's tests call it: the selector filled, every preset
+// recalled (CV boxes, dirty check, modline limit), the current one renamed and saved. A file that
+// cannot be parsed must be kept aside byte for byte; a file that can must come back from the save
+// with every other entry as it was.
 //
 // Input: the file's content.
 #include "fuzz/support/fuzzsupport.h"
@@ -19,7 +19,7 @@ constexpr int mostRecalled = 64;
 
 void readAndSave(const QString &mode, const QByteArray &content)
 {
-    const std::unique_ptr<MainFormStandIn> form = FuzzPresetStore::open(mode, content);
+    const std::unique_ptr<LibraryRig> rig = FuzzPresetStore::open(mode, content);
     const QString path = FuzzPresetStore::modeFile(mode);
     // What the store read: in text mode, as the file's reader does.
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::read(path);
@@ -28,7 +28,7 @@ void readAndSave(const QString &mode, const QByteArray &content)
         QFile kept(aside);
         if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != content)
             FuzzSupport::fail("an unparsable preset file was not kept aside whole");
-        if (form->dialogs.warnings.size() != 1)
+        if (rig->dialogs.warnings.size() != 1)
             FuzzSupport::fail("the user was not told once about an unparsable preset file");
         QFile::remove(aside);
         return;
@@ -36,7 +36,7 @@ void readAndSave(const QString &mode, const QByteArray &content)
     if (QFile::exists(aside))
         FuzzSupport::fail("a preset file that parses was kept aside");
 
-    PresetInterface *store = form->presets;
+    PresetInterface *store = rig->presets;
     const int count = store->slotGetNumPresetsInJson();
     for (int n = 0; n < count && n < mostRecalled; ++n)
         store->slotRecallPreset(n);

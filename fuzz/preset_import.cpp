@@ -11,22 +11,22 @@ namespace {
 
 void import(const QString &mode, const QString &picked)
 {
-    const std::unique_ptr<MainFormStandIn> form = FuzzPresetStore::open(mode, FuzzPresetStore::onePresetFile());
-    PresetInterface *store = form->presets;
+    const std::unique_ptr<LibraryRig> rig = FuzzPresetStore::open(mode, FuzzPresetStore::onePresetFile());
+    PresetInterface *store = rig->presets;
     const int before = store->slotGetNumPresetsInJson();
 
-    form->dialogs.answers = QStringList{picked};
+    rig->dialogs.answers = QStringList{picked};
     store->slotImportPreset();
 
     const int after = store->slotGetNumPresetsInJson();
     if (after == before) {
-        if (form->dialogs.warnings.isEmpty() && form->modlineWarnings.isEmpty())
+        if (rig->dialogs.warnings.isEmpty() && rig->modlineWarnings.isEmpty())
             FuzzSupport::fail("an import that added nothing told the user nothing");
     } else if (after != before + 1) {
         FuzzSupport::fail("an import added more than one preset");
     }
     // Nothing added leaves the file as it was, which is what the store holds as saved.
-    FuzzPresetStore::requireFileHoldsSavedPresets(*form, mode);
+    FuzzPresetStore::requireFileHoldsSavedPresets(*rig, mode);
 }
 
 } // namespace

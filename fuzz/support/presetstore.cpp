@@ -16,12 +16,12 @@ QString modeFile(const QString &mode)
     return folder + (mode == QLatin1String("hosted") ? QStringLiteral("/hosted_presets.json") : QStringLiteral("/presets.json"));
 }
 
-std::unique_ptr<MainFormStandIn> open(const QString &mode, const QByteArray &content)
+std::unique_ptr<LibraryRig> open(const QString &mode, const QByteArray &content)
 {
     FuzzSupport::writeFile(modeFile(mode), content);
-    auto form = std::make_unique<MainFormStandIn>(FuzzSupport::home() + QStringLiteral("/settings.ini"));
-    form->switchMode(mode);
-    return form;
+    auto rig = std::make_unique<LibraryRig>(FuzzSupport::home() + QStringLiteral("/settings.ini"));
+    rig->openMode(mode);
+    return rig;
 }
 
 QByteArray onePresetFile()
@@ -29,10 +29,10 @@ QByteArray onePresetFile()
     return QByteArrayLiteral(R"({"Preset_000": {"preset_name": "Already there"}})");
 }
 
-void requireFileHoldsSavedPresets(const MainFormStandIn &form, const QString &mode)
+void requireFileHoldsSavedPresets(const LibraryRig &rig, const QString &mode)
 {
     const JsonObjectFile::ParseResult written = JsonObjectFile::read(modeFile(mode));
-    if (written.status != JsonObjectFile::Parsed::Object || written.map != form.presets->savedMasterMap)
+    if (written.status != JsonObjectFile::Parsed::Object || written.map != rig.presets->savedMasterMap)
         FuzzSupport::fail("the mode's file does not hold the mode's saved presets");
 }
 

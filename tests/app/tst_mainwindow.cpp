@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -538,42 +539,70 @@ void tst_MainWindow::closeStoresStandalone()
 void tst_MainWindow::modeButtonWithoutSharePort_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("browserOpens");
-    QTest::newRow("Cancel") << "Cancel" << 0;
-    QTest::newRow("Download LoopMIDI") << "Download LoopMIDI" << 1;
+    QTest::addColumn<QVariant>("storedAddress");
+    QTest::addColumn<QList<QUrl>>("opened");
+    const QUrl standard(QStringLiteral("https://orvanta-instruments.example/downloads/loopmidi"));
+    QTest::newRow("Cancel") << "Cancel" << QVariant() << QList<QUrl>{};
+    QTest::newRow("Download LoopMIDI") << "Download LoopMIDI" << QVariant() << QList<QUrl>{standard};
+    QTest::newRow("Download LoopMIDI, address from the settings")
+        << "Download LoopMIDI" << QVariant("http://mirror.example/loopmidi?x=1")
+        << QList<QUrl>{QUrl(QStringLiteral("http://mirror.example/loopmidi?x=1"))};
+    // The desktop opens whatever it is handed: a stored address that is no web page is not used.
+    QTest::newRow("Download LoopMIDI, stored file address")
+        << "Download LoopMIDI" << QVariant("file:///etc/passwd") << QList<QUrl>{standard};
+    QTest::newRow("Download LoopMIDI, stored program") << "Download LoopMIDI" << QVariant("/usr/bin/xterm")
+                                                       << QList<QUrl>{standard};
 }
 
 void tst_MainWindow::modeButtonWithoutSharePort()
 {
     QFETCH(QString, button);
-    QFETCH(int, browserOpens);
+    QFETCH(QVariant, storedAddress);
+    QFETCH(QList<QUrl>, opened);
     MainWindow *window = sharedWindow();
-    QList<QUrl> opened;
-    window->openUrl = [&](const QUrl &url) { opened << url; };
+    if (storedAddress.isValid())
+        window->settingsStore->setValue("loopMidiDownloadAddress", storedAddress);
+    else
+        window->settingsStore->remove("loopMidiDownloadAddress");
+    QList<QUrl> urls;
+    window->openUrl = [&](const QUrl &url) { urls << url; };
     QString title;
     QString text;
     QRect geometry;
+    QMap<QString, QRect> buttons;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         title = dialog->windowTitle();
         text = dialog->findChild<QLabel *>()->text();
         geometry = QRect(window->mapFromGlobal(dialog->pos()), dialog->size());
+        for (QPushButton *each : dialog->findChildren<QPushButton *>())
+            buttons.insert(each->text(), each->geometry());
         for (QPushButton *each : dialog->findChildren<QPushButton *>()) {
             if (each->text() == button)
                 QTest::mouseClick(each, Qt::LeftButton);
         }
     });
-    // No "Trevalon Share" port on this machine: the switch to hosted is refused with a dialog.
+    // An edit the user has not saved: the standalone file is read again all the same.
+    window->presets->slotStoreValue(QStringLiteral("preset_displayname"), QStringLiteral("EDIT"), 0);
+    // This program runs without a MIDI system: no "Trevalon Share" port, and the program cannot
+    // offer its own either, so the switch to hosted is refused with a dialog.
     QTest::mouseClick(window->ui->mode, Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Virtual MIDI Port Not Detected"));
-    QVERIFY(text.startsWith(QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".")));
+    QCOMPARE(text, QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".\n\nPlease "
+                                  "download LoopMIDI, create the \"Trevalon Share\"\n virtual MIDI port and try again."));
     QCOMPARE(geometry, QRect(440 - 275, 149 - 75, 550, 150));
-    QCOMPARE(opened.size(), browserOpens);
+    QCOMPARE(buttons, (QMap<QString, QRect>{{QStringLiteral("Cancel"), QRect(137, 116, 130, 24)},
+                                            {QStringLiteral("Download LoopMIDI"), QRect(283, 116, 130, 24)}}));
+    QCOMPARE(urls, opened);
     QCOMPARE(window->editorMode, QStringLiteral("standalone"));
     QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
     QCOMPARE(window->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
     QVERIFY(!window->shareManager->isOutputOpen());
+    QVERIFY(!window->shareManager->isInputOpen());
+    QVERIFY(window->ui->update->isEnabled());
+    QCOMPARE(window->presets->presetMap(0).value(QStringLiteral("preset_displayname")).toString(),
+             QStringLiteral("PRGM"));
 }
 
 void tst_MainWindow::keyLockoutThroughSensorStream()

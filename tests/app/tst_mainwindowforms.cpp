@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +122,8 @@ void tst_MainWindowForms::mainForm_data()
     row("update", "QToolButton", "frame_presets", {16, 72, 209, 33}, "Send To Trevalon");
     row("label", "QLabel", "centralWidget", {10, 30, 10, 100}, "P R E S E T S");
     row("frame_displayname", "QFrame", "centralWidget", {579, 150, 101, 64});
-    row("displayName", "QLineEdit", "frame_displayname", {9, 25, 83, 29}, "NAME");
+    // The form's "NAME" gives way to the display name of the preset recalled at start.
+    row("displayName", "QLineEdit", "frame_displayname", {9, 25, 83, 29}, "PRGM");
     row("presetlabel_3", "QLabel", "centralWidget", {579, 157, 101, 15}, "DISPLAY NAME");
     row("frame_editormode", "QFrame", "centralWidget", {245, 21, 228, 109});
     row("mode", "QPushButton", "frame_editormode", {7, 10, 214, 55}, "Standalone");
@@ -261,6 +263,10 @@ void tst_MainWindowForms::displayNameTakesFourCharacters()
     field->clear();
     field->insert(QStringLiteral("WXYZ12"));
     QCOMPARE(field->text(), QStringLiteral("WXYZ"));
+    field->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("PQRSTU"));
+    field->paste();
+    QCOMPARE(field->text(), QStringLiteral("PQRS"));
 }
 
 void tst_MainWindowForms::displayModeDropDownsAreWidened()

@@ -1,6 +1,6 @@
-// The start mode: hosted only when the store says exactly "hosted" and a "Trevalon Share" port
-// exists; closing the window always leaves "standalone" behind. The share port is a real JACK
-// port that another client offers, as a virtual-port driver would.
+// The start mode: hosted only when the store says exactly "hosted"; closing the window always
+// leaves "standalone" behind. The share port is a real JACK port that another client offers, as
+// a virtual-port driver would, or, when no client offers one, the program's own pair of that name.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
@@ -70,7 +70,7 @@ void tst_MainWindowStartMode::startMode_data()
                                                       {"xyz", QVariant("xyz")}};
     for (const auto &[name, value] : stored) {
         for (bool share : {false, true}) {
-            const bool hosted = share && value == QVariant("hosted");
+            const bool hosted = value == QVariant("hosted");
             QTest::addRow("%s, share port %s", name, share ? "present" : "absent")
                 << value << share << (hosted ? QStringLiteral("hosted") : QStringLiteral("standalone"));
         }
@@ -107,6 +107,8 @@ void tst_MainWindowStartMode::startMode()
         QCOMPARE(cvSource->isHidden(), hosted);
     QCOMPARE(window->shareManager->isOutputOpen(), hosted);
     QCOMPARE(window->shareManager->isInputOpen(), hosted);
+    // Without a port of that name the program offers its own.
+    QCOMPARE(window->shareManager->hasVirtualPorts(), hosted && !sharePort);
     QCOMPARE(window->presets->presetFilePath.section(QLatin1Char('/'), -1),
              hosted ? QStringLiteral("hosted_presets.json") : QStringLiteral("presets.json"));
     QCOMPARE(window->ui->presetmenu->count(), window->presets->slotGetNumPresetsInJson());

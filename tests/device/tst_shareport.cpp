@@ -4,17 +4,12 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/support/midicapture.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/shareloopback.h"
 
-#include <RtMidi.h>
-
-#include <QMutex>
 #include <QRegularExpression>
 #include <QtTest>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -28,75 +23,6 @@ QByteArray sysEx(int size, int seed)
         message[i] = char((i * 7 + seed) % 0x80);
     message[size - 1] = char(0xF7);
     return message;
-}
-
-// Another program on the machine: a JACK client of its own that lists ports by the names JACK
-// gives them and connects to them, with none of this project's MIDI layer in between.
-class OtherProgram
-{
-public:
-    OtherProgram()
-        : m_in(RtMidi::UNIX_JACK, "other-program-in")
-        , m_out(RtMidi::UNIX_JACK, "other-program-out")
-    {
-        m_in.ignoreTypes(false, false, false);
-        m_in.setCallback(&OtherProgram::onInput, this);
-    }
-
-    ~OtherProgram()
-    {
-        m_in.cancelCallback();
-        m_in.closePort();
-        m_out.closePort();
-        // A JACK client destroyed right after its port closed can crash in JACK's thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-
-    QStringList sources() { return names(m_in); }
-    QStringList sinks() { return names(m_out); }
-
-    void listenTo(int source) { m_in.openPort(unsigned(source), "reader"); }
-    void writeTo(int sink) { m_out.openPort(unsigned(sink), "writer"); }
-    void send(const QByteArray &bytes)
-    {
-        m_out.sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
-    }
-
-    QByteArray received() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_received;
-    }
-
-private:
-    template<typename Client>
-    static QStringList names(Client &client)
-    {
-        QStringList list;
-        const unsigned count = client.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            list << QString::fromStdString(client.getPortName(i));
-        return list;
-    }
-
-    static void onInput(double, std::vector<unsigned char> *message, void *user)
-    {
-        auto *self = static_cast<OtherProgram *>(user);
-        QMutexLocker lock(&self->m_mutex);
-        self->m_received.append(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
-    }
-
-    RtMidiIn m_in;
-    RtMidiOut m_out;
-    mutable QMutex m_mutex;
-    QByteArray m_received;
-};
-
-// The position of the one name in `names` that matches `pattern`; -1 when none or several do.
-int onlyMatch(const QStringList &names, const QRegularExpression &pattern)
-{
-    const QStringList found = names.filter(pattern);
-    return found.size() == 1 ? int(names.indexOf(found.first())) : -1;
 }
 
 struct RawMessage
@@ -153,14 +79,14 @@ void tst_SharePort::ownVirtualPairSeenFromAnotherProgram()
     QCOMPARE(manager.outputPortName(), share);
     QCOMPARE(connected.count(), 1);
 
-    try {
+    {
         OtherProgram other;
         // Another program sees the pair under the program's name and the port's.
         const QRegularExpression ours(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:Trevalon Share$"));
         int source = -1;
         int sink = -1;
-        QTRY_VERIFY_WITH_TIMEOUT((source = onlyMatch(other.sources(), ours)) >= 0
-                                     && (sink = onlyMatch(other.sinks(), ours)) >= 0,
+        QTRY_VERIFY_WITH_TIMEOUT((source = OtherProgram::onlyMatch(other.sources(), ours)) >= 0
+                                     && (sink = OtherProgram::onlyMatch(other.sinks(), ours)) >= 0,
                                  5000);
         // The program's own port list leaves its own ports out.
         QCOMPARE(ports.inputPortIndex(share), -1);
@@ -196,8 +122,6 @@ void tst_SharePort::ownVirtualPairSeenFromAnotherProgram()
         QVERIFY(!manager.hasVirtualPorts());
         QCOMPARE(connected.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(other.sources().filter(ours).isEmpty() && other.sinks().filter(ours).isEmpty(), 5000);
-    } catch (const RtMidiError &e) {
-        QFAIL(e.what());
     }
 }
 

@@ -87,7 +87,7 @@ void FakeDialogs::warning(QWidget *, const QString &title, const QString &text)
     warnings << text;
 }
 
-// ---- MainFormStandIn ----------------------------------------------------------------------
+// ---- LibraryRig -------------------------------------------------------------------------
 
 std::vector<QComboBox *> makeCvBoxes(QWidget *parent)
 {
@@ -113,7 +113,7 @@ std::vector<QComboBox *> makeCvBoxes(QWidget *parent)
     return boxes;
 }
 
-MainFormStandIn::MainFormStandIn(const QString &settingsFile)
+LibraryRig::LibraryRig(const QString &settingsFile)
     : settings(settingsFile, QSettings::IniFormat)
 {
     presetmenu = new QComboBox(this);
@@ -130,67 +130,45 @@ MainFormStandIn::MainFormStandIn(const QString &settingsFile)
     connect(presets, &PresetInterface::signalPresetDirty, this, [this](bool dirty) { dirtyStates.append(dirty); });
     connect(presets, &PresetInterface::signalModlineWarning, this,
             [this](const QString &text) { modlineWarnings.append(text); });
-    connect(presets, &PresetInterface::signalPresetMenu, this, &MainFormStandIn::slotSetPresetMenu);
-    connect(presets, &PresetInterface::signalAddRemovePreset, this, &MainFormStandIn::slotPopulatePresetMenu);
+    connect(presets, &PresetInterface::signalPresetMenu, this, &LibraryRig::selectPreset);
+    connect(presets, &PresetInterface::signalAddRemovePreset, this, &LibraryRig::refillSelector);
 
-    connect(copyPaste, &CopyPasteHandler::signalPresetMenu, this, &MainFormStandIn::slotSetPresetMenu);
-    connect(copyPaste, &CopyPasteHandler::signalAddRemovePreset, this, &MainFormStandIn::slotPopulatePresetMenu);
+    connect(copyPaste, &CopyPasteHandler::signalPresetMenu, this, &LibraryRig::selectPreset);
+    connect(copyPaste, &CopyPasteHandler::signalAddRemovePreset, this, &LibraryRig::refillSelector);
     connect(copyPaste, &CopyPasteHandler::signalModlineWarning, this,
             [this](const QString &text) { modlineWarnings.append(text); });
-    connect(copyPaste, &CopyPasteHandler::signalUpdatePasteAvailability, this, [this] {
-        // Enables only; never disables.
-        if (!copyPaste->presetClipboard.isEmpty())
-            pastePresetEnabled = true;
-        if (!copyPaste->keyClipboard.isEmpty())
-            pasteKeyEnabled = true;
-    });
+    connect(copyPaste, &CopyPasteHandler::signalUpdatePasteAvailability, this, [this] { ++pasteAvailabilityUpdates; });
     connect(copyPaste, &CopyPasteHandler::signalSetSelectedKey, this, [this](int key) { selectedKeys.append(key); });
 
-    connect(importOld.get(), &ImportOldPresetHandler::signalPresetMenu, this, &MainFormStandIn::slotSetPresetMenu);
-    connect(importOld.get(), &ImportOldPresetHandler::signalAddRemovePreset, this,
-            &MainFormStandIn::slotPopulatePresetMenu);
+    connect(importOld.get(), &ImportOldPresetHandler::signalPresetMenu, this, &LibraryRig::selectPreset);
+    connect(importOld.get(), &ImportOldPresetHandler::signalAddRemovePreset, this, &LibraryRig::refillSelector);
 }
 
-MainFormStandIn::~MainFormStandIn() = default;
+LibraryRig::~LibraryRig() = default;
 
-void MainFormStandIn::switchMode(const QString &mode)
+void LibraryRig::openMode(const QString &mode)
 {
     presets->slotSetMode(mode);
     copyPaste->slotSetMode(mode);
     importOld->slotSetMode(mode);
-    pasteKeyEnabled = false;
     presets->slotUpdateJSONPath();
     presets->slotReadJSON();
     presets->slotPopulatePresetMenu(presetmenu);
-    presetmenu->setCurrentIndex(0);
-    presets->slotRecallPreset(0);
+    selectPreset(0);
 }
 
-void MainFormStandIn::slotPopulatePresetMenu()
+void LibraryRig::refillSelector()
 {
     presets->slotPopulatePresetMenu(presetmenu);
 }
 
-void MainFormStandIn::slotSetPresetMenu(int presetNum)
+void LibraryRig::selectPreset(int presetNum)
 {
     presetmenu->setCurrentIndex(presetNum);
     presets->slotRecallPreset(presetNum);
 }
 
-bool MainFormStandIn::saveAs(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String("[EMPTY]"))
-        return false;
-    for (int i = 0; i < presets->slotGetNumPresetsInJson(); ++i) {
-        const QVariantMap preset = presets->savedMasterMap.value(presets->slotGetPresetStringFromInt(i)).toMap();
-        if (preset.value(QStringLiteral("preset_name")).toString() == name)
-            return false;
-    }
-    presets->slotSavePresetAs(name);
-    return true;
-}
-
-QComboBox *MainFormStandIn::cvBox(const QString &key) const
+QComboBox *LibraryRig::cvBox(const QString &key) const
 {
     for (QComboBox *box : cvBoxes) {
         if (box->objectName() == key)
@@ -199,7 +177,7 @@ QComboBox *MainFormStandIn::cvBox(const QString &key) const
     return nullptr;
 }
 
-QStringList MainFormStandIn::menuTexts() const
+QStringList LibraryRig::menuTexts() const
 {
     QStringList texts;
     for (int i = 0; i < presetmenu->count(); ++i)

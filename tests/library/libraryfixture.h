@@ -61,23 +61,24 @@ public:
     QStringList warningTitles;
 };
 
-// The parts of the main window the preset library works with: the preset selector and the
-// eight CV boxes of its form, wired to the store, the copy and paste handler and the old-preset
-// import as the main window wires them.
-class MainFormStandIn : public QWidget
+// What a caller gives the preset library and hears from it, for the library's own tests: a
+// preset selector and eight CV boxes filled as the main form's are, the store, copy and paste
+// and the old-preset import, with every signal they send the window recorded. It answers the
+// library's two requests as a caller must (show the preset named by number; list the presets
+// again); the main window's own flows are tested in tests/app.
+class LibraryRig : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MainFormStandIn(const QString &settingsFile);
-    ~MainFormStandIn() override;
+    explicit LibraryRig(const QString &settingsFile);
+    ~LibraryRig() override;
 
-    // The main window's mode switch, its preset-menu refresh and selection.
-    void switchMode(const QString &mode);
-    void slotPopulatePresetMenu();
-    void slotSetPresetMenu(int presetNum);
-    // The save-as dialog's name check, then the store's save as.
-    bool saveAs(const QString &name);
+    // Hands the mode to the three library objects and opens its file: read, listed in the
+    // selector, preset 0 selected and recalled.
+    void openMode(const QString &mode);
+    void refillSelector();
+    void selectPreset(int presetNum);
     QComboBox *cvBox(const QString &key) const;
     QStringList menuTexts() const;
 
@@ -89,12 +90,11 @@ public:
     CopyPasteHandler *copyPaste = nullptr;
     std::unique_ptr<ImportOldPresetHandler> importOld;
 
-    // What the main window would show.
+    // What the library sent.
     QList<PresetMap> recalled;
     QList<bool> dirtyStates;
     QStringList modlineWarnings;
-    bool pastePresetEnabled = false;
-    bool pasteKeyEnabled = false;
+    int pasteAvailabilityUpdates = 0;
     QList<int> selectedKeys;
 };
 

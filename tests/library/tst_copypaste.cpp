@@ -35,13 +35,13 @@ private slots:
     void keySelection();
 
 private:
-    void switchMode(const QString &mode) { m_form->switchMode(mode); }
-    PresetInterface *presets() const { return m_form->presets; }
-    CopyPasteHandler *handler() const { return m_form->copyPaste; }
+    void openMode(const QString &mode) { m_rig->openMode(mode); }
+    PresetInterface *presets() const { return m_rig->presets; }
+    CopyPasteHandler *handler() const { return m_rig->copyPaste; }
     void setCurrent(const PresetMap &preset);
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<MainFormStandIn> m_form;
+    std::unique_ptr<LibraryRig> m_rig;
 };
 
 namespace {
@@ -72,13 +72,13 @@ PresetMap withoutEnables(PresetMap preset)
 void tst_CopyPaste::init()
 {
     m_home = std::make_unique<TestHome>();
-    m_form = std::make_unique<MainFormStandIn>(m_home->path() + QStringLiteral("/settings.ini"));
-    switchMode(QStringLiteral("standalone"));
+    m_rig = std::make_unique<LibraryRig>(m_home->path() + QStringLiteral("/settings.ini"));
+    openMode(QStringLiteral("standalone"));
 }
 
 void tst_CopyPaste::cleanup()
 {
-    m_form.reset();
+    m_rig.reset();
     m_home.reset();
 }
 
@@ -89,12 +89,11 @@ void tst_CopyPaste::setCurrent(const PresetMap &preset)
 
 void tst_CopyPaste::copyTakesUnsavedEdits()
 {
-    m_form->slotSetPresetMenu(3);
+    m_rig->selectPreset(3);
     presets()->slotStoreValue(QStringLiteral("preset_displayname"), QStringLiteral("EDIT"), -1);
-    QVERIFY(!m_form->pastePresetEnabled);
+    QCOMPARE(m_rig->pasteAvailabilityUpdates, 0);
     handler()->slotCopyPreset();
-    QVERIFY(m_form->pastePresetEnabled);
-    QVERIFY(!m_form->pasteKeyEnabled);
+    QCOMPARE(m_rig->pasteAvailabilityUpdates, 1);
     QCOMPARE(handler()->presetClipboard, presets()->presetMap(3));
     QCOMPARE(handler()->presetClipboard.value(QStringLiteral("preset_displayname")).toString(), QStringLiteral("EDIT"));
     QVERIFY(handler()->keyClipboard.isEmpty());
@@ -102,18 +101,18 @@ void tst_CopyPaste::copyTakesUnsavedEdits()
 
 void tst_CopyPaste::pasteReplacesTheCurrentPreset()
 {
-    m_form->slotSetPresetMenu(2);
+    m_rig->selectPreset(2);
     handler()->slotCopyPreset();
-    m_form->slotSetPresetMenu(6);
+    m_rig->selectPreset(6);
     const QDateTime written = QFileInfo(m_home->standaloneFile()).lastModified();
     handler()->slotPastePreset();
-    QCOMPARE(m_form->selectedKeys, QList<int>({-1}));
+    QCOMPARE(m_rig->selectedKeys, QList<int>({-1}));
     const PresetMap pasted = presets()->presetMap(6);
     QCOMPARE(pasted.value(QStringLiteral("preset_name")).toString(), QStringLiteral("Notes"));
     QCOMPARE(pasted.value(QStringLiteral("preset_displayname")).toString(), QStringLiteral("NOTE"));
     QCOMPARE(pasted, presets()->presetMap(2));
-    QCOMPARE(m_form->recalled.last(), pasted);
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->recalled.last(), pasted);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
     // Unsaved until the user saves.
     QCOMPARE(presets()->savedMasterMap.value(QStringLiteral("Preset_006")).toMap().value(QStringLiteral("preset_name")).toString(),
              QStringLiteral("Logic Transport Demo"));
@@ -135,22 +134,22 @@ void tst_CopyPaste::pasteModlineLimit()
     QFETCH(QString, mode);
     QFETCH(int, active);
     QFETCH(bool, accepted);
-    switchMode(mode);
+    openMode(mode);
     PresetMap source = withoutEnables(presets()->presetMap(0));
     enableModlines(source, active, true);
     handler()->presetClipboard = source;
-    m_form->slotSetPresetMenu(4);
+    m_rig->selectPreset(4);
     const PresetMap before = presets()->presetMap(4);
     const PresetMap clipboardBefore = handler()->presetClipboard;
-    m_form->selectedKeys.clear();
+    m_rig->selectedKeys.clear();
     handler()->slotPastePreset();
-    QCOMPARE(m_form->selectedKeys, QList<int>({-1}));
+    QCOMPARE(m_rig->selectedKeys, QList<int>({-1}));
     if (accepted) {
-        QVERIFY(m_form->modlineWarnings.isEmpty());
+        QVERIFY(m_rig->modlineWarnings.isEmpty());
         QCOMPARE(PresetRules::countActiveModlines(presets()->presetMap(4)), active);
         return;
     }
-    QCOMPARE(m_form->modlineWarnings, QStringList({pasteWarning}));
+    QCOMPARE(m_rig->modlineWarnings, QStringList({pasteWarning}));
     QCOMPARE(presets()->presetMap(4), before);
     QCOMPARE(handler()->presetClipboard, clipboardBefore);
     QVERIFY(presets()->defaultPresetMap.isEmpty());
@@ -158,16 +157,16 @@ void tst_CopyPaste::pasteModlineLimit()
 
 void tst_CopyPaste::pasteConvertsBetweenModes()
 {
-    switchMode(QStringLiteral("hosted"));
-    m_form->slotSetPresetMenu(1);
+    openMode(QStringLiteral("hosted"));
+    m_rig->selectPreset(1);
     presets()->slotStoreValue(QStringLiteral("key1_modline1_device"), QStringLiteral("TVCOM Port 1"), -1);
     presets()->slotStoreValue(QStringLiteral("key2_modline1_transpose"), 7, -1);
     presets()->slotStoreValue(QStringLiteral("key3_modline1_delay"), 250, -1);
     handler()->slotCopyPreset();
 
-    switchMode(QStringLiteral("standalone"));
+    openMode(QStringLiteral("standalone"));
     QVERIFY(!handler()->presetClipboard.isEmpty());
-    m_form->slotSetPresetMenu(5);
+    m_rig->selectPreset(5);
     handler()->slotPastePreset();
     PresetMap pasted = presets()->presetMap(5);
     QCOMPARE(pasted.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
@@ -179,8 +178,8 @@ void tst_CopyPaste::pasteConvertsBetweenModes()
     QVERIFY(!handler()->presetClipboard.contains(QStringLiteral("key3_modline1_delay")));
 
     handler()->presetClipboard.insert(QStringLiteral("key4_modline1_device"), QStringLiteral("TVCOM Port 1"));
-    switchMode(QStringLiteral("hosted"));
-    m_form->slotSetPresetMenu(5);
+    openMode(QStringLiteral("hosted"));
+    m_rig->selectPreset(5);
     handler()->slotPastePreset();
     pasted = presets()->presetMap(5);
     QCOMPARE(pasted.size(), 1647);
@@ -193,7 +192,7 @@ void tst_CopyPaste::pasteConvertsBetweenModes()
 
 void tst_CopyPaste::pasteToNew()
 {
-    m_form->slotSetPresetMenu(1);
+    m_rig->selectPreset(1);
     presets()->slotStoreValue(QStringLiteral("1_key_name"), QStringLiteral("NEW1"), -1);
     handler()->slotCopyPreset();
     presets()->slotStoreValue(QStringLiteral("preset_displayname"), QStringLiteral("XXXX"), 7);
@@ -202,8 +201,8 @@ void tst_CopyPaste::pasteToNew()
     connect(handler(), &CopyPasteHandler::signalPresetMenu, this, [&](int n) { order << QStringLiteral("menu %1").arg(n); });
     handler()->slotPasteNewPreset();
     QCOMPARE(order, QStringList({QStringLiteral("added"), QStringLiteral("menu 10")}));
-    QCOMPARE(m_form->menuTexts().size(), 11);
-    QCOMPARE(m_form->menuTexts().at(10), QStringLiteral("Toggles"));
+    QCOMPARE(m_rig->menuTexts().size(), 11);
+    QCOMPARE(m_rig->menuTexts().at(10), QStringLiteral("Toggles"));
     QCOMPARE(presets()->currentPresetNum, 10);
     QFile file(m_home->standaloneFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -218,7 +217,7 @@ void tst_CopyPaste::pasteToNew()
              QStringLiteral("MAIN"));
     QCOMPARE(presets()->presetMap(7).value(QStringLiteral("preset_displayname")).toString(), QStringLiteral("XXXX"));
     QCOMPARE(presets()->presetMap(1).value(QStringLiteral("1_key_name")).toString(), QStringLiteral("NEW1"));
-    QCOMPARE(m_form->dirtyStates.last(), false);
+    QCOMPARE(m_rig->dirtyStates.last(), false);
 }
 
 void tst_CopyPaste::clearPreset_data()
@@ -235,8 +234,8 @@ void tst_CopyPaste::clearPreset()
     QFETCH(QString, mode);
     QFETCH(int, keys);
     QFETCH(QString, keyDevice);
-    switchMode(mode);
-    m_form->slotSetPresetMenu(8);
+    openMode(mode);
+    m_rig->selectPreset(8);
     handler()->slotClearPreset();
     const PresetMap cleared = presets()->presetMap(8);
     QCOMPARE(cleared.size(), keys);
@@ -253,8 +252,8 @@ void tst_CopyPaste::clearPreset()
     // The CV keys come from the mode's defaults.
     QCOMPARE(cleared.value(QStringLiteral("cv1_control")).toString(), QStringLiteral("Mod Wheel"));
     QCOMPARE(cleared.value(QStringLiteral("cv2_notes")).toString(), QStringLiteral("Pitch"));
-    QCOMPARE(m_form->recalled.last(), cleared);
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->recalled.last(), cleared);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
 }
 
 void tst_CopyPaste::modeSwitchEmptiesOnlyTheKeyClipboard()
@@ -263,8 +262,8 @@ void tst_CopyPaste::modeSwitchEmptiesOnlyTheKeyClipboard()
     handler()->slotSetCurrentKey(2);
     handler()->slotCopyKey();
     QVERIFY(!handler()->keyClipboard.isEmpty());
-    QVERIFY(m_form->pasteKeyEnabled);
-    switchMode(QStringLiteral("hosted"));
+    QCOMPARE(m_rig->pasteAvailabilityUpdates, 2);
+    openMode(QStringLiteral("hosted"));
     QVERIFY(handler()->keyClipboard.isEmpty());
     QVERIFY(!handler()->presetClipboard.isEmpty());
     QCOMPARE(handler()->mode, QStringLiteral("hosted"));
@@ -315,7 +314,7 @@ void tst_CopyPaste::copyKeyTakesOneKey()
     QFETCH(QString, mode);
     QFETCH(int, key);
     QFETCH(int, entries);
-    switchMode(mode);
+    openMode(mode);
     handler()->slotSetCurrentKey(key);
     presets()->slotStoreValue(QStringLiteral("key%1_modline3_transpose").arg(key + 1), 3, -1);
     handler()->slotCopyKey();
@@ -325,7 +324,7 @@ void tst_CopyPaste::copyKeyTakesOneKey()
         QVERIFY2(name.startsWith(own + QLatin1String("_key_")) || name.startsWith(QLatin1String("key") + own + QLatin1Char('_')),
                  qPrintable(name));
     }
-    QVERIFY(m_form->pasteKeyEnabled);
+    QCOMPARE(m_rig->pasteAvailabilityUpdates, 1);
 }
 
 void tst_CopyPaste::pasteKeyRenames_data()
@@ -348,7 +347,7 @@ void tst_CopyPaste::pasteKeyRenames()
     QFETCH(int, to);
     QFETCH(QString, sourceName);
     QFETCH(QString, targetName);
-    switchMode(QStringLiteral("hosted"));
+    openMode(QStringLiteral("hosted"));
     const QVariant value = sourceName.endsWith(QLatin1String("enable")) ? QVariant(true)
                            : sourceName.endsWith(QLatin1String("gain")) ? QVariant(3.5)
                                                                         : QVariant(QStringLiteral("VALU"));
@@ -374,7 +373,7 @@ void tst_CopyPaste::pasteKeyRenames()
         renamed.replace(QRegularExpression(QStringLiteral("^key\\d+_")), QLatin1String("key") + target + QLatin1Char('_'));
         QCOMPARE(pasted.value(renamed), it.value());
     }
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
 }
 
 void tst_CopyPaste::pasteKeyOntoItself()
@@ -395,11 +394,11 @@ void tst_CopyPaste::pasteKeyOntoItself()
 
 void tst_CopyPaste::pasteKeySkipsMissingNames()
 {
-    m_form->slotSetPresetMenu(1);
+    m_rig->selectPreset(1);
     presets()->slotStoreValue(QStringLiteral("key2_modline1_transpose"), 12, -1);
     handler()->slotSetCurrentKey(1);
     handler()->slotCopyKey();
-    m_form->slotSetPresetMenu(2);
+    m_rig->selectPreset(2);
     handler()->slotSetCurrentKey(5);
     handler()->slotPasteKey();
     const PresetMap pasted = presets()->presetMap(2);
@@ -426,7 +425,7 @@ void tst_CopyPaste::pasteKeyModlineLimit()
     QFETCH(int, otherActive);
     QFETCH(QList<int>, stayOn);
     QFETCH(bool, warned);
-    switchMode(mode);
+    openMode(mode);
     // Key 1 has six active modlines; key 10 is the target.
     PresetMap preset = withoutEnables(presets()->presetMap(0));
     for (int modline = 1; modline <= 6; ++modline)
@@ -453,8 +452,8 @@ void tst_CopyPaste::pasteKeyModlineLimit()
     for (int modline = 1; modline <= 6; ++modline)
         QCOMPARE(pasted.value(enableKey(10, modline)) == QVariant(true), stayOn.contains(modline));
     QCOMPARE(PresetRules::countActiveModlines(pasted), otherActive + int(stayOn.size()));
-    QCOMPARE(m_form->modlineWarnings, warned ? QStringList({keyWarning}) : QStringList());
-    QCOMPARE(m_form->recalled.last(), pasted);
+    QCOMPARE(m_rig->modlineWarnings, warned ? QStringList({keyWarning}) : QStringList());
+    QCOMPARE(m_rig->recalled.last(), pasted);
 }
 
 void tst_CopyPaste::keySelection()
@@ -464,7 +463,7 @@ void tst_CopyPaste::keySelection()
     handler()->slotPasteKey();
     QVERIFY(handler()->keyClipboard.isEmpty());
     QCOMPARE(log.lines().filter(QStringLiteral("no key selected")).size(), 2);
-    QCOMPARE(m_form->recalled.size(), 1);   // the mode switch's recall only
+    QCOMPARE(m_rig->recalled.size(), 1);   // the mode switch's recall only
 
     handler()->slotSetCurrentKey(3);
     QCOMPARE(handler()->currentKey, 3);

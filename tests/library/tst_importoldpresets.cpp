@@ -27,17 +27,17 @@ private:
     MasterPresetMap fileContent() const;
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<MainFormStandIn> m_form;
+    std::unique_ptr<LibraryRig> m_rig;
     QStringList m_events;
 };
 
 void tst_ImportOldPresets::init()
 {
     m_home = std::make_unique<TestHome>();
-    m_form = std::make_unique<MainFormStandIn>(m_home->path() + QStringLiteral("/settings.ini"));
-    m_form->settings.setValue(QStringLiteral("default_dir"), m_home->path());
+    m_rig = std::make_unique<LibraryRig>(m_home->path() + QStringLiteral("/settings.ini"));
+    m_rig->settings.setValue(QStringLiteral("default_dir"), m_home->path());
     m_events.clear();
-    ImportOldPresetHandler *handler = m_form->importOld.get();
+    ImportOldPresetHandler *handler = m_rig->importOld.get();
     // The two dialogs of the main window, as the events they see.
     connect(handler, &ImportOldPresetHandler::signalPathFound, this, [this] { m_events << QStringLiteral("found"); });
     connect(handler, &ImportOldPresetHandler::signalPathNotFound, this, [this] { m_events << QStringLiteral("not found"); });
@@ -53,7 +53,7 @@ void tst_ImportOldPresets::init()
 
 void tst_ImportOldPresets::cleanup()
 {
-    m_form.reset();
+    m_rig.reset();
     m_home.reset();
 }
 
@@ -67,21 +67,21 @@ QString tst_ImportOldPresets::writeOldFile(const QString &relative, const QByteA
 
 MasterPresetMap tst_ImportOldPresets::fileContent() const
 {
-    return readJsonObjectFile(m_form->presets->presetFilePath);
+    return readJsonObjectFile(m_rig->presets->presetFilePath);
 }
 
 void tst_ImportOldPresets::hostedRun()
 {
-    m_form->switchMode(QStringLiteral("hosted"));
-    m_form->slotSetPresetMenu(4);
-    m_form->presets->slotStoreValue(QStringLiteral("2_key_name"), QStringLiteral("EDIT"), -1);
-    m_form->dialogs.answers << fixtures();
-    m_form->importOld->slotImportOldPreset();
+    m_rig->openMode(QStringLiteral("hosted"));
+    m_rig->selectPreset(4);
+    m_rig->presets->slotStoreValue(QStringLiteral("2_key_name"), QStringLiteral("EDIT"), -1);
+    m_rig->dialogs.answers << fixtures();
+    m_rig->importOld->slotImportOldPreset();
 
-    QCOMPARE(m_form->dialogs.shown.first().caption,
+    QCOMPARE(m_rig->dialogs.shown.first().caption,
              QStringLiteral("Navigate to your Trevalon Editor Version 1.21 'Presets' Folder"));
-    QCOMPARE(m_form->dialogs.shown.first().start, m_home->path());
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), fixtures());
+    QCOMPARE(m_rig->dialogs.shown.first().start, m_home->path());
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), fixtures());
     QCOMPARE(m_events, QStringList({
                            QStringLiteral("found"),
                            QStringLiteral("label <center>Importing Presets Please Wait...</center>"),
@@ -93,8 +93,8 @@ void tst_ImportOldPresets::hostedRun()
                            QStringLiteral("menu 12"),
                            QStringLiteral("complete"),
                        }));
-    QCOMPARE(m_form->menuTexts().mid(10), QStringList({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
-    QCOMPARE(m_form->presets->currentPresetNum, 12);
+    QCOMPARE(m_rig->menuTexts().mid(10), QStringList({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
+    QCOMPARE(m_rig->presets->currentPresetNum, 12);
 
     const MasterPresetMap file = fileContent();
     const PresetMap first = file.value(QStringLiteral("Preset_010")).toMap();
@@ -114,27 +114,27 @@ void tst_ImportOldPresets::hostedRun()
     // An unsaved edit of another preset went to the file with the run.
     QCOMPARE(file.value(QStringLiteral("Preset_004")).toMap().value(QStringLiteral("2_key_name")).toString(),
              QStringLiteral("EDIT"));
-    QVERIFY(m_form->dialogs.warnings.isEmpty());
+    QVERIFY(m_rig->dialogs.warnings.isEmpty());
 }
 
 void tst_ImportOldPresets::standaloneRun()
 {
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->dialogs.answers << fixtures();
-    m_form->importOld->slotImportOldPreset();
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->dialogs.answers << fixtures();
+    m_rig->importOld->slotImportOldPreset();
     QCOMPARE(m_events.first(), QStringLiteral("found"));
     QCOMPARE(m_events.mid(m_events.size() - 2), QStringList({QStringLiteral("menu 12"), QStringLiteral("complete")}));
-    QCOMPARE(m_form->menuTexts().mid(10), QStringList({QStringLiteral("Stage"), QString(), QStringLiteral("7")}));
-    const PresetMap stage = m_form->presets->presetMap(10);
+    QCOMPARE(m_rig->menuTexts().mid(10), QStringList({QStringLiteral("Stage"), QString(), QStringLiteral("7")}));
+    const PresetMap stage = m_rig->presets->presetMap(10);
     QCOMPARE(stage.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
     QCOMPARE(stage.value(QStringLiteral("10_key_name")).toString(), QStringLiteral("ZERO"));
     QCOMPARE(stage.value(QStringLiteral("key10_modline6_destination")).toString(), QStringLiteral("Pitch Bend"));
     QCOMPARE(stage.value(QStringLiteral("key10_modline6_channel")).toInt(), 2);
     QCOMPARE(stage.value(QStringLiteral("key10_modline6_device")).toString(), QStringLiteral("Trevalon USB MIDI"));
-    const PresetMap unnamed = m_form->presets->presetMap(11);
+    const PresetMap unnamed = m_rig->presets->presetMap(11);
     QCOMPARE(unnamed.value(QStringLiteral("key1_modline1_destination")).toString(), QStringLiteral("None"));
     // "data" that is no object reads as an empty preset: every fallback.
-    const PresetMap noData = m_form->presets->presetMap(12);
+    const PresetMap noData = m_rig->presets->presetMap(12);
     QCOMPARE(noData.value(QStringLiteral("key1_modline1_destination")).toString(), QStringLiteral("  "));
     QCOMPARE(noData.value(QStringLiteral("key1_modline1_max")).toInt(), 127);
 }
@@ -142,22 +142,22 @@ void tst_ImportOldPresets::standaloneRun()
 void tst_ImportOldPresets::onlyTheModesFileIsRead()
 {
     const QString folder = writeOldFile(QStringLiteral("/standalone/SA_Trevalon.json"), "{}");
-    m_form->switchMode(QStringLiteral("hosted"));
-    m_form->dialogs.answers << folder;
-    m_form->importOld->slotImportOldPreset();
+    m_rig->openMode(QStringLiteral("hosted"));
+    m_rig->dialogs.answers << folder;
+    m_rig->importOld->slotImportOldPreset();
     QCOMPARE(m_events, QStringList({QStringLiteral("not found")}));
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), folder);
-    QCOMPARE(m_form->presets->slotGetNumPresetsInJson(), 10);
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), folder);
+    QCOMPARE(m_rig->presets->slotGetNumPresetsInJson(), 10);
 }
 
 void tst_ImportOldPresets::cancelled()
 {
-    m_form->switchMode(QStringLiteral("hosted"));
+    m_rig->openMode(QStringLiteral("hosted"));
     LogCapture log;
-    m_form->importOld->slotImportOldPreset();
+    m_rig->importOld->slotImportOldPreset();
     QCOMPARE(log.count(QStringLiteral("nothing selected")), 1);
     QCOMPARE(m_events, QStringList({QStringLiteral("complete")}));
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), m_home->path());
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), m_home->path());
 }
 
 void tst_ImportOldPresets::unreadableOrEmptyFiles_data()
@@ -175,20 +175,20 @@ void tst_ImportOldPresets::unreadableOrEmptyFiles()
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
     const QString folder = writeOldFile(QStringLiteral("/hosted/Trevalon.json"), content);
-    m_form->switchMode(QStringLiteral("hosted"));
-    QFile presetFile(m_form->presets->presetFilePath);
+    m_rig->openMode(QStringLiteral("hosted"));
+    QFile presetFile(m_rig->presets->presetFilePath);
     QVERIFY(presetFile.open(QIODevice::ReadOnly));
     const QByteArray before = presetFile.readAll();
     presetFile.close();
-    m_form->dialogs.answers << folder;
-    m_form->importOld->slotImportOldPreset();
+    m_rig->dialogs.answers << folder;
+    m_rig->importOld->slotImportOldPreset();
     QCOMPARE(m_events, QStringList({QStringLiteral("found"), QStringLiteral("complete")}));
-    QCOMPARE(m_form->presets->slotGetNumPresetsInJson(), 10);
+    QCOMPARE(m_rig->presets->slotGetNumPresetsInJson(), 10);
     QVERIFY(presetFile.open(QIODevice::ReadOnly));
     QCOMPARE(presetFile.readAll(), before);
-    QCOMPARE(m_form->dialogs.warnings.size(), 1);
-    QVERIFY2(m_form->dialogs.warnings.first().contains(reason), qPrintable(m_form->dialogs.warnings.first()));
-    QVERIFY(m_form->dialogs.warnings.first().contains(folder + QStringLiteral("/hosted/Trevalon.json")));
+    QCOMPARE(m_rig->dialogs.warnings.size(), 1);
+    QVERIFY2(m_rig->dialogs.warnings.first().contains(reason), qPrintable(m_rig->dialogs.warnings.first()));
+    QVERIFY(m_rig->dialogs.warnings.first().contains(folder + QStringLiteral("/hosted/Trevalon.json")));
 }
 
 void tst_ImportOldPresets::relativeFolderIsStoredAbsolute()
@@ -196,11 +196,11 @@ void tst_ImportOldPresets::relativeFolderIsStoredAbsolute()
     writeOldFile(QStringLiteral("/hosted/Trevalon.json"), "{}");
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_home->path()));
-    m_form->switchMode(QStringLiteral("hosted"));
-    m_form->dialogs.answers << QStringLiteral("Old Presets");
-    m_form->importOld->slotImportOldPreset();
+    m_rig->openMode(QStringLiteral("hosted"));
+    m_rig->dialogs.answers << QStringLiteral("Old Presets");
+    m_rig->importOld->slotImportOldPreset();
     QDir::setCurrent(previous);
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), m_home->path() + QStringLiteral("/Old Presets"));
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), m_home->path() + QStringLiteral("/Old Presets"));
     QCOMPARE(m_events.first(), QStringLiteral("found"));
 }
 

@@ -37,22 +37,22 @@ private:
     QString writePreset(const QString &name, const PresetMap &preset) const;
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<MainFormStandIn> m_form;
+    std::unique_ptr<LibraryRig> m_rig;
     QString m_exchange;
 };
 
 void tst_PresetExchange::init()
 {
     m_home = std::make_unique<TestHome>();
-    m_form = std::make_unique<MainFormStandIn>(m_home->path() + QStringLiteral("/settings.ini"));
+    m_rig = std::make_unique<LibraryRig>(m_home->path() + QStringLiteral("/settings.ini"));
     m_exchange = m_home->path() + QStringLiteral("/exchange");
     QVERIFY(QDir().mkpath(m_exchange));
-    m_form->settings.setValue(QStringLiteral("default_dir"), m_home->path());
+    m_rig->settings.setValue(QStringLiteral("default_dir"), m_home->path());
 }
 
 void tst_PresetExchange::cleanup()
 {
-    m_form.reset();
+    m_rig.reset();
     m_home.reset();
 }
 
@@ -81,20 +81,20 @@ void tst_PresetExchange::exportNamesThePresetAfterItsFile()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, presetName);
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->slotSetPresetMenu(2);
-    const MasterPresetMap working = m_form->presets->workingMasterMap;
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->selectPreset(2);
+    const MasterPresetMap working = m_rig->presets->workingMasterMap;
     const QString path = m_exchange + QLatin1Char('/') + fileName;
-    m_form->dialogs.answers << path;
+    m_rig->dialogs.answers << path;
     LogCapture log;
-    m_form->presets->slotExportPreset();
+    m_rig->presets->slotExportPreset();
 
-    QCOMPARE(m_form->dialogs.shown.size(), 1);
-    const FakeDialogs::Shown shown = m_form->dialogs.shown.first();
+    QCOMPARE(m_rig->dialogs.shown.size(), 1);
+    const FakeDialogs::Shown shown = m_rig->dialogs.shown.first();
     QCOMPARE(shown.caption, QStringLiteral("Save Preset"));
     QCOMPARE(shown.start, m_home->path() + QStringLiteral("/Notes"));
     QCOMPARE(shown.filter, QStringLiteral("Trevalon Advanced Editor Preset Files (*.trevalonpreset)"));
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), m_exchange);
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), m_exchange);
     QCOMPARE(log.count(QStringLiteral("filename: ") + presetName), 1);
     QStringList steps = log.lines();
     steps = steps.mid(steps.indexOf(QStringLiteral("open")), 5);
@@ -104,18 +104,18 @@ void tst_PresetExchange::exportNamesThePresetAfterItsFile()
     const PresetMap written = readJsonObjectFile(path);
     QCOMPARE(written.value(QStringLiteral("preset_name")).toString(), presetName);
     QCOMPARE(written.size(), 1418);
-    QCOMPARE(m_form->presets->workingMasterMap, working);
-    QCOMPARE(m_form->presets->presetMap(2).value(QStringLiteral("preset_name")).toString(), QStringLiteral("Notes"));
+    QCOMPARE(m_rig->presets->workingMasterMap, working);
+    QCOMPARE(m_rig->presets->presetMap(2).value(QStringLiteral("preset_name")).toString(), QStringLiteral("Notes"));
 }
 
 void tst_PresetExchange::exportWritesUnsavedEdits()
 {
-    m_form->switchMode(QStringLiteral("hosted"));
-    m_form->presets->slotStoreValue(QStringLiteral("key2_modline2_gain"), 2.5, -1);
-    m_form->presets->slotStoreValue(QStringLiteral("key2_modline2_transpose"), -12, -1);
+    m_rig->openMode(QStringLiteral("hosted"));
+    m_rig->presets->slotStoreValue(QStringLiteral("key2_modline2_gain"), 2.5, -1);
+    m_rig->presets->slotStoreValue(QStringLiteral("key2_modline2_transpose"), -12, -1);
     const QString path = m_exchange + QStringLiteral("/edited.trevalonpreset");
-    m_form->dialogs.answers << path;
-    m_form->presets->slotExportPreset();
+    m_rig->dialogs.answers << path;
+    m_rig->presets->slotExportPreset();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -132,19 +132,19 @@ void tst_PresetExchange::exportWritesUnsavedEdits()
 
 void tst_PresetExchange::exportCancelledOrFailing()
 {
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->presets->slotExportPreset();   // no answer: cancelled
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), m_home->path());
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->presets->slotExportPreset();   // no answer: cancelled
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), m_home->path());
     QVERIFY(QDir(m_exchange).isEmpty());
-    QVERIFY(m_form->dialogs.warnings.isEmpty());
+    QVERIFY(m_rig->dialogs.warnings.isEmpty());
 
     // A folder where the file should go cannot be written over: the user is told.
     const QString blocked = m_exchange + QStringLiteral("/taken.trevalonpreset");
     QVERIFY(QDir().mkpath(blocked));
-    m_form->dialogs.answers << blocked;
-    m_form->presets->slotExportPreset();
-    QCOMPARE(m_form->dialogs.warnings.size(), 1);
-    QVERIFY(m_form->dialogs.warnings.first().contains(blocked));
+    m_rig->dialogs.answers << blocked;
+    m_rig->presets->slotExportPreset();
+    QCOMPARE(m_rig->dialogs.warnings.size(), 1);
+    QVERIFY(m_rig->dialogs.warnings.first().contains(blocked));
     QVERIFY(QFileInfo(blocked).isDir());
 }
 
@@ -154,16 +154,16 @@ void tst_PresetExchange::importIntoHosted()
     standalone.insert(QStringLiteral("preset_name"), QStringLiteral("From Standalone"));
     standalone.insert(QStringLiteral("key3_modline1_enable"), true);
     const QString path = writePreset(QStringLiteral("sa.trevalonpreset"), standalone);
-    m_form->switchMode(QStringLiteral("hosted"));
-    m_form->dialogs.answers << path;
-    m_form->presets->slotImportPreset();
+    m_rig->openMode(QStringLiteral("hosted"));
+    m_rig->dialogs.answers << path;
+    m_rig->presets->slotImportPreset();
 
-    QCOMPARE(m_form->dialogs.shown.first().caption, QStringLiteral("Import Preset"));
-    QCOMPARE(m_form->dialogs.shown.first().start, m_home->path());
-    QCOMPARE(m_form->dialogs.shown.first().filter, QStringLiteral("Trevalon Advanced Editor Preset Files (*.trevalonpreset)"));
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), m_exchange);
+    QCOMPARE(m_rig->dialogs.shown.first().caption, QStringLiteral("Import Preset"));
+    QCOMPARE(m_rig->dialogs.shown.first().start, m_home->path());
+    QCOMPARE(m_rig->dialogs.shown.first().filter, QStringLiteral("Trevalon Advanced Editor Preset Files (*.trevalonpreset)"));
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), m_exchange);
 
-    const PresetMap imported = m_form->presets->presetMap(10);
+    const PresetMap imported = m_rig->presets->presetMap(10);
     const PresetMap hostedDefaults = PresetSchema::defaults(PresetSchema::Mode::Hosted, 3);
     QCOMPARE(imported.keys(), hostedDefaults.keys());
     QVERIFY(!imported.contains(QStringLiteral("cv1_sources")));
@@ -178,8 +178,8 @@ void tst_PresetExchange::importIntoHosted()
     QCOMPARE(imported.value(QStringLiteral("key9_modline4_device")).toString(), QStringLiteral("Trevalon Share"));
     QCOMPARE(imported.value(QStringLiteral("key3_modline1_enable")), QVariant(true));
     QCOMPARE(imported.value(QStringLiteral("preset_name")).toString(), QStringLiteral("From Standalone"));
-    QCOMPARE(m_form->presetmenu->currentText(), QStringLiteral("From Standalone"));
-    QCOMPARE(m_form->presets->currentPresetNum, 10);
+    QCOMPARE(m_rig->presetmenu->currentText(), QStringLiteral("From Standalone"));
+    QCOMPARE(m_rig->presets->currentPresetNum, 10);
 }
 
 void tst_PresetExchange::importIntoStandalone()
@@ -187,10 +187,10 @@ void tst_PresetExchange::importIntoStandalone()
     PresetMap hosted = PresetSchema::defaults(PresetSchema::Mode::Hosted, 1);
     hosted.insert(QStringLiteral("preset_name"), QStringLiteral("From Hosted"));
     const QString path = writePreset(QStringLiteral("h.trevalonpreset"), hosted);
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->dialogs.answers << path;
-    m_form->presets->slotImportPreset();
-    const PresetMap imported = m_form->presets->presetMap(10);
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->dialogs.answers << path;
+    m_rig->presets->slotImportPreset();
+    const PresetMap imported = m_rig->presets->presetMap(10);
     QCOMPARE(imported.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
     QCOMPARE(imported.value(QStringLiteral("key1_modline1_device")).toString(), QStringLiteral("Trevalon USB MIDI"));
     QCOMPARE(imported.value(QStringLiteral("nav_modline1_device")).toString(), QStringLiteral("Trevalon Expander"));
@@ -228,11 +228,11 @@ void tst_PresetExchange::importDeviceTranslation()
     const QString path = writePreset(QStringLiteral("d.trevalonpreset"),
                                      {{QStringLiteral("key5_modline3_device"), device},
                                       {QStringLiteral("nav_modline2_device"), device}});
-    m_form->switchMode(mode);
-    m_form->dialogs.answers << path;
-    m_form->presets->slotImportPreset();
-    QCOMPARE(m_form->presets->presetMap(10).value(QStringLiteral("key5_modline3_device")).toString(), imported);
-    QCOMPARE(m_form->presets->presetMap(10).value(QStringLiteral("nav_modline2_device")).toString(), imported);
+    m_rig->openMode(mode);
+    m_rig->dialogs.answers << path;
+    m_rig->presets->slotImportPreset();
+    QCOMPARE(m_rig->presets->presetMap(10).value(QStringLiteral("key5_modline3_device")).toString(), imported);
+    QCOMPARE(m_rig->presets->presetMap(10).value(QStringLiteral("nav_modline2_device")).toString(), imported);
 }
 
 void tst_PresetExchange::importModlineLimit_data()
@@ -257,31 +257,31 @@ void tst_PresetExchange::importModlineLimit()
     PresetMap preset;
     enableModlines(preset, active, on);
     const QString path = writePreset(QStringLiteral("many.trevalonpreset"), preset);
-    m_form->switchMode(mode);
-    m_form->dialogs.answers << path;
-    const QDateTime written = QFileInfo(m_form->presets->presetFilePath).lastModified();
-    QSignalSpy added(m_form->presets, &PresetInterface::signalAddRemovePreset);
+    m_rig->openMode(mode);
+    m_rig->dialogs.answers << path;
+    const QDateTime written = QFileInfo(m_rig->presets->presetFilePath).lastModified();
+    QSignalSpy added(m_rig->presets, &PresetInterface::signalAddRemovePreset);
     LogCapture log;
-    m_form->presets->slotImportPreset();
-    QCOMPARE(m_form->presets->slotGetNumPresetsInJson(), accepted ? 11 : 10);
+    m_rig->presets->slotImportPreset();
+    QCOMPARE(m_rig->presets->slotGetNumPresetsInJson(), accepted ? 11 : 10);
     QCOMPARE(added.count(), accepted ? 1 : 0);
     if (mode == QLatin1String("standalone"))
         QCOMPARE(log.count(QStringLiteral("Number of Key Modlines enabled: %1").arg(active)), 1);
     if (accepted) {
-        QVERIFY(m_form->modlineWarnings.isEmpty());
+        QVERIFY(m_rig->modlineWarnings.isEmpty());
         return;
     }
-    QCOMPARE(m_form->modlineWarnings,
+    QCOMPARE(m_rig->modlineWarnings,
              QStringList({QStringLiteral("<center>This preset exceeds the maximum number of active modlines allowed in "
                                          "Standalone Mode. Presets in Standalone Mode must have 50 active modlines or "
                                          "less. Turn off some modlines and try again.</center>")}));
-    QVERIFY(m_form->presets->defaultPresetMap.isEmpty());
-    QCOMPARE(QFileInfo(m_form->presets->presetFilePath).lastModified(), written);
+    QVERIFY(m_rig->presets->defaultPresetMap.isEmpty());
+    QCOMPARE(QFileInfo(m_rig->presets->presetFilePath).lastModified(), written);
 }
 
 void tst_PresetExchange::importCompletesAndDrops()
 {
-    m_form->switchMode(QStringLiteral("standalone"));
+    m_rig->openMode(QStringLiteral("standalone"));
     const QString onlyName = writePreset(QStringLiteral("name.trevalonpreset"),
                                          {{QStringLiteral("preset_name"), QStringLiteral("Just A Name")}});
     const QString extra = writePreset(QStringLiteral("extra.trevalonpreset"),
@@ -291,15 +291,15 @@ void tst_PresetExchange::importCompletesAndDrops()
                                        {QStringLiteral("key1_modline1_cc"), QStringLiteral("sixty")},
                                        {QStringLiteral("key1_modline1_note"), QVariantList{1, 2}}});
     LogCapture log;
-    m_form->dialogs.answers << onlyName << extra;
-    m_form->presets->slotImportPreset();
+    m_rig->dialogs.answers << onlyName << extra;
+    m_rig->presets->slotImportPreset();
     PresetMap expected = PresetSchema::defaults(PresetSchema::Mode::Standalone, 3);
     expected.insert(QStringLiteral("preset_name"), QStringLiteral("Just A Name"));
-    QCOMPARE(m_form->presets->presetMap(10), expected);
+    QCOMPARE(m_rig->presets->presetMap(10), expected);
     QCOMPARE(log.count(QStringLiteral("From slotImportPreset - This was EXTRA:")), 0);
 
-    m_form->presets->slotImportPreset();
-    const PresetMap imported = m_form->presets->presetMap(11);
+    m_rig->presets->slotImportPreset();
+    const PresetMap imported = m_rig->presets->presetMap(11);
     QCOMPARE(imported.size(), 1418);
     QVERIFY(!imported.contains(QStringLiteral("mystery_key")));
     QVERIFY(!imported.contains(QStringLiteral("key1_modline1_transpose")));
@@ -310,28 +310,28 @@ void tst_PresetExchange::importCompletesAndDrops()
     QCOMPARE(dropped.size(), 2);
     QVERIFY(dropped.at(1).contains(QStringLiteral("mystery_key")));
     // The name is not checked against the other presets.
-    QCOMPARE(m_form->menuTexts().size(), 12);
+    QCOMPARE(m_rig->menuTexts().size(), 12);
 }
 
 void tst_PresetExchange::importWritesEveryUnsavedEdit()
 {
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->slotSetPresetMenu(4);
-    m_form->presets->slotStoreValue(QStringLiteral("3_key_name"), QStringLiteral("EDIT"), -1);
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->selectPreset(4);
+    m_rig->presets->slotStoreValue(QStringLiteral("3_key_name"), QStringLiteral("EDIT"), -1);
     const QString path = writePreset(QStringLiteral("p.trevalonpreset"), {{QStringLiteral("preset_name"), QStringLiteral("New")}});
-    m_form->dialogs.answers << path;
+    m_rig->dialogs.answers << path;
     QStringList order;
-    connect(m_form->presets, &PresetInterface::signalAddRemovePreset, this, [&] { order << QStringLiteral("added"); });
-    connect(m_form->presets, &PresetInterface::signalPresetMenu, this,
+    connect(m_rig->presets, &PresetInterface::signalAddRemovePreset, this, [&] { order << QStringLiteral("added"); });
+    connect(m_rig->presets, &PresetInterface::signalPresetMenu, this,
             [&](int n) { order << QStringLiteral("menu %1").arg(n); });
-    m_form->presets->slotImportPreset();
+    m_rig->presets->slotImportPreset();
     QCOMPARE(order, QStringList({QStringLiteral("added"), QStringLiteral("menu 10")}));
     const MasterPresetMap file = readJsonObjectFile(m_home->standaloneFile());
     QCOMPARE(file.size(), 11);
     QCOMPARE(file.value(QStringLiteral("Preset_004")).toMap().value(QStringLiteral("3_key_name")).toString(),
              QStringLiteral("EDIT"));
-    m_form->slotSetPresetMenu(4);
-    QCOMPARE(m_form->dirtyStates.last(), false);
+    m_rig->selectPreset(4);
+    QCOMPARE(m_rig->dirtyStates.last(), false);
 }
 
 void tst_PresetExchange::importRefusesBadFiles_data()
@@ -349,53 +349,53 @@ void tst_PresetExchange::importRefusesBadFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->slotSetPresetMenu(3);
-    m_form->presets->slotStoreValue(QStringLiteral("3_key_name"), QStringLiteral("EDIT"), -1);
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->selectPreset(3);
+    m_rig->presets->slotStoreValue(QStringLiteral("3_key_name"), QStringLiteral("EDIT"), -1);
     const QString path = writeFile(QStringLiteral("bad.trevalonpreset"), content);
     QFile file(m_home->standaloneFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray fileBefore = file.readAll();
     file.close();
-    QSignalSpy added(m_form->presets, &PresetInterface::signalAddRemovePreset);
-    m_form->dialogs.answers << path;
-    m_form->presets->slotImportPreset();
+    QSignalSpy added(m_rig->presets, &PresetInterface::signalAddRemovePreset);
+    m_rig->dialogs.answers << path;
+    m_rig->presets->slotImportPreset();
     QCOMPARE(added.count(), 0);
-    QCOMPARE(m_form->presets->slotGetNumPresetsInJson(), 10);
-    QCOMPARE(m_form->dialogs.warnings.size(), 1);
-    QVERIFY(m_form->dialogs.warnings.first().contains(path));
-    QVERIFY2(m_form->dialogs.warnings.first().contains(reason), qPrintable(m_form->dialogs.warnings.first()));
+    QCOMPARE(m_rig->presets->slotGetNumPresetsInJson(), 10);
+    QCOMPARE(m_rig->dialogs.warnings.size(), 1);
+    QVERIFY(m_rig->dialogs.warnings.first().contains(path));
+    QVERIFY2(m_rig->dialogs.warnings.first().contains(reason), qPrintable(m_rig->dialogs.warnings.first()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), fileBefore);
     // The unsaved edit stays unsaved.
-    QCOMPARE(m_form->presets->presetMap(3).value(QStringLiteral("3_key_name")).toString(), QStringLiteral("EDIT"));
+    QCOMPARE(m_rig->presets->presetMap(3).value(QStringLiteral("3_key_name")).toString(), QStringLiteral("EDIT"));
 }
 
 void tst_PresetExchange::importCancelled()
 {
-    m_form->switchMode(QStringLiteral("hosted"));
+    m_rig->openMode(QStringLiteral("hosted"));
     LogCapture log;
-    m_form->presets->slotImportPreset();
+    m_rig->presets->slotImportPreset();
     QCOMPARE(log.count(QStringLiteral("nothing selected")), 1);
-    QCOMPARE(m_form->presets->slotGetNumPresetsInJson(), 10);
-    QCOMPARE(m_form->settings.value(QStringLiteral("default_dir")).toString(), m_home->path());
+    QCOMPARE(m_rig->presets->slotGetNumPresetsInJson(), 10);
+    QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), m_home->path());
 }
 
 void tst_PresetExchange::exportThenImportInTheOtherMode()
 {
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->slotSetPresetMenu(1);
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->selectPreset(1);
     const QString path = m_exchange + QStringLiteral("/Toggles Mine.trevalonpreset");
-    m_form->dialogs.answers << path;
-    m_form->presets->slotExportPreset();
-    const PresetMap exported = m_form->presets->presetMap(1);
+    m_rig->dialogs.answers << path;
+    m_rig->presets->slotExportPreset();
+    const PresetMap exported = m_rig->presets->presetMap(1);
 
-    m_form->switchMode(QStringLiteral("hosted"));
-    m_form->dialogs.answers << path;
-    m_form->presets->slotImportPreset();
-    QCOMPARE(m_form->dialogs.shown.last().start, m_exchange);
-    QCOMPARE(m_form->presetmenu->currentText(), QStringLiteral("Toggles Mine"));
-    const PresetMap imported = m_form->recalled.last();
+    m_rig->openMode(QStringLiteral("hosted"));
+    m_rig->dialogs.answers << path;
+    m_rig->presets->slotImportPreset();
+    QCOMPARE(m_rig->dialogs.shown.last().start, m_exchange);
+    QCOMPARE(m_rig->presetmenu->currentText(), QStringLiteral("Toggles Mine"));
+    const PresetMap imported = m_rig->recalled.last();
     for (int key = 1; key <= 10; ++key) {
         const QString prefix = PresetSchema::keyModlinePrefix(key, 1);
         QCOMPARE(imported.value(prefix + QStringLiteral("device")).toString(), QStringLiteral("Trevalon Share"));
@@ -410,19 +410,19 @@ void tst_PresetExchange::exportThenImportInTheOtherMode()
 void tst_PresetExchange::platformDialogsDoNotBlock()
 {
     // Without a stand-in the platform's own dialogs open; closed unanswered they change nothing.
-    m_form->switchMode(QStringLiteral("standalone"));
-    m_form->presets->setDialogs(nullptr);
+    m_rig->openMode(QStringLiteral("standalone"));
+    m_rig->presets->setDialogs(nullptr);
     ModalCloser closer;
     LogCapture log;
-    m_form->presets->slotImportPreset();
+    m_rig->presets->slotImportPreset();
     QCOMPARE(log.count(QStringLiteral("nothing selected")), 1);
-    m_form->presets->slotExportPreset();
+    m_rig->presets->slotExportPreset();
     QCOMPARE(closer.titles(), QStringList({QStringLiteral("Import Preset"), QStringLiteral("Save Preset")}));
-    m_form->presets->presetFilePath = m_home->path() + QStringLiteral("/missing/presets.json");
-    QVERIFY(!m_form->presets->slotWriteJSON(m_form->presets->savedMasterMap));
+    m_rig->presets->presetFilePath = m_home->path() + QStringLiteral("/missing/presets.json");
+    QVERIFY(!m_rig->presets->slotWriteJSON(m_rig->presets->savedMasterMap));
     QCOMPARE(closer.closed(), 3);
     QVERIFY(closer.texts().last().contains(QStringLiteral("could not be written")));
-    QCOMPARE(m_form->presets->slotGetNumPresetsInJson(), 10);
+    QCOMPARE(m_rig->presets->slotGetNumPresetsInJson(), 10);
 }
 
 QTEST_MAIN(tst_PresetExchange)

@@ -153,28 +153,28 @@ void tst_PresetFiles::pathFollowsMode()
 void tst_PresetFiles::missingFileIsCreatedEmpty()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
     QVERIFY(QFile::remove(home.standaloneFile()));
-    QSignalSpy setlistMenus(form.presets, &PresetInterface::signalPopulateSetlistMenus);
-    form.switchMode(QStringLiteral("standalone"));
+    QSignalSpy setlistMenus(rig.presets, &PresetInterface::signalPopulateSetlistMenus);
+    rig.openMode(QStringLiteral("standalone"));
     QVERIFY(QFile::exists(home.standaloneFile()));
     QCOMPARE(QFileInfo(home.standaloneFile()).size(), 0);
-    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
-    QCOMPARE(form.presetmenu->count(), 0);
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 0);
+    QCOMPARE(rig.presetmenu->count(), 0);
     QCOMPARE(setlistMenus.count(), 1);
-    QVERIFY(form.dialogs.warnings.isEmpty());
+    QVERIFY(rig.dialogs.warnings.isEmpty());
 }
 
 void tst_PresetFiles::emptyFileGivesEmptyMode()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("standalone"));
-    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 10);
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 10);
     QVERIFY(writeFileBytes(home.standaloneFile(), " \n"));
-    form.switchMode(QStringLiteral("standalone"));
-    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
-    QVERIFY(form.dialogs.warnings.isEmpty());
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 0);
+    QVERIFY(rig.dialogs.warnings.isEmpty());
     QVERIFY(!QFile::exists(home.standaloneFile() + QStringLiteral(".unreadable")));
 }
 
@@ -192,39 +192,39 @@ void tst_PresetFiles::unreadableFileIsKeptAside()
 {
     QFETCH(QByteArray, content);
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
     QVERIFY(writeFileBytes(home.hostedFile(), content));
-    form.switchMode(QStringLiteral("hosted"));
-    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
-    QVERIFY(form.presets->savedMasterMap.isEmpty());
+    rig.openMode(QStringLiteral("hosted"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 0);
+    QVERIFY(rig.presets->savedMasterMap.isEmpty());
     const QString aside = home.hostedFile() + QStringLiteral(".unreadable");
     QCOMPARE(readFileBytes(aside), content);
-    QCOMPARE(form.dialogs.warnings.size(), 1);
-    QVERIFY(form.dialogs.warnings.first().contains(aside));
+    QCOMPARE(rig.dialogs.warnings.size(), 1);
+    QVERIFY(rig.dialogs.warnings.first().contains(aside));
 
     // Reading it again neither tells the user again nor copies it twice.
-    form.switchMode(QStringLiteral("hosted"));
-    QCOMPARE(form.dialogs.warnings.size(), 1);
+    rig.openMode(QStringLiteral("hosted"));
+    QCOMPARE(rig.dialogs.warnings.size(), 1);
     QVERIFY(!QFile::exists(aside + QStringLiteral("-2")));
 
     // Writing the mode's file afterwards leaves the copy alone.
-    QVERIFY(form.presets->slotWriteJSON(QVariantMap()));
+    QVERIFY(rig.presets->slotWriteJSON(QVariantMap()));
     QCOMPARE(readFileBytes(aside), content);
 
     // Another unreadable content gets a copy of its own.
     QVERIFY(writeFileBytes(home.hostedFile(), "nope"));
-    form.switchMode(QStringLiteral("hosted"));
+    rig.openMode(QStringLiteral("hosted"));
     QCOMPARE(readFileBytes(aside + QStringLiteral("-2")), QByteArray("nope"));
-    QCOMPARE(form.dialogs.warnings.size(), 2);
+    QCOMPARE(rig.dialogs.warnings.size(), 2);
 }
 
 void tst_PresetFiles::writtenFormat()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("standalone"));
-    form.presets->slotStoreValue(QStringLiteral("zz_extra"), 2.5, 0);
-    form.presets->slotSavePreset();
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("standalone"));
+    rig.presets->slotStoreValue(QStringLiteral("zz_extra"), 2.5, 0);
+    rig.presets->slotSavePreset();
     const QByteArray bytes = readFileBytes(home.standaloneFile());
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -254,7 +254,7 @@ void tst_PresetFiles::writtenFormat()
 void tst_PresetFiles::valuesOfAnyTypeSurvive()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
     const QByteArray file = R"({
     "Preset_000": {
         "key1_modline1_gain": "not a number",
@@ -268,11 +268,11 @@ void tst_PresetFiles::valuesOfAnyTypeSurvive()
 }
 )";
     QVERIFY(writeFileBytes(home.standaloneFile(), file));
-    form.switchMode(QStringLiteral("standalone"));
-    QCOMPARE(form.menuTexts(), QStringList({QStringLiteral("Odd"), QStringLiteral("Second")}));
-    form.presets->slotRecallPreset(1);
-    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Second edited"), -1);
-    form.presets->slotSavePreset();
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.menuTexts(), QStringList({QStringLiteral("Odd"), QStringLiteral("Second")}));
+    rig.presets->slotRecallPreset(1);
+    rig.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Second edited"), -1);
+    rig.presets->slotSavePreset();
     const QJsonObject written = QJsonDocument::fromJson(readFileBytes(home.standaloneFile())).object();
     const QJsonObject original = QJsonDocument::fromJson(file).object();
     QCOMPARE(written.value(QStringLiteral("Preset_000")), original.value(QStringLiteral("Preset_000")));
@@ -286,77 +286,77 @@ void tst_PresetFiles::wholeNumbersReadBackAsIntegers()
 {
     TestHome home;
     {
-        MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-        form.switchMode(QStringLiteral("standalone"));
-        form.presets->slotStoreValue(QStringLiteral("key1_modline1_gain"), 1.0, -1);
-        form.presets->slotStoreValue(QStringLiteral("key1_modline1_enable"), true, -1);
-        form.presets->slotSavePreset();
+        LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+        rig.openMode(QStringLiteral("standalone"));
+        rig.presets->slotStoreValue(QStringLiteral("key1_modline1_gain"), 1.0, -1);
+        rig.presets->slotStoreValue(QStringLiteral("key1_modline1_enable"), true, -1);
+        rig.presets->slotSavePreset();
     }
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("standalone"));
-    const PresetMap preset = form.presets->presetMap(0);
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("standalone"));
+    const PresetMap preset = rig.presets->presetMap(0);
     QCOMPARE(preset.value(QStringLiteral("key1_modline1_gain")).typeId(), QMetaType::LongLong);
     QCOMPARE(preset.value(QStringLiteral("key1_modline1_enable")).typeId(), QMetaType::Bool);
     // An editor stores a double 1.0 over the integer read back: still clean.
-    form.dirtyStates.clear();
-    form.presets->slotStoreValue(QStringLiteral("key1_modline1_gain"), 1.0, -1);
-    form.presets->slotCheckSaveState();
-    QCOMPARE(form.dirtyStates, QList<bool>({false}));
+    rig.dirtyStates.clear();
+    rig.presets->slotStoreValue(QStringLiteral("key1_modline1_gain"), 1.0, -1);
+    rig.presets->slotCheckSaveState();
+    QCOMPARE(rig.dirtyStates, QList<bool>({false}));
 }
 
 void tst_PresetFiles::failedWriteKeepsFileAndTellsUser()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("standalone"));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("standalone"));
     LogCapture log;
 
     // A folder in the file's place cannot be replaced: the folder and what it holds stay.
     const QString blocked = home.path() + QStringLiteral("/blocked.json");
     QVERIFY(QDir().mkpath(blocked));
     QVERIFY(writeFileBytes(blocked + QStringLiteral("/inside"), "kept"));
-    form.presets->presetFilePath = blocked;
-    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), -1);
-    form.presets->slotSavePreset();
-    QCOMPARE(form.dialogs.warnings.size(), 1);
-    QVERIFY(form.dialogs.warnings.first().contains(blocked));
+    rig.presets->presetFilePath = blocked;
+    rig.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), -1);
+    rig.presets->slotSavePreset();
+    QCOMPARE(rig.dialogs.warnings.size(), 1);
+    QVERIFY(rig.dialogs.warnings.first().contains(blocked));
     QCOMPARE(readFileBytes(blocked + QStringLiteral("/inside")), QByteArray("kept"));
     QCOMPARE(log.count(QStringLiteral("WARNING: Trevalon Advanced Editor JSON Not Found - ") + blocked), 1);
     // The maps keep their new state.
-    QCOMPARE(form.presets->savedMasterMap.value(QStringLiteral("Preset_000")).toMap().value(QStringLiteral("preset_name")),
+    QCOMPARE(rig.presets->savedMasterMap.value(QStringLiteral("Preset_000")).toMap().value(QStringLiteral("preset_name")),
              QVariant(QStringLiteral("Renamed")));
 
     // A missing folder: nothing is created, the user is told.
-    form.presets->presetFilePath = home.path() + QStringLiteral("/missing/presets.json");
-    QVERIFY(!form.presets->slotWriteJSON(form.presets->savedMasterMap));
+    rig.presets->presetFilePath = home.path() + QStringLiteral("/missing/presets.json");
+    QVERIFY(!rig.presets->slotWriteJSON(rig.presets->savedMasterMap));
     QVERIFY(!QFile::exists(home.path() + QStringLiteral("/missing")));
-    QCOMPARE(form.dialogs.warnings.size(), 2);
+    QCOMPARE(rig.dialogs.warnings.size(), 2);
 }
 
 void tst_PresetFiles::fileThatCannotBeOpenedIsNotReplaced()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("hosted"));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("hosted"));
     // A link to itself cannot be opened, but an atomic write could replace it.
     QVERIFY(QFile::remove(home.standaloneFile()));
     QVERIFY(QFile::link(home.standaloneFile(), home.standaloneFile()));
     LogCapture log;
-    form.switchMode(QStringLiteral("standalone"));
+    rig.openMode(QStringLiteral("standalone"));
     QCOMPARE(log.count(QStringLiteral("WARNING: Trevalon Advanced Editor JSON Not Found - ") + home.standaloneFile()), 1);
-    QCOMPARE(form.dialogs.warnings.size(), 1);
+    QCOMPARE(rig.dialogs.warnings.size(), 1);
     // The hosted presets are still in the maps; they must not land in the standalone file.
-    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 10);
-    form.presets->slotSavePreset();
-    QCOMPARE(form.dialogs.warnings.size(), 2);
-    QCOMPARE(form.dialogs.warningTitles.last(), QStringLiteral("Presets Not Saved"));
-    QVERIFY(form.dialogs.warnings.last().contains(home.standaloneFile()));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 10);
+    rig.presets->slotSavePreset();
+    QCOMPARE(rig.dialogs.warnings.size(), 2);
+    QCOMPARE(rig.dialogs.warningTitles.last(), QStringLiteral("Presets Not Saved"));
+    QVERIFY(rig.dialogs.warnings.last().contains(home.standaloneFile()));
     QVERIFY(QFileInfo(home.standaloneFile()).isSymLink());
 
     // Once the file reads again, writing works again.
     QVERIFY(QFile::remove(home.standaloneFile()));
-    form.switchMode(QStringLiteral("standalone"));
-    QVERIFY(form.presets->slotWriteJSON(form.presets->savedMasterMap));
+    rig.openMode(QStringLiteral("standalone"));
+    QVERIFY(rig.presets->slotWriteJSON(rig.presets->savedMasterMap));
 }
 
 void tst_PresetFiles::fileThatCannotBeOpenedAtStartIsReportedOnce_data()
@@ -381,21 +381,21 @@ void tst_PresetFiles::fileThatCannotBeOpenedAtStartIsReportedOnce()
         QVERIFY(QFile::link(target, file));
     }
 
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("standalone"));
-    QCOMPARE(form.presets->slotGetNumPresetsInJson(), 0);
-    QCOMPARE(form.dialogs.warningTitles, QStringList{QStringLiteral("Preset File Cannot Be Opened")});
-    QVERIFY(form.dialogs.warnings.first().contains(QDir::toNativeSeparators(file)));
-    QVERIFY(form.dialogs.warnings.first().contains(QStringLiteral("Nothing is saved into it until it can be read.")));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 0);
+    QCOMPARE(rig.dialogs.warningTitles, QStringList{QStringLiteral("Preset File Cannot Be Opened")});
+    QVERIFY(rig.dialogs.warnings.first().contains(QDir::toNativeSeparators(file)));
+    QVERIFY(rig.dialogs.warnings.first().contains(QStringLiteral("Nothing is saved into it until it can be read.")));
 
     // Switching modes reads the file again: the user is not told twice.
-    form.switchMode(QStringLiteral("hosted"));
-    form.switchMode(QStringLiteral("standalone"));
-    QCOMPARE(form.dialogs.warnings.size(), 1);
+    rig.openMode(QStringLiteral("hosted"));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.dialogs.warnings.size(), 1);
 
     // Saving is refused with its own message; whatever is in the file's place stays.
-    QVERIFY(!form.presets->slotWriteJSON(form.presets->savedMasterMap));
-    QCOMPARE(form.dialogs.warningTitles.last(), QStringLiteral("Presets Not Saved"));
+    QVERIFY(!rig.presets->slotWriteJSON(rig.presets->savedMasterMap));
+    QCOMPARE(rig.dialogs.warningTitles.last(), QStringLiteral("Presets Not Saved"));
     if (folder) {
         QCOMPARE(readFileBytes(file + QStringLiteral("/inside")), QByteArray("kept"));
     } else {
@@ -407,22 +407,22 @@ void tst_PresetFiles::fileThatCannotBeOpenedAtStartIsReportedOnce()
 void tst_PresetFiles::unopenedFileThatTurnsUnparsableIsKeptAside()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("hosted"));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("hosted"));
     QVERIFY(QFile::remove(home.standaloneFile()));
     QVERIFY(QFile::link(home.standaloneFile(), home.standaloneFile()));
-    form.switchMode(QStringLiteral("standalone"));
+    rig.openMode(QStringLiteral("standalone"));
     // Later the file opens, but holds no JSON: it is copied aside, and then it may be written.
     QVERIFY(QFile::remove(home.standaloneFile()));
     QVERIFY(writeFileBytes(home.standaloneFile(), "{\"Preset_000\": "));
-    form.switchMode(QStringLiteral("standalone"));
+    rig.openMode(QStringLiteral("standalone"));
     const QString aside = home.standaloneFile() + QStringLiteral(".unreadable");
     QCOMPARE(readFileBytes(aside), QByteArray("{\"Preset_000\": "));
     // Told first that the file could not be opened, then that it was kept aside.
-    QCOMPARE(form.dialogs.warnings.size(), 2);
-    QVERIFY(form.dialogs.warnings.last().contains(aside));
-    QVERIFY(form.presets->slotWriteJSON(QVariantMap{{QStringLiteral("Preset_000"), QVariantMap()}}));
-    QCOMPARE(form.dialogs.warnings.size(), 2);
+    QCOMPARE(rig.dialogs.warnings.size(), 2);
+    QVERIFY(rig.dialogs.warnings.last().contains(aside));
+    QVERIFY(rig.presets->slotWriteJSON(QVariantMap{{QStringLiteral("Preset_000"), QVariantMap()}}));
+    QCOMPARE(rig.dialogs.warnings.size(), 2);
     QCOMPARE(readFileBytes(aside), QByteArray("{\"Preset_000\": "));
 }
 
@@ -503,37 +503,37 @@ void tst_PresetFiles::deleteFromListsAndRenumber()
 void tst_PresetFiles::selectorListsWorkingNames()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("standalone"));
-    QCOMPARE(form.presetmenu->count(), 10);
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presetmenu->count(), 10);
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(form.presetmenu->itemData(i), QVariant(0));
+        QCOMPARE(rig.presetmenu->itemData(i), QVariant(0));
     // An unsaved name shows after the next refill; refilling recalls nothing.
-    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), 3);
-    form.recalled.clear();
-    QSignalSpy setlistMenus(form.presets, &PresetInterface::signalPopulateSetlistMenus);
-    form.slotPopulatePresetMenu();
-    QCOMPARE(form.presetmenu->itemText(3), QStringLiteral("Renamed"));
-    QVERIFY(form.recalled.isEmpty());
+    rig.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), 3);
+    rig.recalled.clear();
+    QSignalSpy setlistMenus(rig.presets, &PresetInterface::signalPopulateSetlistMenus);
+    rig.refillSelector();
+    QCOMPARE(rig.presetmenu->itemText(3), QStringLiteral("Renamed"));
+    QVERIFY(rig.recalled.isEmpty());
     QCOMPARE(setlistMenus.count(), 1);
-    QCOMPARE(setlistMenus.first().first().value<QComboBox *>(), form.presetmenu);
+    QCOMPARE(setlistMenus.first().first().value<QComboBox *>(), rig.presetmenu);
     // Connected once, however often it is refilled: one selection, one recall.
-    form.slotPopulatePresetMenu();
-    form.presetmenu->setCurrentIndex(5);
-    QCOMPARE(form.recalled.size(), 1);
-    QCOMPARE(form.presets->currentPresetNum, 5);
+    rig.refillSelector();
+    rig.presetmenu->setCurrentIndex(5);
+    QCOMPARE(rig.recalled.size(), 1);
+    QCOMPARE(rig.presets->currentPresetNum, 5);
 }
 
 void tst_PresetFiles::presetMapByNumber()
 {
     TestHome home;
-    MainFormStandIn form(home.path() + QStringLiteral("/settings.ini"));
-    form.switchMode(QStringLiteral("hosted"));
-    form.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Edited"), 2);
-    QCOMPARE(form.presets->presetMap(2).value(QStringLiteral("preset_name")).toString(), QStringLiteral("Edited"));
-    QVERIFY(form.presets->presetMap(-1).isEmpty());
-    QVERIFY(form.presets->presetMap(10).isEmpty());
-    QVERIFY(form.presets->presetMap(1000).isEmpty());
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    rig.openMode(QStringLiteral("hosted"));
+    rig.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Edited"), 2);
+    QCOMPARE(rig.presets->presetMap(2).value(QStringLiteral("preset_name")).toString(), QStringLiteral("Edited"));
+    QVERIFY(rig.presets->presetMap(-1).isEmpty());
+    QVERIFY(rig.presets->presetMap(10).isEmpty());
+    QVERIFY(rig.presets->presetMap(1000).isEmpty());
 }
 
 QTEST_MAIN(tst_PresetFiles)

@@ -28,7 +28,7 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<MainFormStandIn> m_form;
+    std::unique_ptr<LibraryRig> m_rig;
 };
 
 namespace {
@@ -43,7 +43,7 @@ QJsonObject presetObject(const PresetMap &preset)
 void tst_PresetRecall::init()
 {
     m_home = std::make_unique<TestHome>();
-    m_form = std::make_unique<MainFormStandIn>(m_home->path() + QStringLiteral("/settings.ini"));
+    m_rig = std::make_unique<LibraryRig>(m_home->path() + QStringLiteral("/settings.ini"));
     // Preset 0: every CV key at its default; 1: a hosted preset (no cv sources);
     // 2: a channel text no item has; 3: a note mode that differs only in case.
     PresetMap standalone = PresetSchema::defaults(PresetSchema::Mode::Standalone, 3);
@@ -61,13 +61,13 @@ void tst_PresetRecall::init()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(QJsonDocument(file).toJson());
     out.close();
-    m_form->switchMode(QStringLiteral("standalone"));
-    QCOMPARE(m_form->presets->slotGetNumPresetsInJson(), 4);
+    m_rig->openMode(QStringLiteral("standalone"));
+    QCOMPARE(m_rig->presets->slotGetNumPresetsInJson(), 4);
 }
 
 void tst_PresetRecall::cleanup()
 {
-    m_form.reset();
+    m_rig.reset();
     m_home.reset();
 }
 
@@ -95,43 +95,43 @@ void tst_PresetRecall::recallSetsCvBoxes()
     QFETCH(int, index);
     QFETCH(QVariant, stored);
     QFETCH(bool, dirty);
-    PresetInterface *presets = m_form->presets;
+    PresetInterface *presets = m_rig->presets;
     // With no current preset the boxes move without storing anything.
     presets->slotRecallPreset(-1);
-    QComboBox *cv = m_form->cvBox(box);
+    QComboBox *cv = m_rig->cvBox(box);
     cv->setCurrentIndex(before);
-    m_form->dirtyStates.clear();
+    m_rig->dirtyStates.clear();
     presets->slotRecallPreset(preset);
     QCOMPARE(cv->currentIndex(), index);
     QCOMPARE(presets->presetMap(preset).value(box), stored);
-    QVERIFY(!m_form->dirtyStates.isEmpty());
-    QCOMPARE(m_form->dirtyStates.last(), dirty);
+    QVERIFY(!m_rig->dirtyStates.isEmpty());
+    QCOMPARE(m_rig->dirtyStates.last(), dirty);
 }
 
 void tst_PresetRecall::hostedPresetAfterStandaloneBox()
 {
-    PresetInterface *presets = m_form->presets;
-    m_form->cvBox(QStringLiteral("cv1_sources"))->setCurrentIndex(1);   // stored into preset 0
+    PresetInterface *presets = m_rig->presets;
+    m_rig->cvBox(QStringLiteral("cv1_sources"))->setCurrentIndex(1);   // stored into preset 0
     presets->slotRecallPreset(1);
     QCOMPARE(presets->presetMap(1).value(QStringLiteral("cv1_sources")), QVariant(QStringLiteral("Keys/USB")));
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
 
     // A second recall finds the box in place: nothing more is stored, the preset stays dirty.
     const PresetMap afterFirst = presets->presetMap(1);
     presets->slotRecallPreset(1);
     QCOMPARE(presets->presetMap(1), afterFirst);
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
 
     // Once saved, the same recall leaves it clean.
     presets->slotSavePreset();
     presets->slotRecallPreset(1);
-    QCOMPARE(m_form->dirtyStates.last(), false);
+    QCOMPARE(m_rig->dirtyStates.last(), false);
 }
 
 void tst_PresetRecall::editorsHearTheRecallFirst()
 {
-    PresetInterface *presets = m_form->presets;
-    QComboBox *ch = m_form->cvBox(QStringLiteral("cv1_ch"));
+    PresetInterface *presets = m_rig->presets;
+    QComboBox *ch = m_rig->cvBox(QStringLiteral("cv1_ch"));
     QString boxTextDuringBroadcast;
     QVariantMap masterCopy;
     connect(presets, &PresetInterface::signalRecallPreset, this,
@@ -144,27 +144,27 @@ void tst_PresetRecall::editorsHearTheRecallFirst()
     QCOMPARE(boxTextDuringBroadcast, QStringLiteral("Ch. 1"));
     QCOMPARE(ch->currentIndex(), -1);
     QCOMPARE(masterCopy.size(), 4);
-    QCOMPARE(m_form->recalled.last().value(QStringLiteral("cv1_ch")).toString(), QStringLiteral("Ch. 99"));
+    QCOMPARE(m_rig->recalled.last().value(QStringLiteral("cv1_ch")).toString(), QStringLiteral("Ch. 99"));
     // One check from the box that changed, one from the recall itself.
     QCOMPARE(dirty.count(), 2);
 }
 
 void tst_PresetRecall::recallOfNoPreset()
 {
-    PresetInterface *presets = m_form->presets;
-    m_form->cvBox(QStringLiteral("cv2_notes"))->setCurrentIndex(3);
+    PresetInterface *presets = m_rig->presets;
+    m_rig->cvBox(QStringLiteral("cv2_notes"))->setCurrentIndex(3);
     const MasterPresetMap before = presets->workingMasterMap;
     presets->slotRecallPreset(7);
     QCOMPARE(presets->currentPresetNum, 7);
-    QVERIFY(m_form->recalled.last().isEmpty());
-    QCOMPARE(m_form->cvBox(QStringLiteral("cv2_notes"))->currentText(), QStringLiteral("Pitch"));
+    QVERIFY(m_rig->recalled.last().isEmpty());
+    QCOMPARE(m_rig->cvBox(QStringLiteral("cv2_notes"))->currentText(), QStringLiteral("Pitch"));
     QCOMPARE(presets->workingMasterMap, before);
-    QCOMPARE(m_form->dirtyStates.last(), false);
+    QCOMPARE(m_rig->dirtyStates.last(), false);
 }
 
 void tst_PresetRecall::storeTargets()
 {
-    PresetInterface *presets = m_form->presets;
+    PresetInterface *presets = m_rig->presets;
     const QString key = QStringLiteral("3_key_name");
     presets->slotRecallPreset(2);
     presets->slotStoreValue(key, QStringLiteral("AAAA"), -1);
@@ -207,7 +207,7 @@ void tst_PresetRecall::dirtyCheck()
     QFETCH(QVariant, working);
     QFETCH(QVariant, saved);
     QFETCH(bool, dirty);
-    PresetInterface *presets = m_form->presets;
+    PresetInterface *presets = m_rig->presets;
     const QString key = QStringLiteral("key1_modline1_enable");
     PresetMap workingPreset = presets->presetMap(0);
     PresetMap savedPreset = workingPreset;
@@ -228,7 +228,7 @@ void tst_PresetRecall::dirtyCheck()
 
 void tst_PresetRecall::dirtyCheckLogsEveryDifference()
 {
-    PresetInterface *presets = m_form->presets;
+    PresetInterface *presets = m_rig->presets;
     presets->slotStoreValue(QStringLiteral("1_key_name"), QStringLiteral("AAAA"), -1);
     presets->slotStoreValue(QStringLiteral("2_key_name"), QStringLiteral("BBBB"), -1);
     presets->slotStoreValue(QStringLiteral("key4_modline2_cc"), 99, -1);
@@ -246,19 +246,19 @@ void tst_PresetRecall::dirtyCheckLogsEveryDifference()
 
 void tst_PresetRecall::editBackToSavedIsClean()
 {
-    PresetInterface *presets = m_form->presets;
+    PresetInterface *presets = m_rig->presets;
     presets->slotStoreValue(QStringLiteral("key2_modline2_gain"), 2.5, -1);
     presets->slotCheckSaveState();
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
     presets->slotStoreValue(QStringLiteral("key2_modline2_gain"), 1.0, -1);
     presets->slotCheckSaveState();
-    QCOMPARE(m_form->dirtyStates.last(), false);
+    QCOMPARE(m_rig->dirtyStates.last(), false);
     // Edits of the preset left behind survive a recall of another one and come back.
     presets->slotStoreValue(QStringLiteral("key2_modline2_gain"), 3.0, -1);
     presets->slotRecallPreset(1);
     presets->slotRecallPreset(0);
-    QCOMPARE(m_form->recalled.last().value(QStringLiteral("key2_modline2_gain")), QVariant(3.0));
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->recalled.last().value(QStringLiteral("key2_modline2_gain")), QVariant(3.0));
+    QCOMPARE(m_rig->dirtyStates.last(), true);
 }
 
 void tst_PresetRecall::modlineLimit_data()
@@ -279,7 +279,7 @@ void tst_PresetRecall::modlineLimit()
     QFETCH(int, active);
     QFETCH(QVariant, on);
     QFETCH(bool, refused);
-    PresetInterface *presets = m_form->presets;
+    PresetInterface *presets = m_rig->presets;
     PresetMap preset = presets->presetMap(0);
     enableModlines(preset, active, on);
     presets->workingMasterMap.insert(QStringLiteral("Preset_000"), preset);

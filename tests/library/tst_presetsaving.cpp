@@ -1,5 +1,4 @@
-// Save, save as, delete and revert of the current preset, and the whole round through the
-// stand-in main form.
+// Save, save as, delete and revert of the current preset.
 #include "library/copypastehandler.h"
 #include "library/presetinterface.h"
 #include "tests/library/libraryfixture.h"
@@ -24,27 +23,26 @@ private slots:
     void noCurrentPresetDoesNothing_data();
     void noCurrentPresetDoesNothing();
     void thousandPresetsRefuseAnother();
-    void endToEnd();
 
 private:
     MasterPresetMap fileContent() const;
     QString name(const MasterPresetMap &master, int n) const;
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<MainFormStandIn> m_form;
+    std::unique_ptr<LibraryRig> m_rig;
 };
 
 void tst_PresetSaving::init()
 {
     m_home = std::make_unique<TestHome>();
-    m_form = std::make_unique<MainFormStandIn>(m_home->path() + QStringLiteral("/settings.ini"));
-    m_form->switchMode(QStringLiteral("standalone"));
-    QCOMPARE(m_form->presetmenu->count(), 10);
+    m_rig = std::make_unique<LibraryRig>(m_home->path() + QStringLiteral("/settings.ini"));
+    m_rig->openMode(QStringLiteral("standalone"));
+    QCOMPARE(m_rig->presetmenu->count(), 10);
 }
 
 void tst_PresetSaving::cleanup()
 {
-    m_form.reset();
+    m_rig.reset();
     m_home.reset();
 }
 
@@ -55,20 +53,20 @@ MasterPresetMap tst_PresetSaving::fileContent() const
 
 QString tst_PresetSaving::name(const MasterPresetMap &master, int n) const
 {
-    return master.value(m_form->presets->slotGetPresetStringFromInt(n)).toMap().value(QStringLiteral("preset_name")).toString();
+    return master.value(m_rig->presets->slotGetPresetStringFromInt(n)).toMap().value(QStringLiteral("preset_name")).toString();
 }
 
 void tst_PresetSaving::saveWritesOnlyTheCurrentPreset()
 {
-    PresetInterface *p = m_form->presets;
+    PresetInterface *p = m_rig->presets;
     p->slotStoreValue(QStringLiteral("preset_displayname"), QStringLiteral("XXXX"), 5);
-    m_form->slotSetPresetMenu(3);
+    m_rig->selectPreset(3);
     p->slotStoreValue(QStringLiteral("1_key_name"), QStringLiteral("EDIT"), -1);
     p->slotCheckSaveState();
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
     LogCapture log;
     p->slotSavePreset();
-    QCOMPARE(m_form->dirtyStates.last(), false);
+    QCOMPARE(m_rig->dirtyStates.last(), false);
     QCOMPARE(log.count(QStringLiteral("update with this preset")), 1);
     const MasterPresetMap file = fileContent();
     QCOMPARE(file.value(QStringLiteral("Preset_003")).toMap().value(QStringLiteral("1_key_name")).toString(),
@@ -80,14 +78,14 @@ void tst_PresetSaving::saveWritesOnlyTheCurrentPreset()
 
 void tst_PresetSaving::saveAsCopiesTheEditedPreset()
 {
-    PresetInterface *p = m_form->presets;
+    PresetInterface *p = m_rig->presets;
     const PresetMap savedTwo = p->savedMasterMap.value(QStringLiteral("Preset_002")).toMap();
     p->slotStoreValue(QStringLiteral("preset_displayname"), QStringLiteral("OTHR"), 7);
-    m_form->slotSetPresetMenu(2);
+    m_rig->selectPreset(2);
     p->slotStoreValue(QStringLiteral("key1_modline1_cc"), 99, -1);
     QSignalSpy added(p, &PresetInterface::signalAddRemovePreset);
     QSignalSpy menu(p, &PresetInterface::signalPresetMenu);
-    QVERIFY(m_form->saveAs(QStringLiteral("My Preset")));
+    p->slotSavePresetAs(QStringLiteral("My Preset"));
 
     const MasterPresetMap file = fileContent();
     QCOMPARE(file.size(), 11);
@@ -107,18 +105,15 @@ void tst_PresetSaving::saveAsCopiesTheEditedPreset()
     QCOMPARE(menu.count(), 1);
     QCOMPARE(menu.first().first().toInt(), 10);
     QCOMPARE(p->currentPresetNum, 10);
-    QCOMPARE(m_form->presetmenu->count(), 11);
-    QCOMPARE(m_form->presetmenu->currentIndex(), 10);
-    QCOMPARE(m_form->presetmenu->currentText(), QStringLiteral("My Preset"));
-    QCOMPARE(m_form->dirtyStates.last(), false);
-    // The main window's name check refuses a saved name and "[EMPTY]".
-    QVERIFY(!m_form->saveAs(QStringLiteral("My Preset")));
-    QVERIFY(!m_form->saveAs(QStringLiteral("[EMPTY]")));
+    QCOMPARE(m_rig->presetmenu->count(), 11);
+    QCOMPARE(m_rig->presetmenu->currentIndex(), 10);
+    QCOMPARE(m_rig->presetmenu->currentText(), QStringLiteral("My Preset"));
+    QCOMPARE(m_rig->dirtyStates.last(), false);
 }
 
 void tst_PresetSaving::saveAsWithoutCurrentPreset()
 {
-    PresetInterface *p = m_form->presets;
+    PresetInterface *p = m_rig->presets;
     for (const int number : {-1, 10, 55}) {
         p->slotRecallPreset(number);
         QSignalSpy added(p, &PresetInterface::signalAddRemovePreset);
@@ -144,20 +139,20 @@ void tst_PresetSaving::deletePreset()
 {
     QFETCH(int, deleted);
     QFETCH(int, currentBeforeSelection);
-    PresetInterface *p = m_form->presets;
-    QStringList names = m_form->menuTexts();
-    m_form->slotSetPresetMenu(deleted);
+    PresetInterface *p = m_rig->presets;
+    QStringList names = m_rig->menuTexts();
+    m_rig->selectPreset(deleted);
     int currentWhenAnnounced = -2;
     connect(p, &PresetInterface::signalAddRemovePreset, this, [&] { currentWhenAnnounced = p->currentPresetNum; });
     QSignalSpy menu(p, &PresetInterface::signalPresetMenu);
     p->slotDeletePreset();
     names.removeAt(deleted);
     QCOMPARE(currentWhenAnnounced, currentBeforeSelection);
-    QCOMPARE(m_form->menuTexts(), names);
+    QCOMPARE(m_rig->menuTexts(), names);
     QCOMPARE(menu.count(), 1);
     QCOMPARE(menu.first().first().toInt(), 0);
     QCOMPARE(p->currentPresetNum, 0);
-    QCOMPARE(m_form->presetmenu->currentIndex(), 0);
+    QCOMPARE(m_rig->presetmenu->currentIndex(), 0);
     const MasterPresetMap file = fileContent();
     QCOMPARE(file.size(), 9);
     for (int i = 0; i < 9; ++i)
@@ -166,9 +161,9 @@ void tst_PresetSaving::deletePreset()
 
 void tst_PresetSaving::deleteTheOnlyPreset()
 {
-    PresetInterface *p = m_form->presets;
+    PresetInterface *p = m_rig->presets;
     for (int i = 0; i < 9; ++i) {
-        m_form->slotSetPresetMenu(0);
+        m_rig->selectPreset(0);
         p->slotDeletePreset();
     }
     QCOMPARE(p->slotGetNumPresetsInJson(), 1);
@@ -196,23 +191,23 @@ void tst_PresetSaving::deleteTheOnlyPreset()
 
 void tst_PresetSaving::deleteKeepsOtherPresetsEdits()
 {
-    PresetInterface *p = m_form->presets;
-    m_form->slotSetPresetMenu(3);
+    PresetInterface *p = m_rig->presets;
+    m_rig->selectPreset(3);
     p->slotStoreValue(QStringLiteral("2_key_name"), QStringLiteral("KEEP"), -1);
-    m_form->slotSetPresetMenu(5);
+    m_rig->selectPreset(5);
     p->slotDeletePreset();
     QCOMPARE(p->presetMap(3).value(QStringLiteral("2_key_name")).toString(), QStringLiteral("KEEP"));
     // Still unsaved: the file and the saved copy hold the old name.
     QCOMPARE(fileContent().value(QStringLiteral("Preset_003")).toMap().value(QStringLiteral("2_key_name")).toString(),
              QStringLiteral("PR2"));
-    m_form->slotSetPresetMenu(3);
-    QCOMPARE(m_form->dirtyStates.last(), true);
+    m_rig->selectPreset(3);
+    QCOMPARE(m_rig->dirtyStates.last(), true);
 }
 
 void tst_PresetSaving::revert()
 {
-    PresetInterface *p = m_form->presets;
-    m_form->slotSetPresetMenu(4);
+    PresetInterface *p = m_rig->presets;
+    m_rig->selectPreset(4);
     const PresetMap saved = p->presetMap(4);
     p->slotStoreValue(QStringLiteral("cv2_notes"), QStringLiteral("Velocity"), -1);
     p->slotStoreValue(QStringLiteral("key3_modline3_enable"), true, -1);
@@ -221,7 +216,7 @@ void tst_PresetSaving::revert()
     p->slotRevertPreset();
     QCOMPARE(recalled.count(), 1);
     QCOMPARE(p->presetMap(4), saved);
-    QCOMPARE(m_form->dirtyStates.last(), false);
+    QCOMPARE(m_rig->dirtyStates.last(), false);
     QCOMPARE(QJsonDocument(QJsonObject::fromVariantMap(fileContent())).toJson(), before);
     // A clean preset is recalled all the same.
     p->slotRevertPreset();
@@ -239,7 +234,7 @@ void tst_PresetSaving::noCurrentPresetDoesNothing_data()
 void tst_PresetSaving::noCurrentPresetDoesNothing()
 {
     QFETCH(int, current);
-    PresetInterface *p = m_form->presets;
+    PresetInterface *p = m_rig->presets;
     p->slotStoreValue(QStringLiteral("1_key_name"), QStringLiteral("EDIT"), 0);
     p->slotRecallPreset(current);
     const MasterPresetMap working = p->workingMasterMap;
@@ -259,79 +254,37 @@ void tst_PresetSaving::noCurrentPresetDoesNothing()
 
 void tst_PresetSaving::thousandPresetsRefuseAnother()
 {
-    PresetInterface *p = m_form->presets;
+    PresetInterface *p = m_rig->presets;
     // Small presets keep the thousand-preset file small.
     const PresetMap preset = {{QStringLiteral("preset_name"), QStringLiteral("Small")}};
     for (int i = 0; i < 1000; ++i) {
         p->workingMasterMap.insert(p->slotGetPresetStringFromInt(i), preset);
         p->savedMasterMap.insert(p->slotGetPresetStringFromInt(i), preset);
     }
-    m_form->slotSetPresetMenu(999);
+    m_rig->selectPreset(999);
     QSignalSpy added(p, &PresetInterface::signalAddRemovePreset);
     LogCapture log;
-    QVERIFY(m_form->saveAs(QStringLiteral("One Too Many")));
+    p->slotSavePresetAs(QStringLiteral("One Too Many"));
     QCOMPARE(added.count(), 0);
     QCOMPARE(p->slotGetNumPresetsInJson(), 1000);
     QVERIFY(!p->workingMasterMap.contains(QString()));
-    QCOMPARE(m_form->dialogs.warnings.size(), 1);
-    QVERIFY(m_form->dialogs.warnings.first().contains(QStringLiteral("1000")));
+    QCOMPARE(m_rig->dialogs.warnings.size(), 1);
+    QVERIFY(m_rig->dialogs.warnings.first().contains(QStringLiteral("1000")));
     QCOMPARE(log.count(QStringLiteral("preset limit reached")), 1);
     // Every other way of adding a preset is refused the same way, before any dialog opens.
-    m_form->copyPaste->slotCopyPreset();
-    m_form->copyPaste->slotPasteNewPreset();
+    m_rig->copyPaste->slotCopyPreset();
+    m_rig->copyPaste->slotPasteNewPreset();
     p->slotImportPreset();
-    QVERIFY(m_form->dialogs.shown.isEmpty());
+    QVERIFY(m_rig->dialogs.shown.isEmpty());
     QCOMPARE(added.count(), 0);
-    QCOMPARE(m_form->dialogs.warnings.size(), 3);
+    QCOMPARE(m_rig->dialogs.warnings.size(), 3);
     QCOMPARE(p->slotGetNumPresetsInJson(), 1000);
     // Below the limit again, adding works.
     p->slotDeletePreset();
-    m_form->slotSetPresetMenu(5);
-    QVERIFY(m_form->saveAs(QStringLiteral("Fits")));
+    m_rig->selectPreset(5);
+    p->slotSavePresetAs(QStringLiteral("Fits"));
     QCOMPARE(p->slotGetNumPresetsInJson(), 1000);
     QCOMPARE(p->currentPresetNum, 999);
-}
-
-void tst_PresetSaving::endToEnd()
-{
-    cleanup();
-    m_home = std::make_unique<TestHome>();
-    QVERIFY(!QFile::exists(m_home->standaloneFile()));
-    m_form = std::make_unique<MainFormStandIn>(m_home->path() + QStringLiteral("/settings.ini"));
-    QVERIFY(QFile::exists(m_home->standaloneFile()));
-    QVERIFY(QFile::exists(m_home->hostedFile()));
-    m_form->switchMode(QStringLiteral("standalone"));
-    QCOMPARE(m_form->menuTexts().size(), 10);
-    QCOMPARE(m_form->menuTexts().first(), QStringLiteral("Program Change"));
-
-    PresetInterface *p = m_form->presets;
-    m_form->presetmenu->setCurrentIndex(1);   // the user picks "Toggles"
-    QCOMPARE(p->currentPresetNum, 1);
-    p->slotStoreValue(QStringLiteral("key1_modline1_cc"), 42, -1);
-    p->slotCheckSaveState();
-    QCOMPARE(m_form->dirtyStates.last(), true);
-    p->slotSavePreset();
-    QCOMPARE(m_form->dirtyStates.last(), false);
-    QCOMPARE(fileContent().value(QStringLiteral("Preset_001")).toMap().value(QStringLiteral("key1_modline1_cc")).toInt(), 42);
-
-    QVERIFY(m_form->saveAs(QStringLiteral("My Preset")));
-    QCOMPARE(m_form->menuTexts().size(), 11);
-    QCOMPARE(p->currentPresetNum, 10);
-    QCOMPARE(m_form->presetmenu->currentText(), QStringLiteral("My Preset"));
-
-    p->slotDeletePreset();
-    QCOMPARE(m_form->menuTexts().size(), 10);
-    QCOMPARE(m_form->presetmenu->currentIndex(), 0);
-    QCOMPARE(p->currentPresetNum, 0);
-
-    // A program start on the same folder sees what was saved.
-    MainFormStandIn again(m_home->path() + QStringLiteral("/settings.ini"));
-    again.switchMode(QStringLiteral("standalone"));
-    QCOMPARE(again.menuTexts(), m_form->menuTexts());
-    QCOMPARE(again.presets->presetMap(1).value(QStringLiteral("key1_modline1_cc")).toInt(), 42);
-    // The other mode's presets are a file of their own.
-    again.switchMode(QStringLiteral("hosted"));
-    QCOMPARE(again.menuTexts().at(7), QStringLiteral("Mainstage Tutorial Video"));
 }
 
 QTEST_MAIN(tst_PresetSaving)

@@ -11,10 +11,11 @@ QString jackServer()
 
 bool requireMidiBench(QString *why)
 {
-    if (jackServer().isEmpty()) {
+    // Tests without the MIDI bench name a server that never runs (tests/CMakeLists.txt).
+    if (jackServer().isEmpty() || jackServer() == QLatin1String("trevalon-no-midi-system")) {
         if (why)
-            *why = QStringLiteral("JACK_DEFAULT_SERVER is not set: run this test through CTest, "
-                                  "whose fixture starts the private JACK server");
+            *why = QStringLiteral("JACK_DEFAULT_SERVER names no test server: run this test through CTest "
+                                  "as a MIDI test, whose fixture starts the private JACK server");
         return false;
     }
     return true;

@@ -377,6 +377,12 @@ bool SimController::handleDevicePacket(Port port, const QByteArray &message)
             m_deviceParameters.insert(quint8(payload.at(1)), quint8(payload.at(2)));
         }
         return true;
+    case 0x000E:
+        // The reset to default settings carries no payload.
+        if (!payload.isEmpty())
+            return false;
+        ++m_resetCommands;
+        return true;
     default:
         return false;
     }

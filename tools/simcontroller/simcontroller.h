@@ -94,6 +94,9 @@ public:
     int cvRecordsSeen() const { return m_cvRecords; }
     int cvRestoresSeen() const { return m_cvRestores; }
 
+    // Packets of category 0, type 14 without payload: the editor's reset to default settings.
+    int resetCommandsSeen() const { return m_resetCommands; }
+
     // Device parameters set by packets of category 0, type 9 with the payload {0, id, value,
     // flag}; -1 for one never set.
     int deviceParameter(int id) const;
@@ -136,5 +139,6 @@ private:
     std::atomic<int> m_cvRequests{0};
     std::atomic<int> m_cvRecords{0};
     std::atomic<int> m_cvRestores{0};
+    std::atomic<int> m_resetCommands{0};
     bool m_running = false;
 };
