@@ -28,12 +28,6 @@ namespace {
 
 using namespace SettingsConstants;
 
-// `after` holds `key` with the value `before` gives it.
-bool keeps(const QVariantMap &after, const QString &key, const QVariant &value)
-{
-    return after.contains(key) && QJsonObject::fromVariantMap({{key, value}}) == QJsonObject::fromVariantMap({{key, after.value(key)}});
-}
-
 QString settingsPath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -45,6 +39,12 @@ QString settingsPath()
 bool sameJson(const QVariantMap &a, const QVariantMap &b)
 {
     return QJsonObject::fromVariantMap(a) == QJsonObject::fromVariantMap(b);
+}
+
+// `map` holds `key`, and with `value`.
+bool keeps(const QVariantMap &map, const QString &key, const QVariant &value)
+{
+    return map.contains(key) && sameJson({{key, value}}, {{key, map.value(key)}});
 }
 
 template<typename Box>
