@@ -292,7 +292,10 @@ void Setlist::slotReadSetlist()
     if (parsed.status == JsonObjectFile::Parsed::Invalid) {
         // The setlist starts empty and is rewritten at once: keep what the user wrote.
         qCWarning(lcSettings).noquote() << "setlist file could not be read -" << m_path << parsed.error;
-        const JsonObjectFile::KeptCopy kept = JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
+        // The copy must be the file as it is: reading in text mode drops every carriage return.
+        QFile onDisk(m_path);
+        const JsonObjectFile::KeptCopy kept = JsonObjectFile::keepAside(
+            m_path, onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes, QLatin1String(unreadableSuffix));
         if (kept.outcome == JsonObjectFile::KeptCopy::Failed)
             qCWarning(lcSettings).noquote() << "no copy of it could be kept -" << kept.path << kept.error;
         else

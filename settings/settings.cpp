@@ -146,9 +146,12 @@ void Settings::slotReadSettings()
         settingsMapGlobal = parsed.map;
         return;
     }
-    takeDefaultsForUnreadableFile(bytes, parsed.status == JsonObjectFile::Parsed::Empty
-                                             ? QStringLiteral("the file is empty")
-                                             : parsed.error);
+    // The copy kept aside must be the file as it is: reading in text mode drops every carriage
+    // return.
+    QFile onDisk(m_path);
+    takeDefaultsForUnreadableFile(onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes,
+                                  parsed.status == JsonObjectFile::Parsed::Empty ? QStringLiteral("the file is empty")
+                                                                                 : parsed.error);
 }
 
 void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason)

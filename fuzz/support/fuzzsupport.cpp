@@ -115,6 +115,20 @@ void writeFile(const QString &path, const QByteArray &bytes)
     }
 }
 
+void removeKeptCopies(const QString &path, const QString &suffix)
+{
+    const QFileInfo info(path);
+    QDir folder = info.dir();
+    for (const QString &kept : folder.entryList({info.fileName() + suffix + QLatin1Char('*')}, QDir::Files))
+        folder.remove(kept);
+}
+
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
 void fail(const char *what)
 {
     std::fprintf(stderr, "fuzz: %s\n", what);

@@ -27,6 +27,13 @@ QString home();
 // Aborts the run when it cannot, since the target would then test nothing.
 void writeFile(const QString &path, const QByteArray &bytes);
 
+// Removes the copies a reader kept beside `path` of unreadable contents ("<path><suffix>",
+// "<path><suffix>-2", ...), so that each input finds none from the inputs before it.
+void removeKeptCopies(const QString &path, const QString &suffix);
+
+// True when the file at `path` holds exactly `bytes`.
+bool fileHolds(const QString &path, const QByteArray &bytes);
+
 // Ends the run with `what` on standard error when a property the target checks does not hold.
 [[noreturn]] void fail(const char *what);
 

@@ -351,6 +351,8 @@ void tst_Setlist::badFiles_data()
     QTest::newRow("blank lines") << true << QByteArray("\n  \n") << none << false;
     QTest::newRow("truncated") << true << QByteArray("{\"0\": \"Notes\",\n    \"1\": \"Tog") << none << true;
     QTest::newRow("not JSON") << true << QByteArray("Notes, Toggles") << none << true;
+    QTest::newRow("truncated, with Windows line ends")
+        << true << QByteArray("{\r\n    \"0\": \"Notes\",\r\n    \"1\": ") << none << true;
     QTest::newRow("array at top level") << true << QByteArray("[\"Notes\", \"Toggles\"]") << none << true;
     QTest::newRow("text at top level") << true << QByteArray("\"Notes\"") << none << true;
     QTest::newRow("values that are not text")

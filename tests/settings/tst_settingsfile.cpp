@@ -118,6 +118,9 @@ void tst_SettingsFile::badFiles_data()
                                     {"key1_settings_onthresh", 99}};
     QTest::newRow("invalid JSON") << QByteArray("{\"Global\": {\"backlight_slider\": 12,") << true << defaultsShown
                                   << defaultsSaved << QStringList{"Global"};
+    QTest::newRow("invalid JSON with Windows line ends")
+        << QByteArray("{\r\n    \"Global\": {\r\n        \"backlight_slider\": 12,\r\n") << true << defaultsShown
+        << defaultsSaved << QStringList{"Global"};
     QTest::newRow("array at the top") << QByteArray("[{\"Global\": {}}]") << true << defaultsShown << defaultsSaved
                                       << QStringList{"Global"};
     QTest::newRow("empty file") << QByteArray("  \n") << false << defaultsShown << defaultsSaved

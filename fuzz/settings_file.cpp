@@ -1,0 +1,155 @@
+// The Advanced Editor's settings file ("settings.json") as the main window meets it: read at
+// start, recalled into the settings window, every setting emitted to its receivers, a mode switch
+// to hosted, then one edit saved a second later and the settings send after it. A file that is
+// not one JSON object is kept aside byte for byte and the defaults stand in; one that is comes
+// into the map whole. The save writes every key the map holds, with the keys the window does not
+// know and the other top-level entries as the file had them. Every widget shows a value within
+// its range, and the gain handed on is one the sliders can show.
+//
+// Input: the file's content.
+#include "engine/engineclock.h"
+#include "engine/manualclock.h"
+#include "fuzz/support/fuzzsupport.h"
+#include "library/jsonobjectfile.h"
+#include "settings/settings.h"
+#include "settings/settingsconstants.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QJsonObject>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace {
+
+using namespace SettingsConstants;
+
+QString settingsPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QLatin1String(settingsFile);
+}
+
+// Equal as JSON: numbers compare by value, whether they were read as integers or not.
+bool sameJson(const QVariantMap &a, const QVariantMap &b)
+{
+    return QJsonObject::fromVariantMap(a) == QJsonObject::fromVariantMap(b);
+}
+
+// `map` holds `key`, and with `value`.
+bool keeps(const QVariantMap &map, const QString &key, const QVariant &value)
+{
+    return map.contains(key) && sameJson({{key, value}}, {{key, map.value(key)}});
+}
+
+template<typename Box>
+bool withinRange(const Box *box)
+{
+    return box->value() >= box->minimum() && box->value() <= box->maximum();
+}
+
+void requireWidgetsWithinRange(const Settings &settings)
+{
+    const QWidget *window = settings.settingsWindow();
+    for (const QSpinBox *box : window->findChildren<QSpinBox *>())
+        if (!withinRange(box))
+            FuzzSupport::fail("a spin box shows a value outside its range");
+    for (const QDoubleSpinBox *box : window->findChildren<QDoubleSpinBox *>())
+        if (!withinRange(box))
+            FuzzSupport::fail("a spin box shows a value outside its range");
+    for (const QSlider *slider : window->findChildren<QSlider *>())
+        if (!withinRange(slider))
+            FuzzSupport::fail("a slider stands outside its range");
+    for (const QComboBox *combo : window->findChildren<QComboBox *>())
+        if (combo->currentIndex() < -1 || combo->currentIndex() >= combo->count())
+            FuzzSupport::fail("a drop-down selects an item it does not have");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray content = FuzzSupport::bytes(data, size);
+    const QString path = settingsPath();
+    const QString aside = path + QLatin1String(unreadableSuffix);
+    FuzzSupport::removeKeptCopies(path, QLatin1String(unreadableSuffix));
+    FuzzSupport::writeFile(path, content);
+    // What the reader sees: the file in text mode.
+    const JsonObjectFile::ParseResult parsed = JsonObjectFile::read(path);
+
+    ManualClock clock;
+    const EngineClock::Scope scope(&clock);
+    Settings settings;
+    double gain = -1.0;
+    QObject::connect(&settings, &Settings::signalSetGlobalGain, &settings, [&gain](float g) { gain = double(g); });
+    int sends = 0;
+    QObject::connect(&settings, &Settings::signalUpdateSettings, &settings, [&sends] { ++sends; });
+
+    // Start-up, as the main window runs it.
+    settings.slotReadSettings();
+    const QVariantMap read = settings.settingsMapGlobal;
+    settings.slotConnectElements();
+    settings.slotRecallSettings();
+    settings.slotSetMode(QLatin1String(modeStandalone));
+    settings.slotEmitAllSettings();
+
+    if (parsed.status == JsonObjectFile::Parsed::Object) {
+        if (!sameJson(read, parsed.map))
+            FuzzSupport::fail("the settings read are not the file's object");
+        if (QFile::exists(aside))
+            FuzzSupport::fail("a settings file that parses was kept aside");
+    } else {
+        settings.slotConstructSettingsDefaultMap();
+        if (!sameJson(read, QVariantMap{{QLatin1String(globalKey), settings.settingsMapDefault}}))
+            FuzzSupport::fail("the defaults do not stand in for an unreadable settings file");
+        if (parsed.status == JsonObjectFile::Parsed::Invalid && !FuzzSupport::fileHolds(aside, content))
+            FuzzSupport::fail("an unreadable settings file was not kept aside byte for byte");
+    }
+    requireWidgetsWithinRange(settings);
+    const QSlider *standaloneGain = settings.form().global_gain_slider;
+    if (!std::isfinite(gain) || gain < standaloneGain->minimum() / 100.0 - 1e-6
+        || gain > standaloneGain->maximum() / 100.0 + 1e-6)
+        FuzzSupport::fail("the gain handed on is not one the slider shows");
+
+    settings.slotSetMode(QLatin1String(modeHosted));
+    settings.slotEmitAllSettings();
+    requireWidgetsWithinRange(settings);
+
+    // One edit by the user, saved a second later; the send follows.
+    QSpinBox *edited = settings.form().keyRows[0].onthresh;
+    edited->setValue(edited->value() == edited->maximum() ? edited->minimum() : edited->maximum());
+    clock.advance(saveDelayMs);
+    const int sendsBefore = sends;
+    clock.advance(sendDelayMs);
+    if (sends == sendsBefore)
+        FuzzSupport::fail("no settings send followed the save");
+
+    const JsonObjectFile::ParseResult saved = JsonObjectFile::read(path);
+    if (saved.status != JsonObjectFile::Parsed::Object || !sameJson(saved.map, settings.settingsMapGlobal))
+        FuzzSupport::fail("the saved settings file does not hold the settings map");
+    if (saved.map.value(QLatin1String(globalKey)).toMap().value(edited->objectName()) != QVariant(edited->value()))
+        FuzzSupport::fail("the edit is not in the saved settings file");
+    if (parsed.status == JsonObjectFile::Parsed::Object) {
+        // What the window does not know stays as it was.
+        for (auto it = parsed.map.cbegin(); it != parsed.map.cend(); ++it) {
+            if (it.key() != QLatin1String(globalKey) && !keeps(saved.map, it.key(), it.value()))
+                FuzzSupport::fail("saving changed another top-level entry of the settings file");
+        }
+        const QVariant global = parsed.map.value(QLatin1String(globalKey));
+        if (global.typeId() == QMetaType::QVariantMap) {
+            settings.slotConstructSettingsDefaultMap();
+            const QVariantMap before = global.toMap();
+            const QVariantMap after = saved.map.value(QLatin1String(globalKey)).toMap();
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                if (!settings.settingsMapDefault.contains(it.key()) && !keeps(after, it.key(), it.value()))
+                    FuzzSupport::fail("saving lost a setting the window does not know");
+            }
+        }
+    }
+    return 0;
+}
