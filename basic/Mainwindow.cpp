@@ -57,16 +57,16 @@ void MainWindow::checkDefaultDir(QSettings &store)
 {
     const QString key = QLatin1String(BasicSettingsKey::defaultDir);
     const QString stored = store.value(key).toString();
-    qDebug() << "Default file save location - pre: " << stored;
+    qCDebug(lcBasic) << "Default file save location - pre: " << stored;
     const QFileInfo info(stored);
     const bool usable = !stored.isEmpty() && info.exists() && info.isDir()
                         && !info.absoluteFilePath().contains(QLatin1String("Contents/MacOS"));
     if (!usable) {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        qDebug() << "Desktop: " << desktop;
+        qCDebug(lcBasic) << "Desktop: " << desktop;
         store.setValue(key, desktop);
     }
-    qDebug() << "Default file save location - post: " << store.value(key).toString();
+    qCDebug(lcBasic) << "Default file save location - post: " << store.value(key).toString();
 }
 
 MainWindow::MainWindow(QWidget *parent)
@@ -100,10 +100,11 @@ MainWindow::MainWindow(QWidget *parent)
     parseVersion(QLatin1String(BasicApp::versionLiteral), &appVersion, &appVersionSuffix);
     appFirmwareVersion = QByteArray(reinterpret_cast<const char *>(BasicApp::firmwareVersion), 3);
 
-    qDebug() << "Trevalon Basic Editor - Application Version: " << appVersion
-             << " Firmware Version: " << appFirmwareVersion;
-    qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
-             << QDateTime::currentDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
+    qCDebug(lcBasic) << "Trevalon Basic Editor - Application Version: " << appVersion
+                     << " Firmware Version: " << appFirmwareVersion;
+    qCDebug(lcBasic) << "System Locale: " << QLocale::system().name() << " Time: "
+                     << QDateTime::currentDateTime().toString(
+                            QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
     m_ports = std::make_unique<ZEL_Ports>(nullptr);
     ports = m_ports.get();
@@ -113,7 +114,7 @@ MainWindow::MainWindow(QWidget *parent)
     deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports);
 
     const QString bootloaderFile = QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
-    qDebug() << "thisBlFile: " << bootloaderFile;
+    qCDebug(lcBasic) << "thisBlFile: " << bootloaderFile;
     if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
         slotCreateDialog(QStringLiteral("Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
 
@@ -121,28 +122,28 @@ MainWindow::MainWindow(QWidget *parent)
                                      .arg(quint8(appFirmwareVersion.at(0)))
                                      .arg(quint8(appFirmwareVersion.at(1)))
                                      .arg(quint8(appFirmwareVersion.at(2)));
-    qDebug() << "thisFwFile: " << firmwareFile;
+    qCDebug(lcBasic) << "thisFwFile: " << firmwareFile;
     if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
         slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
 
-    qDebug() << "Create MIDI THRU";
+    qCDebug(lcBasic) << "Create MIDI THRU";
     thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports);
 
-    qDebug() << "Load application settings";
+    qCDebug(lcBasic) << "Load application settings";
     settings = new QSettings;
     checkDefaultDir(*settings);
 
-    qDebug() << "PresetInterface";
+    qCDebug(lcBasic) << "PresetInterface";
     presetInterface = new PresetInterface(this);
 
-    qDebug() << "SysExComposer";
+    qCDebug(lcBasic) << "SysExComposer";
     m_composer = std::make_unique<SysExComposer>(nullptr);
     composer = m_composer.get();
 
-    qDebug() << "copyPasteHandler";
+    qCDebug(lcBasic) << "copyPasteHandler";
     copyPasteHandler = new CopyPasteHandler(presetInterface, this);
 
-    qDebug() << "EventFilter";
+    qCDebug(lcBasic) << "EventFilter";
     installEventFilter(&scrollFilter);
     for (QWidget *widget : allWidgets()) {
         widget->installEventFilter(&scrollFilter);
@@ -194,10 +195,10 @@ MainWindow::MainWindow(QWidget *parent)
     if (ok)
         fwUpdateWindow->setStyleSheet(fwUpdateStyleSheet);
     else
-        qDebug() << "ERROR - could not find fwUpdate style file: " << fwUpdateStyleFile;
+        qCDebug(lcBasic) << "ERROR - could not find fwUpdate style file: " << fwUpdateStyleFile;
     dialogStyleSheet = DeviceResources::readLatin1(QLatin1String(dialogStyleFile), &ok);
     if (!ok)
-        qDebug() << "ERROR: could not open stylesheet: " << dialogStyleFile;
+        qCDebug(lcBasic) << "ERROR: could not open stylesheet: " << dialogStyleFile;
 
     presetInterface->slotRecallPreset(0);
     for (Key *key : std::as_const(keys))
@@ -208,7 +209,8 @@ MainWindow::MainWindow(QWidget *parent)
     for (QAbstractSpinBox *spin : findChildren<QAbstractSpinBox *>())
         spin->installEventFilter(&scrollFilter);
 
-    qDebug() << "------------ [FONTS SETUP] ---------------------------------------------------";
+    qCDebug(lcBasic)
+        << "------------ [FONTS SETUP] ---------------------------------------------------";
     FontLoader::registerBuiltInFonts();
 
     slotUpdateAboutWindow();
@@ -243,7 +245,7 @@ void MainWindow::slotConnectInterfaces()
     connect(ui->midi_thru, &QComboBox::activated, this, &MainWindow::slotUpdateMIDIThru);
     connect(deviceManager, &MidiDeviceManager::signalConnected, this, &MainWindow::slotUpdateMIDIThru);
     thruSettingsKey = QLatin1String(BasicSettingsKey::midiThruPort);
-    qDebug() << "connected midi thru port";
+    qCDebug(lcBasic) << "connected midi thru port";
     connect(deviceManager, &MidiDeviceManager::signalFirmwareDetected, this, &MainWindow::slotFirmwareDetected);
     connect(fwUpdateWindow, &fwUpdate::signalRequestFwUpdate, deviceManager, &MidiDeviceManager::slotRequestFirmwareUpdate);
     connect(deviceManager, &MidiDeviceManager::signalFwConsoleMessage, fwUpdateWindow, &fwUpdate::slotAppendTextToConsole);
@@ -293,7 +295,8 @@ void MainWindow::slotCreateDialog(QString dialogText)
     dialog.setStyleSheet(dialogStyleSheet);
     dialog.setMinimumSize(400, 125);
     dialog.setFixedSize(400, 125);
-    qDebug() << "parent x: " << width() << " y: " << height() << " dialogX: " << dialog.x() << "dialogY: " << dialog.y();
+    qCDebug(lcBasic) << "parent x: " << width() << " y: " << height() << " dialogX: " << dialog.x()
+                     << "dialogY: " << dialog.y();
     // The dialog is a window of its own: place it by screen position, centred on this window.
     dialog.move(mapToGlobal(QPoint(width() / 2 - 200, height() / 2 - 62)));
 
@@ -314,7 +317,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     deviceManager->slotCloseMidiIn(false);
     deviceManager->slotCloseMidiOut(false);
-    qDebug() << "closing...";
+    qCDebug(lcBasic) << "closing...";
     event->accept();
 }
 
