@@ -73,11 +73,14 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
     , scrollFilter(nullptr)
 {
-    ui = new Ui_MainWindow;
+    m_ui = std::make_unique<Ui_MainWindow>();
+    ui = m_ui.get();
     ui->setupUi(this);
-    aboutUi = new Ui_AboutForm;
+    m_aboutUi = std::make_unique<Ui_AboutForm>();
+    aboutUi = m_aboutUi.get();
     controllerConnected = false;
-    sendButtonStyles = new SendButtonStyles;
+    m_sendButtonStyles = std::make_unique<SendButtonStyles>();
+    sendButtonStyles = m_sendButtonStyles.get();
 
     confirm = [](const QString &text) {
         QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok | QMessageBox::Cancel);
@@ -111,7 +114,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ports, &ZEL_Ports::signalPortUpdated, this, &MainWindow::slotMIDIPortChange);
     connect(ports, &ZEL_Ports::signalClearPortMaps, this, &MainWindow::slotClearMIDIThruDropdown);
 
-    deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports);
+    m_deviceManager =
+        std::make_unique<MidiDeviceManager>(this, 11, QStringLiteral("Trevalon"), ports);
+    deviceManager = m_deviceManager.get();
 
     const QString bootloaderFile = QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
     qCDebug(lcBasic) << "thisBlFile: " << bootloaderFile;
@@ -127,10 +132,13 @@ MainWindow::MainWindow(QWidget *parent)
         slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
 
     qCDebug(lcBasic) << "Create MIDI THRU";
-    thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports);
+    m_thruManager =
+        std::make_unique<MidiDeviceManager>(this, 0, QStringLiteral("MIDI THRU"), ports);
+    thruManager = m_thruManager.get();
 
     qCDebug(lcBasic) << "Load application settings";
-    settings = new QSettings;
+    m_settings = std::make_unique<QSettings>();
+    settings = m_settings.get();
     checkDefaultDir(*settings);
 
     qCDebug(lcBasic) << "PresetInterface";
@@ -226,13 +234,11 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The managers use the port list until they are gone.
-    delete deviceManager;
-    delete thruManager;
-    delete ui;
-    delete aboutUi;
-    delete sendButtonStyles;
-    delete settings;
+    // The managers use the port list until they are gone, so they end first, the controller's
+    // before the THRU manager; then the members end, the port list among them, and last Qt
+    // deletes the window's remaining children.
+    m_deviceManager.reset();
+    m_thruManager.reset();
 }
 
 QList<QWidget *> MainWindow::allWidgets() const
