@@ -57,27 +57,30 @@ void MainWindow::checkDefaultDir(QSettings &store)
 {
     const QString key = QLatin1String(BasicSettingsKey::defaultDir);
     const QString stored = store.value(key).toString();
-    qDebug() << "Default file save location - pre: " << stored;
+    qCDebug(lcBasic) << "Default file save location - pre: " << stored;
     const QFileInfo info(stored);
     const bool usable = !stored.isEmpty() && info.exists() && info.isDir()
                         && !info.absoluteFilePath().contains(QLatin1String("Contents/MacOS"));
     if (!usable) {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        qDebug() << "Desktop: " << desktop;
+        qCDebug(lcBasic) << "Desktop: " << desktop;
         store.setValue(key, desktop);
     }
-    qDebug() << "Default file save location - post: " << store.value(key).toString();
+    qCDebug(lcBasic) << "Default file save location - post: " << store.value(key).toString();
 }
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
     , scrollFilter(nullptr)
 {
-    ui = new Ui_MainWindow;
+    m_ui = std::make_unique<Ui_MainWindow>();
+    ui = m_ui.get();
     ui->setupUi(this);
-    aboutUi = new Ui_AboutForm;
+    m_aboutUi = std::make_unique<Ui_AboutForm>();
+    aboutUi = m_aboutUi.get();
     controllerConnected = false;
-    sendButtonStyles = new SendButtonStyles;
+    m_sendButtonStyles = std::make_unique<SendButtonStyles>();
+    sendButtonStyles = m_sendButtonStyles.get();
 
     confirm = [](const QString &text) {
         QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok | QMessageBox::Cancel);
@@ -100,20 +103,23 @@ MainWindow::MainWindow(QWidget *parent)
     parseVersion(QLatin1String(BasicApp::versionLiteral), &appVersion, &appVersionSuffix);
     appFirmwareVersion = QByteArray(reinterpret_cast<const char *>(BasicApp::firmwareVersion), 3);
 
-    qDebug() << "Trevalon Basic Editor - Application Version: " << appVersion
-             << " Firmware Version: " << appFirmwareVersion;
-    qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
-             << QDateTime::currentDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
+    qCDebug(lcBasic) << "Trevalon Basic Editor - Application Version: " << appVersion
+                     << " Firmware Version: " << appFirmwareVersion;
+    qCDebug(lcBasic) << "System Locale: " << QLocale::system().name() << " Time: "
+                     << QDateTime::currentDateTime().toString(
+                            QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
     m_ports = std::make_unique<ZEL_Ports>(nullptr);
     ports = m_ports.get();
     connect(ports, &ZEL_Ports::signalPortUpdated, this, &MainWindow::slotMIDIPortChange);
     connect(ports, &ZEL_Ports::signalClearPortMaps, this, &MainWindow::slotClearMIDIThruDropdown);
 
-    deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports);
+    m_deviceManager =
+        std::make_unique<MidiDeviceManager>(this, 11, QStringLiteral("Trevalon"), ports);
+    deviceManager = m_deviceManager.get();
 
     const QString bootloaderFile = QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
-    qDebug() << "thisBlFile: " << bootloaderFile;
+    qCDebug(lcBasic) << "thisBlFile: " << bootloaderFile;
     if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
         slotCreateDialog(QStringLiteral("Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
 
@@ -121,28 +127,31 @@ MainWindow::MainWindow(QWidget *parent)
                                      .arg(quint8(appFirmwareVersion.at(0)))
                                      .arg(quint8(appFirmwareVersion.at(1)))
                                      .arg(quint8(appFirmwareVersion.at(2)));
-    qDebug() << "thisFwFile: " << firmwareFile;
+    qCDebug(lcBasic) << "thisFwFile: " << firmwareFile;
     if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
         slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
 
-    qDebug() << "Create MIDI THRU";
-    thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports);
+    qCDebug(lcBasic) << "Create MIDI THRU";
+    m_thruManager =
+        std::make_unique<MidiDeviceManager>(this, 0, QStringLiteral("MIDI THRU"), ports);
+    thruManager = m_thruManager.get();
 
-    qDebug() << "Load application settings";
-    settings = new QSettings;
+    qCDebug(lcBasic) << "Load application settings";
+    m_settings = std::make_unique<QSettings>();
+    settings = m_settings.get();
     checkDefaultDir(*settings);
 
-    qDebug() << "PresetInterface";
+    qCDebug(lcBasic) << "PresetInterface";
     presetInterface = new PresetInterface(this);
 
-    qDebug() << "SysExComposer";
+    qCDebug(lcBasic) << "SysExComposer";
     m_composer = std::make_unique<SysExComposer>(nullptr);
     composer = m_composer.get();
 
-    qDebug() << "copyPasteHandler";
+    qCDebug(lcBasic) << "copyPasteHandler";
     copyPasteHandler = new CopyPasteHandler(presetInterface, this);
 
-    qDebug() << "EventFilter";
+    qCDebug(lcBasic) << "EventFilter";
     installEventFilter(&scrollFilter);
     for (QWidget *widget : allWidgets()) {
         widget->installEventFilter(&scrollFilter);
@@ -194,10 +203,10 @@ MainWindow::MainWindow(QWidget *parent)
     if (ok)
         fwUpdateWindow->setStyleSheet(fwUpdateStyleSheet);
     else
-        qDebug() << "ERROR - could not find fwUpdate style file: " << fwUpdateStyleFile;
+        qCDebug(lcBasic) << "ERROR - could not find fwUpdate style file: " << fwUpdateStyleFile;
     dialogStyleSheet = DeviceResources::readLatin1(QLatin1String(dialogStyleFile), &ok);
     if (!ok)
-        qDebug() << "ERROR: could not open stylesheet: " << dialogStyleFile;
+        qCDebug(lcBasic) << "ERROR: could not open stylesheet: " << dialogStyleFile;
 
     presetInterface->slotRecallPreset(0);
     for (Key *key : std::as_const(keys))
@@ -208,7 +217,8 @@ MainWindow::MainWindow(QWidget *parent)
     for (QAbstractSpinBox *spin : findChildren<QAbstractSpinBox *>())
         spin->installEventFilter(&scrollFilter);
 
-    qDebug() << "------------ [FONTS SETUP] ---------------------------------------------------";
+    qCDebug(lcBasic)
+        << "------------ [FONTS SETUP] ---------------------------------------------------";
     FontLoader::registerBuiltInFonts();
 
     slotUpdateAboutWindow();
@@ -224,13 +234,11 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The managers use the port list until they are gone.
-    delete deviceManager;
-    delete thruManager;
-    delete ui;
-    delete aboutUi;
-    delete sendButtonStyles;
-    delete settings;
+    // The managers use the port list until they are gone, so they end first, the controller's
+    // before the THRU manager; then the members end, the port list among them, and last Qt
+    // deletes the window's remaining children.
+    m_deviceManager.reset();
+    m_thruManager.reset();
 }
 
 QList<QWidget *> MainWindow::allWidgets() const
@@ -243,7 +251,7 @@ void MainWindow::slotConnectInterfaces()
     connect(ui->midi_thru, &QComboBox::activated, this, &MainWindow::slotUpdateMIDIThru);
     connect(deviceManager, &MidiDeviceManager::signalConnected, this, &MainWindow::slotUpdateMIDIThru);
     thruSettingsKey = QLatin1String(BasicSettingsKey::midiThruPort);
-    qDebug() << "connected midi thru port";
+    qCDebug(lcBasic) << "connected midi thru port";
     connect(deviceManager, &MidiDeviceManager::signalFirmwareDetected, this, &MainWindow::slotFirmwareDetected);
     connect(fwUpdateWindow, &fwUpdate::signalRequestFwUpdate, deviceManager, &MidiDeviceManager::slotRequestFirmwareUpdate);
     connect(deviceManager, &MidiDeviceManager::signalFwConsoleMessage, fwUpdateWindow, &fwUpdate::slotAppendTextToConsole);
@@ -293,7 +301,8 @@ void MainWindow::slotCreateDialog(QString dialogText)
     dialog.setStyleSheet(dialogStyleSheet);
     dialog.setMinimumSize(400, 125);
     dialog.setFixedSize(400, 125);
-    qDebug() << "parent x: " << width() << " y: " << height() << " dialogX: " << dialog.x() << "dialogY: " << dialog.y();
+    qCDebug(lcBasic) << "parent x: " << width() << " y: " << height() << " dialogX: " << dialog.x()
+                     << "dialogY: " << dialog.y();
     // The dialog is a window of its own: place it by screen position, centred on this window.
     dialog.move(mapToGlobal(QPoint(width() / 2 - 200, height() / 2 - 62)));
 
@@ -314,7 +323,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     deviceManager->slotCloseMidiIn(false);
     deviceManager->slotCloseMidiOut(false);
-    qDebug() << "closing...";
+    qCDebug(lcBasic) << "closing...";
     event->accept();
 }
 

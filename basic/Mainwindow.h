@@ -62,6 +62,10 @@ public:
     std::function<void()> restart;
     std::function<void(const QUrl &)> openUrl;
 
+    // The objects below live as long as the window; the pointers only name them. Widgets and
+    // QObjects with a parent are owned by Qt through that parent; what has no parent, and the two
+    // MIDI managers, which must end before the port list, are owned by the window's private
+    // std::unique_ptr members.
     QByteArray appVersion;
     QByteArray appFirmwareVersion;
     QString appVersionSuffix;
@@ -148,6 +152,12 @@ private:
     // (THRU) the user chooses it again: a port held by another program would otherwise give a
     // new dialog at every scan.
     QSet<QString> m_failedPorts;
+
+    // Owners of what has no parent.
+    std::unique_ptr<Ui_MainWindow> m_ui;
+    std::unique_ptr<Ui_AboutForm> m_aboutUi;
+    std::unique_ptr<SendButtonStyles> m_sendButtonStyles;
+    std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<SysExComposer> m_composer;
     std::unique_ptr<QMenu> m_fileMenu;
@@ -155,6 +165,11 @@ private:
     std::unique_ptr<QMenu> m_factoryMenu;
     std::unique_ptr<QMenu> m_hardwareMenu;
     std::unique_ptr<QMenu> m_helpMenu;
+    // The two MIDI managers are children of the window like its other widgets, but they hold the
+    // port list and must end before it does: the destructor ends them through these first, and a
+    // child that ends leaves its parent's list, so Qt does not delete it again.
+    std::unique_ptr<MidiDeviceManager> m_deviceManager;
+    std::unique_ptr<MidiDeviceManager> m_thruManager;
 };
 
 } // namespace basic

@@ -1,5 +1,6 @@
 #include "basic/copypastehandler.h"
 
+#include "basic/basiclog.h"
 #include "basic/presetinterface.h"
 
 #include <QDebug>
@@ -15,7 +16,7 @@ CopyPasteHandler::CopyPasteHandler(PresetInterface *presets, QObject *parent)
 void CopyPasteHandler::slotCopyPreset()
 {
     presetClipboard = m_presets->workingCurrentPreset();
-    qDebug() << "update paste availability";
+    qCDebug(lcBasic) << "update paste availability";
     emit signalUpdatePasteAvailability();
 }
 

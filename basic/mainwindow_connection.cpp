@@ -4,6 +4,7 @@
 #include "basic/Mainwindow.h"
 
 #include "basic/basicconstants.h"
+#include "basic/basiclog.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
 #include "device/fwupdate.h"
@@ -54,9 +55,9 @@ QString MainWindow::appFirmwareVersionString() const
 
 QString MainWindow::deviceBootloaderVersionString() const
 {
-    qDebug() << "deviceBootloaderVersionString called";
+    qCDebug(lcBasic) << "deviceBootloaderVersionString called";
     const QByteArray version = deviceManager->bootloaderVersion();
-    qDebug() << "devicebootloaderVersion: " << version;
+    qCDebug(lcBasic) << "devicebootloaderVersion: " << version;
     return versionText("Device Bootloader Version: %1.%2.%3\n\n", version);
 }
 
@@ -125,8 +126,9 @@ bool MainWindow::openControllerPort(const QString &name, bool input, int index)
 void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, int index)
 {
     static const char *const eventNames[] = {"CONNECT", "DISCONNECT", "CHANGED"};
-    qDebug() << "slotMIDIPortChange - " << (event < 3 ? eventNames[event] : "?") << (direction == 0 ? "IN" : "OUT")
-             << " portName:" << name << " messageType: " << event << " portNum: " << index;
+    qCDebug(lcBasic) << "slotMIDIPortChange - " << (event < 3 ? eventNames[event] : "?")
+                     << (direction == 0 ? "IN" : "OUT") << " portName:" << name
+                     << " messageType: " << event << " portNum: " << index;
     const bool input = direction == ZEL_Ports::In;
 
     if (event == ZEL_Ports::Connect) {
@@ -142,7 +144,8 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
                 deviceManager->setDeviceName(QStringLiteral("TVCOM"));
                 if (deviceManager->fwVerPollSkipConnectCycles() > 0) {
                     deviceManager->setFwVerPollSkipConnectCycles(deviceManager->fwVerPollSkipConnectCycles() - 1);
-                    qDebug() << "fwVerPollSkipConnectCycles = " << deviceManager->fwVerPollSkipConnectCycles();
+                    qCDebug(lcBasic) << "fwVerPollSkipConnectCycles = "
+                                     << deviceManager->fwVerPollSkipConnectCycles();
                 }
             } else {
                 deviceManager->setDeviceName(QStringLiteral("Trevalon"));
@@ -225,7 +228,7 @@ void MainWindow::slotConnected(bool connected)
 
 void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
 {
-    qDebug() << "slotFirmwareDetected called";
+    qCDebug(lcBasic) << "slotFirmwareDetected called";
     troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
     if (forcedUpdatePending) {
         troubleshootWindow->slotRequestFwUpdate();
@@ -234,10 +237,10 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
     const int pid = thisMDM ? thisMDM->pid() : -1;
     const QString name = thisMDM ? thisMDM->deviceName() : QString();
     if (match) {
-        qDebug() << "FirmwareMatch: " << pid << "name:" << name;
+        qCDebug(lcBasic) << "FirmwareMatch: " << pid << "name:" << name;
         return;
     }
-    qDebug() << "Firmware MisMatch: " << pid << "name:" << name;
+    qCDebug(lcBasic) << "Firmware MisMatch: " << pid << "name:" << name;
     showIndicator(Indicator::OutOfDate);
     fwUpdateWindow->slotClearText();
     fwUpdateWindow->slotAppendTextToConsole(deviceBootloaderVersionString());
@@ -247,7 +250,7 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
 
 void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
 {
-    qDebug() << "slotBootloaderMode called - fwUpdateRequested: " << fwUpdateRequested;
+    qCDebug(lcBasic) << "slotBootloaderMode called - fwUpdateRequested: " << fwUpdateRequested;
     showIndicator(Indicator::Bootloader);
     troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
     troubleshootWindow->slotBootloaderMode();
@@ -274,7 +277,7 @@ void MainWindow::slotForceFirmwareUpdate()
 
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
-    qDebug() << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    qCDebug(lcBasic) << "slotFwUpdateSuccessCloseDialog called - success: " << success;
     if (success) {
         slotUpdateMIDIThru();
         slotConnected(true);
@@ -301,8 +304,8 @@ void MainWindow::slotClearMIDIThruDropdown()
 void MainWindow::slotRecallMIDIThru()
 {
     const QString stored = settings->value(thruSettingsKey).toString();
-    qDebug() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
-             << " recallMidiThruPortName: " << stored;
+    qCDebug(lcBasic) << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
+                     << " recallMidiThruPortName: " << stored;
     {
         const QSignalBlocker blocker(ui->midi_thru);
         const int item = ui->midi_thru->findText(stored);
@@ -317,7 +320,8 @@ void MainWindow::slotUpdateMIDIThru()
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, nullptr, nullptr);
     const bool userChoice = sender() == ui->midi_thru;
     QString current = ui->midi_thru->currentText();
-    qDebug() << "slotUpdateMIDIThru called - currentPort: " << current << " connected: " << deviceManager->isConnected();
+    qCDebug(lcBasic) << "slotUpdateMIDIThru called - currentPort: " << current
+                     << " connected: " << deviceManager->isConnected();
     const auto selectNone = [this] {
         const QSignalBlocker blocker(ui->midi_thru);
         const int item = ui->midi_thru->findText(QStringLiteral("None"));
@@ -366,13 +370,13 @@ void MainWindow::slotUpdateMIDIThru()
 
 void MainWindow::slotDisconnectUpdate()
 {
-    qDebug() << "download preset started";
+    qCDebug(lcBasic) << "download preset started";
     disconnect(ui->update, &QPushButton::clicked, presetInterface, &PresetInterface::slotUpdateClicked);
 }
 
 void MainWindow::slotConnectUpdate()
 {
-    qDebug() << "download preset ended";
+    qCDebug(lcBasic) << "download preset ended";
     connect(ui->update, &QPushButton::clicked, presetInterface, &PresetInterface::slotUpdateClicked, Qt::UniqueConnection);
 }
 
@@ -387,7 +391,7 @@ void MainWindow::slotUpdateAboutWindow()
     QString title = versionText("Trevalon Basic Editor v%1.%2.%3", appVersion);
     if (!appVersionSuffix.isEmpty())
         title += appVersionSuffix;
-    qDebug() << "slotUpdateAboutWindow called - " << title;
+    qCDebug(lcBasic) << "slotUpdateAboutWindow called - " << title;
     aboutUi->aboutTitle->setText(title);
     aboutUi->fwInfo->setText(controllerConnected
                                  ? deviceBootloaderVersionString() + appFirmwareVersionString() + deviceFirmwareVersionString()

@@ -3,6 +3,7 @@
 #include "basic/Mainwindow.h"
 
 #include "basic/basicconstants.h"
+#include "basic/basiclog.h"
 #include "basic/copypastehandler.h"
 #include "basic/key.h"
 #include "basic/presetinterface.h"
@@ -26,7 +27,7 @@ void MainWindow::slotInitMenuBar()
     if (found)
         menuBar->setStyleSheet(style);
     else
-        qDebug() << "ERROR - Could not find menubar stylesheet: " << styleFile;
+        qCDebug(lcBasic) << "ERROR - Could not find menubar stylesheet: " << styleFile;
     menuBar->setGeometry(0, 0, width(), 24);
 
     const auto listed = [this](QAction *action) {
@@ -90,7 +91,7 @@ void MainWindow::slotInitMenuBar()
     bool showTips = true;
     if (store.contains(key)) {
         showTips = store.value(key).toBool();
-        qDebug() << (showTips ? "Hide Tool Tips" : "Show Tool Tips");
+        qCDebug(lcBasic) << (showTips ? "Hide Tool Tips" : "Show Tool Tips");
     } else {
         store.setValue(key, 1);
     }
@@ -106,12 +107,12 @@ void MainWindow::slotEnableDisableToolTips()
     QSettings store;
     const QString key = QLatin1String(BasicSettingsKey::toolTipsEnabled);
     if (store.value(key).toBool()) {
-        qDebug() << "slotEnableDisableToolTips called - turn off tool tips";
+        qCDebug(lcBasic) << "slotEnableDisableToolTips called - turn off tool tips";
         toolTipsAction->setText(QStringLiteral("Show Tool Tips"));
         store.setValue(key, 0);
         scrollFilter.showToolTips = false;
     } else {
-        qDebug() << "slotEnableDisableToolTips called - turn on tool tips";
+        qCDebug(lcBasic) << "slotEnableDisableToolTips called - turn on tool tips";
         toolTipsAction->setText(QStringLiteral("Hide Tool Tips"));
         store.setValue(key, 1);
         scrollFilter.showToolTips = true;

@@ -39,15 +39,15 @@ PresetInterface::PresetInterface(QWidget *parent)
     })
 {
     const QString seedFolder = QLatin1String(BasicFiles::seedFolder);
-    qDebug() << "appPackageDirPath: " << QCoreApplication::applicationDirPath();
-    qDebug() << "presetsDirSrcPath: " << seedFolder;
+    qCDebug(lcBasic) << "appPackageDirPath: " << QCoreApplication::applicationDirPath();
+    qCDebug(lcBasic) << "presetsDirSrcPath: " << seedFolder;
 
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    qDebug() << "appDataDirPath: " << dataFolder;
+    qCDebug(lcBasic) << "appDataDirPath: " << dataFolder;
     if (dataFolder.isEmpty())
         qFatal("Cannot determine preset storage location");
 
-    qDebug() << "presetsDirDestPath: " << dataFolder;
+    qCDebug(lcBasic) << "presetsDirDestPath: " << dataFolder;
     QDir().mkpath(dataFolder);
 
     const QString presetFile = dataFolder + QLatin1String(BasicFiles::presetFileName);
@@ -59,7 +59,7 @@ PresetInterface::PresetInterface(QWidget *parent)
         qFatal("Cannot copy default preset file to application data path!");
 
     presetFilePath = presetFile;
-    qDebug() << "Load Presets";
+    qCDebug(lcBasic) << "Load Presets";
     slotReadJSON();
 }
 
@@ -83,7 +83,7 @@ void PresetInterface::slotReadJSON()
 {
     QFile file(presetFilePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
         const QFileInfo info(presetFilePath);
         if (info.exists() || info.isSymLink()) {
             // The file is there but cannot be read: the store runs empty, and a save would
@@ -95,7 +95,7 @@ void PresetInterface::slotReadJSON()
         }
         return;
     }
-    qDebug() << "Trevalon Easy Editor JSON Found";
+    qCDebug(lcBasic) << "Trevalon Easy Editor JSON Found";
     const QByteArray bytes = file.readAll();
     file.close();
 
@@ -133,19 +133,19 @@ void PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 {
     QString error;
     if (m_fileUnopenable) {
-        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
         emit signalErrorMessage(tr("The presets were not saved: the preset file\n%1\ncould not be opened when the editor started. Restart the editor once it can be read.")
                                     .arg(QDir::toNativeSeparators(presetFilePath)));
         return;
     }
     if (!keepCopyOfUnreadableFile()) {
-        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
         emit signalErrorMessage(tr("The presets were not saved: the unreadable file\n%1\ncould not be copied aside first.")
                                     .arg(QDir::toNativeSeparators(presetFilePath)));
         return;
     }
     if (!BasicPreset::writeFileAtomically(presetFilePath, BasicPreset::toJson(jsonMap), &error)) {
-        qDebug() << "Trevalon Easy Editor JSON Not Found";
+        qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
         qCWarning(lcBasic) << "Could not write" << presetFilePath << error;
         emit signalErrorMessage(tr("The presets could not be saved to\n%1\n(%2).")
                                     .arg(QDir::toNativeSeparators(presetFilePath), error));
@@ -205,7 +205,7 @@ void PresetInterface::slotCheckSaveState()
         const QVariant w = workingMasterMap.value(key);
         const QVariant s = savedMasterMap.value(key);
         if (!BasicPreset::sameValue(w, s)) {
-            qDebug() << (QStringLiteral("------------") + key) << w << s;
+            qCDebug(lcBasic) << (QStringLiteral("------------") + key) << w << s;
             dirty = true;
         }
     }
@@ -220,7 +220,7 @@ void PresetInterface::slotConstructDefaultMap()
 void PresetInterface::slotRecallPreset(int i)
 {
     m_settings->setValue(QLatin1String(BasicSettingsKey::lastPreset), i - 1);
-    qDebug() << "recall preset" << i;
+    qCDebug(lcBasic) << "recall preset" << i;
     currentSlot = i;
     emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
     slotCheckSaveState();
@@ -229,7 +229,7 @@ void PresetInterface::slotRecallPreset(int i)
 void PresetInterface::slotRevertPreset()
 {
     if (currentSlot == -1) {
-        qDebug() << "preset will not revert";
+        qCDebug(lcBasic) << "preset will not revert";
         return;
     }
     workingMasterMap.insert(BasicPreset::slotKey(currentSlot), savedCurrentPreset());
@@ -237,7 +237,7 @@ void PresetInterface::slotRevertPreset()
                             savedMasterMap.value(QLatin1String(BasicKey::backlight)).toBool());
     workingMasterMap.insert(QLatin1String(BasicKey::sensitivity),
                             savedMasterMap.value(QLatin1String(BasicKey::sensitivity)).toDouble());
-    qDebug() << "preset" << currentSlot << "should revert now";
+    qCDebug(lcBasic) << "preset" << currentSlot << "should revert now";
     emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
     slotCheckSaveState();
 }
@@ -249,7 +249,7 @@ void PresetInterface::slotUpdateClicked()
     savedMasterMap.insert(QLatin1String(BasicKey::backlight),
                           workingMasterMap.value(QLatin1String(BasicKey::backlight)).toBool());
     if (deviceConnected) {
-        qDebug() << "update with this preset" << currentSlot;
+        qCDebug(lcBasic) << "update with this preset" << currentSlot;
         emit signalUpdateStarted();
         emit signalAttributeFormatPreset(savedCurrentPreset(), savedMasterMap, currentSlot);
     }
@@ -263,7 +263,7 @@ void PresetInterface::slotSetCurrentPresetToFactory()
     if (!action)
         return;
     const QString text = action->text();
-    qDebug() << text;
+    qCDebug(lcBasic) << text;
     const QString value = text.contains(QLatin1String("Use Custom Preset")) ? QString::fromLatin1(BasicKey::customPreset) : text;
     slotStoreValue(QLatin1String(BasicKey::useFactory), value, -1);
     emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
@@ -276,14 +276,14 @@ void PresetInterface::reconcileWithDefaults(BasicPresetMap &preset, const char *
     for (auto it = defaultPresetMap.cbegin(); it != defaultPresetMap.cend(); ++it) {
         if (!preset.contains(it.key())) {
             preset.insert(it.key(), it.value());
-            qDebug() << missingPrefix << it.key() << it.value();
+            qCDebug(lcBasic) << missingPrefix << it.key() << it.value();
         }
     }
     QStringList extra;
     for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
         if (!defaultPresetMap.contains(it.key())) {
             extra << it.key();
-            qDebug() << extraPrefix << it.key() << it.value();
+            qCDebug(lcBasic) << extraPrefix << it.key() << it.value();
         }
     }
     for (const QString &key : std::as_const(extra))
@@ -300,7 +300,9 @@ void PresetInterface::slotExportPreset()
     if (fileName.isEmpty())
         return;
     m_settings->setValue(QLatin1String(BasicSettingsKey::defaultDir), QFileInfo(fileName).absolutePath());
-    qDebug() << QStringLiteral("filename: %1").arg(QString(fileName).remove(QLatin1String(BasicFiles::singlePresetExtension)));
+    qCDebug(lcBasic) << QStringLiteral("filename: %1")
+                            .arg(QString(fileName).remove(
+                                QLatin1String(BasicFiles::singlePresetExtension)));
 
     QString error;
     if (!BasicPreset::writeFileAtomically(fileName, BasicPreset::toJson(preset), &error)) {

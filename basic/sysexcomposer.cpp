@@ -1,6 +1,7 @@
 #include "basic/sysexcomposer.h"
 
 #include "basic/basicconstants.h"
+#include "basic/basiclog.h"
 #include "basic/basicpreset.h"
 #include "image/compiler/commandpackets.h"
 #include "image/compiler/presetimagecompiler.h"
@@ -219,7 +220,7 @@ void SysExComposer::slotComposeAttributeListFromPreset(QVariantMap, QVariantMap 
         const QVariantMap preset = master.value(BasicPreset::slotKey(i)).toMap();
         const QString useFactory = text(preset, QLatin1String(BasicKey::useFactory));
         if (!BasicPreset::isCustom(useFactory)) {
-            qDebug() << "use factory" << useFactory;
+            qCDebug(lcBasic) << "use factory" << useFactory;
             slotComposeFactoryPreset(i, useFactory, x);
         } else {
             composeCustomSlot(x, i, preset);
@@ -231,8 +232,10 @@ void SysExComposer::slotComposeAttributeListFromPreset(QVariantMap, QVariantMap 
     releaseHeld();
     m_imageMessage = PresetImageCompiler::takeImageMessage(&m_imageLength);
     m_settingsMessage = PresetImageCompiler::takeSettingsMessage(&m_settingsLength);
-    qDebug() << "image" << static_cast<const void *>(m_imageMessage) << "imageLength" << m_imageLength;
-    qDebug() << "settings" << static_cast<const void *>(m_settingsMessage) << "settingsLength" << m_settingsLength;
+    qCDebug(lcBasic) << "image" << static_cast<const void *>(m_imageMessage) << "imageLength"
+                     << m_imageLength;
+    qCDebug(lcBasic) << "settings" << static_cast<const void *>(m_settingsMessage)
+                     << "settingsLength" << m_settingsLength;
     if (m_settingsMessage)
         emit signalSendSysEx(m_settingsMessage, m_settingsLength);
     slotSettingsSent();
@@ -241,7 +244,7 @@ void SysExComposer::slotComposeAttributeListFromPreset(QVariantMap, QVariantMap 
 
 void SysExComposer::slotSettingsSent()
 {
-    qDebug() << "freeing settings";
+    qCDebug(lcBasic) << "freeing settings";
     PresetImageCompiler::releaseMessage(m_settingsMessage);
     m_settingsMessage = nullptr;
     if (m_imageMessage)
@@ -251,8 +254,8 @@ void SysExComposer::slotSettingsSent()
 
 void SysExComposer::slotPresetsSent()
 {
-    qDebug() << "SysEx Composer -- Presets Sent";
-    qDebug() << "freeing image";
+    qCDebug(lcBasic) << "SysEx Composer -- Presets Sent";
+    qCDebug(lcBasic) << "freeing image";
     PresetImageCompiler::releaseMessage(m_imageMessage);
     m_imageMessage = nullptr;
     emit signalUpdateComplete();
@@ -279,7 +282,7 @@ void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map,
             set(x, "Note_Velocity", A::integer(integer(map, key("velocity"))));
         } else if (destination.contains(QLatin1String("CC"))) {
             if (nav)
-                qDebug() << "\n\n------------cc num for nav" << integer(map, key("cc"));
+                qCDebug(lcBasic) << "\n\n------------cc num for nav" << integer(map, key("cc"));
             set(x, "Control_Number", A::integer(integer(map, key("cc"))));
         }
     };
@@ -340,7 +343,7 @@ void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, 
 
 void SysExComposer::slotStandaloneOn()
 {
-    qDebug() << "slotStandaloneOn called";
+    qCDebug(lcBasic) << "slotStandaloneOn called";
     for (const CommandPackets::ParameterPacket *packet : standaloneOnPackets) {
         CommandPackets::ParameterPacket copy = *packet;
         emit signalSendSysEx(copy.data(), int(copy.size()));

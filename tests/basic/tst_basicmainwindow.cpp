@@ -5,6 +5,8 @@
 #include "basic/key.h"
 #include "basic/presetinterface.h"
 #include "basic/sendbuttonstyles.h"
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
 #include "tests/basic/basictestenv.h"
 #include "tests/support/modalcloser.h"
 #include "ui_Mainwindow.h"
@@ -50,6 +52,7 @@ private slots:
     void noContextMenus();
     void wheelAndToolTipFilter();
     void closeSendsNothing();
+    void managersEndBeforePortList();
     void editAndSaveAsAUser();
 
 private:
@@ -436,6 +439,23 @@ void tst_BasicMainWindow::closeSendsNothing()
     QTest::ignoreMessage(QtDebugMsg, "closing...");
     QVERIFY(window.close());
     QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), before);
+}
+
+// The MIDI managers hold the port list: they must be gone before it is, and it before the
+// window's other children.
+void tst_BasicMainWindow::managersEndBeforePortList()
+{
+    auto window = std::make_unique<MainWindow>();
+    QStringList ended;
+    const auto record = [&](QObject *object, const QString &name) {
+        connect(object, &QObject::destroyed, this, [&ended, name] { ended << name; });
+    };
+    record(window->deviceManager, QStringLiteral("device manager"));
+    record(window->thruManager, QStringLiteral("THRU manager"));
+    record(window->ports, QStringLiteral("port list"));
+    record(window->presetInterface, QStringLiteral("preset store"));
+    window.reset();
+    QCOMPARE(ended, QStringList({"device manager", "THRU manager", "port list", "preset store"}));
 }
 
 void tst_BasicMainWindow::editAndSaveAsAUser()
