@@ -1,6 +1,7 @@
 #include "basic/copypastehandler.h"
 
 #include "basic/presetinterface.h"
+#include "preset/basicpresetkeys.h"
 
 #include <QDebug>
 
@@ -23,7 +24,7 @@ void CopyPasteHandler::slotPastePreset()
 {
     m_presets->reconcileWithDefaults(presetClipboard, "From slotPastePreset - this was MISSING:",
                                      "From slotPastePreset - this was EXTRA:");
-    m_presets->workingMasterMap.insert(BasicPreset::slotKey(m_presets->currentSlot), presetClipboard);
+    m_presets->workingMasterMap.insert(BasicKey::slotKey(m_presets->currentSlot), presetClipboard);
     m_presets->slotRecallPreset(m_presets->currentSlot);
     m_presets->slotCheckSaveState();
 }

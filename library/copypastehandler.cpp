@@ -6,6 +6,7 @@
 #include "library/presetinterface.h"
 #include "library/presetrules.h"
 #include "library/presetschema.h"
+#include "preset/presetkeys.h"
 
 #include <QFile>
 
@@ -172,8 +173,8 @@ void CopyPasteHandler::slotPasteKey()
             emit signalModlineWarning(QString::fromLatin1(pasteKeyLimitWarning));
             // Only the pasted key gives way, from its last modline down.
             QStringList targetEnables;
-            for (int modline = 1; modline <= modlinesPerKey; ++modline)
-                targetEnables << PresetSchema::keyModlinePrefix(currentKey + 1, modline) + QLatin1String("enable");
+            for (int modline = 1; modline <= PresetKeys::modlinesPerKey; ++modline)
+                targetEnables << PresetKeys::keyModline(currentKey + 1, modline, QLatin1String(PresetField::enable));
             const QVariant on(true);
             auto it = preset.end();
             while (active > standaloneModlineLimit && it != preset.begin()) {

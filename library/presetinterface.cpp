@@ -6,6 +6,8 @@
 #include "library/librarylog.h"
 #include "library/presetrules.h"
 #include "library/presetschema.h"
+#include "preset/presetcv.h"
+#include "preset/presetkeys.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -200,7 +202,7 @@ bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 
 QString PresetInterface::slotGetPresetStringFromInt(int n) const
 {
-    return PresetSchema::presetKey(n);
+    return PresetKeys::presetKey(n);
 }
 
 int PresetInterface::slotGetNumPresetsInJson() const
@@ -220,13 +222,13 @@ bool PresetInterface::isPresetNumber(int n) const
 
 bool PresetInterface::canAddPreset()
 {
-    if (slotGetNumPresetsInJson() < maxPresets)
+    if (slotGetNumPresetsInJson() < PresetKeys::maxPresets)
         return true;
     qCDebug(lcLibrary) << "preset limit reached - no preset added";
     dialogs()->warning(this, tr("Preset Limit"),
                        tr("This mode already holds %1 presets, the most it can keep.\n"
                           "Delete a preset before adding another.")
-                           .arg(maxPresets));
+                           .arg(PresetKeys::maxPresets));
     return false;
 }
 
@@ -296,7 +298,7 @@ void PresetInterface::slotPopulatePresetMenu(QComboBox *presetMenu)
     const int n = slotGetNumPresetsInJson();
     for (int i = 0; i < n; ++i) {
         const PresetMap preset = workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
-        presetMenu->addItem(preset.value(QLatin1String(presetNameKey)).toString(), 0);
+        presetMenu->addItem(preset.value(QLatin1String(PresetKeys::presetName)).toString(), 0);
     }
     connect(presetMenu, &QComboBox::currentIndexChanged, this, &PresetInterface::slotRecallPreset);
     emit signalPopulateSetlistMenus(presetMenu);
@@ -363,14 +365,14 @@ void PresetInterface::slotRecallPreset(int i)
     emit signalRecallPreset(preset, workingMasterMap);
     // The boxes stay connected: a box whose selection changes stores its text into the
     // recalled preset at once.
-    // The constructor receives the boxes in the order of PresetSchema::cvFields.
-    for (size_t n = 0; n < cvBoxes.size() && n < std::size(PresetSchema::cvFields); ++n) {
+    // The constructor receives the boxes in the order of PresetCv::fields.
+    for (size_t n = 0; n < cvBoxes.size() && n < size_t(PresetCv::fieldCount); ++n) {
         QComboBox *box = cvBoxes[n];
         if (!box)
             continue;
-        const QString key = QString::fromLatin1(PresetSchema::cvFields[n].key);
+        const QString key = PresetCv::fields[n].key();
         const QString text = preset.contains(key) ? preset.value(key).toString()
-                                                  : QString::fromLatin1(PresetSchema::cvFields[n].defaultText);
+                                                  : QString::fromLatin1(PresetCv::fields[n].presetDefault);
         box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     slotCheckSaveState();
@@ -431,7 +433,7 @@ void PresetInterface::slotSavePresetAs(QString presetName)
         return;
     slotPopulatePresetLists();
     PresetMap copy = workingPresetList.value(currentPresetNum);
-    copy.insert(QString::fromLatin1(presetNameKey), presetName);
+    copy.insert(QString::fromLatin1(PresetKeys::presetName), presetName);
     appendToPresetLists(copy);
     const QString key = slotGetPresetStringFromInt(currentPresetNum);
     workingMasterMap.insert(key, savedMasterMap.value(key));
@@ -472,7 +474,7 @@ void PresetInterface::slotExportPreset()
 {
     PresetMap copy = presetMap(currentPresetNum);
     const QString start = QStringLiteral("%1/%2").arg(settingsValue(QLatin1String(settingDefaultDir)).toString(),
-                                                      copy.value(QLatin1String(presetNameKey)).toString());
+                                                      copy.value(QLatin1String(PresetKeys::presetName)).toString());
     const QString fileName =
         dialogs()->saveFileName(this, tr(exportCaption), start, tr(singlePresetFilter));
     if (fileName.isEmpty())
@@ -482,7 +484,7 @@ void PresetInterface::slotExportPreset()
     QString name = chosen.fileName();
     name.remove(QLatin1String(singlePresetExtension), Qt::CaseSensitive);
     qCDebug(lcLibrary).noquote() << QStringLiteral("filename: %1").arg(name);
-    copy.insert(QString::fromLatin1(presetNameKey), name);
+    copy.insert(QString::fromLatin1(PresetKeys::presetName), name);
     qCDebug(lcLibrary) << "open";
     qCDebug(lcLibrary) << "jsonDoc";
     // The new content replaces the old file whole once written, in place of emptying it first.
