@@ -53,22 +53,21 @@ bool CopyPasteHandler::hasSelectedKey(const char *command) const
 
 void CopyPasteHandler::storeCurrentPreset(const PresetMap &preset)
 {
-    presets->workingMasterMap.insert(presets->slotGetPresetStringFromInt(presets->currentPresetNum), preset);
+    presets->setWorkingPreset(presets->currentPresetNum, preset);
     presets->slotRecallPreset(presets->currentPresetNum);
     presets->slotCheckSaveState();
 }
 
-bool CopyPasteHandler::buildDefaultsForPaste()
+PresetMap CopyPasteHandler::defaultsForPaste()
 {
     if (mode == QLatin1String(modeStandalone)) {
-        if (PresetRules::countActiveModlines(presetClipboard) > standaloneModlineLimit)
-            emit signalModlineWarning(QString::fromLatin1(pasteLimitWarning));
-        else
-            presets->slotConstructDefaultStandaloneMap();
+        if (PresetRules::countActiveModlines(presetClipboard) <= standaloneModlineLimit)
+            return presets->defaultPreset(PresetSchema::Mode::Standalone);
+        emit signalModlineWarning(QString::fromLatin1(pasteLimitWarning));
     } else if (mode == QLatin1String(modeHosted)) {
-        presets->slotConstructDefaultHostedMap();
+        return presets->defaultPreset(PresetSchema::Mode::Hosted);
     }
-    return !presets->defaultPresetMap.isEmpty();
+    return PresetMap();
 }
 
 void CopyPasteHandler::slotCopyPreset()
@@ -83,11 +82,11 @@ void CopyPasteHandler::slotPastePreset()
 {
     if (!hasCurrentPreset("Paste Preset"))
         return;
-    presets->defaultPresetMap.clear();
     emit signalSetSelectedKey(-1);
-    if (!buildDefaultsForPaste())
+    const PresetMap defaults = defaultsForPaste();
+    if (defaults.isEmpty())
         return;
-    PresetRules::conform(presetClipboard, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    PresetRules::conform(presetClipboard, defaults, mode, PresetRules::DeviceTable::Paste);
     storeCurrentPreset(presetClipboard);
 }
 
@@ -95,12 +94,11 @@ void CopyPasteHandler::slotPasteNewPreset()
 {
     if (!presets || !presets->canAddPreset())
         return;
-    presets->defaultPresetMap.clear();
-    if (!buildDefaultsForPaste())
+    const PresetMap defaults = defaultsForPaste();
+    if (defaults.isEmpty())
         return;
-    PresetRules::conform(presetClipboard, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
-    presets->slotPopulatePresetLists();
-    const int n = presets->appendToPresetLists(presetClipboard);
+    PresetRules::conform(presetClipboard, defaults, mode, PresetRules::DeviceTable::Paste);
+    const int n = presets->appendPreset(presetClipboard);
     presets->slotWriteJSON(presets->savedMasterMap);
     emit signalAddRemovePreset();
     emit signalPresetMenu(n);
@@ -118,12 +116,9 @@ void CopyPasteHandler::slotClearPreset()
     // Our own resource: a copy that does not parse clears to the defaults alone.
     PresetMap blank = JsonObjectFile::parse(file.readAll()).map;
     file.close();
-    presets->defaultPresetMap.clear();
-    if (mode == QLatin1String(modeHosted))
-        presets->slotConstructDefaultHostedMap();
-    else
-        presets->slotConstructDefaultStandaloneMap();
-    PresetRules::conform(blank, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    const PresetMap defaults = presets->defaultPreset(mode == QLatin1String(modeHosted) ? PresetSchema::Mode::Hosted
+                                                                                        : PresetSchema::Mode::Standalone);
+    PresetRules::conform(blank, defaults, mode, PresetRules::DeviceTable::Paste);
     storeCurrentPreset(blank);
 }
 

@@ -95,8 +95,7 @@ void ImportOldPresetHandler::slotImportOldPreset()
         qCDebug(lcLibrary) << "Name of Importing Preset" << importPresetName;
 
         // The file written below holds the unsaved edits of every preset of the mode.
-        presets->populatePresetListsFromWorking();
-        lastIndex = presets->appendToPresetLists(convertedPresetMap);
+        lastIndex = presets->appendPresetSavingEdits(convertedPresetMap);
         presets->slotWriteJSON(presets->savedMasterMap);
         emit signalAddRemovePreset();
     }
@@ -105,21 +104,20 @@ void ImportOldPresetHandler::slotImportOldPreset()
     emit signalImportingComplete();
 }
 
-void ImportOldPresetHandler::buildDefaultsForMode()
+PresetMap ImportOldPresetHandler::takeDefaultsForMode()
 {
     if (mode == QLatin1String(modeHosted))
         presets->slotConstructDefaultHostedMap();
     else if (mode == QLatin1String(modeStandalone))
         presets->slotConstructDefaultStandaloneMap();
+    return presets->takeDefaultPresetMap();
 }
 
 void ImportOldPresetHandler::slotNormalizePresetMap()
 {
     if (!presets)
         return;
-    buildDefaultsForMode();
-    PresetRules::conform(convertedPresetMap, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
-    presets->defaultPresetMap.clear();
+    PresetRules::conform(convertedPresetMap, takeDefaultsForMode(), mode, PresetRules::DeviceTable::Paste);
 }
 
 // ---- conversion of one old preset ---------------------------------------------------------
@@ -225,10 +223,9 @@ QVariantMap ImportOldPresetHandler::slotConvertPreset()
     QCoreApplication::processEvents();
     if (!presets)
         return QVariantMap();
-    // Not emptied first: what another operation left in the map passes into the result, and
-    // the normalisation that follows removes it again.
-    buildDefaultsForMode();
-    const PresetMap defaults = presets->defaultPresetMap;
+    // The builders build into what the store's map holds: what another operation left there
+    // passes into the result, and the normalisation that follows removes it again.
+    const PresetMap defaults = takeDefaultsForMode();
     PresetMap result = defaults;
     // The texts that tie a new key to an old pad (1 to 10 the keys, 11 the nav pad) and modline.
     constexpr int pads = 11;
@@ -263,7 +260,6 @@ QVariantMap ImportOldPresetHandler::slotConvertPreset()
             }
         }
     }
-    presets->defaultPresetMap.clear();
     return result;
 }
 
