@@ -352,7 +352,7 @@ int PresetInterface::appendPresetSavingEdits(const PresetMap &preset)
 
 void PresetInterface::removePreset(int n)
 {
-    // Rebuilt first, so the other presets keep the edits made since the last rebuild.
+    // Renumbering goes by the lists: they are taken from the maps first, as appendPreset does.
     slotPopulatePresetLists();
     if (n < 0 || n >= m_workingPresetList.size())
         return;

@@ -85,7 +85,8 @@ public:
     // holds) and empties it.
     PresetMap takeDefaultPresetMap();
 
-    // Members that the main window writes directly.
+    // The mode (set by slotSetMode), the hardware revision the main window writes for the
+    // default builders, the path of the mode's preset file and the main form's CV boxes.
     QString mode;
     int hardwareRevision;
     QString presetFilePath;
