@@ -24,7 +24,9 @@ void fillDefaults(BasicPresetMap &map)
     map.insert(QLatin1String(BasicKey::useFactory), QStringLiteral("No"));
     using namespace BasicKeyField;
     for (int key = 1; key <= keyCount; ++key) {
-        const auto put = [&](const char *field, const QVariant &value) { map.insert(BasicKey::keyField(key, field), value); };
+        const auto put = [&](const char *field, const QVariant &value) {
+            map.insert(BasicKey::keyField(key, field), value);
+        };
         put(modlineSource, QStringLiteral("None"));
         put(modlineTable, QStringLiteral("1_Lin"));
         put(modlineGain, 1.0);

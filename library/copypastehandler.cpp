@@ -116,8 +116,9 @@ void CopyPasteHandler::slotClearPreset()
     // Our own resource: a copy that does not parse clears to the defaults alone.
     PresetMap blank = JsonObjectFile::parse(file.readAll()).map;
     file.close();
-    const PresetMap defaults = presets->defaultPreset(mode == QLatin1String(modeHosted) ? PresetSchema::Mode::Hosted
-                                                                                        : PresetSchema::Mode::Standalone);
+    const bool hosted = mode == QLatin1String(modeHosted);
+    const PresetMap defaults =
+        presets->defaultPreset(hosted ? PresetSchema::Mode::Hosted : PresetSchema::Mode::Standalone);
     PresetRules::conform(blank, defaults, mode, PresetRules::DeviceTable::Paste);
     storeCurrentPreset(blank);
 }

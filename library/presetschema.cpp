@@ -60,7 +60,8 @@ void build(PresetMap &map, Mode mode, int hardwareRevision)
 {
     using namespace PresetKeys;
     const bool hosted = mode == Mode::Hosted;
-    const QString navDevice = QString::fromLatin1(hardwareRevision == 3 ? PresetDevice::trsMidiOut : PresetDevice::expander);
+    const QString navDevice =
+        QString::fromLatin1(hardwareRevision == 3 ? PresetDevice::trsMidiOut : PresetDevice::expander);
     const QString keyDevice = QString::fromLatin1(hosted ? PresetDevice::share : PresetDevice::usbMidi);
 
     map.insert(QString::fromLatin1(presetName), QStringLiteral("Default Preset"));

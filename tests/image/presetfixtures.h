@@ -24,7 +24,8 @@ inline QVariantMap fullPreset(const QString &name)
     }
     auto modline = [&preset](const QString &prefix, int m) {
         preset.insert(prefix + QLatin1String(F::enable), 1);
-        preset.insert(prefix + QLatin1String(F::source), m == 1 ? QStringLiteral("Pressure Live") : QStringLiteral("Modline 1 Output"));
+        preset.insert(prefix + QLatin1String(F::source),
+                      m == 1 ? QStringLiteral("Pressure Live") : QStringLiteral("Modline 1 Output"));
         preset.insert(prefix + QLatin1String(F::gain), 1.0);
         preset.insert(prefix + QLatin1String(F::offset), 0.0);
         preset.insert(prefix + QLatin1String(F::table), QStringLiteral("Linear"));
