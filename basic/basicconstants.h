@@ -1,5 +1,8 @@
 #pragma once
 
+// The keys of the Basic Editor's preset maps (BasicKey, BasicKeyField, FactoryKey).
+#include "preset/basicpresetkeys.h"
+
 namespace basic {
 
 // The four factory presets carried in the program. A slot's `useFactory` text selects one of
@@ -41,21 +44,9 @@ inline constexpr char midiThruPort[] = "midi_thru_port";
 inline constexpr char lastPreset[] = "lastPreset";
 } // namespace BasicSettingsKey
 
-// Keys of a slot's preset map and of the master map.
-namespace BasicKey {
-inline constexpr char midiChannel[] = "midiChannel";
-inline constexpr char navPadCC[] = "navPadCC";
-inline constexpr char pedalCC[] = "pedalCC";
-inline constexpr char displayName[] = "displayName";
-inline constexpr char useFactory[] = "useFactory";
-inline constexpr char sensitivity[] = "sensitivity";
-inline constexpr char backlight[] = "backlight";
-inline constexpr char customPreset[] = "No"; // useFactory of a slot built from its own keys
-} // namespace BasicKey
-
 inline constexpr int slotCount = 10;
 inline constexpr int keyCount = 10;
-inline constexpr int navKeyNumber = 11;
+inline constexpr int navKeyNumber = FactoryKey::navKey;
 inline constexpr int imageModlinesPerKey = 6;
 
 // Application identity and versions.

@@ -10,16 +10,6 @@
 namespace basic {
 namespace BasicPreset {
 
-QString slotKey(int slot)
-{
-    return QStringLiteral("Preset_00%1").arg(slot);
-}
-
-QString keyField(int key, const char *field)
-{
-    return QStringLiteral("%1_key_").arg(key) + QLatin1String(field);
-}
-
 bool isCustom(const QVariant &useFactory)
 {
     return useFactory.toString().contains(QLatin1String(BasicKey::customPreset));
@@ -32,41 +22,44 @@ void fillDefaults(BasicPresetMap &map)
     map.insert(QLatin1String(BasicKey::pedalCC), -1);
     map.insert(QLatin1String(BasicKey::displayName), QString());
     map.insert(QLatin1String(BasicKey::useFactory), QStringLiteral("No"));
+    using namespace BasicKeyField;
     for (int key = 1; key <= keyCount; ++key) {
-        const auto put = [&](const char *field, const QVariant &value) { map.insert(keyField(key, field), value); };
-        put("modline_source", QStringLiteral("None"));
-        put("modline_table", QStringLiteral("1_Lin"));
-        put("modline_gain", 1.0);
-        put("modline_min", 0);
-        put("modline_max", 127);
-        put("modline_slew", 0);
-        put("modline_destination", QStringLiteral("None"));
-        put("modline_cc", 0);
-        put("modline2_source", QStringLiteral("None"));
-        put("modline2_min", 0);
-        put("modline2_max", 127);
-        put("modline2_destination", QStringLiteral("None"));
-        put("modline2_cc", 0);
-        put("setting_yAccel", 85);
-        put("led_green", QStringLiteral("None"));
-        put("led_red", QStringLiteral("None"));
-        put("source", QStringLiteral("None"));
-        put("name", QString());
-        put("noteNum", 60 + key);
-        put("noteVelocity", 127);
-        put("noteToggle", 1);
-        put("pressureCC", 20);
-        put("pressureSmooth", 0);
-        put("toggleCC", 21);
-        put("toggleLo", 0);
-        put("toggleHi", 127);
-        put("xyXCC", 22);
-        put("xyYCC", 23);
-        put("xyLatch", 0);
-        put("yIncCC", 24);
-        put("yIncSpeed", 0);
-        put("programNum", 0);
-        put("programBank", 0);
+        const auto put = [&](const char *field, const QVariant &value) {
+            map.insert(BasicKey::keyField(key, field), value);
+        };
+        put(modlineSource, QStringLiteral("None"));
+        put(modlineTable, QStringLiteral("1_Lin"));
+        put(modlineGain, 1.0);
+        put(modlineMin, 0);
+        put(modlineMax, 127);
+        put(modlineSlew, 0);
+        put(modlineDestination, QStringLiteral("None"));
+        put(modlineCc, 0);
+        put(modline2Source, QStringLiteral("None"));
+        put(modline2Min, 0);
+        put(modline2Max, 127);
+        put(modline2Destination, QStringLiteral("None"));
+        put(modline2Cc, 0);
+        put(settingYAccel, 85);
+        put(ledGreen, QStringLiteral("None"));
+        put(ledRed, QStringLiteral("None"));
+        put(source, QStringLiteral("None"));
+        put(name, QString());
+        put(noteNum, 60 + key);
+        put(noteVelocity, 127);
+        put(noteToggle, 1);
+        put(pressureCC, 20);
+        put(pressureSmooth, 0);
+        put(toggleCC, 21);
+        put(toggleLo, 0);
+        put(toggleHi, 127);
+        put(xyXCC, 22);
+        put(xyYCC, 23);
+        put(xyLatch, 0);
+        put(yIncCC, 24);
+        put(yIncSpeed, 0);
+        put(programNum, 0);
+        put(programBank, 0);
     }
 }
 
@@ -82,7 +75,7 @@ BasicMasterPresetMap seedMasterMap()
     BasicMasterPresetMap master;
     const BasicPresetMap preset = defaultPreset();
     for (int slot = 0; slot < slotCount; ++slot)
-        master.insert(slotKey(slot), preset);
+        master.insert(BasicKey::slotKey(slot), preset);
     master.insert(QLatin1String(BasicKey::sensitivity), 1.0);
     master.insert(QLatin1String(BasicKey::backlight), true);
     return master;

@@ -15,11 +15,6 @@ using BasicMasterPresetMap = QVariantMap;
 // The preset map's layout and the rules every reader of it applies.
 namespace BasicPreset {
 
-// "Preset_000" to "Preset_009".
-QString slotKey(int slot);
-// "%1_key_" + field for key 1 to 10.
-QString keyField(int key, const char *field);
-
 // A slot is custom only when its useFactory text contains "No"; anything else, an absent or
 // empty value included, names the factory preset the slot uses instead.
 bool isCustom(const QVariant &useFactory);

@@ -2,6 +2,7 @@
 
 #include "basic/basiclog.h"
 #include "basic/presetinterface.h"
+#include "preset/basicpresetkeys.h"
 
 #include <QDebug>
 
@@ -24,7 +25,7 @@ void CopyPasteHandler::slotPastePreset()
 {
     m_presets->reconcileWithDefaults(presetClipboard, "From slotPastePreset - this was MISSING:",
                                      "From slotPastePreset - this was EXTRA:");
-    m_presets->workingMasterMap.insert(BasicPreset::slotKey(m_presets->currentSlot), presetClipboard);
+    m_presets->workingMasterMap.insert(BasicKey::slotKey(m_presets->currentSlot), presetClipboard);
     m_presets->slotRecallPreset(m_presets->currentSlot);
     m_presets->slotCheckSaveState();
 }

@@ -1,6 +1,7 @@
 #include "basic/factorypresets.h"
 
 #include "basic/basicconstants.h"
+#include "preset/presetkeys.h"
 
 #include <QString>
 
@@ -66,47 +67,51 @@ QString text(const char *value)
 // The fourteen fields both schemas share. The nav pad's modlines carry no LED fields.
 void putCommonModlineFields(FactoryPresetMap &map, const QString &p, const ModlineRow &r, bool withLeds)
 {
-    map[p + QLatin1String("enable")] = r.enable;
-    map[p + QLatin1String("source")] = text(r.source);
-    map[p + QLatin1String("gain")] = r.gain;
-    map[p + QLatin1String("offset")] = r.offset;
-    map[p + QLatin1String("table")] = text(r.table);
-    map[p + QLatin1String("min")] = r.min;
-    map[p + QLatin1String("max")] = r.max;
-    map[p + QLatin1String("slew")] = r.slew;
-    map[p + QLatin1String("destination")] = text(r.destination);
-    map[p + QLatin1String("channel")] = r.channel;
-    map[p + QLatin1String("device")] = text(r.device);
+    using namespace PresetField;
+    const auto at = [&](const char *field) -> QVariant & { return map[p + QLatin1String(field)]; };
+    at(enable) = r.enable;
+    at(source) = text(r.source);
+    at(gain) = r.gain;
+    at(offset) = r.offset;
+    at(table) = text(r.table);
+    at(min) = r.min;
+    at(max) = r.max;
+    at(slew) = r.slew;
+    at(destination) = text(r.destination);
+    at(channel) = r.channel;
+    at(device) = text(r.device);
     if (withLeds) {
-        map[p + QLatin1String("ledgreen")] = text(r.ledGreen);
-        map[p + QLatin1String("ledred")] = text(r.ledRed);
+        at(ledGreen) = text(r.ledGreen);
+        at(ledRed) = text(r.ledRed);
     }
-    map[p + QLatin1String("displaylinked")] = r.displayLinked;
+    at(displayLinked) = r.displayLinked;
 }
 
-void putFullModline(FactoryPresetMap &map, const QString &owner, int modline, const ModlineRow &r, bool withLeds)
+void putFullModline(FactoryPresetMap &map, int key, int modline, const ModlineRow &r, bool withLeds)
 {
-    const QString p = factoryModlinePrefix(owner, modline);
+    using namespace PresetField;
+    const QString p = FactoryKey::modlinePrefix(key, modline);
+    const auto at = [&](const char *field) -> QVariant & { return map[p + QLatin1String(field)]; };
     putCommonModlineFields(map, p, r, withLeds);
-    map[p + QLatin1String("note")] = 60;
-    map[p + QLatin1String("velocity")] = 127;
-    map[p + QLatin1String("cc")] = r.cc;
-    map[p + QLatin1String("mmcid")] = 0;
-    map[p + QLatin1String("mmcfunction")] = QStringLiteral("Stop");
-    map[p + QLatin1String("reminder")] = QString();
+    at(note) = 60;
+    at(velocity) = 127;
+    at(cc) = r.cc;
+    at(mmcId) = 0;
+    at(mmcFunction) = QStringLiteral("Stop");
+    at(FactoryKey::reminder) = QString();
 }
 
 void putPresetEntries(FactoryPresetMap &map, const char *displayName, const char *useFactory)
 {
-    map[QStringLiteral("displayname")] = text(displayName);
-    map[QStringLiteral("useFactory")] = text(useFactory);
+    map[QLatin1String(FactoryKey::displayName)] = text(displayName);
+    map[QLatin1String(FactoryKey::ownName)] = text(useFactory);
 }
 
-void putKeyEntries(FactoryPresetMap &map, const QString &owner, const KeyRow &row)
+void putKeyEntries(FactoryPresetMap &map, int key, const KeyRow &row)
 {
-    map[owner + QLatin1String("_name")] = text(row.name);
-    map[owner + QLatin1String("_displaymode")] = row.displayMode;
-    map[owner + QLatin1String("_prefix")] = text(row.prefix);
+    map[FactoryKey::ownerField(key, PresetField::name)] = text(row.name);
+    map[FactoryKey::ownerField(key, PresetField::displayMode)] = row.displayMode;
+    map[FactoryKey::ownerField(key, PresetField::prefix)] = text(row.prefix);
 }
 
 // A full preset: keys 1 to 10 and the nav pad (last row of keys), each with counters and six
@@ -117,20 +122,19 @@ void fillFullPreset(FactoryPresetMap &map, const char *displayName, const char *
 {
     putPresetEntries(map, displayName, useFactory);
     for (int key = 1; key <= navKey; ++key) {
-        const QString owner = factoryKeyOwner(key);
-        putKeyEntries(map, owner, keys[key - 1]);
+        putKeyEntries(map, key, keys[key - 1]);
         if (key == navKey)
-            map[owner + QLatin1String("_modlinemode")] = navModlineMode;
-        map[owner + QLatin1String("_counter_min")] = 0;
-        map[owner + QLatin1String("_counter_max")] = 127;
-        map[owner + QLatin1String("_counter_wrap")] = 1;
+            map[FactoryKey::ownerField(key, PresetField::modlineMode)] = navModlineMode;
+        map[FactoryKey::ownerField(key, PresetField::counterMin)] = 0;
+        map[FactoryKey::ownerField(key, PresetField::counterMax)] = 127;
+        map[FactoryKey::ownerField(key, PresetField::counterWrap)] = 1;
         for (int modline = 1; modline <= imageModlinesPerKey; ++modline) {
             const ModlineRow *row = &fullDisabled;
             for (const PlacedModline &placed : active) {
                 if (placed.key == key && placed.modline == modline)
                     row = &placed.row;
             }
-            putFullModline(map, owner, modline, *row, key != navKey);
+            putFullModline(map, key, modline, *row, key != navKey);
         }
     }
 }
@@ -276,16 +280,6 @@ constexpr ModlineRow programDisabled{0, "None",          "1_Lin", 1.0, 0.0,   0,
 
 } // namespace
 
-QString factoryKeyOwner(int key)
-{
-    return key == navKeyNumber ? QStringLiteral("nav") : QStringLiteral("key%1").arg(key);
-}
-
-QString factoryModlinePrefix(const QString &owner, int modline)
-{
-    return QStringLiteral("%1_modline%2_").arg(owner).arg(modline);
-}
-
 FactoryPresets::FactoryPresets()
 {
     constructProgramChangeMap();
@@ -300,8 +294,7 @@ void FactoryPresets::constructProgramChangeMap()
     putPresetEntries(map, "PRGM", FactoryPresetName::programChange);
     for (int key = 1; key <= keyCount; ++key) {
         const ProgramKeyRow &row = programChangeKeys[key - 1];
-        const QString owner = factoryKeyOwner(key);
-        putKeyEntries(map, owner, row.key);
+        putKeyEntries(map, key, row.key);
 
         ModlineRow ownPressLed{1, row.ownPressSource, "1_Lin", 1.0, 0.0, 0, 127, 0, "None", noCc, 1, NODEV, "True", "None", 0};
         const ModlineRow *modlines[imageModlinesPerKey] = {
@@ -310,9 +303,9 @@ void FactoryPresets::constructProgramChangeMap()
             key == 1 ? &programPedalCc : &programDisabled,
         };
         for (int modline = 1; modline <= imageModlinesPerKey; ++modline)
-            putCommonModlineFields(map, factoryModlinePrefix(owner, modline), *modlines[modline - 1], true);
+            putCommonModlineFields(map, FactoryKey::modlinePrefix(key, modline), *modlines[modline - 1], true);
     }
-    map[factoryKeyOwner(navKey) + QLatin1String("_modlinemode")] = 0;
+    map[FactoryKey::ownerField(navKey, PresetField::modlineMode)] = 0;
 }
 
 void FactoryPresets::constructElevenRackControlMap()

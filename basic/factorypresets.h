@@ -5,14 +5,10 @@
 namespace basic {
 
 // One built-in factory preset: a flat map from parameter key, in the Advanced Editor's key style
-// ("key3_modline2_cc", "nav_modline1_source"), to an int, double or text value. A key the preset
-// does not hold reads as an empty value (empty text, 0, 0.0).
+// ("key3_modline2_cc", "nav_modline1_source"; its keys are spelled through FactoryKey), to an
+// int, double or text value. A key the preset does not hold reads as an empty value (empty text,
+// 0, 0.0).
 using FactoryPresetMap = QVariantMap;
-
-// The names a factory preset files its entries under: "key1" to "key10" for the keys and "nav"
-// for the nav pad (key 11), and "<owner>_modline<m>_" before the fields of one modline.
-QString factoryKeyOwner(int key);
-QString factoryModlinePrefix(const QString &owner, int modline);
 
 // Holds the four factory presets, built in code once and only read afterwards (the composer
 // owns one and compiles a factory slot from the member its `useFactory` text names).

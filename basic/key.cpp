@@ -1,12 +1,16 @@
 #include "basic/key.h"
 
 #include "basic/basicpreset.h"
+#include "preset/basicpresetkeys.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QSpinBox>
 
 namespace basic {
+
+namespace F = BasicKeyField;
+
 
 namespace {
 
@@ -63,13 +67,13 @@ Key::Key(QWidget *parent, int number)
     keyForm.noteToggle->setStyleSheet(QLatin1String(toggleSwitchStyle));
     keyForm.xyLatch->setStyleSheet(QLatin1String(toggleSwitchStyle));
 
-    m_spinFields = {{keyForm.noteNum, "noteNum"},         {keyForm.noteVelocity, "noteVelocity"},
-                    {keyForm.pressureCC, "pressureCC"},   {keyForm.pressureSmooth, "pressureSmooth"},
-                    {keyForm.toggleCC, "toggleCC"},       {keyForm.toggleLo, "toggleLo"},
-                    {keyForm.toggleHi, "toggleHi"},       {keyForm.xyXCC, "xyXCC"},
-                    {keyForm.xyYCC, "xyYCC"},             {keyForm.yIncCC, "yIncCC"},
-                    {keyForm.yIncSpeed, "yIncSpeed"},     {keyForm.programNum, "programNum"},
-                    {keyForm.programBank, "programBank"}};
+    m_spinFields = {{keyForm.noteNum, F::noteNum},         {keyForm.noteVelocity, F::noteVelocity},
+                    {keyForm.pressureCC, F::pressureCC},   {keyForm.pressureSmooth, F::pressureSmooth},
+                    {keyForm.toggleCC, F::toggleCC},       {keyForm.toggleLo, F::toggleLo},
+                    {keyForm.toggleHi, F::toggleHi},       {keyForm.xyXCC, F::xyXCC},
+                    {keyForm.xyYCC, F::xyYCC},             {keyForm.yIncCC, F::yIncCC},
+                    {keyForm.yIncSpeed, F::yIncSpeed},     {keyForm.programNum, F::programNum},
+                    {keyForm.programBank, F::programBank}};
 
     for (QWidget *w : editingWidgets())
         w->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -82,7 +86,7 @@ Key::~Key() = default;
 
 QString Key::field(const char *name) const
 {
-    return BasicPreset::keyField(keyNumber, name);
+    return BasicKey::keyField(keyNumber, name);
 }
 
 void Key::store(const char *name, const QVariant &value)
@@ -111,11 +115,11 @@ void Key::valueChanged(QObject *from)
     if (from) {
         bool stored = true;
         if (from == keyForm.name)
-            store("name", keyForm.name->text());
+            store(F::name, keyForm.name->text());
         else if (from == keyForm.noteToggle)
-            store("noteToggle", keyForm.noteToggle->isChecked() ? 1 : 0);
+            store(F::noteToggle, keyForm.noteToggle->isChecked() ? 1 : 0);
         else if (from == keyForm.xyLatch)
-            store("xyLatch", keyForm.xyLatch->isChecked() ? 1 : 0);
+            store(F::xyLatch, keyForm.xyLatch->isChecked() ? 1 : 0);
         else {
             stored = false;
             for (const SpinField &spin : std::as_const(m_spinFields)) {
@@ -154,11 +158,11 @@ void Key::deriveSourceRow()
     const QString none = QStringLiteral("None");
     if (chosen < 0) {
         keyForm.sourcesParams->setCurrentIndex(offPage);
-        store("source", none);
-        store("modline_source", none);
-        store("modline2_source", none);
-        store("modline_destination", none);
-        store("modline2_destination", none);
+        store(F::source, none);
+        store(F::modlineSource, none);
+        store(F::modline2Source, none);
+        store(F::modlineDestination, none);
+        store(F::modline2Destination, none);
         return;
     }
 
@@ -173,61 +177,61 @@ void Key::deriveSourceRow()
     const QString cc = QStringLiteral("CC");
     const QString footOn = QStringLiteral("Foot_On");
 
-    store("source", sourceButtons.at(chosen)->objectName());
+    store(F::source, sourceButtons.at(chosen)->objectName());
     switch (chosen) {
-    case Note: store("modline_source", footOn); break;
-    case Pressure: store("modline_source", QStringLiteral("Pressure_Live")); break;
-    case Toggle: store("modline_source", footOn); break;
-    case XY: store("modline_source", xCC == -1 ? none : latch ? QStringLiteral("X_Latch") : QStringLiteral("X_Live")); break;
-    case YInc: store("modline_source", QStringLiteral("Y_Increment")); break;
-    case Program: store("modline_source", footOn); break;
+    case Note: store(F::modlineSource, footOn); break;
+    case Pressure: store(F::modlineSource, QStringLiteral("Pressure_Live")); break;
+    case Toggle: store(F::modlineSource, footOn); break;
+    case XY: store(F::modlineSource, xCC == -1 ? none : latch ? QStringLiteral("X_Latch") : QStringLiteral("X_Live")); break;
+    case YInc: store(F::modlineSource, QStringLiteral("Y_Increment")); break;
+    case Program: store(F::modlineSource, footOn); break;
     }
     if (chosen == XY)
-        store("modline2_source", yCC == -1 ? none : latch ? QStringLiteral("Y_Latch") : QStringLiteral("Y_Live"));
+        store(F::modline2Source, yCC == -1 ? none : latch ? QStringLiteral("Y_Latch") : QStringLiteral("Y_Live"));
     else
-        store("modline2_source", chosen == Program ? footOn : none);
+        store(F::modline2Source, chosen == Program ? footOn : none);
 
     switch (chosen) {
-    case Note: store("modline_table", keyForm.noteToggle->isChecked() ? toggle127 : lin); break;
+    case Note: store(F::modlineTable, keyForm.noteToggle->isChecked() ? toggle127 : lin); break;
     case Toggle:
-    case Program: store("modline_table", toggle127); break;
-    default: store("modline_table", lin); break;
+    case Program: store(F::modlineTable, toggle127); break;
+    default: store(F::modlineTable, lin); break;
     }
-    store("modline_gain", 1.0);
+    store(F::modlineGain, 1.0);
 
     const int min = chosen == Toggle ? keyForm.toggleLo->value() : chosen == Program ? bank : 0;
     const int max = chosen == Toggle ? keyForm.toggleHi->value() : chosen == Program ? bank : 127;
-    store("modline_min", min);
+    store(F::modlineMin, min);
     if (chosen == XY || chosen == Program)
-        store("modline2_min", chosen == Program ? program : 0);
-    store("modline_max", max);
+        store(F::modline2Min, chosen == Program ? program : 0);
+    store(F::modlineMax, max);
     if (chosen == XY || chosen == Program)
-        store("modline2_max", chosen == Program ? program : 127);
-    store("modline_slew", chosen == Pressure ? keyForm.pressureSmooth->value() : 0);
+        store(F::modline2Max, chosen == Program ? program : 127);
+    store(F::modlineSlew, chosen == Pressure ? keyForm.pressureSmooth->value() : 0);
 
     switch (chosen) {
-    case Note: store("modline_destination", QStringLiteral("Note_Set")); break;
-    case Program: store("modline_destination", bank == -1 ? none : QStringLiteral("Bank")); break;
-    default: store("modline_destination", cc); break;
+    case Note: store(F::modlineDestination, QStringLiteral("Note_Set")); break;
+    case Program: store(F::modlineDestination, bank == -1 ? none : QStringLiteral("Bank")); break;
+    default: store(F::modlineDestination, cc); break;
     }
     if (chosen == XY)
-        store("modline2_destination", cc);
+        store(F::modline2Destination, cc);
     else if (chosen == Program)
-        store("modline2_destination", program == -1 ? none : QStringLiteral("Program"));
+        store(F::modline2Destination, program == -1 ? none : QStringLiteral("Program"));
 
     switch (chosen) {
-    case Pressure: store("modline_cc", keyForm.pressureCC->value()); break;
-    case Toggle: store("modline_cc", keyForm.toggleCC->value()); break;
-    case XY: store("modline_cc", xCC); break;
-    case YInc: store("modline_cc", keyForm.yIncCC->value()); break;
+    case Pressure: store(F::modlineCc, keyForm.pressureCC->value()); break;
+    case Toggle: store(F::modlineCc, keyForm.toggleCC->value()); break;
+    case XY: store(F::modlineCc, xCC); break;
+    case YInc: store(F::modlineCc, keyForm.yIncCC->value()); break;
     default: break;
     }
     if (chosen == XY)
-        store("modline2_cc", yCC);
+        store(F::modline2Cc, yCC);
     if (chosen == YInc)
-        store("setting_yAccel", keyForm.yIncSpeed->value());
+        store(F::settingYAccel, keyForm.yIncSpeed->value());
     if (chosen != Program)
-        store("led_green", QStringLiteral("True"));
+        store(F::ledGreen, QStringLiteral("True"));
 }
 
 QList<QWidget *> Key::editingWidgets() const
@@ -240,7 +244,7 @@ QList<QWidget *> Key::editingWidgets() const
 
 void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
 {
-    const bool custom = BasicPreset::isCustom(preset.value(QStringLiteral("useFactory")));
+    const bool custom = BasicPreset::isCustom(preset.value(QLatin1String(BasicKey::useFactory)));
     const Qt::FocusPolicy policy = custom ? Qt::StrongFocus : Qt::NoFocus;
     for (QWidget *w : editingWidgets())
         w->setFocusPolicy(policy);
@@ -249,7 +253,7 @@ void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
     keyForm.yIncSpeed->hide();
     keyForm.yIncSpeedLabel->hide();
 
-    const QString source = preset.value(field("source")).toString();
+    const QString source = preset.value(field(F::source)).toString();
     bool anyChecked = false;
     for (int i = 0; i < sourceButtons.size(); ++i) {
         QCheckBox *box = sourceButtons.at(i);
@@ -263,11 +267,11 @@ void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
     if (!anyChecked)
         keyForm.sourcesParams->setCurrentIndex(offPage);
 
-    keyForm.name->setText(preset.value(field("name")).toString());
+    keyForm.name->setText(preset.value(field(F::name)).toString());
     // The switches before the numbers: a number that changes is stored back and rewrites the
     // source row, which must then see the recalled switches, not the ones shown before.
-    keyForm.noteToggle->setChecked(preset.value(field("noteToggle")).toBool());
-    keyForm.xyLatch->setChecked(preset.value(field("xyLatch")).toBool());
+    keyForm.noteToggle->setChecked(preset.value(field(F::noteToggle)).toBool());
+    keyForm.xyLatch->setChecked(preset.value(field(F::xyLatch)).toBool());
     for (const SpinField &spin : std::as_const(m_spinFields))
         spin.box->setValue(preset.value(field(spin.field)).toInt());
 }

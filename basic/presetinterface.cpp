@@ -67,12 +67,12 @@ PresetInterface::~PresetInterface() = default;
 
 BasicPresetMap PresetInterface::workingCurrentPreset() const
 {
-    return workingMasterMap.value(BasicPreset::slotKey(currentSlot)).toMap();
+    return workingMasterMap.value(BasicKey::slotKey(currentSlot)).toMap();
 }
 
 BasicPresetMap PresetInterface::savedCurrentPreset() const
 {
-    return savedMasterMap.value(BasicPreset::slotKey(currentSlot)).toMap();
+    return savedMasterMap.value(BasicKey::slotKey(currentSlot)).toMap();
 }
 
 void PresetInterface::closeEvent(QCloseEvent *)
@@ -155,7 +155,7 @@ void PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 void PresetInterface::slotStoreValue(QString name, QVariant value, int presetNum)
 {
     const int slot = presetNum == -1 ? currentSlot : presetNum;
-    const QString key = BasicPreset::slotKey(slot);
+    const QString key = BasicKey::slotKey(slot);
     QVariantMap preset = workingMasterMap.value(key).toMap();
     preset.insert(name, value);
     workingMasterMap.insert(key, preset);
@@ -232,7 +232,7 @@ void PresetInterface::slotRevertPreset()
         qCDebug(lcBasic) << "preset will not revert";
         return;
     }
-    workingMasterMap.insert(BasicPreset::slotKey(currentSlot), savedCurrentPreset());
+    workingMasterMap.insert(BasicKey::slotKey(currentSlot), savedCurrentPreset());
     workingMasterMap.insert(QLatin1String(BasicKey::backlight),
                             savedMasterMap.value(QLatin1String(BasicKey::backlight)).toBool());
     workingMasterMap.insert(QLatin1String(BasicKey::sensitivity),
@@ -244,7 +244,7 @@ void PresetInterface::slotRevertPreset()
 
 void PresetInterface::slotUpdateClicked()
 {
-    savedMasterMap.insert(BasicPreset::slotKey(currentSlot), workingCurrentPreset());
+    savedMasterMap.insert(BasicKey::slotKey(currentSlot), workingCurrentPreset());
     savedMasterMap.insert(QLatin1String(BasicKey::sensitivity), workingMasterMap.value(QLatin1String(BasicKey::sensitivity)));
     savedMasterMap.insert(QLatin1String(BasicKey::backlight),
                           workingMasterMap.value(QLatin1String(BasicKey::backlight)).toBool());
@@ -337,7 +337,7 @@ void PresetInterface::slotImportPreset()
         return;
     }
     reconcileWithDefaults(imported, "from slotImportPreset - this was MISSING:", "From slotImportPreset - this was EXTRA:");
-    workingMasterMap.insert(BasicPreset::slotKey(currentSlot), imported);
+    workingMasterMap.insert(BasicKey::slotKey(currentSlot), imported);
     slotRecallPreset(currentSlot);
     slotCheckSaveState();
 }

@@ -3,6 +3,7 @@
 #include "basic/basicconstants.h"
 #include "basic/basiclog.h"
 #include "basic/basicpreset.h"
+#include "preset/presetkeys.h"
 #include "image/compiler/commandpackets.h"
 #include "image/compiler/presetimagecompiler.h"
 
@@ -133,16 +134,17 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
     };
 
     for (int n = 1; n <= keyCount; ++n) {
-        const auto field = [&](const char *name) { return BasicPreset::keyField(n, name); };
-        const QString source = text(preset, field("source"));
+        using namespace BasicKeyField;
+        const auto field = [&](const char *name) { return BasicKey::keyField(n, name); };
+        const QString source = text(preset, field(BasicKeyField::source));
         send(x, {A::symbol("key"), A::integer(n)});
-        set(x, "Key_Name", A::symbol(text(preset, field("name"))));
+        set(x, "Key_Name", A::symbol(text(preset, field(name))));
         const bool incrementing = source == QLatin1String("sourceYInc") || source == QLatin1String("sourceXY");
         set(x, "Display_Mode", A::integer(incrementing ? 4 : 1));
         set(x, "Prefix_Name", A::symbol(source == QLatin1String("sourceYInc") ? "Y" : "XY"));
 
-        const bool firstOn = !text(preset, field("modline_source")).contains(QLatin1String("None"));
-        const bool secondOn = !text(preset, field("modline2_source")).contains(QLatin1String("None"));
+        const bool firstOn = !text(preset, field(modlineSource)).contains(QLatin1String("None"));
+        const bool secondOn = !text(preset, field(modline2Source)).contains(QLatin1String("None"));
         for (int m = 1; m <= imageModlinesPerKey; ++m) {
             set(x, "Modline", A::integer(m));
             const bool first = m <= 2;
@@ -152,31 +154,29 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
                 continue;
             }
             // The second stored modline borrows the first one's gain, table and slew.
-            const char *prefix = first ? "modline_" : "modline2_";
-            const auto own = [&](const char *name) { return field((QByteArray(prefix) + name).constData()); };
-            const QString destination = text(preset, own("destination"));
+            const QString destination = text(preset, field(first ? modlineDestination : modline2Destination));
             set(x, "On", A::integer(1));
             set(x, "Display_Linked", A::integer(1));
-            set(x, "Source", A::symbol(text(preset, own("source"))));
-            set(x, "Gain", A::real(real(preset, field("modline_gain"))));
+            set(x, "Source", A::symbol(text(preset, field(first ? modlineSource : modline2Source))));
+            set(x, "Gain", A::real(real(preset, field(modlineGain))));
             set(x, "Offset", A::real(0.0));
-            set(x, "Table", A::symbol(text(preset, field("modline_table"))));
-            set(x, "Min", A::integer(integer(preset, own("min"))));
-            set(x, "Max", A::integer(integer(preset, own("max"))));
-            set(x, "Slew", A::integer(integer(preset, field("modline_slew"))));
+            set(x, "Table", A::symbol(text(preset, field(modlineTable))));
+            set(x, "Min", A::integer(integer(preset, field(first ? modlineMin : modline2Min))));
+            set(x, "Max", A::integer(integer(preset, field(first ? modlineMax : modline2Max))));
+            set(x, "Slew", A::integer(integer(preset, field(modlineSlew))));
             set(x, "Channel", A::integer(channel));
             set(x, "Destination", A::symbol(destination));
             if (first && destination.contains(QLatin1String("Note"))) {
-                set(x, "Note_Number", A::integer(integer(preset, field("noteNum"))));
-                set(x, "Note_Velocity", A::integer(integer(preset, field("noteVelocity"))));
+                set(x, "Note_Number", A::integer(integer(preset, field(noteNum))));
+                set(x, "Note_Velocity", A::integer(integer(preset, field(noteVelocity))));
             } else if (destination.contains(QLatin1String("CC"))) {
-                set(x, "Control_Number", A::integer(integer(preset, own("cc"))));
+                set(x, "Control_Number", A::integer(integer(preset, field(first ? modlineCc : modline2Cc))));
             }
             const bool usb = m == 1 || m == 3;
             set(x, "Device", A::symbol(usb ? CompilerDevice::usbMidi : CompilerDevice::expander));
             const bool noLed = !first || source.contains(QLatin1String("sourceXY"))
                                || source.contains(QLatin1String("sourceProgram")) || source.contains(QLatin1String("sourceYInc"));
-            set(x, "LED_Menu_Green", noLed ? A::symbol("None") : A::symbol(text(preset, field("led_green"))));
+            set(x, "LED_Menu_Green", noLed ? A::symbol("None") : A::symbol(text(preset, field(ledGreen))));
             set(x, "LED_Menu_Red", A::symbol("None"));
         }
     }
@@ -217,7 +217,7 @@ void SysExComposer::slotComposeAttributeListFromPreset(QVariantMap, QVariantMap 
     t_trevalon *x = PresetImageCompiler::newContext();
     composeGlobalSettings(x, master);
     for (int i = 0; i < slotCount; ++i) {
-        const QVariantMap preset = master.value(BasicPreset::slotKey(i)).toMap();
+        const QVariantMap preset = master.value(BasicKey::slotKey(i)).toMap();
         const QString useFactory = text(preset, QLatin1String(BasicKey::useFactory));
         if (!BasicPreset::isCustom(useFactory)) {
             qCDebug(lcBasic) << "use factory" << useFactory;
@@ -261,29 +261,30 @@ void SysExComposer::slotPresetsSent()
     emit signalUpdateComplete();
 }
 
-void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map, const QString &owner, int m, bool nav)
+void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map, int keyNumber, int m, bool nav)
 {
-    const QString prefix = factoryModlinePrefix(owner, m);
+    using namespace PresetField;
+    const QString prefix = FactoryKey::modlinePrefix(keyNumber, m);
     const auto key = [&](const char *field) { return prefix + QLatin1String(field); };
     set(x, "Modline", A::integer(m));
-    set(x, "On", A::integer(integer(map, key("enable"))));
-    set(x, "Source", A::symbol(text(map, key("source"))));
-    set(x, "Gain", A::real(real(map, key("gain"))));
-    set(x, "Offset", A::real(real(map, key("offset"))));
-    set(x, "Table", A::symbol(text(map, key("table"))));
-    set(x, "Min", A::integer(integer(map, key("min"))));
-    set(x, "Max", A::integer(integer(map, key("max"))));
-    set(x, "Slew", A::integer(integer(map, key("slew"))));
+    set(x, "On", A::integer(integer(map, key(enable))));
+    set(x, "Source", A::symbol(text(map, key(source))));
+    set(x, "Gain", A::real(real(map, key(gain))));
+    set(x, "Offset", A::real(real(map, key(offset))));
+    set(x, "Table", A::symbol(text(map, key(table))));
+    set(x, "Min", A::integer(integer(map, key(min))));
+    set(x, "Max", A::integer(integer(map, key(max))));
+    set(x, "Slew", A::integer(integer(map, key(slew))));
 
-    const QString destination = text(map, key("destination"));
+    const QString destination = text(map, key(PresetField::destination));
     const auto noteOrController = [&] {
         if (destination.contains(QLatin1String("Note"))) {
-            set(x, "Note_Number", A::integer(integer(map, key("note"))));
-            set(x, "Note_Velocity", A::integer(integer(map, key("velocity"))));
+            set(x, "Note_Number", A::integer(integer(map, key(note))));
+            set(x, "Note_Velocity", A::integer(integer(map, key(velocity))));
         } else if (destination.contains(QLatin1String("CC"))) {
             if (nav)
-                qCDebug(lcBasic) << "\n\n------------cc num for nav" << integer(map, key("cc"));
-            set(x, "Control_Number", A::integer(integer(map, key("cc"))));
+                qCDebug(lcBasic) << "\n\n------------cc num for nav" << integer(map, key(cc));
+            set(x, "Control_Number", A::integer(integer(map, key(cc))));
         }
     };
     if (nav)
@@ -291,21 +292,21 @@ void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map,
     set(x, "Destination", A::symbol(destination));
     if (!nav)
         noteOrController();
-    set(x, "Channel", A::integer(integer(map, key("channel"))));
+    set(x, "Channel", A::integer(integer(map, key(channel))));
 
     // The factory presets name the controller's USB MIDI output as its port; the compiler
     // knows it by its own device name.
-    const QString device = text(map, key("device"));
+    const QString device = text(map, key(PresetField::device));
     if (device.contains(QLatin1String(CompilerDevice::usbMidi)) || device.contains(QLatin1String(CompilerDevice::expander)))
         set(x, "Device", A::symbol(device));
     else if (device.contains(QLatin1String(FactoryDevice::usbMidi)))
         set(x, "Device", A::symbol(CompilerDevice::usbMidi));
 
     if (!nav) {
-        set(x, "LED_Menu_Red", A::symbol(text(map, key("ledred"))));
-        set(x, "LED_Menu_Green", A::symbol(text(map, key("ledgreen"))));
+        set(x, "LED_Menu_Red", A::symbol(text(map, key(ledRed))));
+        set(x, "LED_Menu_Green", A::symbol(text(map, key(ledGreen))));
     }
-    set(x, "Display_Linked", A::integer(integer(map, key("displaylinked"))));
+    set(x, "Display_Linked", A::integer(integer(map, key(displayLinked))));
 }
 
 void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, t_trevalon *x)
@@ -321,22 +322,22 @@ void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, 
         map = factoryPresets->abletonLiveControlMap;
 
     send(x, {A::symbol("preset"), A::integer(p)});
-    set(x, "Scene_Name", A::symbol(text(map, QStringLiteral("displayname"))));
+    using FactoryKey::ownerField;
+    set(x, "Scene_Name", A::symbol(text(map, QLatin1String(FactoryKey::displayName))));
     for (int n = 1; n <= keyCount; ++n) {
-        const QString owner = factoryKeyOwner(n);
         send(x, {A::symbol("key"), A::integer(n)});
-        set(x, "Key_Name", A::symbol(text(map, owner + QLatin1String("_name"))));
-        set(x, "Prefix_Name", A::symbol(text(map, owner + QLatin1String("_prefix"))));
-        set(x, "Display_Mode", A::integer(integer(map, owner + QLatin1String("_displaymode"))));
+        set(x, "Key_Name", A::symbol(text(map, ownerField(n, PresetField::name))));
+        set(x, "Prefix_Name", A::symbol(text(map, ownerField(n, PresetField::prefix))));
+        set(x, "Display_Mode", A::integer(integer(map, ownerField(n, PresetField::displayMode))));
         for (int m = 1; m <= imageModlinesPerKey; ++m)
-            composeFactoryModline(x, map, owner, m, false);
+            composeFactoryModline(x, map, n, m, false);
     }
-    const QString nav = factoryKeyOwner(navKeyNumber);
-    send(x, {A::symbol("key"), A::integer(navKeyNumber)});
-    set(x, "Nav_Modline_Mode", A::integer(integer(map, nav + QLatin1String("_modlinemode"))));
-    set(x, "Key_Name", A::symbol(text(map, nav + QLatin1String("_name"))));
-    set(x, "Display_Mode", A::integer(integer(map, nav + QLatin1String("_displaymode"))));
-    set(x, "Prefix_Name", A::symbol(text(map, nav + QLatin1String("_prefix"))));
+    const int nav = navKeyNumber;
+    send(x, {A::symbol("key"), A::integer(nav)});
+    set(x, "Nav_Modline_Mode", A::integer(integer(map, ownerField(nav, PresetField::modlineMode))));
+    set(x, "Key_Name", A::symbol(text(map, ownerField(nav, PresetField::name))));
+    set(x, "Display_Mode", A::integer(integer(map, ownerField(nav, PresetField::displayMode))));
+    set(x, "Prefix_Name", A::symbol(text(map, ownerField(nav, PresetField::prefix))));
     for (int m = 1; m <= imageModlinesPerKey; ++m)
         composeFactoryModline(x, map, nav, m, true);
 }

@@ -56,7 +56,7 @@ private:
     void set(t_trevalon *x, const char *name, const AttributeAtom &value);
     void composeGlobalSettings(t_trevalon *x, const QVariantMap &master);
     void composeCustomSlot(t_trevalon *x, int slot, const QVariantMap &preset);
-    void composeFactoryModline(t_trevalon *x, const QVariantMap &map, const QString &prefix, int modline, bool nav);
+    void composeFactoryModline(t_trevalon *x, const QVariantMap &map, int keyNumber, int modline, bool nav);
     void releaseHeld();
 
     MessageTap m_tap;

@@ -1,23 +1,18 @@
 #pragma once
 
-// Texts, keys, sizes and resource paths of the key, nav pad and modline editors.
+#include "preset/presetkeys.h"
+
+// Texts, sizes and resource paths of the key, nav pad and modline editors. The preset keys they
+// store under, the number of keys and modlines and the output ports' names are the preset
+// vocabulary's (preset/presetkeys.h).
 namespace Editors {
 
 // Editor modes as the main window hands them down.
 constexpr char hostedMode[] = "hosted";
 constexpr char standaloneMode[] = "standalone";
 
-constexpr int keyCount = 10;
-constexpr int modlinesPerKey = 6;
 // The first two rows of a key or the nav pad are always shown and cannot be removed.
 constexpr int minShownModlines = 2;
-
-// Parameter keys (1-based numbers).
-constexpr char keyModlineKey[] = "key%1_modline%2_%3";
-constexpr char navModlineKey[] = "nav_modline%1_%2";
-constexpr char keyFieldKey[] = "%1_key_%2";
-constexpr char navFieldKey[] = "nav_%1";
-constexpr char presetNameKey[] = "preset_name";
 
 // Source name of a row's own init value.
 constexpr char initSource[] = "Init";
@@ -35,13 +30,6 @@ constexpr int popupMaxWidth = 150;
 constexpr int popupExtraWidth = 35;
 constexpr int portNameLength = 25;
 
-// Output ports.
-constexpr char sharePort[] = "Trevalon Share";
-constexpr char usbMidiPort[] = "Trevalon USB MIDI";
-constexpr char expanderPort[] = "Trevalon Expander";
-constexpr char trsMidiOutPort[] = "Trevalon TRS MIDI Out";
-constexpr char cvOutPort[] = "Trevalon CV Out";
-
 // Key box and key window.
 constexpr int keyBoxWidth = 101;
 constexpr int keyBoxHeight = 64;
@@ -50,7 +38,7 @@ constexpr int keyWindowWide = 1150;
 constexpr int keyRuleNarrow = 915;
 constexpr int keyRuleWide = 1130;
 constexpr int keyWindowBaseHeight = 128;   // a key or nav window: plus one row pitch per shown row
-constexpr int keyWindowFullHeight = keyWindowBaseHeight + modlinePitch * modlinesPerKey;   // 410, six rows
+constexpr int keyWindowFullHeight = keyWindowBaseHeight + modlinePitch * PresetKeys::modlinesPerKey;   // 410, six rows
 constexpr int windowButtonsAboveBottom = 30;
 constexpr double windowTopScreenDivisor = 2.4;
 

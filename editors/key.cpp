@@ -3,9 +3,10 @@
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
 #include "editors/modline.h"
-#include "editors/presetvalues.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-using PresetValues::toText;
+using PresetValue::toText;
 
 namespace {
 
@@ -74,7 +75,7 @@ Key::Key(QWidget *parent, int keyIndex)
     connect(m_keyBoxForm->openWindow, &QToolButton::clicked, this, &Key::slotOpenWindow);
     connect(m_keyBoxForm->keyBackground, &QToolButton::clicked, this, &Key::slotBackgroundClicked);
 
-    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i) {
         auto *row = new Modline(m_keyWindow.get(), keyIndex, i);
         m_modlines[size_t(i)] = row;
         row->slotConnectElements();
@@ -104,7 +105,7 @@ bool Key::isHosted() const
 
 QString Key::fieldKey(const char *field) const
 {
-    return QString::fromLatin1(Editors::keyFieldKey).arg(m_keyIndex + 1).arg(QLatin1String(field));
+    return PresetKeys::keyField(m_keyIndex + 1, QLatin1String(field));
 }
 
 KeyFields Key::fields() const
@@ -171,7 +172,7 @@ void Key::slotRecallShowModlines(const QVariantMap &preset, const QVariantMap &m
 {
     Q_UNUSED(masterMap)
     m_shownModlines = ModlineRows::shownInPreset(preset, [this](int n) {
-        return QString::fromLatin1(Editors::keyModlineKey).arg(m_keyIndex + 1).arg(n).arg(QLatin1String("enable"));
+        return PresetKeys::keyModline(m_keyIndex + 1, n, QLatin1String(PresetField::enable));
     });
     slotWindowHeight(m_shownModlines);
 }
@@ -278,14 +279,14 @@ void Key::storeLiveState(const QVariantMap &preset)
     m_stateRecall.setCurrentPresetName(m_currentPresetName);
     m_stateRecall.slotStoreCounterState(m_counter);
     m_stateRecall.slotStoreIncDecState(m_cooker->xIncrementCount(), m_cooker->yIncrementCount());
-    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i) {
         const Modline *row = m_modlines[size_t(i)];
         m_stateRecall.slotStoreInitModeState(i, row->initOnceDone());
         m_stateRecall.slotStoreToggleStates(i, row->toggleState());
         m_stateRecall.slotStoreLedStates(i, m_ledManager.modlineState(i));
     }
     m_stateRecall.slotStoreLedLastPacketList(m_ledManager.lastPackets());
-    const QString name = toText(preset.value(QLatin1String(Editors::presetNameKey)));
+    const QString name = toText(preset.value(QLatin1String(PresetKeys::presetName)));
     m_stateRecall.setCurrentPresetName(name);
     m_currentPresetName = name;
 }
@@ -296,7 +297,7 @@ void Key::restoreLiveState()
     m_counter = m_stateRecall.counterState(name);
     m_cooker->slotStateRecallYIncDec(m_stateRecall.yIncDecState(name));
     m_cooker->slotStateRecallXIncDec(m_stateRecall.xIncDecState(name));
-    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i) {
         Modline *row = m_modlines[size_t(i)];
         row->setInitOnceDone(m_stateRecall.initModeState(name, i));
         row->setToggleState(m_stateRecall.toggleState(name, i));

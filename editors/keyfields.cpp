@@ -1,14 +1,16 @@
 #include "editors/keyfields.h"
 
 #include "editors/keycounter.h"
-#include "editors/presetvalues.h"
+#include "editors/menuselection.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QToolButton>
 #include <QWidget>
 
-using PresetValues::toBool;
-using PresetValues::toInt;
-using PresetValues::toText;
+using PresetValue::toBool;
+using PresetValue::toIntRoundedSaturated;
+using PresetValue::toText;
 
 const char *KeyFields::field(const QObject *s, QVariant *value, bool *display) const
 {
@@ -16,25 +18,25 @@ const char *KeyFields::field(const QObject *s, QVariant *value, bool *display) c
     if (s == boxName || s == windowName) {
         *value = static_cast<const QLineEdit *>(s)->text();
         *display = true;
-        return "name";
+        return PresetField::name;
     }
     if (s == counterMin || s == counterMax) {
         *value = static_cast<const QSpinBox *>(s)->value();
-        return s == counterMin ? "counter_min" : "counter_max";
+        return s == counterMin ? PresetField::counterMin : PresetField::counterMax;
     }
     if (s == counterWrap) {
         *value = counterWrap->isChecked();
-        return "counter_wrap";
+        return PresetField::counterWrap;
     }
     if (s == prefix) {
         *value = prefix->text();
         *display = true;
-        return "prefix";
+        return PresetField::prefix;
     }
     if (s == displayMode) {
         *value = displayMode->currentText();
         *display = true;
-        return "displaymode";
+        return PresetField::displayMode;
     }
     return nullptr;
 }
@@ -42,16 +44,16 @@ const char *KeyFields::field(const QObject *s, QVariant *value, bool *display) c
 void KeyFields::recall(const QVariantMap &preset, const std::function<QString(const char *)> &key,
                        bool hosted, bool wrapAsInteger) const
 {
-    boxName->setText(toText(preset.value(key("name"))));
+    boxName->setText(toText(preset.value(key(PresetField::name))));
     if (hosted) {
-        counterMin->setValue(toInt(preset.value(key("counter_min"))));
-        counterMax->setValue(toInt(preset.value(key("counter_max"))));
-        const QVariant wrap = preset.value(key("counter_wrap"));
-        counterWrap->setChecked(wrapAsInteger ? toInt(wrap) != 0 : toBool(wrap));
+        counterMin->setValue(toIntRoundedSaturated(preset.value(key(PresetField::counterMin))));
+        counterMax->setValue(toIntRoundedSaturated(preset.value(key(PresetField::counterMax))));
+        const QVariant wrap = preset.value(key(PresetField::counterWrap));
+        counterWrap->setChecked(wrapAsInteger ? toIntRoundedSaturated(wrap) != 0 : toBool(wrap));
     }
-    prefix->setText(toText(preset.value(key("prefix"))));
-    windowName->setText(toText(preset.value(key("name"))));
-    PresetValues::selectExact(displayMode, toText(preset.value(key("displaymode"))));
+    prefix->setText(toText(preset.value(key(PresetField::prefix))));
+    windowName->setText(toText(preset.value(key(PresetField::name))));
+    MenuSelection::selectExact(displayMode, toText(preset.value(key(PresetField::displayMode))));
 }
 
 void KeyFields::enableCounter(bool hosted) const
@@ -78,7 +80,7 @@ namespace ModlineRows {
 int shownInPreset(const QVariantMap &preset, const std::function<QString(int)> &enableKey)
 {
     int shown = Editors::minShownModlines;
-    for (int n = Editors::minShownModlines + 1; n <= Editors::modlinesPerKey; ++n) {
+    for (int n = Editors::minShownModlines + 1; n <= PresetKeys::modlinesPerKey; ++n) {
         if (toBool(preset.value(enableKey(n))))
             shown = n;
     }
@@ -87,7 +89,7 @@ int shownInPreset(const QVariantMap &preset, const std::function<QString(int)> &
 
 int layOut(QWidget *window, QToolButton *add, QToolButton *remove, const QList<QWidget *> &rows, int count)
 {
-    if (count < Editors::minShownModlines || count > Editors::modlinesPerKey)
+    if (count < Editors::minShownModlines || count > PresetKeys::modlinesPerKey)
         return 0;
     const int height = Editors::keyWindowBaseHeight + Editors::modlinePitch * count;
     window->setFixedHeight(height);

@@ -82,7 +82,7 @@ int afterAddOrDelete(Editor *editor, const QObject *sender, const QToolButton *a
         emit editor->signalDeleteModline(shown, false);
         --shown;
     }
-    return std::clamp(shown, Editors::minShownModlines, Editors::modlinesPerKey);
+    return std::clamp(shown, Editors::minShownModlines, PresetKeys::modlinesPerKey);
 }
 
 // Fixes the window's height for count rows, moves the add and delete buttons 30 pixels above its

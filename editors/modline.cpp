@@ -4,7 +4,9 @@
 #include "editors/editorslog.h"
 #include "editors/modlinecommon.h"
 #include "editors/modlineoutput.h"
-#include "editors/presetvalues.h"
+#include "editors/menuselection.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +18,8 @@
 
 #include <algorithm>
 
-using PresetValues::toInt;
-using PresetValues::toText;
+using PresetValue::toIntRoundedSaturated;
+using PresetValue::toText;
 
 namespace {
 
@@ -44,7 +46,7 @@ bool Modline::isHosted() const
 
 QString Modline::parameterKey(const QString &field) const
 {
-    return QString::fromLatin1(Editors::keyModlineKey).arg(m_keyIndex + 1).arg(m_modlineIndex + 1).arg(field);
+    return PresetKeys::keyModlinePrefix(m_keyIndex + 1, m_modlineIndex + 1) + field;
 }
 
 // ---- connections ----
@@ -101,13 +103,13 @@ void Modline::storeEdit(QObject *s)
     QString name;
     QVariant value;
     if (s == f.enable) {
-        name = QStringLiteral("enable");
+        name = QLatin1String(PresetField::enable);
         value = f.enable->isChecked() ? 1 : 0;
         m_params.enabled = f.enable->isChecked();
         qCDebug(lcEditors).nospace() << "slotValueChanged enable - key: " << m_keyIndex
                                      << " modlineInstance: " << m_modlineIndex << " checked:" << m_params.enabled;
     } else if (s == f.ledgreen || s == f.ledred) {
-        name = s->objectName();
+        name = QLatin1String(s == f.ledgreen ? PresetField::ledGreen : PresetField::ledRed);
         value = static_cast<QComboBox *>(s)->currentText();
     } else {
         if (s == f.destination) {
@@ -135,12 +137,12 @@ void Modline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &mas
     // Standalone presets have no init or delay fields: their widgets keep what they show.
     const bool hosted = isHosted();
     if (hosted) {
-        f.initvalue->setValue(toInt(read("initvalue")));
-        f.delay->setValue(toInt(read("delay")));
-        PresetValues::selectExact(f.initmode, toText(read("initmode")));
+        f.initvalue->setValue(toIntRoundedSaturated(read(PresetField::initValue)));
+        f.delay->setValue(toIntRoundedSaturated(read(PresetField::delay)));
+        MenuSelection::selectExact(f.initmode, toText(read(PresetField::initMode)));
     }
-    PresetValues::selectExact(f.ledgreen, toText(read("ledgreen")));
-    PresetValues::selectExact(f.ledred, toText(read("ledred")));
+    MenuSelection::selectExact(f.ledgreen, toText(read(PresetField::ledGreen)));
+    MenuSelection::selectExact(f.ledred, toText(read(PresetField::ledRed)));
     ModlineCommon::recallFields(this, f, m_cache, preset, hosted, m_hardwareRevision);
 
     slotConnectElements();
@@ -170,13 +172,13 @@ void Modline::slotDeleteModline(int num, bool disable)
     if (m_modlineIndex < Editors::minShownModlines || m_modlineIndex != num - 1)
         return;
     m_form.enable->setChecked(disable);
-    emit signalStoreValue(parameterKey(QStringLiteral("enable")), false, -1);
+    emit signalStoreValue(parameterKey(QLatin1String(PresetField::enable)), false, -1);
     emit signalCheckSavedState();
 }
 
 void Modline::slotDisableModline(const QString &parameterName)
 {
-    if (parameterName != parameterKey(QStringLiteral("enable")))
+    if (parameterName != parameterKey(QLatin1String(PresetField::enable)))
         return;
     m_params.enabled = false;
     m_form.enable->setChecked(false);

@@ -14,6 +14,41 @@
 
 namespace ModlineCommon {
 
+namespace {
+
+// The field a row's list menu or spin box edits; nullptr for any other widget.
+const char *menuField(const ModlineRowWidgets &f, const QObject *s)
+{
+    if (s == f.initmode)
+        return PresetField::initMode;
+    if (s == f.source)
+        return PresetField::source;
+    if (s == f.table)
+        return PresetField::table;
+    if (s == f.destination)
+        return PresetField::destination;
+    return nullptr;
+}
+
+const char *spinBoxField(const ModlineRowWidgets &f, const QObject *s)
+{
+    if (s == f.initvalue)
+        return PresetField::initValue;
+    if (s == f.offset)
+        return PresetField::offset;
+    if (s == f.min)
+        return PresetField::min;
+    if (s == f.max)
+        return PresetField::max;
+    if (s == f.slew)
+        return PresetField::slew;
+    if (s == f.delay)
+        return PresetField::delay;
+    return nullptr;
+}
+
+} // namespace
+
 LiveDisplays *setUpRow(QWidget *row, QWidget *inner, const ModlineRowWidgets &f, int width, int modlineIndex,
                        const StyleSheetSet &styleSheets)
 {
@@ -63,17 +98,17 @@ void fieldEdit(const ModlineRowWidgets &f, const QObject *s, int destinationCode
             value = f.dest_oscroute->text();
         qCDebug(lcEditors).noquote().nospace() << "destination menu - jsonName: " << name << " value: "
                                                << value.toString();
-    } else if (s == f.initmode || s == f.source || s == f.table || s == f.destination) {
-        name = senderName;
+    } else if (const char *field = menuField(f, s)) {
+        name = QLatin1String(field);
         value = static_cast<const QComboBox *>(s)->currentText();
-    } else if (s == f.initvalue || s == f.offset || s == f.min || s == f.max || s == f.slew || s == f.delay) {
-        name = senderName;
+    } else if (const char *field = spinBoxField(f, s)) {
+        name = QLatin1String(field);
         value = static_cast<const QSpinBox *>(s)->value();
     } else if (s == f.gain) {
-        name = QStringLiteral("gain");
+        name = QLatin1String(PresetField::gain);
         value = f.gain->value();
     } else if (s == f.modlinedisplayenable) {
-        name = QStringLiteral("displaylinked");
+        name = QLatin1String(PresetField::displayLinked);
         value = f.modlinedisplayenable->isChecked();
     }
 }

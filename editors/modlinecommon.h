@@ -5,8 +5,10 @@
 #include "editors/modlinedestination.h"
 #include "editors/modlineparameters.h"
 #include "editors/modlinerowwidgets.h"
-#include "editors/presetvalues.h"
+#include "editors/menuselection.h"
 #include "engine/delay.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,9 +83,9 @@ void storeEdit(Row *row, const QString &name, const QVariant &value)
     if (name.isEmpty())
         return;
     emit row->signalStoreValue(row->parameterKey(name), value, -1);
-    if (row->mode() == QLatin1String(Editors::standaloneMode) && name == QLatin1String("enable")
-        && PresetValues::toBool(value))
-        emit row->signalModlineEnabled(row->parameterKey(QStringLiteral("enable")));
+    const QLatin1String enable(PresetField::enable);
+    if (row->mode() == QLatin1String(Editors::standaloneMode) && name == enable && PresetValue::toBool(value))
+        emit row->signalModlineEnabled(row->parameterKey(enable));
 }
 
 // ---- recall ----
@@ -101,24 +103,26 @@ template<typename Row>
 void recallFields(Row *row, const ModlineRowWidgets &f, ModlineDestination::Cache &cache, const QVariantMap &preset,
                   bool hosted, int hardwareRevision)
 {
-    using namespace PresetValues;
+    using namespace PresetValue;
+    using namespace PresetField;
+    using MenuSelection::selectExact;
     auto key = [row](const char *field) { return row->parameterKey(QLatin1String(field)); };
     auto read = [&](const char *field) { return preset.value(key(field)); };
-    f.enable->setChecked(toBool(read("enable")));
-    selectExact(f.source, toText(read("source")));
-    f.gain->setValue(toDouble(read("gain")));
-    f.offset->setValue(toInt(read("offset")));
-    selectExact(f.table, toText(read("table")));
-    f.min->setValue(toInt(read("min")));
-    f.max->setValue(toInt(read("max")));
-    f.slew->setValue(toInt(read("slew")));
-    selectExact(f.destination, toText(read("destination")));
+    f.enable->setChecked(toBool(read(enable)));
+    selectExact(f.source, toText(read(source)));
+    f.gain->setValue(toFiniteDouble(read(gain)));
+    f.offset->setValue(toIntRoundedSaturated(read(offset)));
+    selectExact(f.table, toText(read(table)));
+    f.min->setValue(toIntRoundedSaturated(read(min)));
+    f.max->setValue(toIntRoundedSaturated(read(max)));
+    f.slew->setValue(toIntRoundedSaturated(read(slew)));
+    selectExact(f.destination, toText(read(destination)));
     ModlineDestination::readCache(cache, preset, key);
-    ModlineDestination::recallDevice(f.dest_device, toText(read("device")), hosted, hardwareRevision);
-    selectExactIfPresent(f.dest_mmcfunction, cache.mmcFunction);
+    ModlineDestination::recallDevice(f.dest_device, toText(read(device)), hosted, hardwareRevision);
+    MenuSelection::selectExactIfPresent(f.dest_mmcfunction, cache.mmcFunction);
     f.dest_oscroute->setText(cache.oscRoute);
     row->slotRecallDestinationMenu();
-    recallDisplayLink(f.modlinedisplayenable, toBool(read("displaylinked")));
+    recallDisplayLink(f.modlinedisplayenable, toBool(read(displayLinked)));
 }
 
 // The init value a recall sends through the chain: "Once" while the init-once flag is clear

@@ -3,7 +3,9 @@
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
 #include "editors/modlinevocabulary.h"
-#include "editors/presetvalues.h"
+#include "editors/menuselection.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -52,17 +54,18 @@ void showPort(const Widgets &w)
 
 void readCache(Cache &cache, const QVariantMap &preset, const std::function<QString(const char *)> &key)
 {
-    using PresetValues::toInt;
-    using PresetValues::toText;
-    cache.channel = toInt(preset.value(key("channel")));
-    cache.note = toInt(preset.value(key("note")));
-    cache.velocity = toInt(preset.value(key("velocity")));
-    cache.transpose = toInt(preset.value(key("transpose")));
-    cache.cc = toInt(preset.value(key("cc")));
-    cache.bankMsb = toInt(preset.value(key("bankmsb")));
-    cache.mmcId = toInt(preset.value(key("mmcid")));
-    cache.mmcFunction = toText(preset.value(key("mmcfunction")));
-    cache.oscRoute = toText(preset.value(key("oscroute")));
+    using PresetValue::toIntRoundedSaturated;
+    using PresetValue::toText;
+    using namespace PresetField;
+    cache.channel = toIntRoundedSaturated(preset.value(key(channel)));
+    cache.note = toIntRoundedSaturated(preset.value(key(note)));
+    cache.velocity = toIntRoundedSaturated(preset.value(key(velocity)));
+    cache.transpose = toIntRoundedSaturated(preset.value(key(transpose)));
+    cache.cc = toIntRoundedSaturated(preset.value(key(cc)));
+    cache.bankMsb = toIntRoundedSaturated(preset.value(key(bankMsb)));
+    cache.mmcId = toIntRoundedSaturated(preset.value(key(mmcId)));
+    cache.mmcFunction = toText(preset.value(key(mmcFunction)));
+    cache.oscRoute = toText(preset.value(key(oscRoute)));
 }
 
 void layout(const Widgets &w, int code, const Cache &cache, const QString &bankTooltip)
@@ -135,21 +138,22 @@ void layout(const Widgets &w, int code, const Cache &cache, const QString &bankT
 
 QString parameterName(const QString &fieldName, int code)
 {
+    using namespace PresetField;
     if (fieldName == QLatin1String("dest_b1")) {
         switch (code) {
-        case DestNoteSet: return QStringLiteral("note");
-        case DestNoteLive: return QStringLiteral("transpose");
-        case DestMMC: return QStringLiteral("mmcid");
+        case DestNoteSet: return QLatin1String(note);
+        case DestNoteLive: return QLatin1String(transpose);
+        case DestMMC: return QLatin1String(mmcId);
         default: return QString();
         }
     }
     if (fieldName == QLatin1String("dest_b2")) {
         switch (code) {
         case DestNoteSet:
-        case DestNoteLive: return QStringLiteral("velocity");
-        case DestCC: return QStringLiteral("cc");
-        case DestBank: return QStringLiteral("bankmsb");
-        case DestPolyAftertouch: return QStringLiteral("note");
+        case DestNoteLive: return QLatin1String(velocity);
+        case DestCC: return QLatin1String(cc);
+        case DestBank: return QLatin1String(bankMsb);
+        case DestPolyAftertouch: return QLatin1String(note);
         default: return QString();
         }
     }
@@ -162,43 +166,43 @@ QString parameterName(const QString &fieldName, int code)
         case DestProgram:
         case DestPitchBend:
         case DestAftertouch:
-        case DestPolyAftertouch: return QStringLiteral("channel");
+        case DestPolyAftertouch: return QLatin1String(channel);
         default: return QString();
         }
     }
     if (fieldName == QLatin1String("dest_device"))
-        return QStringLiteral("device");
+        return QLatin1String(device);
     if (fieldName == QLatin1String("dest_mmcfunction"))
-        return QStringLiteral("mmcfunction");
+        return QLatin1String(mmcFunction);
     if (fieldName == QLatin1String("dest_oscroute"))
-        return QStringLiteral("oscroute");
+        return QLatin1String(oscRoute);
     return QString();
 }
 
 int standaloneDeviceIndex(const QString &stored)
 {
-    if (stored == QLatin1String("TVCOM Port 1") || stored == QLatin1String(Editors::usbMidiPort)
-        || stored == QLatin1String("Trevalon Control Surface"))
+    if (stored == QLatin1String(PresetDevice::oldPort1) || stored == QLatin1String(PresetDevice::usbMidi)
+        || stored == QLatin1String(PresetDevice::controlSurface))
         return 0;
-    if (stored == QLatin1String(Editors::cvOutPort))
+    if (stored == QLatin1String(PresetDevice::cvOut))
         return 2;
     return 1;   // "TVCOM Port 2", the expander, the TRS output and every unknown name
 }
 
 QString hostedDeviceName(const QString &stored, int hardwareRevision)
 {
-    QString name = stored.contains(QLatin1String("TVCOM")) ? QString::fromLatin1(Editors::sharePort) : stored;
-    if (hardwareRevision == 3 && name == QLatin1String(Editors::expanderPort))
-        name = QString::fromLatin1(Editors::trsMidiOutPort);
-    else if (hardwareRevision == 2 && name == QLatin1String(Editors::trsMidiOutPort))
-        name = QString::fromLatin1(Editors::expanderPort);
+    QString name = stored.contains(QLatin1String("TVCOM")) ? QString::fromLatin1(PresetDevice::share) : stored;
+    if (hardwareRevision == 3 && name == QLatin1String(PresetDevice::expander))
+        name = QString::fromLatin1(PresetDevice::trsMidiOut);
+    else if (hardwareRevision == 2 && name == QLatin1String(PresetDevice::trsMidiOut))
+        name = QString::fromLatin1(PresetDevice::expander);
     return name;
 }
 
 void recallDevice(QComboBox *device, const QString &stored, bool hosted, int hardwareRevision)
 {
     if (hosted)
-        PresetValues::selectExactIfPresent(device, hostedDeviceName(stored, hardwareRevision));
+        MenuSelection::selectExactIfPresent(device, hostedDeviceName(stored, hardwareRevision));
     else
         device->setCurrentIndex(standaloneDeviceIndex(stored));   // past the last item: none
 }
@@ -206,7 +210,7 @@ void recallDevice(QComboBox *device, const QString &stored, bool hosted, int har
 void fillPortMenu(QComboBox *device, const QMap<QString, int> &ports, bool shareFirst)
 {
     device->clear();
-    const QString share = QString::fromLatin1(Editors::sharePort);
+    const QString share = QString::fromLatin1(PresetDevice::share);
     if (shareFirst)
         device->addItem(share);
     // QMap walks the names in order, so a stable sort by number leaves equal numbers by name.

@@ -3,7 +3,8 @@
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
 #include "editors/navmodline.h"
-#include "editors/presetvalues.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +17,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-using PresetValues::toInt;
-using PresetValues::toText;
+using PresetValue::toIntRoundedSaturated;
+using PresetValue::toText;
 
 namespace {
 
@@ -60,7 +61,7 @@ NavKey::NavKey(QWidget *parent)
     m_navWindow->hide();
 
     connect(m_boxForm->openNavWindow, &QPushButton::clicked, this, &NavKey::slotOpenWindow);
-    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i) {
         auto *row = new NavModline(m_navWindow, i);
         m_modlines[size_t(i)] = row;
         row->slotConnectElements();
@@ -122,7 +123,7 @@ void NavKey::slotRecallShowModlines(const QVariantMap &preset, const QVariantMap
 {
     Q_UNUSED(masterMap)
     m_visibleRows = ModlineRows::shownInPreset(preset, [](int n) {
-        return QString::fromLatin1(Editors::navModlineKey).arg(n).arg(QLatin1String("enable"));
+        return PresetKeys::navModline(n, QLatin1String(PresetField::enable));
     });
     slotWindowHeight(m_visibleRows);
     slotUpdateModlineMode();
@@ -194,11 +195,11 @@ void NavKey::slotValueChanged()
         bool display = false;
         const char *field = fields().field(s, &value, &display);
         if (!field && (s == win.navpadmode_modline || s == win.navpadmode_programchange)) {
-            field = "modlinemode";
+            field = PresetField::modlineMode;
             value = s == win.navpadmode_modline ? 0 : 1;
         }
         if (field) {
-            emit signalStoreValue(QString::fromLatin1(Editors::navFieldKey).arg(QLatin1String(field)), value, -1);
+            emit signalStoreValue(PresetKeys::navField(QLatin1String(field)), value, -1);
             if (display)
                 slotSetAlphaNumSettings();
         }
@@ -220,16 +221,14 @@ void NavKey::slotRecallPreset(const QVariantMap &preset, const QVariantMap &mast
 {
     Q_UNUSED(masterMap)
     const NavKeyWindowForm &win = *m_windowForm;
-    auto key = [](const char *field) {
-        return QString::fromLatin1(Editors::navFieldKey).arg(QLatin1String(field));
-    };
+    auto key = [](const char *field) { return PresetKeys::navField(QLatin1String(field)); };
     slotDisconnectElements();
     const bool hosted = isHosted();
     if (hosted)
         storeLiveState(preset);
     fields().recall(preset, key, hosted, true);
     // 0 modline mode, 1 program-change mode (absent reads 0); any other number leaves both.
-    const int modlineMode = toInt(preset.value(key("modlinemode")));
+    const int modlineMode = toIntRoundedSaturated(preset.value(key(PresetField::modlineMode)));
     if (modlineMode == 0)
         win.navpadmode_modline->setChecked(true);
     else if (modlineMode == 1)
@@ -250,11 +249,11 @@ void NavKey::storeLiveState(const QVariantMap &preset)
     m_stateRecall.setCurrentPresetName(m_lastPresetName);
     m_stateRecall.slotStoreCounterState(m_counter);
     m_stateRecall.slotStoreIncDecState(-1, m_cooker.incDecCount());
-    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i) {
         m_stateRecall.slotStoreInitModeState(i, m_modlines[size_t(i)]->initOnceDone());
         m_stateRecall.slotStoreToggleStates(i, m_modlines[size_t(i)]->toggleState());
     }
-    m_lastPresetName = toText(preset.value(QLatin1String(Editors::presetNameKey)));
+    m_lastPresetName = toText(preset.value(QLatin1String(PresetKeys::presetName)));
     m_stateRecall.setCurrentPresetName(m_lastPresetName);
 }
 
@@ -262,7 +261,7 @@ void NavKey::restoreLiveState()
 {
     m_counter = m_stateRecall.counterState(m_lastPresetName);
     m_cooker.setIncDecCount(m_stateRecall.yIncDecState(m_lastPresetName));
-    for (int i = 0; i < Editors::modlinesPerKey; ++i) {
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i) {
         m_modlines[size_t(i)]->setInitOnceDone(m_stateRecall.initModeState(m_lastPresetName, i));
         m_modlines[size_t(i)]->setToggleState(m_stateRecall.toggleState(m_lastPresetName, i));
     }

@@ -4,7 +4,9 @@
 #include "editors/editorslog.h"
 #include "editors/modlinecommon.h"
 #include "editors/modlineoutput.h"
-#include "editors/presetvalues.h"
+#include "editors/menuselection.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +17,8 @@
 
 #include <algorithm>
 
-using PresetValues::toInt;
-using PresetValues::toText;
+using PresetValue::toIntRoundedSaturated;
+using PresetValue::toText;
 
 namespace {
 
@@ -54,7 +56,7 @@ bool NavModline::isHosted() const
 
 QString NavModline::parameterKey(const QString &field) const
 {
-    return QString::fromLatin1(Editors::navModlineKey).arg(m_modlineIndex + 1).arg(field);
+    return PresetKeys::navModlinePrefix(m_modlineIndex + 1) + field;
 }
 
 // ---- connections ----
@@ -116,7 +118,7 @@ void NavModline::storeEdit(QObject *s)
     QString name;
     QVariant value;
     if (s == f.enable) {
-        name = QStringLiteral("enable");
+        name = QLatin1String(PresetField::enable);
         value = f.enable->isChecked();
     } else {
         if (s == f.destination)
@@ -141,9 +143,9 @@ void NavModline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &
 
     // The init value first: its change goes through the chain with the copies of the previous
     // preset, and out through the destination fields as they stand before this recall.
-    f.initvalue->setValue(toInt(read("initvalue")));
-    PresetValues::selectExact(f.initmode, toText(read("initmode")));
-    f.delay->setValue(toInt(read("delay")));
+    f.initvalue->setValue(toIntRoundedSaturated(read(PresetField::initValue)));
+    MenuSelection::selectExact(f.initmode, toText(read(PresetField::initMode)));
+    f.delay->setValue(toIntRoundedSaturated(read(PresetField::delay)));
     ModlineCommon::recallFields(this, f, m_cache, preset, isHosted(), m_hardwareRevision);
 
     slotConnectElements();
@@ -174,13 +176,13 @@ void NavModline::slotDeleteModline(int num, bool disable)
     // The chain goes by its copy of the switch, and no refresh follows a removal: without this a
     // removed row would go on playing until the next recall.
     m_params.enabled = disable;
-    emit signalStoreValue(parameterKey(QStringLiteral("enable")), false, -1);
+    emit signalStoreValue(parameterKey(QLatin1String(PresetField::enable)), false, -1);
     emit signalCheckSavedState();
 }
 
 void NavModline::slotDisableModline(const QString &parameterName)
 {
-    if (parameterName != parameterKey(QStringLiteral("enable")))
+    if (parameterName != parameterKey(QLatin1String(PresetField::enable)))
         return;
     m_form.enable->setChecked(false);
     emit signalStoreValue(parameterName, false, -1);

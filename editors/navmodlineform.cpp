@@ -99,7 +99,7 @@ void NavModlineForm::setupUi(QWidget *form)
         {"label_4", {914, 0, 20, 42}},       {"hide_border_bleed", {916, 0, 10, 42}}};
     setUpCommon(form, geometry, ModlineVocabulary::NavSourceList(ModlineVocabulary::Mode::Hosted),
                 placeholderTables(), placeholderDestinations(),
-                {QStringLiteral("Trevalon Expander"), QStringLiteral("TVCOM Port 1")});
+                {QString::fromLatin1(PresetDevice::expander), QString::fromLatin1(PresetDevice::oldPort1)});
     enable->setFont(QFont(QStringLiteral("Futura"), 10));
     table->setFont(QFont(QStringLiteral("Tahoma"), 7));
     dest_b1->setToolTip(mmcIdTip);

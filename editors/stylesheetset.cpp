@@ -19,10 +19,10 @@ const Texts &texts()
 {
     static const Texts read = [] {
         Texts t;
-        for (int i = 1; i <= Editors::modlinesPerKey; ++i)
+        for (int i = 1; i <= PresetKeys::modlinesPerKey; ++i)
             t.modlineEnable
                 << StyleSheetSet::readResource(QString::fromLatin1(Editors::modlineEnableStyleSheet).arg(i));
-        for (int i = 1; i <= Editors::keyCount; ++i)
+        for (int i = 1; i <= PresetKeys::keyCount; ++i)
             t.keyBoxOpenWindow
                 << StyleSheetSet::readResource(QString::fromLatin1(Editors::keyBoxOpenWindowStyleSheet).arg(i));
         return t;

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QVariantMap after = readParsed(path, &savedParsed);
     if (!savedParsed)
         FuzzSupport::fail("the saved preset file does not read back");
-    for (const QString &changed : {BasicPreset::slotKey(store.currentSlot), QString::fromLatin1(BasicKey::sensitivity),
+    for (const QString &changed : {BasicKey::slotKey(store.currentSlot), QString::fromLatin1(BasicKey::sensitivity),
                                    QString::fromLatin1(BasicKey::backlight)}) {
         before.remove(changed);
         after.remove(changed);

@@ -5,7 +5,7 @@
 #include "image/compiler/presetimagecompiler.h"
 #include "image/imageconstants.h"
 #include "image/imagelog.h"
-#include "image/presetvalue.h"
+#include "preset/presetvalue.h"
 
 using namespace PresetImageCompiler;
 using PresetValue::intOf;

@@ -6,7 +6,9 @@
 #include "image/compiler/presetimagecompiler.h"
 #include "image/imageconstants.h"
 #include "image/imagelog.h"
-#include "image/presetvalue.h"
+#include "preset/presetcv.h"
+#include "preset/presetkeys.h"
+#include "preset/presetvalue.h"
 
 #include <QHash>
 
@@ -34,12 +36,6 @@ const QHash<QString, int> &cvCodes()
     }();
     return codes;
 }
-
-// Header bytes 13 to 20: preset key and the menu's default text.
-const char *const cvFields[8][2] = {{"cv1_sources", "Keys/USB"}, {"cv1_notes", "Gate"},
-                                    {"cv1_control", "Pitch Bend"}, {"cv1_ch", "Ch. 1"},
-                                    {"cv2_sources", "Keys/USB"}, {"cv2_notes", "Pitch"},
-                                    {"cv2_control", "Mod Wheel"}, {"cv2_ch", "Ch. 1"}};
 
 // Display mode codes; -1 for a text that sends no message.
 int displayModeCode(const QByteArray &text)
@@ -69,13 +65,10 @@ uchar tableCode(const QByteArray &text)
 // The output device as the compiler names it; unknown texts go out empty.
 QByteArray deviceText(const QByteArray &stored)
 {
-    static const char *const map[][2] = {{"TVCOM Port 1", "Trevalon USB MIDI"},
-                                         {"Trevalon USB MIDI", "Trevalon USB MIDI"},
-                                         {"Trevalon Control Surface", "Trevalon USB MIDI"},
-                                         {"TVCOM Port 2", "Trevalon Expander"},
-                                         {"Trevalon Expander", "Trevalon Expander"},
-                                         {"Trevalon TRS MIDI Out", "Trevalon Expander"},
-                                         {"Trevalon CV Out", "Trevalon CV Out"}};
+    using namespace PresetDevice;
+    static const char *const map[][2] = {{oldPort1, usbMidi},   {usbMidi, usbMidi},       {controlSurface, usbMidi},
+                                         {oldPort2, expander},  {expander, expander},     {trsMidiOut, expander},
+                                         {cvOut, cvOut}};
     for (const auto &row : map) {
         if (stored == row[0])
             return QByteArray(row[1]);
@@ -89,31 +82,43 @@ void sendText(t_trevalon *x, const char *name, const QByteArray &text)
 }
 
 // The parameter keys of the ten keys and the nav key, made once.
-struct PresetKeys
+struct SceneKeys
 {
+    QString displayName;
     QString keyName[10];
     QString keyPrefix[10];
     QString keyDisplayMode[10];
     QString modlinePrefix[10][6];
+    QString navModlineMode;
+    QString navName;
+    QString navDisplayMode;
+    QString navPrefix;
     QString navModlinePrefix[6];
-    QString cv[8];
+    QString cv[PresetCv::fieldCount];
 };
 
-const PresetKeys &presetKeys()
+const SceneKeys &sceneKeys()
 {
-    static const PresetKeys keys = [] {
-        PresetKeys k;
+    static const SceneKeys keys = [] {
+        using namespace PresetKeys;
+        using namespace PresetField;
+        SceneKeys k;
+        k.displayName = QString::fromLatin1(presetDisplayName);
         for (int key = 1; key <= 10; ++key) {
-            k.keyName[key - 1] = QString(ImageConstants::KeyNameFormat).arg(key);
-            k.keyPrefix[key - 1] = QString(ImageConstants::KeyPrefixFormat).arg(key);
-            k.keyDisplayMode[key - 1] = QString(ImageConstants::KeyDisplayModeFormat).arg(key);
+            k.keyName[key - 1] = keyField(key, QLatin1String(name));
+            k.keyPrefix[key - 1] = keyField(key, QLatin1String(prefix));
+            k.keyDisplayMode[key - 1] = keyField(key, QLatin1String(displayMode));
             for (int m = 1; m <= 6; ++m)
-                k.modlinePrefix[key - 1][m - 1] = QString(ImageConstants::KeyModlineFormat).arg(key).arg(m);
+                k.modlinePrefix[key - 1][m - 1] = keyModlinePrefix(key, m);
         }
+        k.navModlineMode = navField(QLatin1String(modlineMode));
+        k.navName = navField(QLatin1String(name));
+        k.navDisplayMode = navField(QLatin1String(displayMode));
+        k.navPrefix = navField(QLatin1String(prefix));
         for (int m = 1; m <= 6; ++m)
-            k.navModlinePrefix[m - 1] = QString(ImageConstants::NavModlineFormat).arg(m);
-        for (int i = 0; i < 8; ++i)
-            k.cv[i] = QString::fromLatin1(cvFields[i][0]);
+            k.navModlinePrefix[m - 1] = PresetKeys::navModlinePrefix(m);
+        for (int i = 0; i < PresetCv::fieldCount; ++i)
+            k.cv[i] = PresetCv::fields[i].key();
         return k;
     }();
     return keys;
@@ -134,13 +139,17 @@ struct FieldName
     ModlineField field;
 };
 constexpr FieldName sortedFieldNames[FieldCount] = {
-    {"bankmsb", FieldBankMsb},   {"cc", FieldCc},           {"channel", FieldChannel},
-    {"destination", FieldDestination}, {"device", FieldDevice}, {"displaylinked", FieldDisplayLinked},
-    {"enable", FieldEnable},     {"gain", FieldGain},       {"ledgreen", FieldLedGreen},
-    {"ledred", FieldLedRed},     {"max", FieldMax},         {"min", FieldMin},
-    {"mmcfunction", FieldMmcFunction}, {"mmcid", FieldMmcId}, {"note", FieldNote},
-    {"offset", FieldOffset},     {"slew", FieldSlew},       {"source", FieldSource},
-    {"table", FieldTable},       {"transpose", FieldTranspose}, {"velocity", FieldVelocity}};
+    {PresetField::bankMsb, FieldBankMsb},         {PresetField::cc, FieldCc},
+    {PresetField::channel, FieldChannel},         {PresetField::destination, FieldDestination},
+    {PresetField::device, FieldDevice},           {PresetField::displayLinked, FieldDisplayLinked},
+    {PresetField::enable, FieldEnable},           {PresetField::gain, FieldGain},
+    {PresetField::ledGreen, FieldLedGreen},       {PresetField::ledRed, FieldLedRed},
+    {PresetField::max, FieldMax},                 {PresetField::min, FieldMin},
+    {PresetField::mmcFunction, FieldMmcFunction}, {PresetField::mmcId, FieldMmcId},
+    {PresetField::note, FieldNote},               {PresetField::offset, FieldOffset},
+    {PresetField::slew, FieldSlew},               {PresetField::source, FieldSource},
+    {PresetField::table, FieldTable},             {PresetField::transpose, FieldTranspose},
+    {PresetField::velocity, FieldVelocity}};
 
 constexpr bool fieldNamesSorted()
 {
@@ -173,9 +182,9 @@ public:
     }
 
     const QVariant &value(ModlineField field) const { return m_values[field] ? *m_values[field] : m_empty; }
-    qint32 toInt(ModlineField field) const { return PresetValue::toInt(value(field)); }
+    qint32 toInt(ModlineField field) const { return PresetValue::toIntLow32Bits(value(field)); }
     double toFloat(ModlineField field) const { return PresetValue::toFloat(value(field)); }
-    QByteArray toText(ModlineField field) const { return PresetValue::toText(value(field)); }
+    QByteArray toText(ModlineField field) const { return PresetValue::toText(value(field)).toUtf8(); }
 
 private:
     const QVariant *m_values[FieldCount] = {};
@@ -186,21 +195,23 @@ private:
 
 void SysExComposer::composeScene(t_trevalon *x, int scene, const QVariantMap &preset)
 {
-    const QByteArray name = textOf(preset, ImageConstants::PresetDisplayName);
+    const SceneKeys &keys = sceneKeys();
+    const QByteArray name = textOf(preset, keys.displayName);
     selectPreset(x, scene);
     sendText(x, "Scene_Name", name);
-    for (int i = 0; i < 8; ++i) {
-        const QString &key = presetKeys().cv[i];
+    for (int i = 0; i < PresetCv::fieldCount; ++i) {
+        const PresetCv::Field &cv = PresetCv::fields[i];
+        const QString &key = keys.cv[i];
         const QString text = preset.contains(key) ? QString::fromUtf8(textOf(preset, key))
-                                                  : QString::fromLatin1(cvFields[i][1]);
-        writeSceneHeaderByte(x, HeaderCvFirst + i, uchar(cvCodes().value(text, 0)));
+                                                  : QString::fromLatin1(cv.downloadDefault);
+        writeSceneHeaderByte(x, HeaderCvFirst + cv.sceneHeaderIndex, uchar(cvCodes().value(text, 0)));
     }
     composeKeys(x, preset);
 }
 
 void SysExComposer::composeKeys(t_trevalon *x, const QVariantMap &preset)
 {
-    const PresetKeys &keys = presetKeys();
+    const SceneKeys &keys = sceneKeys();
     for (int key = 1; key <= 10; ++key) {
         selectKey(x, key);
         sendText(x, "Key_Name", textOf(preset, keys.keyName[key - 1]));
@@ -214,12 +225,12 @@ void SysExComposer::composeKeys(t_trevalon *x, const QVariantMap &preset)
 
     selectKey(x, 11);
     // The controller counts the nav pad's modes the other way round.
-    setLong(x, "Nav_Modline_Mode", 1 - intOf(preset, ImageConstants::NavModlineMode));
-    sendText(x, "Key_Name", textOf(preset, ImageConstants::NavName));
-    const int mode = displayModeCode(textOf(preset, ImageConstants::NavDisplayMode));
+    setLong(x, "Nav_Modline_Mode", 1 - intOf(preset, keys.navModlineMode));
+    sendText(x, "Key_Name", textOf(preset, keys.navName));
+    const int mode = displayModeCode(textOf(preset, keys.navDisplayMode));
     if (mode >= 0)
         setLong(x, "Display_Mode", mode);
-    sendText(x, "Prefix_Name", textOf(preset, ImageConstants::NavPrefix));
+    sendText(x, "Prefix_Name", textOf(preset, keys.navPrefix));
     for (int m = 1; m <= 6; ++m)
         composeModline(x, preset, keys.navModlinePrefix[m - 1], m, true);
 }

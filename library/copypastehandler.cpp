@@ -6,6 +6,7 @@
 #include "library/presetinterface.h"
 #include "library/presetrules.h"
 #include "library/presetschema.h"
+#include "preset/presetkeys.h"
 
 #include <QFile>
 
@@ -52,22 +53,21 @@ bool CopyPasteHandler::hasSelectedKey(const char *command) const
 
 void CopyPasteHandler::storeCurrentPreset(const PresetMap &preset)
 {
-    presets->workingMasterMap.insert(presets->slotGetPresetStringFromInt(presets->currentPresetNum), preset);
+    presets->setWorkingPreset(presets->currentPresetNum, preset);
     presets->slotRecallPreset(presets->currentPresetNum);
     presets->slotCheckSaveState();
 }
 
-bool CopyPasteHandler::buildDefaultsForPaste()
+PresetMap CopyPasteHandler::defaultsForPaste()
 {
     if (mode == QLatin1String(modeStandalone)) {
-        if (PresetRules::countActiveModlines(presetClipboard) > standaloneModlineLimit)
-            emit signalModlineWarning(QString::fromLatin1(pasteLimitWarning));
-        else
-            presets->slotConstructDefaultStandaloneMap();
+        if (PresetRules::countActiveModlines(presetClipboard) <= standaloneModlineLimit)
+            return presets->defaultPreset(PresetSchema::Mode::Standalone);
+        emit signalModlineWarning(QString::fromLatin1(pasteLimitWarning));
     } else if (mode == QLatin1String(modeHosted)) {
-        presets->slotConstructDefaultHostedMap();
+        return presets->defaultPreset(PresetSchema::Mode::Hosted);
     }
-    return !presets->defaultPresetMap.isEmpty();
+    return PresetMap();
 }
 
 void CopyPasteHandler::slotCopyPreset()
@@ -82,11 +82,11 @@ void CopyPasteHandler::slotPastePreset()
 {
     if (!hasCurrentPreset("Paste Preset"))
         return;
-    presets->defaultPresetMap.clear();
     emit signalSetSelectedKey(-1);
-    if (!buildDefaultsForPaste())
+    const PresetMap defaults = defaultsForPaste();
+    if (defaults.isEmpty())
         return;
-    PresetRules::conform(presetClipboard, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    PresetRules::conform(presetClipboard, defaults, mode, PresetRules::DeviceTable::Paste);
     storeCurrentPreset(presetClipboard);
 }
 
@@ -94,12 +94,11 @@ void CopyPasteHandler::slotPasteNewPreset()
 {
     if (!presets || !presets->canAddPreset())
         return;
-    presets->defaultPresetMap.clear();
-    if (!buildDefaultsForPaste())
+    const PresetMap defaults = defaultsForPaste();
+    if (defaults.isEmpty())
         return;
-    PresetRules::conform(presetClipboard, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
-    presets->slotPopulatePresetLists();
-    const int n = presets->appendToPresetLists(presetClipboard);
+    PresetRules::conform(presetClipboard, defaults, mode, PresetRules::DeviceTable::Paste);
+    const int n = presets->appendPreset(presetClipboard);
     presets->slotWriteJSON(presets->savedMasterMap);
     emit signalAddRemovePreset();
     emit signalPresetMenu(n);
@@ -117,12 +116,10 @@ void CopyPasteHandler::slotClearPreset()
     // Our own resource: a copy that does not parse clears to the defaults alone.
     PresetMap blank = JsonObjectFile::parse(file.readAll()).map;
     file.close();
-    presets->defaultPresetMap.clear();
-    if (mode == QLatin1String(modeHosted))
-        presets->slotConstructDefaultHostedMap();
-    else
-        presets->slotConstructDefaultStandaloneMap();
-    PresetRules::conform(blank, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
+    const bool hosted = mode == QLatin1String(modeHosted);
+    const PresetMap defaults =
+        presets->defaultPreset(hosted ? PresetSchema::Mode::Hosted : PresetSchema::Mode::Standalone);
+    PresetRules::conform(blank, defaults, mode, PresetRules::DeviceTable::Paste);
     storeCurrentPreset(blank);
 }
 
@@ -172,8 +169,8 @@ void CopyPasteHandler::slotPasteKey()
             emit signalModlineWarning(QString::fromLatin1(pasteKeyLimitWarning));
             // Only the pasted key gives way, from its last modline down.
             QStringList targetEnables;
-            for (int modline = 1; modline <= modlinesPerKey; ++modline)
-                targetEnables << PresetSchema::keyModlinePrefix(currentKey + 1, modline) + QLatin1String("enable");
+            for (int modline = 1; modline <= PresetKeys::modlinesPerKey; ++modline)
+                targetEnables << PresetKeys::keyModline(currentKey + 1, modline, QLatin1String(PresetField::enable));
             const QVariant on(true);
             auto it = preset.end();
             while (active > standaloneModlineLimit && it != preset.begin()) {

@@ -46,8 +46,8 @@ public slots:
 private:
     bool hasCurrentPreset(const char *command) const;
     bool hasSelectedKey(const char *command) const;
-    // Builds the store's default preset for a paste of the clipboard; false when the paste is
-    // refused (standalone limit) or no mode is set.
-    bool buildDefaultsForPaste();
+    // The mode's default preset for a paste of the clipboard; empty when the paste is refused
+    // (standalone limit) or no mode is set.
+    PresetMap defaultsForPaste();
     void storeCurrentPreset(const PresetMap &preset);
 };

@@ -7,6 +7,7 @@
 #include "library/presetinterface.h"
 #include "library/presetrules.h"
 #include "library/presetschema.h"
+#include "preset/presetkeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,12 +91,11 @@ void ImportOldPresetHandler::slotImportOldPreset()
         convertedPresetMap = slotConvertPreset();
         slotNormalizePresetMap();
         importPresetName = oldPreset.value(QLatin1String("name")).toString();
-        convertedPresetMap.insert(QString::fromLatin1(presetNameKey), importPresetName);
+        convertedPresetMap.insert(QString::fromLatin1(PresetKeys::presetName), importPresetName);
         qCDebug(lcLibrary) << "Name of Importing Preset" << importPresetName;
 
         // The file written below holds the unsaved edits of every preset of the mode.
-        presets->populatePresetListsFromWorking();
-        lastIndex = presets->appendToPresetLists(convertedPresetMap);
+        lastIndex = presets->appendPresetSavingEdits(convertedPresetMap);
         presets->slotWriteJSON(presets->savedMasterMap);
         emit signalAddRemovePreset();
     }
@@ -104,21 +104,20 @@ void ImportOldPresetHandler::slotImportOldPreset()
     emit signalImportingComplete();
 }
 
-void ImportOldPresetHandler::buildDefaultsForMode()
+PresetMap ImportOldPresetHandler::takeDefaultsForMode()
 {
     if (mode == QLatin1String(modeHosted))
         presets->slotConstructDefaultHostedMap();
     else if (mode == QLatin1String(modeStandalone))
         presets->slotConstructDefaultStandaloneMap();
+    return presets->takeDefaultPresetMap();
 }
 
 void ImportOldPresetHandler::slotNormalizePresetMap()
 {
     if (!presets)
         return;
-    buildDefaultsForMode();
-    PresetRules::conform(convertedPresetMap, presets->defaultPresetMap, mode, PresetRules::DeviceTable::Paste);
-    presets->defaultPresetMap.clear();
+    PresetRules::conform(convertedPresetMap, takeDefaultsForMode(), mode, PresetRules::DeviceTable::Paste);
 }
 
 // ---- conversion of one old preset ---------------------------------------------------------
@@ -187,27 +186,27 @@ QString ImportOldPresetHandler::slotGetOldDestinationParam(QString newParam, int
 {
     // (field, old destination) -> the old parameter that holds that field for that destination
     static const QMap<QPair<QString, QString>, QString> fields = {
-        {{QStringLiteral("note"), QStringLiteral("Note Set")}, QStringLiteral("Note_Number")},
-        {{QStringLiteral("note"), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Note")},
-        {{QStringLiteral("velocity"), QStringLiteral("Note Set")}, QStringLiteral("Note_Velocity")},
-        {{QStringLiteral("velocity"), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Velocity")},
-        {{QStringLiteral("channel"), QStringLiteral("Note Set")}, QStringLiteral("Note_Channel")},
-        {{QStringLiteral("channel"), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Channel")},
-        {{QStringLiteral("channel"), QStringLiteral("CC")}, QStringLiteral("Control_Channel")},
-        {{QStringLiteral("channel"), QStringLiteral("Bank")}, QStringLiteral("Bank_Channel")},
-        {{QStringLiteral("channel"), QStringLiteral("Program")}, QStringLiteral("Program_Channel")},
-        {{QStringLiteral("channel"), QStringLiteral("Pitch Bend")}, QStringLiteral("Bend_Channel")},
-        {{QStringLiteral("channel"), QStringLiteral("Aftertouch")}, QStringLiteral("Aftertouch_Channel")},
-        {{QStringLiteral("channel"), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Channel")},
-        {{QStringLiteral("device"), QStringLiteral("Note Set")}, QStringLiteral("Note_Device")},
-        {{QStringLiteral("device"), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Device")},
-        {{QStringLiteral("device"), QStringLiteral("CC")}, QStringLiteral("Control_Device")},
-        {{QStringLiteral("device"), QStringLiteral("Bank")}, QStringLiteral("Bank_Device")},
-        {{QStringLiteral("device"), QStringLiteral("Program")}, QStringLiteral("Program_Device")},
-        {{QStringLiteral("device"), QStringLiteral("Pitch Bend")}, QStringLiteral("Bend_Device")},
-        {{QStringLiteral("device"), QStringLiteral("MMC")}, QStringLiteral("MMC_Device")},
-        {{QStringLiteral("device"), QStringLiteral("Aftertouch")}, QStringLiteral("Aftertouch_Device")},
-        {{QStringLiteral("device"), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Device")},
+        {{QLatin1String(PresetField::note), QStringLiteral("Note Set")}, QStringLiteral("Note_Number")},
+        {{QLatin1String(PresetField::note), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Note")},
+        {{QLatin1String(PresetField::velocity), QStringLiteral("Note Set")}, QStringLiteral("Note_Velocity")},
+        {{QLatin1String(PresetField::velocity), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Velocity")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("Note Set")}, QStringLiteral("Note_Channel")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Channel")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("CC")}, QStringLiteral("Control_Channel")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("Bank")}, QStringLiteral("Bank_Channel")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("Program")}, QStringLiteral("Program_Channel")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("Pitch Bend")}, QStringLiteral("Bend_Channel")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("Aftertouch")}, QStringLiteral("Aftertouch_Channel")},
+        {{QLatin1String(PresetField::channel), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Channel")},
+        {{QLatin1String(PresetField::device), QStringLiteral("Note Set")}, QStringLiteral("Note_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("Note Live")}, QStringLiteral("Note_Live_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("CC")}, QStringLiteral("Control_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("Bank")}, QStringLiteral("Bank_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("Program")}, QStringLiteral("Program_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("Pitch Bend")}, QStringLiteral("Bend_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("MMC")}, QStringLiteral("MMC_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("Aftertouch")}, QStringLiteral("Aftertouch_Device")},
+        {{QLatin1String(PresetField::device), QStringLiteral("Poly Aftertouch")}, QStringLiteral("Poly_Device")},
     };
     const QString prefix = QStringLiteral("Main_Pad_%1::Modulation::Modline_%2::").arg(keyNum).arg(modlineNum);
     const QString destination = textReading(prefix + QLatin1String("Destination"));
@@ -224,30 +223,29 @@ QVariantMap ImportOldPresetHandler::slotConvertPreset()
     QCoreApplication::processEvents();
     if (!presets)
         return QVariantMap();
-    // Not emptied first: what another operation left in the map passes into the result, and
-    // the normalisation that follows removes it again.
-    buildDefaultsForMode();
-    const PresetMap defaults = presets->defaultPresetMap;
+    // The builders build into what the store's map holds: what another operation left there
+    // passes into the result, and the normalisation that follows removes it again.
+    const PresetMap defaults = takeDefaultsForMode();
     PresetMap result = defaults;
     // The texts that tie a new key to an old pad (1 to 10 the keys, 11 the nav pad) and modline.
     constexpr int pads = 11;
-    const QLatin1String navKey("nav_");
+    const QLatin1String navKey(PresetKeys::navFieldPrefix);
     QStringList keyNeedles;
     QList<QStringList> modlineNeedles;
     QStringList navModlineNeedles;
     for (int pad = 1; pad <= pads; ++pad) {
-        keyNeedles << PresetSchema::keyFieldPrefix(pad);
+        keyNeedles << PresetKeys::keyFieldPrefix(pad);
         QStringList needles;
-        for (int modline = 1; modline <= modlinesPerKey; ++modline)
-            needles << PresetSchema::keyModlinePrefix(pad, modline);
+        for (int modline = 1; modline <= PresetKeys::modlinesPerKey; ++modline)
+            needles << PresetKeys::keyModlinePrefix(pad, modline);
         modlineNeedles << needles;
     }
-    for (int modline = 1; modline <= modlinesPerKey; ++modline)
-        navModlineNeedles << PresetSchema::navModlinePrefix(modline);
+    for (int modline = 1; modline <= PresetKeys::modlinesPerKey; ++modline)
+        navModlineNeedles << PresetKeys::navModlinePrefix(modline);
 
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         const QString &key = it.key();
-        if (key.contains(QLatin1String(presetDisplayNameKey))) {
+        if (key.contains(QLatin1String(PresetKeys::presetDisplayName))) {
             result.insert(key, textReading(QStringLiteral("Main_Preset_Display::Scene_Abbrev::Scene_Name")));
             continue;
         }
@@ -255,47 +253,54 @@ QVariantMap ImportOldPresetHandler::slotConvertPreset()
             const bool navPad = pad == pads;
             if (key.contains(keyNeedles.at(pad - 1)) || (navPad && key.contains(navKey)))
                 convertKeyField(key, pad, result);
-            for (int modline = 1; modline <= modlinesPerKey; ++modline) {
+            for (int modline = 1; modline <= PresetKeys::modlinesPerKey; ++modline) {
                 if (key.contains(modlineNeedles.at(pad - 1).at(modline - 1))
                     || (navPad && key.contains(navModlineNeedles.at(modline - 1))))
                     convertModlineField(key, pad, modline, result);
             }
         }
     }
-    presets->defaultPresetMap.clear();
     return result;
 }
 
 void ImportOldPresetHandler::convertKeyField(const QString &key, int pad, PresetMap &result)
 {
     const QString padPrefix = QStringLiteral("Main_Pad_%1::").arg(pad);
-    const bool nav = key.contains(QLatin1String("nav_"));
-    if (key.contains(QLatin1String("counter_wrap"))) {
+    using namespace PresetField;
+    const auto has = [&key](const char *text) { return key.contains(QLatin1String(text)); };
+    // The name, prefix and display mode fields follow an underscore ("3_key_name", "nav_name").
+    static const QString nameField = QStringLiteral("_") + QLatin1String(name);
+    static const QString prefixField = QStringLiteral("_") + QLatin1String(prefix);
+    static const QString displayModeField = QStringLiteral("_") + QLatin1String(displayMode);
+    static const QString navModlineMode = PresetKeys::navField(QLatin1String(modlineMode));
+    const bool nav = has(PresetKeys::navFieldPrefix);
+    if (has(counterWrap)) {
         result.insert(key, integerReading(nav ? QStringLiteral("Main_Pad_11::Modulation::Wrap_Y")
                                               : padPrefix + QLatin1String("Modulation::Wrap")));
-    } else if (key.contains(QLatin1String("counter_min"))) {
+    } else if (has(counterMin)) {
         result.insert(key, integerReading(nav ? QStringLiteral("Main_Pad_11::Modulation::Min_Y")
                                               : padPrefix + QLatin1String("Modulation::Min")));
-    } else if (key.contains(QLatin1String("counter_max"))) {
+    } else if (has(counterMax)) {
         result.insert(key, integerReading(nav ? QStringLiteral("Main_Pad_11::Modulation::Max_Y[1]")
                                               : padPrefix + QLatin1String("Modulation::Max")));
-    } else if (key.contains(QLatin1String("_name"))) {
+    } else if (key.contains(nameField)) {
         result.insert(key, textReading(padPrefix + QLatin1String("Modulation::Key_Name::Key_Name")));
-    } else if (key.contains(QLatin1String("_prefix"))) {
+    } else if (key.contains(prefixField)) {
         result.insert(key, textReading(padPrefix + QLatin1String("Prefix::Prefix_Name")));
-    } else if (key.contains(QLatin1String("_displaymode"))) {
+    } else if (key.contains(displayModeField)) {
         result.insert(key, textReading(padPrefix + QLatin1String("Modulation::Display_Mode::Display_Mode")));
-    } else if (key.contains(QLatin1String("nav_modlinemode"))) {
-        const int modlineMode = integerReading(QStringLiteral("Main_Pad_11::Modulation::Nav_Modline_Mode"));
-        const int programMode = integerReading(QStringLiteral("Main_Pad_11::Modulation::Nav_Pgm_Change_Mode"));
-        result.insert(key, modlineMode == 0 && programMode == 1 ? 1 : 0);
+    } else if (key.contains(navModlineMode)) {
+        const int oldModlineMode = integerReading(QStringLiteral("Main_Pad_11::Modulation::Nav_Modline_Mode"));
+        const int oldProgramMode = integerReading(QStringLiteral("Main_Pad_11::Modulation::Nav_Pgm_Change_Mode"));
+        result.insert(key, oldModlineMode == 0 && oldProgramMode == 1 ? 1 : 0);
     }
 }
 
 void ImportOldPresetHandler::convertModlineField(const QString &key, int pad, int modline, PresetMap &result)
 {
+    using namespace PresetField;
     const QString old = QStringLiteral("Main_Pad_%1::Modulation::Modline_%2::").arg(pad).arg(modline);
-    const auto has = [&key](const QString &text) { return key.contains(text); };
+    const auto has = [&key](const auto &text) { return key.contains(text); };
     const QString modlineField = QStringLiteral("modline%1_").arg(modline);
     // The first element of an old list, where the new key has no fallback of its own: an empty
     // list keeps the default already in the result.
@@ -309,60 +314,60 @@ void ImportOldPresetHandler::convertModlineField(const QString &key, int pad, in
             return;
         if (!integer) {
             result.insert(key, textReading(oldName));
-        } else if (qstrcmp(field, "channel") == 0) {
+        } else if (qstrcmp(field, channel) == 0) {
             result.insert(key, integerReading(oldName));
         } else if (const QVariant first = firstElement(oldName); first.isValid()) {
             result.insert(key, first.toInt());
         }
     };
 
-    if (has(QStringLiteral("enable"))) {
+    if (has(QLatin1String(enable))) {
         result.insert(key, integerReading(old + QLatin1String("On")));
-    } else if (has(QStringLiteral("initmode"))) {
+    } else if (has(QLatin1String(initMode))) {
         result.insert(key, textReading(old + QLatin1String("Init_Logic")));
-    } else if (has(QStringLiteral("initvalue"))) {
+    } else if (has(QLatin1String(initValue))) {
         result.insert(key, integerReading(old + QLatin1String("Init")));
-    } else if (has(QStringLiteral("source"))) {
+    } else if (has(QLatin1String(source))) {
         result.insert(key, textReading(old + QLatin1String("Source")));
-    } else if (has(modlineField + QLatin1String("gain"))) {
+    } else if (has(modlineField + QLatin1String(gain))) {
         if (const QVariant first = firstElement(old + QLatin1String("Gain")); first.isValid())
             result.insert(key, first.toDouble());
-    } else if (has(QStringLiteral("offset"))) {
+    } else if (has(QLatin1String(offset))) {
         result.insert(key, integerReading(old + QLatin1String("Offset")));
-    } else if (has(QStringLiteral("table"))) {
+    } else if (has(QLatin1String(table))) {
         result.insert(key, slotGetNewTableValue(textReading(old + QLatin1String("Table"))));
-    } else if (has(modlineField + QLatin1String("min"))) {
+    } else if (has(modlineField + QLatin1String(min))) {
         result.insert(key, integerReading(old + QLatin1String("Min")));
-    } else if (has(modlineField + QLatin1String("max"))) {
+    } else if (has(modlineField + QLatin1String(max))) {
         result.insert(key, integerReading(old + QLatin1String("Max")));
-    } else if (has(QStringLiteral("slew"))) {
+    } else if (has(QLatin1String(slew))) {
         result.insert(key, integerReading(old + QLatin1String("Slew")));
-    } else if (has(QStringLiteral("destination"))) {
-        QString destination = textReading(old + QLatin1String("Destination"));
-        if (destination == QLatin1String("GarageBand") || destination == QLatin1String("HUI"))
-            destination = QStringLiteral("None");
-        result.insert(key, destination);
-    } else if (has(QStringLiteral("note"))) {
-        destinationField("note", true);
-    } else if (has(QStringLiteral("cc"))) {
+    } else if (has(QLatin1String(destination))) {
+        QString text = textReading(old + QLatin1String("Destination"));
+        if (text == QLatin1String("GarageBand") || text == QLatin1String("HUI"))
+            text = QStringLiteral("None");
+        result.insert(key, text);
+    } else if (has(QLatin1String(note))) {
+        destinationField(note, true);
+    } else if (has(QLatin1String(cc))) {
         result.insert(key, integerReading(old + QLatin1String("Control_Number")));
-    } else if (has(QStringLiteral("velocity"))) {
-        destinationField("velocity", true);
-    } else if (has(QStringLiteral("channel"))) {
-        destinationField("channel", true);
-    } else if (has(QStringLiteral("mmcid"))) {
+    } else if (has(QLatin1String(velocity))) {
+        destinationField(velocity, true);
+    } else if (has(QLatin1String(channel))) {
+        destinationField(channel, true);
+    } else if (has(QLatin1String(mmcId))) {
         result.insert(key, integerReading(old + QLatin1String("MMC_Device_ID")));
-    } else if (has(QStringLiteral("mmcfunction"))) {
+    } else if (has(QLatin1String(mmcFunction))) {
         result.insert(key, textReading(old + QLatin1String("MMC_Function")));
-    } else if (has(QStringLiteral("oscroute"))) {
+    } else if (has(QLatin1String(oscRoute))) {
         result.insert(key, textReading(old + QLatin1String("OSC_Route")));
-    } else if (has(QStringLiteral("device"))) {
-        destinationField("device", false);
-    } else if (has(QStringLiteral("ledgreen"))) {
+    } else if (has(QLatin1String(device))) {
+        destinationField(device, false);
+    } else if (has(QLatin1String(ledGreen))) {
         result.insert(key, textReading(old + QLatin1String("LED_Menu_Green")));
-    } else if (has(QStringLiteral("ledred"))) {
+    } else if (has(QLatin1String(ledRed))) {
         result.insert(key, textReading(old + QLatin1String("LED_Menu_Red")));
-    } else if (has(QStringLiteral("displaylinked"))) {
+    } else if (has(QLatin1String(displayLinked))) {
         result.insert(key, integerReading(old + QLatin1String("Radio_Button")));
     }
 }

@@ -50,5 +50,7 @@ private:
     int integerReading(const QString &oldName);
     void convertKeyField(const QString &key, int pad, PresetMap &result);
     void convertModlineField(const QString &key, int pad, int modline, PresetMap &result);
-    void buildDefaultsForMode();
+    // The store's default builders run for the mode over what their map holds; the result is
+    // handed over and the store's map left empty.
+    PresetMap takeDefaultsForMode();
 };

@@ -24,24 +24,7 @@ inline constexpr char oldStandaloneFile[] = "/standalone/SA_Trevalon.json";
 
 inline constexpr char settingDefaultDir[] = "default_dir";
 
-inline constexpr char presetNameKey[] = "preset_name";
-inline constexpr char presetDisplayNameKey[] = "preset_displayname";
-inline constexpr char enableMarker[] = "_enable";
-inline constexpr char deviceMarker[] = "_device";
-
-// Device names as they appear in modline "device" values.
-inline constexpr char deviceShare[] = "Trevalon Share";
-inline constexpr char deviceUsbMidi[] = "Trevalon USB MIDI";
-inline constexpr char deviceOldPort1[] = "TVCOM Port 1";
-inline constexpr char deviceExpander[] = "Trevalon Expander";
-inline constexpr char deviceTrsOut[] = "Trevalon TRS MIDI Out";
-inline constexpr char deviceCvOut[] = "Trevalon CV Out";
-
 inline constexpr int standaloneModlineLimit = 50;
-// Preset numbers 0 to 999 have a key; a mode holds no more.
-inline constexpr int maxPresets = 1000;
-inline constexpr int keyCount = 10;
-inline constexpr int modlinesPerKey = 6;
 inline constexpr int initialHardwareRevision = 3;
 
 inline constexpr char modlineLimitWarning[] =

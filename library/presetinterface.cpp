@@ -6,6 +6,8 @@
 #include "library/librarylog.h"
 #include "library/presetrules.h"
 #include "library/presetschema.h"
+#include "preset/presetcv.h"
+#include "preset/presetkeys.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <utility>
 
 using namespace LibraryConstants;
 
@@ -28,7 +32,6 @@ QString dataFolder()
 PresetInterface::PresetInterface(QWidget *parent, const std::vector<QComboBox *> &boxes)
     : QWidget(parent)
     , hardwareRevision(initialHardwareRevision)
-    , currentPresetNum(-1)
     , cvBoxes(boxes)
 {
     qDebug("------------ [PRESETS SETUP] ---------------------------------------------------");
@@ -153,8 +156,7 @@ void PresetInterface::slotReadJSON()
         QFile onDisk(presetFilePath);
         keepUnreadableFile(presetFilePath, onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes, parsed.error);
     }
-    savedMasterMap = parsed.map;
-    workingMasterMap = savedMasterMap;
+    loadPresets(parsed.map);
 }
 
 void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &bytes, const QString &reason)
@@ -200,13 +202,13 @@ bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 
 QString PresetInterface::slotGetPresetStringFromInt(int n) const
 {
-    return PresetSchema::presetKey(n);
+    return PresetKeys::presetKey(n);
 }
 
 int PresetInterface::slotGetNumPresetsInJson() const
 {
     int count = 0;
-    for (auto it = workingMasterMap.cbegin(); it != workingMasterMap.cend(); ++it) {
+    for (auto it = m_workingMasterMap.cbegin(); it != m_workingMasterMap.cend(); ++it) {
         if (it.key().contains(QLatin1String("Preset")))
             ++count;
     }
@@ -215,18 +217,18 @@ int PresetInterface::slotGetNumPresetsInJson() const
 
 bool PresetInterface::isPresetNumber(int n) const
 {
-    return n >= 0 && n < slotGetNumPresetsInJson() && workingMasterMap.contains(slotGetPresetStringFromInt(n));
+    return n >= 0 && n < slotGetNumPresetsInJson() && m_workingMasterMap.contains(slotGetPresetStringFromInt(n));
 }
 
 bool PresetInterface::canAddPreset()
 {
-    if (slotGetNumPresetsInJson() < maxPresets)
+    if (slotGetNumPresetsInJson() < PresetKeys::maxPresets)
         return true;
     qCDebug(lcLibrary) << "preset limit reached - no preset added";
     dialogs()->warning(this, tr("Preset Limit"),
                        tr("This mode already holds %1 presets, the most it can keep.\n"
                           "Delete a preset before adding another.")
-                           .arg(maxPresets));
+                           .arg(PresetKeys::maxPresets));
     return false;
 }
 
@@ -235,40 +237,21 @@ PresetMap PresetInterface::presetMap(int n) const
     const QString key = slotGetPresetStringFromInt(n);
     if (key.isEmpty())
         return PresetMap();
-    return workingMasterMap.value(key).toMap();
+    return m_workingMasterMap.value(key).toMap();
 }
+
+// ---- the store's copies ------------------------------------------------------------------
 
 void PresetInterface::slotPopulatePresetLists()
 {
-    workingPresetList.clear();
-    savedPresetList.clear();
+    m_workingPresetList.clear();
+    m_savedPresetList.clear();
     const int n = slotGetNumPresetsInJson();
     for (int i = 0; i < n; ++i) {
         const QString key = slotGetPresetStringFromInt(i);
-        workingPresetList.append(workingMasterMap.value(key).toMap());
-        savedPresetList.append(savedMasterMap.value(key).toMap());
+        m_workingPresetList.append(m_workingMasterMap.value(key).toMap());
+        m_savedPresetList.append(m_savedMasterMap.value(key).toMap());
     }
-}
-
-void PresetInterface::populatePresetListsFromWorking()
-{
-    workingPresetList.clear();
-    savedPresetList.clear();
-    const int n = slotGetNumPresetsInJson();
-    for (int i = 0; i < n; ++i) {
-        const PresetMap working = workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
-        workingPresetList.append(working);
-        savedPresetList.append(working);
-    }
-}
-
-int PresetInterface::appendToPresetLists(const PresetMap &preset)
-{
-    const int n = int(workingPresetList.size());
-    workingPresetList.append(preset);
-    savedPresetList.append(preset);
-    slotOrderPresetsInJson();
-    return n;
 }
 
 void PresetInterface::slotOrderPresetsInJson()
@@ -276,14 +259,116 @@ void PresetInterface::slotOrderPresetsInJson()
     const int n = slotGetNumPresetsInJson();
     for (int i = 0; i < n; ++i) {
         const QString key = slotGetPresetStringFromInt(i);
-        workingMasterMap.remove(key);
-        savedMasterMap.remove(key);
+        m_workingMasterMap.remove(key);
+        m_savedMasterMap.remove(key);
     }
-    for (int i = 0; i < workingPresetList.size(); ++i) {
+    for (int i = 0; i < m_workingPresetList.size(); ++i) {
         const QString key = slotGetPresetStringFromInt(i);
-        workingMasterMap.insert(key, workingPresetList.at(i));
-        savedMasterMap.insert(key, savedPresetList.value(i));
+        m_workingMasterMap.insert(key, m_workingPresetList.at(i));
+        m_savedMasterMap.insert(key, m_savedPresetList.value(i));
     }
+}
+
+void PresetInterface::loadPresets(const MasterPresetMap &presets)
+{
+    m_savedMasterMap = presets;
+    m_workingMasterMap = presets;
+    slotPopulatePresetLists();
+}
+
+bool PresetInterface::setWorkingPreset(int n, const PresetMap &preset)
+{
+    if (!isPresetNumber(n))
+        return false;
+    m_workingMasterMap.insert(slotGetPresetStringFromInt(n), preset);
+    if (n < m_workingPresetList.size())
+        m_workingPresetList[n] = preset;
+    return true;
+}
+
+namespace {
+
+// Sets one value of the preset a map entry holds, without copying the preset unless another
+// copy shares it (then once: the copy is the entry's own from there on).
+void setValueInEntry(QVariant &entry, const QString &name, const QVariant &value)
+{
+    if (entry.typeId() != QMetaType::QVariantMap) {
+        // A hand-edited file may hold something else where a preset belongs: it becomes one.
+        PresetMap preset = entry.toMap();
+        preset.insert(name, value);
+        entry = preset;
+        return;
+    }
+    static_cast<PresetMap *>(entry.data())->insert(name, value);
+}
+
+} // namespace
+
+void PresetInterface::setWorkingValue(int n, const QString &name, const QVariant &value)
+{
+    const auto entry = m_workingMasterMap.find(slotGetPresetStringFromInt(n));
+    if (entry == m_workingMasterMap.end())
+        return;
+    setValueInEntry(entry.value(), name, value);
+    if (n < m_workingPresetList.size())
+        m_workingPresetList[n].insert(name, value);
+}
+
+void PresetInterface::revertWorkingPreset(int n)
+{
+    const QString key = slotGetPresetStringFromInt(n);
+    const QVariant saved = m_savedMasterMap.value(key);
+    m_workingMasterMap.insert(key, saved);
+    if (n < m_workingPresetList.size())
+        m_workingPresetList[n] = saved.toMap();
+}
+
+int PresetInterface::appendPreset(const PresetMap &preset)
+{
+    slotPopulatePresetLists();
+    const int n = int(m_workingPresetList.size());
+    m_workingPresetList.append(preset);
+    m_savedPresetList.append(preset);
+    slotOrderPresetsInJson();
+    return n;
+}
+
+int PresetInterface::appendPresetSavingEdits(const PresetMap &preset)
+{
+    m_workingPresetList.clear();
+    m_savedPresetList.clear();
+    const int count = slotGetNumPresetsInJson();
+    for (int i = 0; i < count; ++i) {
+        const PresetMap working = m_workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
+        m_workingPresetList.append(working);
+        m_savedPresetList.append(working);
+    }
+    const int n = int(m_workingPresetList.size());
+    m_workingPresetList.append(preset);
+    m_savedPresetList.append(preset);
+    slotOrderPresetsInJson();
+    return n;
+}
+
+void PresetInterface::removePreset(int n)
+{
+    // Renumbering goes by the lists: they are taken from the maps first, as appendPreset does.
+    slotPopulatePresetLists();
+    if (n < 0 || n >= m_workingPresetList.size())
+        return;
+    m_savedPresetList.removeAt(n);
+    m_workingPresetList.removeAt(n);
+    slotOrderPresetsInJson();
+}
+
+PresetMap PresetInterface::defaultPreset(PresetSchema::Mode mode) const
+{
+    return PresetSchema::defaults(mode, hardwareRevision);
+}
+
+PresetMap PresetInterface::takeDefaultPresetMap()
+{
+    return std::exchange(m_defaultPresetMap, PresetMap());
 }
 
 void PresetInterface::slotPopulatePresetMenu(QComboBox *presetMenu)
@@ -295,8 +380,8 @@ void PresetInterface::slotPopulatePresetMenu(QComboBox *presetMenu)
     presetMenu->clear();
     const int n = slotGetNumPresetsInJson();
     for (int i = 0; i < n; ++i) {
-        const PresetMap preset = workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
-        presetMenu->addItem(preset.value(QLatin1String(presetNameKey)).toString(), 0);
+        const PresetMap preset = m_workingMasterMap.value(slotGetPresetStringFromInt(i)).toMap();
+        presetMenu->addItem(preset.value(QLatin1String(PresetKeys::presetName)).toString(), 0);
     }
     connect(presetMenu, &QComboBox::currentIndexChanged, this, &PresetInterface::slotRecallPreset);
     emit signalPopulateSetlistMenus(presetMenu);
@@ -310,12 +395,12 @@ void PresetInterface::slotPopulateSetlistMenus()
 
 void PresetInterface::slotConstructDefaultStandaloneMap()
 {
-    PresetSchema::build(defaultPresetMap, PresetSchema::Mode::Standalone, hardwareRevision);
+    PresetSchema::build(m_defaultPresetMap, PresetSchema::Mode::Standalone, hardwareRevision);
 }
 
 void PresetInterface::slotConstructDefaultHostedMap()
 {
-    PresetSchema::build(defaultPresetMap, PresetSchema::Mode::Hosted, hardwareRevision);
+    PresetSchema::build(m_defaultPresetMap, PresetSchema::Mode::Hosted, hardwareRevision);
 }
 
 // ---- recall, edits and dirty state --------------------------------------------------------
@@ -323,22 +408,20 @@ void PresetInterface::slotConstructDefaultHostedMap()
 void PresetInterface::slotStoreValue(QString name, QVariant value, int presetNum)
 {
     if (presetNum == -1)
-        presetNum = currentPresetNum;
+        presetNum = m_currentPresetNum;
     if (!isPresetNumber(presetNum))
         return;
-    const QString key = slotGetPresetStringFromInt(presetNum);
-    PresetMap preset = workingMasterMap.value(key).toMap();
-    preset.insert(name, value);
-    workingMasterMap.insert(key, preset);
+    // In place: this runs on every edit, and a preset holds some 1,600 values.
+    setWorkingValue(presetNum, name, value);
 }
 
 void PresetInterface::slotCheckSaveState()
 {
     bool dirty = false;
-    if (isPresetNumber(currentPresetNum)) {
-        const QString key = slotGetPresetStringFromInt(currentPresetNum);
-        const PresetMap working = workingMasterMap.value(key).toMap();
-        const PresetMap saved = savedMasterMap.value(key).toMap();
+    if (isPresetNumber(m_currentPresetNum)) {
+        const QString key = slotGetPresetStringFromInt(m_currentPresetNum);
+        const PresetMap working = m_workingMasterMap.value(key).toMap();
+        const PresetMap saved = m_savedMasterMap.value(key).toMap();
         // Both maps are sorted by key: one walk through each finds every saved value.
         auto savedIt = saved.cbegin();
         for (auto it = working.cbegin(); it != working.cend(); ++it) {
@@ -358,19 +441,19 @@ void PresetInterface::slotCheckSaveState()
 
 void PresetInterface::slotRecallPreset(int i)
 {
-    currentPresetNum = i;
+    m_currentPresetNum = i;
     const PresetMap preset = presetMap(i);
-    emit signalRecallPreset(preset, workingMasterMap);
+    emit signalRecallPreset(preset, m_workingMasterMap);
     // The boxes stay connected: a box whose selection changes stores its text into the
     // recalled preset at once.
-    // The constructor receives the boxes in the order of PresetSchema::cvFields.
-    for (size_t n = 0; n < cvBoxes.size() && n < std::size(PresetSchema::cvFields); ++n) {
+    // The constructor receives the boxes in the order of PresetCv::fields.
+    for (size_t n = 0; n < cvBoxes.size() && n < size_t(PresetCv::fieldCount); ++n) {
         QComboBox *box = cvBoxes[n];
         if (!box)
             continue;
-        const QString key = QString::fromLatin1(PresetSchema::cvFields[n].key);
+        const QString key = PresetCv::fields[n].key();
         const QString text = preset.contains(key) ? preset.value(key).toString()
-                                                  : QString::fromLatin1(PresetSchema::cvFields[n].defaultText);
+                                                  : QString::fromLatin1(PresetCv::fields[n].presetDefault);
         box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     slotCheckSaveState();
@@ -391,15 +474,15 @@ void PresetInterface::slotCVBoxChanged()
         || qstrcmp(origin->metaObject()->className(), "QComboBox") != 0)
         return;
     auto *box = static_cast<QComboBox *>(origin);
-    slotStoreValue(box->objectName(), box->currentText(), currentPresetNum);
+    slotStoreValue(box->objectName(), box->currentText(), m_currentPresetNum);
     slotCheckSaveState();
 }
 
 void PresetInterface::slotModlineWarning(QString parameterName)
 {
-    if (!isPresetNumber(currentPresetNum))
+    if (!isPresetNumber(m_currentPresetNum))
         return;
-    if (PresetRules::countActiveModlines(presetMap(currentPresetNum)) <= standaloneModlineLimit)
+    if (PresetRules::countActiveModlines(presetMap(m_currentPresetNum)) <= standaloneModlineLimit)
         return;
     emit signalDisableModline(parameterName);
     emit signalModlineWarning(QString::fromLatin1(modlineLimitWarning));
@@ -409,13 +492,13 @@ void PresetInterface::slotModlineWarning(QString parameterName)
 
 void PresetInterface::slotSavePreset()
 {
-    if (!isPresetNumber(currentPresetNum))
+    if (!isPresetNumber(m_currentPresetNum))
         return;
-    const QString key = slotGetPresetStringFromInt(currentPresetNum);
-    savedMasterMap.insert(key, workingMasterMap.value(key).toMap());
-    qCDebug(lcLibrary) << "update with this preset" << currentPresetNum;
+    const QString key = slotGetPresetStringFromInt(m_currentPresetNum);
+    m_savedMasterMap.insert(key, m_workingMasterMap.value(key).toMap());
+    qCDebug(lcLibrary) << "update with this preset" << m_currentPresetNum;
     slotCheckSaveState();
-    slotWriteJSON(savedMasterMap);
+    slotWriteJSON(m_savedMasterMap);
     slotPopulatePresetLists();
 }
 
@@ -423,56 +506,50 @@ void PresetInterface::slotSavePresetAs(QString presetName)
 {
     const int count = slotGetNumPresetsInJson();
     qCDebug(lcLibrary).noquote() << "Save As: " + presetName << count;
-    if (!isPresetNumber(currentPresetNum)) {
+    if (!isPresetNumber(m_currentPresetNum)) {
         qCDebug(lcLibrary) << "Save As: no current preset to copy";
         return;
     }
     if (!canAddPreset())
         return;
-    slotPopulatePresetLists();
-    PresetMap copy = workingPresetList.value(currentPresetNum);
-    copy.insert(QString::fromLatin1(presetNameKey), presetName);
-    appendToPresetLists(copy);
-    const QString key = slotGetPresetStringFromInt(currentPresetNum);
-    workingMasterMap.insert(key, savedMasterMap.value(key));
-    slotRecallPreset(currentPresetNum);
-    slotWriteJSON(savedMasterMap);
+    PresetMap copy = presetMap(m_currentPresetNum);
+    copy.insert(QString::fromLatin1(PresetKeys::presetName), presetName);
+    appendPreset(copy);
+    revertWorkingPreset(m_currentPresetNum);
+    slotRecallPreset(m_currentPresetNum);
+    slotWriteJSON(m_savedMasterMap);
     emit signalAddRemovePreset();
     emit signalPresetMenu(slotGetNumPresetsInJson() - 1);
 }
 
 void PresetInterface::slotDeletePreset()
 {
-    if (!isPresetNumber(currentPresetNum))
+    if (!isPresetNumber(m_currentPresetNum))
         return;
-    // Rebuilt first, so the other presets keep the edits made since the last rebuild.
-    slotPopulatePresetLists();
-    savedPresetList.removeAt(currentPresetNum);
-    workingPresetList.removeAt(currentPresetNum);
-    if (currentPresetNum > savedPresetList.size() - 1)
-        currentPresetNum = int(savedPresetList.size()) - 1;
-    slotOrderPresetsInJson();
-    slotWriteJSON(savedMasterMap);
+    removePreset(m_currentPresetNum);
+    if (m_currentPresetNum > m_savedPresetList.size() - 1)
+        m_currentPresetNum = int(m_savedPresetList.size()) - 1;
+    slotWriteJSON(m_savedMasterMap);
     emit signalAddRemovePreset();
     emit signalPresetMenu(0);
 }
 
 void PresetInterface::slotRevertPreset()
 {
-    const QString key = slotGetPresetStringFromInt(currentPresetNum);
-    if (!isPresetNumber(currentPresetNum) || !savedMasterMap.contains(key))
+    const QString key = slotGetPresetStringFromInt(m_currentPresetNum);
+    if (!isPresetNumber(m_currentPresetNum) || !m_savedMasterMap.contains(key))
         return;
-    workingMasterMap.insert(key, savedMasterMap.value(key));
-    slotRecallPreset(currentPresetNum);
+    revertWorkingPreset(m_currentPresetNum);
+    slotRecallPreset(m_currentPresetNum);
 }
 
 // ---- single-preset export and import ------------------------------------------------------
 
 void PresetInterface::slotExportPreset()
 {
-    PresetMap copy = presetMap(currentPresetNum);
+    PresetMap copy = presetMap(m_currentPresetNum);
     const QString start = QStringLiteral("%1/%2").arg(settingsValue(QLatin1String(settingDefaultDir)).toString(),
-                                                      copy.value(QLatin1String(presetNameKey)).toString());
+                                                      copy.value(QLatin1String(PresetKeys::presetName)).toString());
     const QString fileName =
         dialogs()->saveFileName(this, tr(exportCaption), start, tr(singlePresetFilter));
     if (fileName.isEmpty())
@@ -482,7 +559,7 @@ void PresetInterface::slotExportPreset()
     QString name = chosen.fileName();
     name.remove(QLatin1String(singlePresetExtension), Qt::CaseSensitive);
     qCDebug(lcLibrary).noquote() << QStringLiteral("filename: %1").arg(name);
-    copy.insert(QString::fromLatin1(presetNameKey), name);
+    copy.insert(QString::fromLatin1(PresetKeys::presetName), name);
     qCDebug(lcLibrary) << "open";
     qCDebug(lcLibrary) << "jsonDoc";
     // The new content replaces the old file whole once written, in place of emptying it first.
@@ -529,7 +606,7 @@ void PresetInterface::slotImportPreset()
     if (!readSinglePresetFile(fileName, &imported))
         return;
 
-    defaultPresetMap.clear();
+    PresetMap defaults;
     if (mode == QLatin1String(modeStandalone)) {
         const int active = PresetRules::countActiveModlines(imported);
         qCDebug(lcLibrary) << "Number of Key Modlines enabled:" << active;
@@ -537,22 +614,21 @@ void PresetInterface::slotImportPreset()
             emit signalModlineWarning(QString::fromLatin1(importLimitWarning));
             return;
         }
-        slotConstructDefaultStandaloneMap();
+        defaults = defaultPreset(PresetSchema::Mode::Standalone);
     } else if (mode == QLatin1String(modeHosted)) {
-        slotConstructDefaultHostedMap();
+        defaults = defaultPreset(PresetSchema::Mode::Hosted);
     } else {
         return;
     }
 
     const PresetMap extra =
-        PresetRules::conform(imported, defaultPresetMap, mode, PresetRules::DeviceTable::SinglePresetImport);
+        PresetRules::conform(imported, defaults, mode, PresetRules::DeviceTable::SinglePresetImport);
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         qCDebug(lcLibrary) << "From slotImportPreset - This was EXTRA:" << it.key() << it.value();
 
     // The file written below holds the unsaved edits of the whole mode.
-    populatePresetListsFromWorking();
-    const int n = appendToPresetLists(imported);
-    slotWriteJSON(savedMasterMap);
+    const int n = appendPresetSavingEdits(imported);
+    slotWriteJSON(m_savedMasterMap);
     emit signalAddRemovePreset();
     emit signalPresetMenu(n);
 }

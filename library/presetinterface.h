@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/presetschema.h"
 #include "library/presettypes.h"
 
 #include <QList>
@@ -21,6 +22,14 @@ class PresetInterface : public QWidget
 {
     Q_OBJECT
 
+    // The store's copies, declared before the read-only views of them below.
+    MasterPresetMap m_savedMasterMap;
+    QList<PresetMap> m_savedPresetList;
+    MasterPresetMap m_workingMasterMap;
+    QList<PresetMap> m_workingPresetList;
+    PresetMap m_defaultPresetMap;
+    int m_currentPresetNum = -1;
+
 public:
     PresetInterface(QWidget *parent, const std::vector<QComboBox *> &cvBoxes);
     ~PresetInterface() override;
@@ -36,28 +45,51 @@ public:
     QVariant settingsValue(const QString &key) const;
     void setSettingsValue(const QString &key, const QVariant &value);
 
-    // Fills both preset lists from the working presets, so that renumbering makes every
-    // preset's saved state its working state (the imports write the whole mode as edited).
-    void populatePresetListsFromWorking();
-    // Appends preset to both preset lists (filled by the caller first) and renumbers the maps
-    // from them; returns the new preset's number. Nothing is written.
-    int appendToPresetLists(const PresetMap &preset);
     // True when n is the number of a preset of the mode (0 up to the count minus 1, with an entry).
     bool isPresetNumber(int n) const;
     // False, with a debug line and a message box, when the mode already holds the most presets
     // a mode can number; every operation that adds a preset asks first.
     bool canAddPreset();
 
-    // Members that the main window, copy and paste and the old-preset import use directly.
+    // ---- the store's copies: read them here, change them only through the operations below ----
+    //
+    // The presets of the mode as saved in its file and as edited, by key ("Preset_000") and in
+    // number order; the default preset the builders left; the current preset's number. Every
+    // operation keeps the copies in step: both maps hold the preset numbers 0 to n - 1 with no
+    // gap, and list i is entry i of its map. (A file whose numbering has a gap is kept as it
+    // reads; renumbering leaves the keys beyond the count where they are.)
+    const MasterPresetMap &savedMasterMap = m_savedMasterMap;
+    const QList<PresetMap> &savedPresetList = m_savedPresetList;
+    const MasterPresetMap &workingMasterMap = m_workingMasterMap;
+    const QList<PresetMap> &workingPresetList = m_workingPresetList;
+    const PresetMap &defaultPresetMap = m_defaultPresetMap;
+    const int &currentPresetNum = m_currentPresetNum;
+
+    // Every preset of the mode, saved and working alike, as a read of the preset file finds
+    // them; every unsaved edit is dropped.
+    void loadPresets(const MasterPresetMap &presets);
+    // Replaces the working copy of preset n; false, changing nothing, when n names no preset.
+    bool setWorkingPreset(int n, const PresetMap &preset);
+    // Appends preset behind the others, saved and working alike, and returns its number.
+    // Nothing is written.
+    int appendPreset(const PresetMap &preset);
+    // The same, after every preset's working copy has become its saved state: the imports write
+    // the whole mode as edited.
+    int appendPresetSavingEdits(const PresetMap &preset);
+    // Removes preset n from both copies; the presets behind it move up one number. Nothing is
+    // written, and the current number stays.
+    void removePreset(int n);
+    // The mode's default preset for the current hardware revision; defaultPresetMap stays as it is.
+    PresetMap defaultPreset(PresetSchema::Mode mode) const;
+    // Hands over what the default builders left in defaultPresetMap (they build into what it
+    // holds) and empties it.
+    PresetMap takeDefaultPresetMap();
+
+    // The mode (set by slotSetMode), the hardware revision the main window writes for the
+    // default builders, the path of the mode's preset file and the main form's CV boxes.
     QString mode;
     int hardwareRevision;
-    MasterPresetMap savedMasterMap;
-    QList<PresetMap> savedPresetList;
-    MasterPresetMap workingMasterMap;
-    QList<PresetMap> workingPresetList;
-    PresetMap defaultPresetMap;
     QString presetFilePath;
-    int currentPresetNum;
     std::vector<QComboBox *> cvBoxes;
 
 signals:
@@ -99,6 +131,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Changes one value of working preset n where it lies, in its map and its list.
+    void setWorkingValue(int n, const QString &name, const QVariant &value);
+    // The working copy of preset n becomes its saved state again.
+    void revertWorkingPreset(int n);
     void seedPresetFile(const QString &dataFolder, const char *fileName, const char *source, bool hosted);
     void keepUnreadableFile(const QString &path, const QByteArray &bytes, const QString &reason);
     bool readSinglePresetFile(const QString &path, PresetMap *preset);

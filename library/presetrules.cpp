@@ -1,17 +1,29 @@
 #include "library/presetrules.h"
 
 #include "library/libraryconstants.h"
+#include "preset/presetkeys.h"
 
 namespace PresetRules {
 
 using namespace LibraryConstants;
 
+namespace {
+
+// A key that holds "_" and a modline field name belongs to that field of some modline.
+QString fieldMarker(const char *field)
+{
+    return QStringLiteral("_") + QLatin1String(field);
+}
+
+} // namespace
+
 int countActiveModlines(const PresetMap &preset)
 {
     const QVariant on(true);
+    const QString enableMarker = fieldMarker(PresetField::enable);
     int count = 0;
     for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
-        if (it.key().contains(QLatin1String(enableMarker)) && it.value() == on)
+        if (it.key().contains(enableMarker) && it.value() == on)
             ++count;
     }
     return count;
@@ -23,23 +35,24 @@ QVariant translateDevice(const QVariant &value, const QString &mode, DeviceTable
         return value;
     const QString text = value.toString();
     if (mode == QLatin1String(modeHosted)) {
-        if (text == QLatin1String(deviceUsbMidi) || text == QLatin1String(deviceOldPort1))
-            return QString::fromLatin1(deviceShare);
+        if (text == QLatin1String(PresetDevice::usbMidi) || text == QLatin1String(PresetDevice::oldPort1))
+            return QString::fromLatin1(PresetDevice::share);
     } else if (mode == QLatin1String(modeStandalone)) {
-        if (text == QLatin1String(deviceShare)
-            || (table == DeviceTable::Paste && text == QLatin1String(deviceOldPort1)))
-            return QString::fromLatin1(deviceUsbMidi);
+        if (text == QLatin1String(PresetDevice::share)
+            || (table == DeviceTable::Paste && text == QLatin1String(PresetDevice::oldPort1)))
+            return QString::fromLatin1(PresetDevice::usbMidi);
     }
     return value;
 }
 
 PresetMap conform(PresetMap &preset, const PresetMap &defaults, const QString &mode, DeviceTable table)
 {
+    const QString deviceMarker = fieldMarker(PresetField::device);
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         auto entry = preset.find(it.key());
         if (entry == preset.end())
             entry = preset.insert(it.key(), it.value());
-        if (it.key().contains(QLatin1String(deviceMarker)))
+        if (it.key().contains(deviceMarker))
             entry.value() = translateDevice(entry.value(), mode, table);
     }
     PresetMap removed;

@@ -1,17 +1,13 @@
 #include "library/presetschema.h"
 
-#include "library/libraryconstants.h"
+#include "preset/presetcv.h"
+#include "preset/presetkeys.h"
 
 namespace PresetSchema {
 
-const CvField cvFields[8] = {
-    {"cv1_sources", "Keys/USB", true}, {"cv1_control", "Mod Wheel", false},
-    {"cv1_ch", "Ch. 1", false},        {"cv1_notes", "Gate", false},
-    {"cv2_sources", "Keys/USB", true}, {"cv2_control", "Pitch Bend", false},
-    {"cv2_ch", "Ch. 1", false},        {"cv2_notes", "Pitch", false},
-};
-
 namespace {
+
+using namespace PresetField;
 
 struct Field
 {
@@ -25,29 +21,29 @@ struct Field
 const QList<Field> &modlineFields()
 {
     static const QList<Field> fields = {
-        {"enable", 0, 0, false},
-        {"initvalue", 0, 0, true},
-        {"initmode", QStringLiteral("None"), QStringLiteral("None"), true},
-        {"source", QStringLiteral("None"), QStringLiteral("None"), false},
-        {"gain", 1.0, 1.0, false},
-        {"offset", 0, 0, false},
-        {"table", QStringLiteral("Linear"), QStringLiteral("Linear"), false},
-        {"min", 0, 0, false},
-        {"max", 127, 127, false},
-        {"slew", 0, 0, false},
-        {"delay", 0, 0, true},
-        {"destination", QStringLiteral("None"), QStringLiteral("None"), false},
-        {"note", 60, 60, false},
-        {"velocity", 127, 127, false},
-        {"cc", 60, 1, false},
-        {"bankmsb", 0, 0, false},
-        {"mmcid", 0, 0, false},
-        {"mmcfunction", QStringLiteral("Stop"), QStringLiteral("Stop"), false},
-        {"channel", 1, 1, false},
-        {"oscroute", QStringLiteral(""), QStringLiteral(""), false},
-        {"ledgreen", QStringLiteral("None"), QVariant(), false},
-        {"ledred", QStringLiteral("None"), QVariant(), false},
-        {"displaylinked", 0, 0, false},
+        {enable, 0, 0, false},
+        {initValue, 0, 0, true},
+        {initMode, QStringLiteral("None"), QStringLiteral("None"), true},
+        {source, QStringLiteral("None"), QStringLiteral("None"), false},
+        {gain, 1.0, 1.0, false},
+        {offset, 0, 0, false},
+        {table, QStringLiteral("Linear"), QStringLiteral("Linear"), false},
+        {min, 0, 0, false},
+        {max, 127, 127, false},
+        {slew, 0, 0, false},
+        {delay, 0, 0, true},
+        {destination, QStringLiteral("None"), QStringLiteral("None"), false},
+        {note, 60, 60, false},
+        {velocity, 127, 127, false},
+        {cc, 60, 1, false},
+        {bankMsb, 0, 0, false},
+        {mmcId, 0, 0, false},
+        {mmcFunction, QStringLiteral("Stop"), QStringLiteral("Stop"), false},
+        {channel, 1, 1, false},
+        {oscRoute, QStringLiteral(""), QStringLiteral(""), false},
+        {ledGreen, QStringLiteral("None"), QVariant(), false},
+        {ledRed, QStringLiteral("None"), QVariant(), false},
+        {displayLinked, 0, 0, false},
     };
     return fields;
 }
@@ -60,67 +56,41 @@ QString keyName(int key)
 
 } // namespace
 
-QString presetKey(int n)
-{
-    if (n < 10)
-        return QStringLiteral("Preset_00%1").arg(n);
-    if (n < 100)
-        return QStringLiteral("Preset_0%1").arg(n);
-    if (n < LibraryConstants::maxPresets)
-        return QStringLiteral("Preset_%1").arg(n);
-    return QString();
-}
-
-QString keyModlinePrefix(int key, int modline)
-{
-    return QStringLiteral("key%1_modline%2_").arg(key).arg(modline);
-}
-
-QString navModlinePrefix(int modline)
-{
-    return QStringLiteral("nav_modline%1_").arg(modline);
-}
-
-QString keyFieldPrefix(int key)
-{
-    return QStringLiteral("%1_key_").arg(key);
-}
-
 void build(PresetMap &map, Mode mode, int hardwareRevision)
 {
-    using namespace LibraryConstants;
+    using namespace PresetKeys;
     const bool hosted = mode == Mode::Hosted;
-    const QString navDevice = QString::fromLatin1(hardwareRevision == 3 ? deviceTrsOut : deviceExpander);
-    const QString keyDevice = QString::fromLatin1(hosted ? deviceShare : deviceUsbMidi);
+    const QString navDevice =
+        QString::fromLatin1(hardwareRevision == 3 ? PresetDevice::trsMidiOut : PresetDevice::expander);
+    const QString keyDevice = QString::fromLatin1(hosted ? PresetDevice::share : PresetDevice::usbMidi);
 
-    map.insert(QString::fromLatin1(presetNameKey), QStringLiteral("Default Preset"));
-    map.insert(QString::fromLatin1(presetDisplayNameKey), QStringLiteral("DFLT"));
+    map.insert(QString::fromLatin1(presetName), QStringLiteral("Default Preset"));
+    map.insert(QString::fromLatin1(presetDisplayName), QStringLiteral("DFLT"));
 
-    for (const CvField &cv : cvFields) {
+    for (const PresetCv::Field &cv : PresetCv::fields) {
         if (!hosted || !cv.standaloneOnly)
-            map.insert(QString::fromLatin1(cv.key), QString::fromLatin1(cv.defaultText));
+            map.insert(cv.key(), QString::fromLatin1(cv.presetDefault));
     }
 
     for (int key = 1; key <= keyCount; ++key) {
-        const QString prefix = keyFieldPrefix(key);
-        map.insert(prefix + QLatin1String("name"), keyName(key));
-        map.insert(prefix + QLatin1String("displaymode"), QStringLiteral("None"));
-        map.insert(prefix + QLatin1String("prefix"), QStringLiteral(""));
+        map.insert(keyField(key, QLatin1String(PresetField::name)), keyName(key));
+        map.insert(keyField(key, QLatin1String(displayMode)), QStringLiteral("None"));
+        map.insert(keyField(key, QLatin1String(prefix)), QStringLiteral(""));
         if (hosted) {
-            map.insert(prefix + QLatin1String("counter_min"), 0);
-            map.insert(prefix + QLatin1String("counter_max"), 127);
-            map.insert(prefix + QLatin1String("counter_wrap"), 1);
+            map.insert(keyField(key, QLatin1String(counterMin)), 0);
+            map.insert(keyField(key, QLatin1String(counterMax)), 127);
+            map.insert(keyField(key, QLatin1String(counterWrap)), 1);
         }
     }
 
-    map.insert(QStringLiteral("nav_name"), keyName(1));
-    map.insert(QStringLiteral("nav_displaymode"), QStringLiteral("None"));
-    map.insert(QStringLiteral("nav_modlinemode"), 1);
-    map.insert(QStringLiteral("nav_prefix"), QStringLiteral(""));
+    map.insert(navField(QLatin1String(PresetField::name)), keyName(1));
+    map.insert(navField(QLatin1String(displayMode)), QStringLiteral("None"));
+    map.insert(navField(QLatin1String(modlineMode)), 1);
+    map.insert(navField(QLatin1String(prefix)), QStringLiteral(""));
     if (hosted) {
-        map.insert(QStringLiteral("nav_counter_min"), 0);
-        map.insert(QStringLiteral("nav_counter_max"), 127);
-        map.insert(QStringLiteral("nav_counter_wrap"), 1);
+        map.insert(navField(QLatin1String(counterMin)), 0);
+        map.insert(navField(QLatin1String(counterMax)), 127);
+        map.insert(navField(QLatin1String(counterWrap)), 1);
     }
 
     for (const Field &field : modlineFields()) {
@@ -130,16 +100,16 @@ void build(PresetMap &map, Mode mode, int hardwareRevision)
         for (int modline = 1; modline <= modlinesPerKey; ++modline) {
             if (field.keyModlineDefault.isValid()) {
                 for (int key = 1; key <= keyCount; ++key)
-                    map.insert(keyModlinePrefix(key, modline) + name, field.keyModlineDefault);
+                    map.insert(keyModline(key, modline, name), field.keyModlineDefault);
             }
             if (field.navModlineDefault.isValid())
-                map.insert(navModlinePrefix(modline) + name, field.navModlineDefault);
+                map.insert(navModline(modline, name), field.navModlineDefault);
         }
     }
     for (int modline = 1; modline <= modlinesPerKey; ++modline) {
         for (int key = 1; key <= keyCount; ++key)
-            map.insert(keyModlinePrefix(key, modline) + QLatin1String("device"), keyDevice);
-        map.insert(navModlinePrefix(modline) + QLatin1String("device"), navDevice);
+            map.insert(keyModline(key, modline, QLatin1String(device)), keyDevice);
+        map.insert(navModline(modline, QLatin1String(device)), navDevice);
     }
 }
 

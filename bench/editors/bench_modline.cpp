@@ -9,6 +9,7 @@
 #include "engine/manualclock.h"
 #include "bench/support/allocationcounter.h"
 #include "bench/support/widgetbenchmain.h"
+#include "preset/presetkeys.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +20,12 @@ namespace {
 
 QVariantMap ccPreset(int key, int modline, const QString &source)
 {
-    const QString p = QStringLiteral("key%1_modline%2_").arg(key + 1).arg(modline + 1);
-    return {{p + "enable", 1},      {p + "source", source}, {p + "gain", 1.0},        {p + "offset", 0},
-            {p + "table", "Sine"},  {p + "min", 0},         {p + "max", 127},         {p + "slew", 0},
-            {p + "delay", 0},       {p + "destination", "CC"}, {p + "cc", 7},        {p + "channel", 1},
-            {p + "device", "Trevalon Share"}};
+    namespace F = PresetField;
+    const QString p = PresetKeys::keyModlinePrefix(key + 1, modline + 1);
+    return {{p + F::enable, 1},      {p + F::source, source}, {p + F::gain, 1.0},        {p + F::offset, 0},
+            {p + F::table, "Sine"},  {p + F::min, 0},         {p + F::max, 127},         {p + F::slew, 0},
+            {p + F::delay, 0},       {p + F::destination, "CC"}, {p + F::cc, 7},        {p + F::channel, 1},
+            {p + F::device, PresetDevice::share}};
 }
 
 void makeHosted(Modline &row)

@@ -14,6 +14,7 @@
 #include "engine/manualclock.h"
 #include "engine/midiformatoutput.h"
 #include "bench/support/widgetbenchmain.h"
+#include "preset/presetkeys.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,12 +35,13 @@ QVariantMap rowPreset(int key, int row)
     static const char *const sources[] = {"Pressure Live", "X Live", "Y Live", "Pressure Live", "Y Live", "X Live"};
     static const char *const green[] = {"True", "Flash True", "Blink False", "True", "None", "None"};
     static const char *const red[] = {"Flash Fast True", "False", "True", "None", "Blink True", "None"};
-    const QString p = QStringLiteral("key%1_modline%2_").arg(key + 1).arg(row + 1);
-    return {{p + "enable", 1},          {p + "source", sources[row]}, {p + "gain", 1.0},
-            {p + "offset", 0},          {p + "table", "Linear"},      {p + "min", 0},
-            {p + "max", 127},           {p + "slew", 0},              {p + "delay", 0},
-            {p + "destination", "CC"},  {p + "cc", 20 + row},         {p + "channel", key + 1},
-            {p + "device", "Trevalon Share"}, {p + "ledgreen", green[row]}, {p + "ledred", red[row]}};
+    namespace F = PresetField;
+    const QString p = PresetKeys::keyModlinePrefix(key + 1, row + 1);
+    return {{p + F::enable, 1},          {p + F::source, sources[row]}, {p + F::gain, 1.0},
+            {p + F::offset, 0},          {p + F::table, "Linear"},      {p + F::min, 0},
+            {p + F::max, 127},           {p + F::slew, 0},              {p + F::delay, 0},
+            {p + F::destination, "CC"},  {p + F::cc, 20 + row},         {p + F::channel, key + 1},
+            {p + F::device, PresetDevice::share}, {p + F::ledGreen, green[row]}, {p + F::ledRed, red[row]}};
 }
 
 // Plays the main window: the ten keys in hosted mode wired as its wiring function wires them,

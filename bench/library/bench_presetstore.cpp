@@ -21,11 +21,11 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 void fill(int presets)
 {
     const PresetMap preset = PresetSchema::defaults(PresetSchema::Mode::Hosted, 3);
-    store->workingMasterMap.clear();
+    MasterPresetMap master;
     for (int i = 0; i < presets; ++i)
-        store->workingMasterMap.insert(store->slotGetPresetStringFromInt(i), preset);
-    store->savedMasterMap = store->workingMasterMap;
-    store->currentPresetNum = 0;
+        master.insert(store->slotGetPresetStringFromInt(i), preset);
+    store->loadPresets(master);
+    store->slotRecallPreset(0);
 }
 
 void BM_DirtyCheckClean(benchmark::State &state)

@@ -4,6 +4,7 @@
 #include "basic/sysexcomposer.h"
 #include "device/controllerprotocol.h"
 #include "image/compiler/presetimagecompiler.h"
+#include "preset/basicpresetkeys.h"
 #include "tests/support/logcapture.h"
 
 #include <QtTest>
@@ -48,10 +49,10 @@ QVariantMap defaultMaster()
 
 QVariantMap withSlot(QVariantMap master, int slot, const QVariantMap &changes)
 {
-    QVariantMap preset = master.value(BasicPreset::slotKey(slot)).toMap();
+    QVariantMap preset = master.value(BasicKey::slotKey(slot)).toMap();
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         preset.insert(it.key(), it.value());
-    master.insert(BasicPreset::slotKey(slot), preset);
+    master.insert(BasicKey::slotKey(slot), preset);
     return master;
 }
 

@@ -149,12 +149,12 @@ void tst_BasicPreset::shippedSeedIsTheDefault()
     // The seed the build writes beside the program: ten default slots, sensitivity 1.0, backlight on.
     BasicMasterPresetMap master;
     for (int i = 0; i < slotCount; ++i)
-        master.insert(BasicPreset::slotKey(i), BasicPreset::defaultPreset());
+        master.insert(BasicKey::slotKey(i), BasicPreset::defaultPreset());
     master.insert("sensitivity", 1.0);
     master.insert("backlight", true);
     QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::shippedSeedFilePath()), BasicPreset::toJson(master));
-    QCOMPARE(BasicPreset::slotKey(0), QStringLiteral("Preset_000"));
-    QCOMPARE(BasicPreset::slotKey(9), QStringLiteral("Preset_009"));
+    QCOMPARE(BasicKey::slotKey(0), QStringLiteral("Preset_000"));
+    QCOMPARE(BasicKey::slotKey(9), QStringLiteral("Preset_009"));
 }
 
 void tst_BasicPreset::failedWriteKeepsOldFile()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preset/presetkeys.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -33,7 +35,7 @@ public:
     void enableOthers(int n)
     {
         for (int i = 0; i < n; ++i)
-            preset.insert(QStringLiteral("key%1_modline%2_enable").arg(9 + i / 6).arg(i % 6 + 1), 1);
+            preset.insert(PresetKeys::keyModline(9 + i / 6, i % 6 + 1, QLatin1String(PresetField::enable)), 1);
     }
 
 signals:

@@ -1,40 +1,51 @@
 #pragma once
 
+#include "preset/presetcv.h"
+#include "preset/presetkeys.h"
+
 #include <QString>
 #include <QVariantMap>
+
+namespace PresetFixtures {
+namespace F = PresetField;
+using namespace PresetKeys;
+} // namespace PresetFixtures
 
 // A standalone preset whose every modline (ten keys and the nav pad) is enabled, with names.
 inline QVariantMap fullPreset(const QString &name)
 {
-    QVariantMap preset{{QStringLiteral("preset_name"), name}, {QStringLiteral("preset_displayname"), name},
-                       {QStringLiteral("nav_name"), QStringLiteral("NAV")}, {QStringLiteral("nav_modlinemode"), 0}};
+    using namespace PresetFixtures;
+    QVariantMap preset{{QLatin1String(presetName), name}, {QLatin1String(presetDisplayName), name},
+                       {navField(QLatin1String(F::name)), QStringLiteral("NAV")},
+                       {navField(QLatin1String(F::modlineMode)), 0}};
     for (int key = 1; key <= 10; ++key) {
-        preset.insert(QStringLiteral("%1_key_name").arg(key), QStringLiteral("%1KEY").arg(key % 10));
-        preset.insert(QStringLiteral("%1_key_displaymode").arg(key), QStringLiteral("Always"));
+        preset.insert(keyField(key, QLatin1String(F::name)), QStringLiteral("%1KEY").arg(key % 10));
+        preset.insert(keyField(key, QLatin1String(F::displayMode)), QStringLiteral("Always"));
     }
     auto modline = [&preset](const QString &prefix, int m) {
-        preset.insert(prefix + QStringLiteral("enable"), 1);
-        preset.insert(prefix + QStringLiteral("source"), m == 1 ? QStringLiteral("Pressure Live") : QStringLiteral("Modline 1 Output"));
-        preset.insert(prefix + QStringLiteral("gain"), 1.0);
-        preset.insert(prefix + QStringLiteral("offset"), 0.0);
-        preset.insert(prefix + QStringLiteral("table"), QStringLiteral("Linear"));
-        preset.insert(prefix + QStringLiteral("min"), 0);
-        preset.insert(prefix + QStringLiteral("max"), 127);
-        preset.insert(prefix + QStringLiteral("slew"), 0);
-        preset.insert(prefix + QStringLiteral("destination"), QStringLiteral("CC"));
-        preset.insert(prefix + QStringLiteral("cc"), 20 + m);
-        preset.insert(prefix + QStringLiteral("channel"), 1);
-        preset.insert(prefix + QStringLiteral("device"), QStringLiteral("Trevalon USB MIDI"));
-        preset.insert(prefix + QStringLiteral("ledgreen"), QStringLiteral("True"));
-        preset.insert(prefix + QStringLiteral("ledred"), QStringLiteral("None"));
-        preset.insert(prefix + QStringLiteral("displaylinked"), 0);
+        preset.insert(prefix + QLatin1String(F::enable), 1);
+        preset.insert(prefix + QLatin1String(F::source),
+                      m == 1 ? QStringLiteral("Pressure Live") : QStringLiteral("Modline 1 Output"));
+        preset.insert(prefix + QLatin1String(F::gain), 1.0);
+        preset.insert(prefix + QLatin1String(F::offset), 0.0);
+        preset.insert(prefix + QLatin1String(F::table), QStringLiteral("Linear"));
+        preset.insert(prefix + QLatin1String(F::min), 0);
+        preset.insert(prefix + QLatin1String(F::max), 127);
+        preset.insert(prefix + QLatin1String(F::slew), 0);
+        preset.insert(prefix + QLatin1String(F::destination), QStringLiteral("CC"));
+        preset.insert(prefix + QLatin1String(F::cc), 20 + m);
+        preset.insert(prefix + QLatin1String(F::channel), 1);
+        preset.insert(prefix + QLatin1String(F::device), QStringLiteral("Trevalon USB MIDI"));
+        preset.insert(prefix + QLatin1String(F::ledGreen), QStringLiteral("True"));
+        preset.insert(prefix + QLatin1String(F::ledRed), QStringLiteral("None"));
+        preset.insert(prefix + QLatin1String(F::displayLinked), 0);
     };
     for (int key = 1; key <= 10; ++key) {
         for (int m = 1; m <= 6; ++m)
-            modline(QStringLiteral("key%1_modline%2_").arg(key).arg(m), m);
+            modline(keyModlinePrefix(key, m), m);
     }
     for (int m = 1; m <= 6; ++m)
-        modline(QStringLiteral("nav_modline%1_").arg(m), m);
+        modline(navModlinePrefix(m), m);
     return preset;
 }
 
@@ -44,6 +55,7 @@ inline QVariantMap fullPreset(const QString &name)
 // enabled modlines. The same n always gives the same preset.
 inline QVariantMap variedPreset(int n)
 {
+    using namespace PresetFixtures;
     quint32 state = 2166136261u ^ quint32(n * 7919);
     // A small deterministic generator: the next pick among `count` choices.
     auto pick = [&state](int count) {
@@ -55,8 +67,11 @@ inline QVariantMap variedPreset(int n)
     static const char *const cvTexts[] = {"Keys/USB", "Keys", "USB", "Gate", "Pitch", "Velocity", "Pitch Bend",
                                           "Mod Wheel", "Aftertouch", "Disabled", "Ch. 1", "Ch. 9", "Ch. 16",
                                           "Off", ""};
-    static const char *const cvKeys[] = {"cv1_sources", "cv1_notes", "cv1_control", "cv1_ch",
-                                         "cv2_sources", "cv2_notes", "cv2_control", "cv2_ch"};
+    // In the order of the scene header's CV bytes.
+    static const QString cvKeys[] = {PresetCv::key(1, PresetCv::sources), PresetCv::key(1, PresetCv::notes),
+                                     PresetCv::key(1, PresetCv::control), PresetCv::key(1, PresetCv::channel),
+                                     PresetCv::key(2, PresetCv::sources), PresetCv::key(2, PresetCv::notes),
+                                     PresetCv::key(2, PresetCv::control), PresetCv::key(2, PresetCv::channel)};
     static const char *const displayModes[] = {"None", "Always", "Once", "Initial/Return", "Immed Param",
                                                "Sometimes", ""};
     static const char *const prefixes[] = {"P", "\"Q", "\"", "", "Pre", "\"\"x"};
@@ -87,76 +102,76 @@ inline QVariantMap variedPreset(int n)
         return QString::fromUtf8(list[pick(int(sizeof list / sizeof list[0]))]);
     };
 
-    QVariantMap preset{{QStringLiteral("preset_name"), QStringLiteral("Preset_%1").arg(n, 3, 10, QLatin1Char('0'))}};
+    QVariantMap preset{{QLatin1String(presetName), QStringLiteral("Preset_%1").arg(n, 3, 10, QLatin1Char('0'))}};
     if (n % 5 != 4)
-        preset.insert(QStringLiteral("preset_displayname"),
+        preset.insert(QLatin1String(presetDisplayName),
                       n % 3 == 1 ? QStringLiteral("Bühne %1 ♪").arg(n) : QStringLiteral("Scene %1").arg(n));
-    for (const char *key : cvKeys) {
+    for (const QString &key : cvKeys) {
         if (present(4))
-            preset.insert(QLatin1String(key), text(cvTexts));
+            preset.insert(key, text(cvTexts));
     }
     // Some presets enable nearly everything, so the 50-modline limit drops the last ones.
     const bool crowded = n % 4 == 2;
     auto modline = [&](const QString &prefix, bool nav) {
         if (present(8))
-            preset.insert(prefix + QStringLiteral("enable"),
+            preset.insert(prefix + QLatin1String(F::enable),
                           crowded || pick(3) != 0 ? (pick(2) ? QVariant(1) : QVariant(true))
                                                   : (pick(2) ? QVariant(0) : QVariant(false)));
         if (present(10))
-            preset.insert(prefix + QStringLiteral("source"), text(sources));
+            preset.insert(prefix + QLatin1String(F::source), text(sources));
         if (present(6))
-            preset.insert(prefix + QStringLiteral("gain"), (pick(2001) - 1000) / 64.0);
+            preset.insert(prefix + QLatin1String(F::gain), (pick(2001) - 1000) / 64.0);
         if (present(6))
-            preset.insert(prefix + QStringLiteral("offset"), pick(9) == 0 ? 40000.0 : (pick(255) - 127) / 8.0);
+            preset.insert(prefix + QLatin1String(F::offset), pick(9) == 0 ? 40000.0 : (pick(255) - 127) / 8.0);
         if (present(8))
-            preset.insert(prefix + QStringLiteral("table"), text(tables));
+            preset.insert(prefix + QLatin1String(F::table), text(tables));
         if (present(8))
-            preset.insert(prefix + QStringLiteral("min"), pick(300) - 20);
+            preset.insert(prefix + QLatin1String(F::min), pick(300) - 20);
         if (present(8))
-            preset.insert(prefix + QStringLiteral("max"), pick(320));
+            preset.insert(prefix + QLatin1String(F::max), pick(320));
         if (present(8))
-            preset.insert(prefix + QStringLiteral("slew"), pick(4) == 0 ? 2560 : pick(200));
+            preset.insert(prefix + QLatin1String(F::slew), pick(4) == 0 ? 2560 : pick(200));
         if (present(12))
-            preset.insert(prefix + QStringLiteral("destination"), text(destinations));
-        preset.insert(prefix + QStringLiteral("note"), pick(128));
-        preset.insert(prefix + QStringLiteral("velocity"), pick(130));
+            preset.insert(prefix + QLatin1String(F::destination), text(destinations));
+        preset.insert(prefix + QLatin1String(F::note), pick(128));
+        preset.insert(prefix + QLatin1String(F::velocity), pick(130));
         if (present(8))
-            preset.insert(prefix + QStringLiteral("channel"), 1 + pick(16));
-        preset.insert(prefix + QStringLiteral("transpose"), pick(49) - 24);
-        preset.insert(prefix + QStringLiteral("cc"), pick(128));
-        preset.insert(prefix + QStringLiteral("bankmsb"), pick(128));
-        preset.insert(prefix + QStringLiteral("mmcid"), pick(128));
-        preset.insert(prefix + QStringLiteral("mmcfunction"), text(mmcFunctions));
+            preset.insert(prefix + QLatin1String(F::channel), 1 + pick(16));
+        preset.insert(prefix + QLatin1String(F::transpose), pick(49) - 24);
+        preset.insert(prefix + QLatin1String(F::cc), pick(128));
+        preset.insert(prefix + QLatin1String(F::bankMsb), pick(128));
+        preset.insert(prefix + QLatin1String(F::mmcId), pick(128));
+        preset.insert(prefix + QLatin1String(F::mmcFunction), text(mmcFunctions));
         if (present(8))
-            preset.insert(prefix + QStringLiteral("device"), text(devices));
+            preset.insert(prefix + QLatin1String(F::device), text(devices));
         // The nav key sends no LED messages, whatever its preset holds.
         if (!nav || pick(3) == 0) {
-            preset.insert(prefix + QStringLiteral("ledred"), text(ledStates));
-            preset.insert(prefix + QStringLiteral("ledgreen"), text(ledStates));
+            preset.insert(prefix + QLatin1String(F::ledRed), text(ledStates));
+            preset.insert(prefix + QLatin1String(F::ledGreen), text(ledStates));
         }
         if (present(4))
-            preset.insert(prefix + QStringLiteral("displaylinked"), pick(5) == 0 ? 300 : pick(18));
+            preset.insert(prefix + QLatin1String(F::displayLinked), pick(5) == 0 ? 300 : pick(18));
     };
     for (int key = 1; key <= 10; ++key) {
         if (present(5))
-            preset.insert(QStringLiteral("%1_key_name").arg(key),
+            preset.insert(keyField(key, QLatin1String(F::name)),
                           key == 7 ? QStringLiteral("Ä%1").arg(n) : QStringLiteral("K%1N%2").arg(key).arg(n));
         if (present(3))
-            preset.insert(QStringLiteral("%1_key_prefix").arg(key), text(prefixes));
+            preset.insert(keyField(key, QLatin1String(F::prefix)), text(prefixes));
         if (present(4))
-            preset.insert(QStringLiteral("%1_key_displaymode").arg(key), text(displayModes));
+            preset.insert(keyField(key, QLatin1String(F::displayMode)), text(displayModes));
         for (int m = 1; m <= 6; ++m)
-            modline(QStringLiteral("key%1_modline%2_").arg(key).arg(m), false);
+            modline(keyModlinePrefix(key, m), false);
     }
     if (present(3))
-        preset.insert(QStringLiteral("nav_modlinemode"), pick(2));
+        preset.insert(navField(QLatin1String(F::modlineMode)), pick(2));
     if (present(4))
-        preset.insert(QStringLiteral("nav_name"), QStringLiteral("NAV%1").arg(n));
+        preset.insert(navField(QLatin1String(F::name)), QStringLiteral("NAV%1").arg(n));
     if (present(4))
-        preset.insert(QStringLiteral("nav_displaymode"), text(displayModes));
+        preset.insert(navField(QLatin1String(F::displayMode)), text(displayModes));
     if (present(4))
-        preset.insert(QStringLiteral("nav_prefix"), text(prefixes));
+        preset.insert(navField(QLatin1String(F::prefix)), text(prefixes));
     for (int m = 1; m <= 6; ++m)
-        modline(QStringLiteral("nav_modline%1_").arg(m), true);
+        modline(navModlinePrefix(m), true);
     return preset;
 }

@@ -3,6 +3,8 @@
 #include "library/copypastehandler.h"
 #include "library/importoldpresethandler.h"
 #include "library/presetinterface.h"
+#include "preset/presetcv.h"
+#include "preset/presetkeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,16 +101,19 @@ std::vector<QComboBox *> makeCvBoxes(QWidget *parent)
                                  QStringLiteral("Disabled")};
     const QStringList notes = {QStringLiteral("Gate"), QStringLiteral("Pitch"), QStringLiteral("Velocity"),
                                QStringLiteral("Disabled")};
+    const QList<QPair<const char *, QStringList>> items = {{PresetCv::sources, sources},
+                                                           {PresetCv::control, control},
+                                                           {PresetCv::channel, channels},
+                                                           {PresetCv::notes, notes}};
     std::vector<QComboBox *> boxes;
-    for (const char *cv : {"cv1", "cv2"}) {
-        const QList<QPair<const char *, QStringList>> fields = {
-            {"sources", sources}, {"control", control}, {"ch", channels}, {"notes", notes}};
-        for (const auto &field : fields) {
-            auto *box = new QComboBox(parent);
-            box->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(cv), QLatin1String(field.first)));
-            box->addItems(field.second);
-            boxes.push_back(box);
+    for (const PresetCv::Field &cv : PresetCv::fields) {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(cv.key());
+        for (const auto &fieldItems : items) {
+            if (qstrcmp(fieldItems.first, cv.field) == 0)
+                box->addItems(fieldItems.second);
         }
+        boxes.push_back(box);
     }
     return boxes;
 }
@@ -188,12 +193,13 @@ QStringList LibraryRig::menuTexts() const
 void enableModlines(PresetMap &preset, int count, const QVariant &on)
 {
     int enabled = 0;
-    for (int key = 1; key <= 10 && enabled < count; ++key) {
-        for (int modline = 1; modline <= 6 && enabled < count; ++modline, ++enabled)
-            preset.insert(QStringLiteral("key%1_modline%2_enable").arg(key).arg(modline), on);
+    const QLatin1String enable(PresetField::enable);
+    for (int key = 1; key <= PresetKeys::keyCount && enabled < count; ++key) {
+        for (int modline = 1; modline <= PresetKeys::modlinesPerKey && enabled < count; ++modline, ++enabled)
+            preset.insert(PresetKeys::keyModline(key, modline, enable), on);
     }
-    for (int modline = 1; modline <= 6 && enabled < count; ++modline, ++enabled)
-        preset.insert(QStringLiteral("nav_modline%1_enable").arg(modline), on);
+    for (int modline = 1; modline <= PresetKeys::modlinesPerKey && enabled < count; ++modline, ++enabled)
+        preset.insert(PresetKeys::navModline(modline, enable), on);
 }
 
 QByteArray readFileBytes(const QString &path)

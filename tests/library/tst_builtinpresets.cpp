@@ -1,6 +1,7 @@
 // The built-in preset files agree with the default schema and with what each preset is for.
 #include "library/presetrules.h"
 #include "library/presetschema.h"
+#include "preset/presetkeys.h"
 #include "tests/library/libraryfixture.h"
 #include "tools/presetgen/builtinpresets.h"
 
@@ -24,12 +25,12 @@ namespace {
 int keysWith(const PresetMap &preset, const QString &source, const QString &destination)
 {
     int keys = 0;
-    for (int key = 1; key <= 10; ++key) {
-        for (int modline = 1; modline <= 6; ++modline) {
-            const QString prefix = PresetSchema::keyModlinePrefix(key, modline);
-            if (preset.value(prefix + QLatin1String("enable")) == QVariant(true)
-                && preset.value(prefix + QLatin1String("source")).toString() == source
-                && preset.value(prefix + QLatin1String("destination")).toString() == destination) {
+    for (int key = 1; key <= PresetKeys::keyCount; ++key) {
+        for (int modline = 1; modline <= PresetKeys::modlinesPerKey; ++modline) {
+            const QString prefix = PresetKeys::keyModlinePrefix(key, modline);
+            if (preset.value(prefix + QLatin1String(PresetField::enable)) == QVariant(true)
+                && preset.value(prefix + QLatin1String(PresetField::source)).toString() == source
+                && preset.value(prefix + QLatin1String(PresetField::destination)).toString() == destination) {
                 ++keys;
                 break;
             }

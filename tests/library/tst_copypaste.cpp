@@ -84,7 +84,7 @@ void tst_CopyPaste::cleanup()
 
 void tst_CopyPaste::setCurrent(const PresetMap &preset)
 {
-    presets()->workingMasterMap.insert(presets()->slotGetPresetStringFromInt(presets()->currentPresetNum), preset);
+    QVERIFY(presets()->setWorkingPreset(presets()->currentPresetNum, preset));
 }
 
 void tst_CopyPaste::copyTakesUnsavedEdits()

@@ -2,6 +2,7 @@
 #include "library/presetinterface.h"
 #include "library/presetrules.h"
 #include "library/presetschema.h"
+#include "preset/presetkeys.h"
 #include "tests/library/libraryfixture.h"
 #include "tests/support/modalcloser.h"
 
@@ -397,7 +398,7 @@ void tst_PresetExchange::exportThenImportInTheOtherMode()
     QCOMPARE(m_rig->presetmenu->currentText(), QStringLiteral("Toggles Mine"));
     const PresetMap imported = m_rig->recalled.last();
     for (int key = 1; key <= 10; ++key) {
-        const QString prefix = PresetSchema::keyModlinePrefix(key, 1);
+        const QString prefix = PresetKeys::keyModlinePrefix(key, 1);
         QCOMPARE(imported.value(prefix + QStringLiteral("device")).toString(), QStringLiteral("Trevalon Share"));
         QCOMPARE(imported.value(prefix + QStringLiteral("cc")), exported.value(prefix + QStringLiteral("cc")));
         QCOMPARE(imported.value(prefix + QStringLiteral("delay")), QVariant(0));

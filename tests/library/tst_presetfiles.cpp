@@ -454,9 +454,10 @@ void tst_PresetFiles::countsKeysContainingPreset()
 {
     TestHome home;
     PresetInterface store(nullptr, {});
-    store.workingMasterMap = threePresets();
-    store.workingMasterMap.insert(QStringLiteral("MyPresets"), QVariantMap());
-    store.workingMasterMap.insert(QStringLiteral("preset_1"), QVariantMap());
+    MasterPresetMap master = threePresets();
+    master.insert(QStringLiteral("MyPresets"), QVariantMap());
+    master.insert(QStringLiteral("preset_1"), QVariantMap());
+    store.loadPresets(master);
     QCOMPARE(store.slotGetNumPresetsInJson(), 4);
 }
 
@@ -466,8 +467,7 @@ void tst_PresetFiles::gapInNumbering()
     PresetInterface store(nullptr, {});
     MasterPresetMap master = threePresets();
     master.insert(QStringLiteral("Preset_003"), master.take(QStringLiteral("Preset_002")));
-    store.workingMasterMap = master;
-    store.savedMasterMap = master;
+    store.loadPresets(master);
     QCOMPARE(store.slotGetNumPresetsInJson(), 3);
     // Number 3 lies beyond the count and number 2 has no entry: neither names a preset.
     QVERIFY(!store.isPresetNumber(3));
@@ -489,12 +489,8 @@ void tst_PresetFiles::deleteFromListsAndRenumber()
 {
     TestHome home;
     PresetInterface store(nullptr, {});
-    store.workingMasterMap = threePresets();
-    store.savedMasterMap = threePresets();
-    store.slotPopulatePresetLists();
-    store.workingPresetList.removeAt(1);
-    store.savedPresetList.removeAt(1);
-    store.slotOrderPresetsInJson();
+    store.loadPresets(threePresets());
+    store.removePreset(1);
     QCOMPARE(store.workingMasterMap.keys(), QStringList({QStringLiteral("Preset_000"), QStringLiteral("Preset_001")}));
     QCOMPARE(store.savedMasterMap.keys(), store.workingMasterMap.keys());
     QCOMPARE(store.presetMap(1).value(QStringLiteral("preset_name")).toString(), QStringLiteral("P2"));

@@ -217,9 +217,11 @@ void tst_PresetRecall::dirtyCheck()
         workingPreset.insert(key, working);
     if (saved.isValid())
         savedPreset.insert(key, saved);
-    presets->workingMasterMap.insert(QStringLiteral("Preset_000"), workingPreset);
-    presets->savedMasterMap.insert(QStringLiteral("Preset_000"), savedPreset);
-    presets->currentPresetNum = 0;
+    MasterPresetMap savedPresets = presets->savedMasterMap;
+    savedPresets.insert(QStringLiteral("Preset_000"), savedPreset);
+    presets->loadPresets(savedPresets);
+    QVERIFY(presets->setWorkingPreset(0, workingPreset));
+    QCOMPARE(presets->currentPresetNum, 0);
     QSignalSpy spy(presets, &PresetInterface::signalPresetDirty);
     presets->slotCheckSaveState();
     QCOMPARE(spy.count(), 1);
@@ -282,7 +284,7 @@ void tst_PresetRecall::modlineLimit()
     PresetInterface *presets = m_rig->presets;
     PresetMap preset = presets->presetMap(0);
     enableModlines(preset, active, on);
-    presets->workingMasterMap.insert(QStringLiteral("Preset_000"), preset);
+    QVERIFY(presets->setWorkingPreset(0, preset));
     QStringList order;
     connect(presets, &PresetInterface::signalDisableModline, this,
             [&](const QString &name) { order << QStringLiteral("disable ") + name; });

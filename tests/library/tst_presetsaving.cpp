@@ -257,10 +257,10 @@ void tst_PresetSaving::thousandPresetsRefuseAnother()
     PresetInterface *p = m_rig->presets;
     // Small presets keep the thousand-preset file small.
     const PresetMap preset = {{QStringLiteral("preset_name"), QStringLiteral("Small")}};
-    for (int i = 0; i < 1000; ++i) {
-        p->workingMasterMap.insert(p->slotGetPresetStringFromInt(i), preset);
-        p->savedMasterMap.insert(p->slotGetPresetStringFromInt(i), preset);
-    }
+    MasterPresetMap thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand.insert(p->slotGetPresetStringFromInt(i), preset);
+    p->loadPresets(thousand);
     m_rig->selectPreset(999);
     QSignalSpy added(p, &PresetInterface::signalAddRemovePreset);
     LogCapture log;

@@ -165,7 +165,7 @@ void tst_PresetSchema::navDeviceFollowsRevision()
     QCOMPARE(store.hardwareRevision, 3);
     store.hardwareRevision = revision;
     for (const bool hosted : {true, false}) {
-        store.defaultPresetMap.clear();
+        store.takeDefaultPresetMap();
         if (hosted)
             store.slotConstructDefaultHostedMap();
         else
@@ -190,10 +190,17 @@ void tst_PresetSchema::buildsMergeIntoTheMap()
     QVERIFY(store.defaultPresetMap.contains(QStringLiteral("key1_modline1_delay")));
     QCOMPARE(store.defaultPresetMap.value(QStringLiteral("key7_modline2_device")).toString(),
              QStringLiteral("Trevalon USB MIDI"));
-    // A value already there is replaced by the default.
-    store.defaultPresetMap.insert(QStringLiteral("preset_name"), QStringLiteral("Edited"));
+    // A value already there is replaced by the default: the nav pad's device built for another
+    // revision.
+    store.hardwareRevision = 1;
+    store.slotConstructDefaultStandaloneMap();
+    QCOMPARE(store.defaultPresetMap.value(QStringLiteral("nav_modline1_device")).toString(),
+             QStringLiteral("Trevalon Expander"));
+    store.hardwareRevision = 3;
     store.slotConstructDefaultStandaloneMap();
     QCOMPARE(store.defaultPresetMap.value(QStringLiteral("preset_name")).toString(), QStringLiteral("Default Preset"));
+    QCOMPARE(store.defaultPresetMap.value(QStringLiteral("nav_modline1_device")).toString(),
+             QStringLiteral("Trevalon TRS MIDI Out"));
 }
 
 void tst_PresetSchema::buildingTwiceEqualsOnce()

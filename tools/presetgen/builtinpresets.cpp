@@ -1,8 +1,9 @@
 #include "tools/presetgen/builtinpresets.h"
 
 #include "library/jsonobjectfile.h"
-#include "library/libraryconstants.h"
 #include "library/presetschema.h"
+#include "preset/presetcv.h"
+#include "preset/presetkeys.h"
 
 #include <QRegularExpression>
 
@@ -15,6 +16,7 @@ namespace BuiltInPresets {
 namespace {
 
 using PresetSchema::Mode;
+namespace F = PresetField;
 using Fields = std::initializer_list<std::pair<const char *, QVariant>>;
 
 // The built-in files are made for the current controller revision.
@@ -22,41 +24,40 @@ constexpr int builtInRevision = 3;
 
 void setModline(PresetMap &preset, int key, int modline, Fields fields)
 {
-    const QString prefix = PresetSchema::keyModlinePrefix(key, modline);
-    preset.insert(prefix + QLatin1String("enable"), 1);
+    const QString prefix = PresetKeys::keyModlinePrefix(key, modline);
+    preset.insert(prefix + QLatin1String(F::enable), 1);
     for (const auto &field : fields)
         preset.insert(prefix + QLatin1String(field.first), field.second);
 }
 
 void setKey(PresetMap &preset, int key, const QString &name, const QString &displayMode = QStringLiteral("None"))
 {
-    const QString prefix = PresetSchema::keyFieldPrefix(key);
-    preset.insert(prefix + QLatin1String("name"), name);
-    preset.insert(prefix + QLatin1String("displaymode"), displayMode);
+    preset.insert(PresetKeys::keyField(key, QLatin1String(F::name)), name);
+    preset.insert(PresetKeys::keyField(key, QLatin1String(F::displayMode)), displayMode);
 }
 
 PresetMap base(Mode mode, const QString &name, const QString &displayName)
 {
     PresetMap preset = PresetSchema::defaults(mode, builtInRevision);
-    preset.insert(QLatin1String(LibraryConstants::presetNameKey), name);
-    preset.insert(QLatin1String(LibraryConstants::presetDisplayNameKey), displayName);
+    preset.insert(QLatin1String(PresetKeys::presetName), name);
+    preset.insert(QLatin1String(PresetKeys::presetDisplayName), displayName);
     // Most presets play their modlines from the nav pad as well; "Program Change" turns it back.
-    preset.insert(QStringLiteral("nav_modlinemode"), 0);
+    preset.insert(PresetKeys::navField(QLatin1String(F::modlineMode)), 0);
     return preset;
 }
 
 PresetMap programChange(Mode mode)
 {
     PresetMap p = base(mode, QStringLiteral("Program Change"), QStringLiteral("PRGM"));
-    p.insert(QStringLiteral("nav_modlinemode"), 1);
-    p.insert(QStringLiteral("nav_name"), QStringLiteral("PROG"));
-    p.insert(QStringLiteral("nav_displaymode"), QStringLiteral("Immed Param"));
+    p.insert(PresetKeys::navField(QLatin1String(F::modlineMode)), 1);
+    p.insert(PresetKeys::navField(QLatin1String(F::name)), QStringLiteral("PROG"));
+    p.insert(PresetKeys::navField(QLatin1String(F::displayMode)), QStringLiteral("Immed Param"));
     for (int key = 1; key <= 10; ++key) {
         setKey(p, key, QStringLiteral("PGM%1").arg(key % 10), QStringLiteral("Immed Param"));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Foot On")}, {"destination", QStringLiteral("Program")},
-                    {"min", key - 1}, {"max", key - 1}, {"ledgreen", QStringLiteral("True")},
-                    {"displaylinked", 1}});
+                   {{F::source, QStringLiteral("Foot On")}, {F::destination, QStringLiteral("Program")},
+                    {F::min, key - 1}, {F::max, key - 1}, {F::ledGreen, QStringLiteral("True")},
+                    {F::displayLinked, 1}});
     }
     return p;
 }
@@ -67,9 +68,9 @@ PresetMap toggles(Mode mode)
     for (int key = 1; key <= 10; ++key) {
         setKey(p, key, QStringLiteral("CC%1").arg(19 + key), QStringLiteral("Immed Param"));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Foot On")}, {"table", QStringLiteral("Toggle")},
-                    {"destination", QStringLiteral("CC")}, {"cc", 19 + key},
-                    {"ledgreen", QStringLiteral("True")}, {"displaylinked", 1}});
+                   {{F::source, QStringLiteral("Foot On")}, {F::table, QStringLiteral("Toggle")},
+                    {F::destination, QStringLiteral("CC")}, {F::cc, 19 + key},
+                    {F::ledGreen, QStringLiteral("True")}, {F::displayLinked, 1}});
     }
     return p;
 }
@@ -82,8 +83,8 @@ PresetMap notes(Mode mode)
     for (int key = 1; key <= 10; ++key) {
         setKey(p, key, QString::fromLatin1(names[key - 1]));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Foot On")}, {"destination", QStringLiteral("Note Set")},
-                    {"note", scale[key - 1]}, {"velocity", 100}, {"ledgreen", QStringLiteral("True")}});
+                   {{F::source, QStringLiteral("Foot On")}, {F::destination, QStringLiteral("Note Set")},
+                    {F::note, scale[key - 1]}, {F::velocity, 100}, {F::ledGreen, QStringLiteral("True")}});
     }
     return p;
 }
@@ -94,8 +95,8 @@ PresetMap pressure(Mode mode)
     for (int key = 1; key <= 10; ++key) {
         setKey(p, key, QStringLiteral("PR%1").arg(key % 10), QStringLiteral("Immed Param"));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Pressure Live")}, {"destination", QStringLiteral("CC")},
-                    {"cc", 69 + key}, {"ledgreen", QStringLiteral("True")}, {"displaylinked", 1}});
+                   {{F::source, QStringLiteral("Pressure Live")}, {F::destination, QStringLiteral("CC")},
+                    {F::cc, 69 + key}, {F::ledGreen, QStringLiteral("True")}, {F::displayLinked, 1}});
     }
     return p;
 }
@@ -106,12 +107,12 @@ PresetMap abletonLive(Mode mode)
     for (int key = 1; key <= 10; ++key) {
         setKey(p, key, QStringLiteral("LV%1").arg(key % 10), QStringLiteral("Immed Param"));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Foot On")}, {"table", QStringLiteral("Toggle")},
-                    {"destination", QStringLiteral("CC")}, {"cc", 101 + key},
-                    {"ledgreen", QStringLiteral("True")}});
+                   {{F::source, QStringLiteral("Foot On")}, {F::table, QStringLiteral("Toggle")},
+                    {F::destination, QStringLiteral("CC")}, {F::cc, 101 + key},
+                    {F::ledGreen, QStringLiteral("True")}});
         setModline(p, key, 2,
-                   {{"source", QStringLiteral("Y Increment")}, {"destination", QStringLiteral("CC")},
-                    {"cc", 111 + key}, {"displaylinked", 1}});
+                   {{F::source, QStringLiteral("Y Increment")}, {F::destination, QStringLiteral("CC")},
+                    {F::cc, 111 + key}, {F::displayLinked, 1}});
     }
     return p;
 }
@@ -120,9 +121,9 @@ void mmcKey(PresetMap &p, int key, const char *name, const char *function)
 {
     setKey(p, key, QString::fromLatin1(name));
     setModline(p, key, 1,
-               {{"source", QStringLiteral("Foot On")}, {"destination", QStringLiteral("MMC")},
-                {"mmcid", 127}, {"mmcfunction", QString::fromLatin1(function)},
-                {"ledgreen", QStringLiteral("True")}});
+               {{F::source, QStringLiteral("Foot On")}, {F::destination, QStringLiteral("MMC")},
+                {F::mmcId, 127}, {F::mmcFunction, QString::fromLatin1(function)},
+                {F::ledGreen, QStringLiteral("True")}});
 }
 
 PresetMap mmcTransport(Mode mode)
@@ -149,9 +150,9 @@ PresetMap logicTransport(Mode mode)
     for (int key = 5; key <= 10; ++key) {
         setKey(p, key, QStringLiteral("CC%1").arg(80 + key));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Foot On")}, {"table", QStringLiteral("Toggle")},
-                    {"destination", QStringLiteral("CC")}, {"cc", 80 + key},
-                    {"ledred", QStringLiteral("True")}});
+                   {{F::source, QStringLiteral("Foot On")}, {F::table, QStringLiteral("Toggle")},
+                    {F::destination, QStringLiteral("CC")}, {F::cc, 80 + key},
+                    {F::ledRed, QStringLiteral("True")}});
     }
     return p;
 }
@@ -162,11 +163,11 @@ PresetMap mainstage(Mode mode, const QString &name)
     for (int key = 1; key <= 10; ++key) {
         setKey(p, key, QStringLiteral("MS%1").arg(key % 10), QStringLiteral("Immed Param"));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("X Increment")}, {"destination", QStringLiteral("CC")},
-                    {"cc", 19 + key}, {"displaylinked", 1}});
+                   {{F::source, QStringLiteral("X Increment")}, {F::destination, QStringLiteral("CC")},
+                    {F::cc, 19 + key}, {F::displayLinked, 1}});
         setModline(p, key, 2,
-                   {{"source", QStringLiteral("Foot On")}, {"destination", QStringLiteral("CC")},
-                    {"cc", 29 + key}, {"ledgreen", QStringLiteral("True")}});
+                   {{F::source, QStringLiteral("Foot On")}, {F::destination, QStringLiteral("CC")},
+                    {F::cc, 29 + key}, {F::ledGreen, QStringLiteral("True")}});
     }
     return p;
 }
@@ -174,21 +175,21 @@ PresetMap mainstage(Mode mode, const QString &name)
 PresetMap cvDual(Mode mode)
 {
     PresetMap p = base(mode, QStringLiteral("CVDual"), QStringLiteral("CVx2"));
-    p.insert(QStringLiteral("cv1_notes"), QStringLiteral("Pitch"));
-    p.insert(QStringLiteral("cv1_ch"), QStringLiteral("Ch. 1"));
-    p.insert(QStringLiteral("cv2_control"), QStringLiteral("Aftertouch"));
-    p.insert(QStringLiteral("cv2_notes"), QStringLiteral("Gate"));
-    p.insert(QStringLiteral("cv2_ch"), QStringLiteral("Ch. 2"));
-    const QString cvOut = QString::fromLatin1(LibraryConstants::deviceCvOut);
+    p.insert(PresetCv::key(1, PresetCv::notes), QStringLiteral("Pitch"));
+    p.insert(PresetCv::key(1, PresetCv::channel), QStringLiteral("Ch. 1"));
+    p.insert(PresetCv::key(2, PresetCv::control), QStringLiteral("Aftertouch"));
+    p.insert(PresetCv::key(2, PresetCv::notes), QStringLiteral("Gate"));
+    p.insert(PresetCv::key(2, PresetCv::channel), QStringLiteral("Ch. 2"));
+    const QString cvOut = QString::fromLatin1(PresetDevice::cvOut);
     for (int key = 1; key <= 10; ++key) {
         setKey(p, key, QStringLiteral("CV%1").arg(key % 10));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Random Single")}, {"table", QStringLiteral("Major")},
-                    {"min", 48}, {"max", 72}, {"destination", QStringLiteral("Note Live")},
-                    {"channel", 1}, {"device", cvOut}, {"ledgreen", QStringLiteral("True")}});
+                   {{F::source, QStringLiteral("Random Single")}, {F::table, QStringLiteral("Major")},
+                    {F::min, 48}, {F::max, 72}, {F::destination, QStringLiteral("Note Live")},
+                    {F::channel, 1}, {F::device, cvOut}, {F::ledGreen, QStringLiteral("True")}});
         setModline(p, key, 2,
-                   {{"source", QStringLiteral("Pressure Latch")}, {"destination", QStringLiteral("CC")},
-                    {"cc", 1}, {"channel", 2}, {"device", cvOut}, {"displaylinked", 1}});
+                   {{F::source, QStringLiteral("Pressure Latch")}, {F::destination, QStringLiteral("CC")},
+                    {F::cc, 1}, {F::channel, 2}, {F::device, cvOut}, {F::displayLinked, 1}});
     }
     return p;
 }
@@ -202,9 +203,9 @@ PresetMap noteSplit(Mode mode)
         const bool lower = key <= 5;
         setKey(p, key, QStringLiteral("%1%2").arg(lower ? QStringLiteral("LO") : QStringLiteral("HI")).arg(lower ? key : key - 5));
         setModline(p, key, 1,
-                   {{"source", QStringLiteral("Foot On")}, {"destination", QStringLiteral("Note Set")},
-                    {"note", lower ? low[key - 1] : high[key - 6]}, {"velocity", 110},
-                    {"channel", lower ? 2 : 1}, {"ledgreen", QStringLiteral("True")}});
+                   {{F::source, QStringLiteral("Foot On")}, {F::destination, QStringLiteral("Note Set")},
+                    {F::note, lower ? low[key - 1] : high[key - 6]}, {F::velocity, 110},
+                    {F::channel, lower ? 2 : 1}, {F::ledGreen, QStringLiteral("True")}});
     }
     return p;
 }
@@ -213,7 +214,7 @@ MasterPresetMap master(const QList<PresetMap> &presets)
 {
     MasterPresetMap map;
     for (int i = 0; i < presets.size(); ++i)
-        map.insert(PresetSchema::presetKey(i), presets.at(i));
+        map.insert(PresetKeys::presetKey(i), presets.at(i));
     return map;
 }
 
@@ -242,37 +243,37 @@ PresetMap blank()
 {
     PresetMap p = PresetSchema::defaults(Mode::Hosted, builtInRevision);
     // The blank preset carries no CV settings.
-    for (const PresetSchema::CvField &cv : PresetSchema::cvFields)
-        p.remove(QLatin1String(cv.key));
+    for (const PresetCv::Field &cv : PresetCv::fields)
+        p.remove(cv.key());
     const QString empty = QStringLiteral("");
     const QString none = QStringLiteral("None");
-    p.insert(QLatin1String(LibraryConstants::presetNameKey), QStringLiteral("Blank"));
-    p.insert(QLatin1String(LibraryConstants::presetDisplayNameKey), empty);
-    p.insert(QStringLiteral("nav_name"), empty);
-    p.insert(QStringLiteral("nav_prefix"), empty);
-    p.insert(QStringLiteral("nav_modlinemode"), 0);
-    for (int key = 1; key <= LibraryConstants::keyCount; ++key) {
-        p.insert(PresetSchema::keyFieldPrefix(key) + QLatin1String("name"), empty);
-        p.insert(PresetSchema::keyFieldPrefix(key) + QLatin1String("prefix"), empty);
+    p.insert(QLatin1String(PresetKeys::presetName), QStringLiteral("Blank"));
+    p.insert(QLatin1String(PresetKeys::presetDisplayName), empty);
+    p.insert(PresetKeys::navField(QLatin1String(F::name)), empty);
+    p.insert(PresetKeys::navField(QLatin1String(F::prefix)), empty);
+    p.insert(PresetKeys::navField(QLatin1String(F::modlineMode)), 0);
+    for (int key = 1; key <= PresetKeys::keyCount; ++key) {
+        p.insert(PresetKeys::keyField(key, QLatin1String(F::name)), empty);
+        p.insert(PresetKeys::keyField(key, QLatin1String(F::prefix)), empty);
     }
     const auto blankModline = [&](const QString &prefix, int modline) {
-        p.insert(prefix + QLatin1String("cc"), 0);
-        p.insert(prefix + QLatin1String("mmcid"), 1);
-        p.insert(prefix + QLatin1String("oscroute"), none);
-        p.insert(prefix + QLatin1String("displaylinked"), modline == 1 ? 1 : 0);
+        p.insert(prefix + QLatin1String(F::cc), 0);
+        p.insert(prefix + QLatin1String(F::mmcId), 1);
+        p.insert(prefix + QLatin1String(F::oscRoute), none);
+        p.insert(prefix + QLatin1String(F::displayLinked), modline == 1 ? 1 : 0);
     };
-    for (int modline = 1; modline <= LibraryConstants::modlinesPerKey; ++modline) {
-        for (int key = 1; key <= LibraryConstants::keyCount; ++key) {
-            const QString prefix = PresetSchema::keyModlinePrefix(key, modline);
+    for (int modline = 1; modline <= PresetKeys::modlinesPerKey; ++modline) {
+        for (int key = 1; key <= PresetKeys::keyCount; ++key) {
+            const QString prefix = PresetKeys::keyModlinePrefix(key, modline);
             blankModline(prefix, modline);
-            p.insert(prefix + QLatin1String("device"), QString::fromLatin1(LibraryConstants::deviceShare));
-            if (modline == LibraryConstants::modlinesPerKey && key <= 3)
-                p.insert(prefix + QLatin1String("displaylinked"), false);
+            p.insert(prefix + QLatin1String(F::device), QString::fromLatin1(PresetDevice::share));
+            if (modline == PresetKeys::modlinesPerKey && key <= 3)
+                p.insert(prefix + QLatin1String(F::displayLinked), false);
         }
-        const QString prefix = PresetSchema::navModlinePrefix(modline);
+        const QString prefix = PresetKeys::navModlinePrefix(modline);
         blankModline(prefix, modline);
-        p.insert(prefix + QLatin1String("device"),
-                 QString::fromLatin1(modline <= 3 ? LibraryConstants::deviceShare : LibraryConstants::deviceExpander));
+        p.insert(prefix + QLatin1String(F::device),
+                 QString::fromLatin1(modline <= 3 ? PresetDevice::share : PresetDevice::expander));
     }
     return p;
 }

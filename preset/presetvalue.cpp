@@ -1,13 +1,17 @@
-#include "editors/presetvalues.h"
-
-#include <QComboBox>
+#include "preset/presetvalue.h"
 
 #include <cmath>
 #include <limits>
 
-namespace PresetValues {
+namespace PresetValue {
 
 namespace {
+
+bool isFloating(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::Double || type == QMetaType::Float;
+}
 
 int saturate(double d)
 {
@@ -32,20 +36,20 @@ int saturate(qlonglong n)
 
 } // namespace
 
-bool toBool(const QVariant &value)
+qint32 toIntLow32Bits(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    if (isFloating(value)) {
+        // Beyond 64 bits there is no low part to keep.
         const double d = value.toDouble();
-        return std::isfinite(d) && d != 0.0;
+        if (!std::isfinite(d) || std::fabs(d) >= 9.0e18)
+            return 0;
     }
-    default:
-        return value.toBool();
-    }
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    return ok ? static_cast<qint32>(static_cast<quint32>(static_cast<qulonglong>(number))) : 0;
 }
 
-int toInt(const QVariant &value)
+int toIntRoundedSaturated(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -82,7 +86,14 @@ int toInt(const QVariant &value)
     }
 }
 
-double toDouble(const QVariant &value)
+double toFloat(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number : 0.0;
+}
+
+double toFiniteDouble(const QVariant &value)
 {
     bool ok = false;
     const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
@@ -90,21 +101,22 @@ double toDouble(const QVariant &value)
     return ok && std::isfinite(d) ? d : 0.0;
 }
 
+bool toBool(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        return std::isfinite(d) && d != 0.0;
+    }
+    default:
+        return value.toBool();
+    }
+}
+
 QString toText(const QVariant &value)
 {
     return value.canConvert<QString>() ? value.toString() : QString();
 }
 
-void selectExact(QComboBox *combo, const QString &text)
-{
-    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
-void selectExactIfPresent(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
-} // namespace PresetValues
+} // namespace PresetValue
