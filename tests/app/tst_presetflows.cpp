@@ -227,11 +227,11 @@ void tst_PresetFlows::displayNameEdit()
 
     // A preset without a display name shows none, and is clean.
     const QString key = p->slotGetPresetStringFromInt(6);
-    for (MasterPresetMap *master : {&p->workingMasterMap, &p->savedMasterMap}) {
-        QVariantMap preset = master->value(key).toMap();
-        preset.remove(QStringLiteral("preset_displayname"));
-        master->insert(key, preset);
-    }
+    MasterPresetMap withoutName = p->savedMasterMap;
+    QVariantMap preset = withoutName.value(key).toMap();
+    preset.remove(QStringLiteral("preset_displayname"));
+    withoutName.insert(key, preset);
+    p->loadPresets(withoutName);
     pick(6);
     QCOMPARE(field->text(), QString());
     QVERIFY(keysHold(QString()));

@@ -25,25 +25,25 @@ private:
     QString outOfStep() const;
 
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<MainFormStandIn> m_form;
+    std::unique_ptr<LibraryRig> m_rig;
 };
 
 void tst_PresetStore::init()
 {
     m_home = std::make_unique<TestHome>();
-    m_form = std::make_unique<MainFormStandIn>(m_home->path() + QStringLiteral("/settings.ini"));
-    m_form->settings.setValue(QStringLiteral("default_dir"), m_home->path());
+    m_rig = std::make_unique<LibraryRig>(m_home->path() + QStringLiteral("/settings.ini"));
+    m_rig->settings.setValue(QStringLiteral("default_dir"), m_home->path());
 }
 
 void tst_PresetStore::cleanup()
 {
-    m_form.reset();
+    m_rig.reset();
     m_home.reset();
 }
 
 QString tst_PresetStore::outOfStep() const
 {
-    const PresetInterface &store = *m_form->presets;
+    const PresetInterface &store = *m_rig->presets;
     const int n = store.slotGetNumPresetsInJson();
     QStringList keys;
     for (int i = 0; i < n; ++i)
@@ -76,8 +76,8 @@ void tst_PresetStore::everyOperationKeepsTheCopiesInStep_data()
 void tst_PresetStore::everyOperationKeepsTheCopiesInStep()
 {
     QFETCH(QString, mode);
-    PresetInterface *store = m_form->presets;
-    CopyPasteHandler *copyPaste = m_form->copyPaste;
+    PresetInterface *store = m_rig->presets;
+    CopyPasteHandler *copyPaste = m_rig->copyPaste;
     const auto step = [this](const char *what) {
         const QString problem = outOfStep();
         QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(QLatin1String(what), problem)));
@@ -87,7 +87,7 @@ void tst_PresetStore::everyOperationKeepsTheCopiesInStep()
         store->slotStoreValue(QStringLiteral("key2_modline3_cc"), n, -1);
     };
 
-    m_form->switchMode(mode);
+    m_rig->openMode(mode);
     step("reading the mode's file");
     QCOMPARE(store->slotGetNumPresetsInJson(), 10);
 
@@ -98,18 +98,18 @@ void tst_PresetStore::everyOperationKeepsTheCopiesInStep()
     edit(2);
     store->slotRevertPreset();
     step("revert");
-    m_form->slotSetPresetMenu(3);
+    m_rig->selectPreset(3);
     edit(3);
-    QVERIFY(m_form->saveAs(QStringLiteral("Copy of Three")));
+    store->slotSavePresetAs(QStringLiteral("Copy of Three"));
     step("save as");
-    m_form->slotSetPresetMenu(5);
+    m_rig->selectPreset(5);
     edit(5);
     store->slotDeletePreset();
     step("delete");
 
-    m_form->slotSetPresetMenu(2);
+    m_rig->selectPreset(2);
     copyPaste->slotCopyPreset();
-    m_form->slotSetPresetMenu(4);
+    m_rig->selectPreset(4);
     copyPaste->slotPastePreset();
     step("paste");
     copyPaste->slotPasteNewPreset();
@@ -124,27 +124,27 @@ void tst_PresetStore::everyOperationKeepsTheCopiesInStep()
 
     edit(6);
     const QString exported = m_home->path() + QStringLiteral("/exchange.trevalonpreset");
-    m_form->dialogs.answers << exported;
+    m_rig->dialogs.answers << exported;
     store->slotExportPreset();
-    m_form->dialogs.answers << exported;
+    m_rig->dialogs.answers << exported;
     store->slotImportPreset();
     step("single-preset import");
 
     edit(7);
-    m_form->dialogs.answers << QStringLiteral(LIBRARY_FIXTURES "/Presets");
-    m_form->importOld->slotImportOldPreset();
+    m_rig->dialogs.answers << QStringLiteral(LIBRARY_FIXTURES "/Presets");
+    m_rig->importOld->slotImportOldPreset();
     step("old-preset import");
     QCOMPARE(store->slotGetNumPresetsInJson(), 15);
 
-    m_form->switchMode(mode == QLatin1String("hosted") ? QStringLiteral("standalone") : QStringLiteral("hosted"));
+    m_rig->openMode(mode == QLatin1String("hosted") ? QStringLiteral("standalone") : QStringLiteral("hosted"));
     step("the other mode's file");
 }
 
 void tst_PresetStore::editsChangeOnlyTheWorkingCopy()
 {
-    m_form->switchMode(QStringLiteral("standalone"));
-    PresetInterface *store = m_form->presets;
-    m_form->slotSetPresetMenu(1);
+    m_rig->openMode(QStringLiteral("standalone"));
+    PresetInterface *store = m_rig->presets;
+    m_rig->selectPreset(1);
     const PresetMap saved = store->savedMasterMap.value(QStringLiteral("Preset_001")).toMap();
     const PresetMap other = store->presetMap(2);
     for (int i = 0; i < 3; ++i)
