@@ -28,7 +28,7 @@ class ZEL_Ports;
 // Threads: the MIDI library's thread copies each message, parses short messages (their signals
 // reach receivers on other threads queued) and hands every SysEx message once to the manager's
 // own thread, the GUI thread, where recognition, the version checks and the firmware update run.
-// Everything below is read and written on the GUI thread; only the input gate, the parser's
+// The manager's state is read and written on the GUI thread; only the input gate, the parser's
 // RPN/NRPN state and the device name (the parser's log lines begin with it) are shared with the
 // library's thread.
 class MidiDeviceManager : public QWidget
