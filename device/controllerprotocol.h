@@ -21,6 +21,24 @@ inline constexpr int identityReplyBootloaderVersion = 12; // major, minor, patch
 inline constexpr int identityReplyFirmwareVersion = 15;   // major, minor, patch
 inline constexpr int identityReplyLength = 19;
 
+// Device identifiers, as the identity reply carries them, of the families whose bootloader the
+// firmware update can enter.
+inline constexpr int pidTrevalon1 = 10;
+inline constexpr int pidTrevalon2 = 11;
+inline constexpr int pidTrevalon3 = 13;
+inline constexpr int pidDovrel1 = 20;
+inline constexpr int pidDovrel2 = 22;
+inline constexpr int pidLumetra = 25;
+inline constexpr int pidPandiro = 30;
+
+// The Pandiro's identity reply keeps its versions in a layout of its own: the bootloader version
+// as two bytes, minor before major; the firmware's major and minor as the two nibbles of one
+// byte, its patch in the byte before.
+inline constexpr int pandiroReplyBootloaderMinor = 12;
+inline constexpr int pandiroReplyBootloaderMajor = 13;
+inline constexpr int pandiroReplyFirmwarePatch = 14;
+inline constexpr int pandiroReplyFirmwareMajorMinor = 15;
+
 // The two legacy three-byte manufacturer identifiers: one of the controller's old firmware
 // (which has no bootloader), one of the Dovrel family.
 inline constexpr unsigned char legacyControllerId[3] = {0x00, 0x21, 0x5D};

@@ -33,9 +33,13 @@ inline constexpr int maxInputMessage = 999;     // messages of this size or more
 // Version polling and firmware update
 inline constexpr int pollIntervalMs = 1000;
 inline constexpr int versionRequestThrottleMs = 5000;
-inline constexpr int updateWindowMs = 35000;
+inline constexpr int updateWindowMs = 35000;    // a waiting state fails this long after its start
 inline constexpr int countdownAfterMs = 25000;  // the "Timeout in" countdown starts here
 inline constexpr int bootloaderPauseMs = 1000;  // pause before the bootloader image is queued
+// Seconds left in the window at which the waiting states act.
+inline constexpr int globalsRequestAgainAt = 25;    // the globals are asked for once more
+inline constexpr int globalsGiveUpAt = 14;          // the update goes on without them
+inline constexpr int identityRequestAgainAt[] = {22, 12, 5}; // waiting for the bootloader or the reboot
 
 // Windows
 inline constexpr char redButtonStyleSheet[] = ":/stylesheets/RedButtonStyleSheet.qss";

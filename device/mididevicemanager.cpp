@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 #include <QSettings>
 
+#include <utility>
+
 const QMap<int, QString> &MidiDeviceManager::pidNameTable()
 {
     static const QMap<int, QString> table = {
@@ -97,34 +99,17 @@ MidiDeviceManager::~MidiDeviceManager()
     m_midiOut.reset();
 }
 
+// The parser's log lines on the MIDI library's thread begin with the name too.
 QString MidiDeviceManager::deviceName() const
 {
-    QMutexLocker lock(&m_stateMutex);
+    QMutexLocker lock(&m_inputMutex);
     return m_deviceName;
 }
 
 void MidiDeviceManager::setDeviceName(const QString &name)
 {
-    QMutexLocker lock(&m_stateMutex);
+    QMutexLocker lock(&m_inputMutex);
     m_deviceName = name;
-}
-
-QByteArray MidiDeviceManager::bootloaderVersion() const
-{
-    QMutexLocker lock(&m_stateMutex);
-    return m_bootloaderVersion;
-}
-
-QByteArray MidiDeviceManager::firmwareVersion() const
-{
-    QMutexLocker lock(&m_stateMutex);
-    return m_firmwareVersion;
-}
-
-QByteArray MidiDeviceManager::expectedFirmwareVersion() const
-{
-    QMutexLocker lock(&m_stateMutex);
-    return m_expectedFirmwareVersion;
 }
 
 QString MidiDeviceManager::logPrefix() const
@@ -323,7 +308,7 @@ bool MidiDeviceManager::slotCloseMidiIn(bool sendDisconnect)
     if (!m_outputOpen)
         m_virtualPorts = false;
     m_inputPortName.clear();
-    if (m_connected.exchange(false) && sendDisconnect)
+    if (std::exchange(m_connected, false) && sendDisconnect)
         emit signalConnected(false);
 
     QString error;
@@ -355,9 +340,9 @@ bool MidiDeviceManager::slotCloseMidiOut(bool sendDisconnect)
     m_txTimer.stop();
     m_outputPortName.clear();
     // The controller left the bootloader installer.
-    if (m_firmwareUpdateState == FwInBootloader && m_bootloaderInstallStep == 1)
-        m_bootloaderInstallStep = 2;
-    if (m_connected.exchange(false) && sendDisconnect)
+    if (m_firmwareUpdateState == FwInBootloader && m_bootloaderInstallStep == InstallImageSent)
+        m_bootloaderInstallStep = InstallDeviceLeft;
+    if (std::exchange(m_connected, false) && sendDisconnect)
         emit signalConnected(false);
 
     QString error;

@@ -24,6 +24,13 @@ class ZEL_Ports;
 // One MIDI endpoint (an input and an output port): opens and closes the ports, sends through a
 // chunked output queue, parses what arrives and, for the controller, recognises it, polls its
 // versions and runs its firmware update.
+//
+// Threads: the MIDI library's thread copies each message, parses short messages (their signals
+// reach receivers on other threads queued) and hands every SysEx message once to the manager's
+// own thread, the GUI thread, where recognition, the version checks and the firmware update run.
+// The manager's state is read and written on the GUI thread; only the input gate, the parser's
+// RPN/NRPN state and the device name (the parser's log lines begin with it) are shared with the
+// library's thread.
 class MidiDeviceManager : public QWidget
 {
     Q_OBJECT
@@ -46,6 +53,14 @@ public:
         FwFailed = 12,
     };
 
+    // How far installing a bootloader on firmware without one has come.
+    enum BootloaderInstallSteps {
+        InstallNone = 0,              // no installation under way
+        InstallImageSent = 1,         // the installer image has been sent
+        InstallDeviceLeft = 2,        // then the device's output port closed
+        InstallRelaunchAnnounced = 3, // the user has been told that the editor relaunches
+    };
+
     // PID 0 makes a plain port wrapper; any other PID the controller's manager. The clients
     // come from `backend` (the system's MIDI when null), the timers read `clock` (the system's
     // when null).
@@ -55,43 +70,45 @@ public:
                                DeviceClock *clock = nullptr);
     ~MidiDeviceManager() override;
 
-    // The MIDI library's input callback; `user` is the manager. Runs on the library's thread.
+    // The MIDI library's input callback; `user` is the manager. Runs on the library's thread (or
+    // on the manager's own, where a test hands it a message).
     static void midiInCallback(double deltaTime, std::vector<unsigned char> *message, void *user);
 
     // Device identifier to device name, the same for every manager.
     static const QMap<int, QString> &pidNameTable();
 
-    // State shared with the main window. Every field can be read and written from any thread.
+    // State shared with the main window, on the GUI thread.
     QString deviceName() const;
     void setDeviceName(const QString &name);
     QString managerName() const { return m_managerName; }
-    int pid() const { return m_pid.load(); }
-    int pidMidi() const { return m_pidMidi.load(); }
-    bool isConnected() const { return m_connected.load(); }
-    bool isInputOpen() const { return m_inputOpen.load(); }
-    bool isOutputOpen() const { return m_outputOpen.load(); }
+    int pid() const { return m_pid; }
+    int pidMidi() const { return m_pidMidi; }
+    bool isConnected() const { return m_connected; }
+    bool isInputOpen() const { return m_inputOpen; }
+    bool isOutputOpen() const { return m_outputOpen; }
     // True while the open ports are the manager's own virtual pair (slotOpenVirtualPorts).
-    bool hasVirtualPorts() const { return m_virtualPorts.load() && (m_inputOpen.load() || m_outputOpen.load()); }
+    bool hasVirtualPorts() const { return m_virtualPorts && (m_inputOpen || m_outputOpen); }
     int inputPortIndex() const { return m_inputPort; }
     int outputPortIndex() const { return m_outputPort; }
     QString inputPortName() const { return m_inputPortName; }
     QString outputPortName() const { return m_outputPortName; }
-    bool ignoreFirmwareChecks() const { return m_ignoreFwChecks.load(); }
-    QByteArray bootloaderVersion() const;
-    QByteArray firmwareVersion() const;
-    QByteArray expectedFirmwareVersion() const;
+    bool ignoreFirmwareChecks() const { return m_ignoreFwChecks; }
+    QByteArray bootloaderVersion() const { return m_bootloaderVersion; }
+    QByteArray firmwareVersion() const { return m_firmwareVersion; }
+    QByteArray expectedFirmwareVersion() const { return m_expectedFirmwareVersion; }
     QByteArray firmwareImage() const { return m_firmwareImage; }
     QByteArray bootloaderImage() const { return m_bootloaderImage; }
-    bool bootloaderMode() const { return m_bootloaderMode.load(); }
-    bool pollingStatus() const { return m_pollingStatus.load(); }
-    void setPollingStatus(bool wanted) { m_pollingStatus.store(wanted); }
-    int firmwareUpdateState() const { return m_firmwareUpdateState.load(); }
-    void setFirmwareUpdateState(int state) { m_firmwareUpdateState.store(state); }
-    int bootloaderInstallStep() const { return m_bootloaderInstallStep.load(); }
-    int fwVerPollSkipConnectCycles() const { return m_fwVerPollSkipConnectCycles.load(); }
-    void setFwVerPollSkipConnectCycles(int cycles) { m_fwVerPollSkipConnectCycles.store(cycles); }
-    bool fwSaveRestoreGlobals() const { return m_fwSaveRestoreGlobals.load(); }
-    void setFwSaveRestoreGlobals(bool save) { m_fwSaveRestoreGlobals.store(save); }
+    bool bootloaderMode() const { return m_bootloaderMode; }
+    bool pollingStatus() const { return m_pollingStatus; }
+    void setPollingStatus(bool wanted) { m_pollingStatus = wanted; }
+    int firmwareUpdateState() const { return m_firmwareUpdateState; }
+    void setFirmwareUpdateState(int state) { m_firmwareUpdateState = state; }
+    int bootloaderInstallStep() const { return m_bootloaderInstallStep; }
+    int fwVerPollSkipConnectCycles() const { return m_fwVerPollSkipConnectCycles; }
+    void setFwVerPollSkipConnectCycles(int cycles) { m_fwVerPollSkipConnectCycles = cycles; }
+    bool fwSaveRestoreGlobals() const { return m_fwSaveRestoreGlobals; }
+    void setFwSaveRestoreGlobals(bool save) { m_fwSaveRestoreGlobals = save; }
+    // The input gate, read on the MIDI library's thread too.
     bool ioGate() const { return m_ioGate.load(); }
     void setIoGate(bool open) { m_ioGate.store(open); }
     QTimer *pollTimer() const { return m_pollTimer; }
@@ -162,6 +179,8 @@ public slots:
     void slotCheckGlobalsReceived();
     void slotSendSysExBA(QByteArray thisSysexArray);
     void slotSendSysEx(uchar *sysEx, int len);
+    // Recognises one received SysEx message, on the GUI thread. `message` is the MIDI library's
+    // vector when the caller holds it for signalRxSysEx, else null.
     void slotProcessSysEx(QByteArray sysExMessageByteArray, std::vector<uchar> *message);
     bool slotOpenFirmwareFile(QString filePath);
     bool slotOpenBootloaderFile(QString filePath);
@@ -207,25 +226,44 @@ private:
     bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued);
     void splitAndSend();
     void handleDataEntry(uchar channel, uchar cc, uchar value);
-    void setVersions(const QByteArray &bootloader, const QByteArray &firmware);
+
+    // What a SysEx message is, from its bytes alone.
+    enum class SysExKind { Other, OldFirmwareReply, DovrelReply, IdentityReply };
+    static SysExKind sysExKind(const QByteArray &message);
+    void receiveSysEx(const QByteArray &bytes, std::vector<uchar> *message);
+    void takeOldFirmwareReply(const QByteArray &reply);
+    void takeDovrelReply(const QByteArray &reply);
+    void takeIdentityReply(const QByteArray &reply);
     void versionReplyTail();
     void feedbackLoopReaction(const QByteArray &message);
+
     void console(const QString &text);
-    bool moveUpdateState(int from, int to);
     void sendIdentityRequest();
     void recheckPorts();
+    // The firmware update: one function per state, each run by one poll tick.
     bool runUpdateState(int state, int secondsLeft);
+    void updateBegin();
+    void updateBackupGlobals();
+    void updateWaitGlobals(int secondsLeft);
+    void updateGlobalsSaved();
+    void updateEnterBootloader();
+    void updateWaitBootloader(int secondsLeft);
+    void updateInBootloader();
+    bool updateSendFirmware();
+    void updateWaitReboot(int secondsLeft);
+    void updateRestoreGlobals();
+    void updateComplete();
+    void updateFailed();
     void enterBootloader();
-    bool sendFirmware(int state);
 
     QSettings *m_settings = nullptr;
-    std::atomic<int> m_pid;
-    std::atomic<int> m_pidMidi{0};
-    std::atomic<bool> m_connected{false};
-    std::atomic<bool> m_inputOpen{false};
-    std::atomic<bool> m_outputOpen{false};
-    std::atomic<bool> m_virtualPorts{false};
-    std::atomic<bool> m_ignoreFwChecks{false};
+    int m_pid;
+    int m_pidMidi = 0;
+    bool m_connected = false;
+    bool m_inputOpen = false;
+    bool m_outputOpen = false;
+    bool m_virtualPorts = false;
+    bool m_ignoreFwChecks = false;
     int m_inputPort = -1;
     int m_outputPort = -1;
     QString m_inputPortName;
@@ -233,20 +271,20 @@ private:
     std::unique_ptr<MidiInPort> m_midiIn;
     std::unique_ptr<MidiOutPort> m_midiOut;
     ZEL_Ports *m_ports = nullptr;
-    QString m_deviceName;
+    QString m_deviceName; // written under m_inputMutex
     const QString m_managerName;
     QByteArray m_bootloaderVersion;
     QByteArray m_firmwareVersion;
     QByteArray m_expectedFirmwareVersion;
     QByteArray m_firmwareImage;
     QByteArray m_bootloaderImage;
-    std::atomic<bool> m_fwSaveRestoreGlobals{false};
-    std::atomic<bool> m_bootloaderMode{false};
-    std::atomic<bool> m_pollingStatus{false};
-    std::atomic<int> m_firmwareUpdateState{FwIdle};
-    std::atomic<int> m_bootloaderInstallStep{0};
+    bool m_fwSaveRestoreGlobals = false;
+    bool m_bootloaderMode = false;
+    bool m_pollingStatus = false;
+    int m_firmwareUpdateState = FwIdle;
+    int m_bootloaderInstallStep = InstallNone;
     DeviceElapsedTimer m_fwWindowTimer;
-    std::atomic<int> m_fwVerPollSkipConnectCycles{0};
+    int m_fwVerPollSkipConnectCycles = 0;
     DeviceElapsedTimer m_versionRequestTimer;
     bool m_requestSent = false;
     DeviceElapsedTimer m_chunkTimer;
@@ -268,13 +306,13 @@ private:
     RpnState m_rpn;
     std::array<unsigned short, 16> m_nrpnSendCache{};
     bool m_callbackInstalled = false;
-    // Running status of this manager's parser: last status type (high byte) and channel.
-    std::atomic<unsigned short> m_runningStatus{0};
+    // Running status of this manager's parser: last status type (high byte) and channel. Only
+    // the thread that delivers the manager's input touches it.
+    unsigned short m_runningStatus = 0;
 
     MidiBackend *m_backend = nullptr;
     DeviceClock *m_clock = nullptr;
-    // Guards the texts and byte arrays that the MIDI thread writes.
-    mutable QMutex m_stateMutex;
-    // Guards the RPN/NRPN receive state.
-    QMutex m_rpnMutex;
+    // Guards what the parser on the MIDI library's thread shares with the GUI thread: the
+    // RPN/NRPN receive state, which opening the output resets, and the device name.
+    mutable QMutex m_inputMutex;
 };

@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QMetaObject>
-#include <QMutexLocker>
 #include <QSettings>
 
 namespace {
@@ -39,6 +38,12 @@ QString versionText(const QByteArray &version)
     for (char byte : version)
         parts << QString::number(uchar(byte));
     return parts.join(QLatin1Char('.'));
+}
+
+// Byte i of a message as a number; bytes past the end of a short reply read as 0.
+int byteAt(const QByteArray &message, int i)
+{
+    return i < message.size() ? int(uchar(message.at(i))) : 0;
 }
 
 QByteArray threeBytes(int a, int b, int c)
@@ -72,126 +77,146 @@ bool readImageFile(const QString &path, QByteArray *image)
     return true;
 }
 
+// A waiting state asks for the identity once more at these seconds left.
+bool identityRequestAgain(int secondsLeft)
+{
+    for (int at : DeviceConstants::identityRequestAgainAt)
+        if (secondsLeft == at)
+            return true;
+    return false;
+}
+
 } // namespace
+
+MidiDeviceManager::SysExKind MidiDeviceManager::sysExKind(const QByteArray &message)
+{
+    if (message.indexOf(oldFirmwareReplyMark()) == 2)
+        return SysExKind::OldFirmwareReply;
+    if (message.indexOf(dovrelReplyMark()) == 1)
+        return SysExKind::DovrelReply;
+    if (message.startsWith(bytesOf(ControllerProtocol::identityReplyHeader)))
+        return SysExKind::IdentityReply;
+    return SysExKind::Other;
+}
 
 void MidiDeviceManager::slotProcessSysEx(QByteArray sysExMessageByteArray, std::vector<uchar> *message)
 {
     const QByteArray &m = sysExMessageByteArray;
-    deviceDebug() << logPrefix() << "slotProcessSysEx called - PID: " << m_pid.load() << " deviceName: "
-                  << deviceName() << " length: " << m.size();
-    // Missing bytes of a short reply read as 0.
-    const auto at = [&m](int i) { return i < m.size() ? int(uchar(m.at(i))) : 0; };
+    deviceDebug() << logPrefix() << "slotProcessSysEx called - PID: " << m_pid << " deviceName: " << deviceName()
+                  << " length: " << m.size();
 
     if (m.startsWith(bytesOf(ControllerProtocol::feedbackProbe))) {
-        // Closing ports and showing a box belong to the GUI thread.
+        // The reaction closes the ports and waits for the user in a box: it runs from the event
+        // loop once this message has been handled.
         QMetaObject::invokeMethod(this, [this, m] { feedbackLoopReaction(m); }, Qt::QueuedConnection);
     }
 
-    bool versionReply = true;
-    if (m.indexOf(oldFirmwareReplyMark()) == 2) {
-        m_pollingStatus = false;
-        setDeviceName(QStringLiteral("TVCOM"));
-        deviceDebug() << logPrefix() << "Trevalon old fw (no bootloader) reply:" << m.toHex(' ');
-        const int n = at(ControllerProtocol::legacyReplyVersionByte);
-        const QByteArray firmware = threeBytes(0, n / 10, n % 10);
-        const QByteArray bootloader = threeBytes(0, 0, 0);
-        setVersions(bootloader, firmware);
-        deviceDebug() << logPrefix() << QStringLiteral("Trevalon fw ver: %1.%2.%3").arg(0).arg(n / 10).arg(n % 10);
-        deviceDebug() << logPrefix() << QStringLiteral("Trevalon bl ver: %1.%2.%3").arg(0).arg(0).arg(0);
-    } else if (m.indexOf(dovrelReplyMark()) == 1) {
-        m_bootloaderMode = false;
-        m_pollingStatus = false;
-        const int n = at(ControllerProtocol::legacyReplyVersionByte);
-        setVersions(threeBytes(0, 0, 0), threeBytes(0, n / 10, n % 10));
-        deviceDebug() << logPrefix() << QStringLiteral("Dovrel fw ver: %1.%2.%3").arg(0).arg(n / 10).arg(n % 10);
-    } else if (m.startsWith(bytesOf(ControllerProtocol::identityReplyHeader))) {
-        m_pollingStatus = false;
-        const bool bootloaderFlag = at(ControllerProtocol::identityReplyBootloaderByte) == 1;
-        if (deviceName() == QLatin1String("Pandiro")) {
-            m_bootloaderMode = bootloaderFlag;
-            QByteArray bootloader(2, '\0');
-            bootloader[0] = char(at(13));
-            bootloader[1] = char(at(12));
-            const QByteArray firmware = threeBytes(at(15) >> 4, at(15) & 0x0F, at(14));
-            setVersions(bootloader, firmware);
-            deviceDebug() << logPrefix() << "Pandiro fw reply- BL: " << versionText(bootloader) << " FW: "
-                          << versionText(firmware) << " fullMsg: " << m.toHex(' ');
-        } else {
-            const int blAt = ControllerProtocol::identityReplyBootloaderVersion;
-            const int fwAt = ControllerProtocol::identityReplyFirmwareVersion;
-            const QByteArray bootloader = threeBytes(at(blAt), at(blAt + 1), at(blAt + 2));
-            const QByteArray firmware = threeBytes(at(fwAt), at(fwAt + 1), at(fwAt + 2));
-            setVersions(bootloader, firmware);
-            m_pidMidi = at(ControllerProtocol::identityReplyPidByte);
-            if (bootloaderFlag) {
-                m_bootloaderMode = true;
-                QMutexLocker lock(&m_stateMutex);
-                if (!m_deviceName.contains(QLatin1String("Bootloader")))
-                    m_deviceName += QStringLiteral(" Bootloader");
-            } else {
-                m_bootloaderMode = false;
-                slotUpdatePID(m_pidMidi);
-            }
-            deviceDebug() << logPrefix() << "ID Reply - PID_MIDI: " << m_pidMidi.load() << " BL: "
-                          << versionText(bootloader) << " FW: " << versionText(firmware)
-                          << " bootloaderMode: " << m_bootloaderMode.load();
-        }
-    } else {
-        versionReply = false;
-    }
-
-    if (versionReply) {
-        versionReplyTail();
+    switch (sysExKind(m)) {
+    case SysExKind::OldFirmwareReply:
+        takeOldFirmwareReply(m);
+        break;
+    case SysExKind::DovrelReply:
+        takeDovrelReply(m);
+        break;
+    case SysExKind::IdentityReply:
+        takeIdentityReply(m);
+        break;
+    case SysExKind::Other:
+        deviceDebug() << logPrefix() << "passing SysEx to applicaiton";
+        emit signalRxSysExBA(sysExMessageByteArray);
+        if (message)
+            emit signalRxSysEx(message);
         return;
     }
-    deviceDebug() << logPrefix() << "passing SysEx to applicaiton";
-    emit signalRxSysExBA(sysExMessageByteArray);
-    emit signalRxSysEx(message);
+    versionReplyTail();
 }
 
-void MidiDeviceManager::setVersions(const QByteArray &bootloader, const QByteArray &firmware)
+void MidiDeviceManager::takeOldFirmwareReply(const QByteArray &reply)
 {
-    QMutexLocker lock(&m_stateMutex);
-    m_bootloaderVersion = bootloader;
-    m_firmwareVersion = firmware;
+    m_pollingStatus = false;
+    setDeviceName(QStringLiteral("TVCOM"));
+    deviceDebug() << logPrefix() << "Trevalon old fw (no bootloader) reply:" << reply.toHex(' ');
+    const int n = byteAt(reply, ControllerProtocol::legacyReplyVersionByte);
+    m_firmwareVersion = threeBytes(0, n / 10, n % 10);
+    m_bootloaderVersion = threeBytes(0, 0, 0);
+    deviceDebug() << logPrefix() << QStringLiteral("Trevalon fw ver: %1.%2.%3").arg(0).arg(n / 10).arg(n % 10);
+    deviceDebug() << logPrefix() << QStringLiteral("Trevalon bl ver: %1.%2.%3").arg(0).arg(0).arg(0);
+}
+
+void MidiDeviceManager::takeDovrelReply(const QByteArray &reply)
+{
+    m_bootloaderMode = false;
+    m_pollingStatus = false;
+    const int n = byteAt(reply, ControllerProtocol::legacyReplyVersionByte);
+    m_bootloaderVersion = threeBytes(0, 0, 0);
+    m_firmwareVersion = threeBytes(0, n / 10, n % 10);
+    deviceDebug() << logPrefix() << QStringLiteral("Dovrel fw ver: %1.%2.%3").arg(0).arg(n / 10).arg(n % 10);
+}
+
+void MidiDeviceManager::takeIdentityReply(const QByteArray &reply)
+{
+    namespace P = ControllerProtocol;
+    const auto at = [&reply](int i) { return byteAt(reply, i); };
+    m_pollingStatus = false;
+    const bool bootloaderFlag = at(P::identityReplyBootloaderByte) == 1;
+    if (deviceName() == QLatin1String("Pandiro")) {
+        m_bootloaderMode = bootloaderFlag;
+        QByteArray bootloader(2, '\0');
+        bootloader[0] = char(at(P::pandiroReplyBootloaderMajor));
+        bootloader[1] = char(at(P::pandiroReplyBootloaderMinor));
+        const int majorMinor = at(P::pandiroReplyFirmwareMajorMinor);
+        m_bootloaderVersion = bootloader;
+        m_firmwareVersion = threeBytes(majorMinor >> 4, majorMinor & 0x0F, at(P::pandiroReplyFirmwarePatch));
+        deviceDebug() << logPrefix() << "Pandiro fw reply- BL: " << versionText(m_bootloaderVersion) << " FW: "
+                      << versionText(m_firmwareVersion) << " fullMsg: " << reply.toHex(' ');
+        return;
+    }
+    const int blAt = P::identityReplyBootloaderVersion;
+    const int fwAt = P::identityReplyFirmwareVersion;
+    m_bootloaderVersion = threeBytes(at(blAt), at(blAt + 1), at(blAt + 2));
+    m_firmwareVersion = threeBytes(at(fwAt), at(fwAt + 1), at(fwAt + 2));
+    m_pidMidi = at(P::identityReplyPidByte);
+    if (bootloaderFlag) {
+        m_bootloaderMode = true;
+        const QString name = deviceName();
+        if (!name.contains(QLatin1String("Bootloader")))
+            setDeviceName(name + QStringLiteral(" Bootloader"));
+    } else {
+        m_bootloaderMode = false;
+        slotUpdatePID(m_pidMidi);
+    }
+    deviceDebug() << logPrefix() << "ID Reply - PID_MIDI: " << m_pidMidi << " BL: " << versionText(m_bootloaderVersion)
+                  << " FW: " << versionText(m_firmwareVersion) << " bootloaderMode: " << m_bootloaderMode;
 }
 
 // What every version reply leads to: bootloader report, firmware check, or the next step of a
-// running update.
+// running update. The state is set before any signal goes out: receivers run at once on this
+// thread and find the manager as it is after the reply.
 void MidiDeviceManager::versionReplyTail()
 {
-    {
-        QMutexLocker lock(&m_stateMutex);
-        m_ignoreFwChecks = m_settings->value(QString::fromLatin1(DeviceConstants::ignoreFirmwareChecksKey), false).toBool();
-    }
+    m_ignoreFwChecks = m_settings->value(QString::fromLatin1(DeviceConstants::ignoreFirmwareChecksKey), false).toBool();
     if (m_bootloaderMode) {
-        // The poll tick may end the update (12 -> 0) between reading the state and writing it:
-        // an update that has ended must not be restarted at 7 behind the user's back.
-        int state = m_firmwareUpdateState;
-        while (state != FwIdle && !m_firmwareUpdateState.compare_exchange_weak(state, FwInBootloader)) {
-        }
-        if (state == FwIdle)
+        if (m_firmwareUpdateState != FwIdle)
+            m_firmwareUpdateState = FwInBootloader; // the device entered its bootloader during an update
+        else
             emit signalBootloaderMode(false);
         return;
     }
-    const QByteArray firmware = firmwareVersion();
-    const QByteArray expected = expectedFirmwareVersion();
-    if (firmware != expected && !m_ignoreFwChecks) {
-        deviceDebug() << logPrefix() << "emit fw mismatch - fwv: " << versionText(firmware) << " cfwv: "
-                      << versionText(expected);
+    if (m_firmwareVersion != m_expectedFirmwareVersion && !m_ignoreFwChecks) {
+        deviceDebug() << logPrefix() << "emit fw mismatch - fwv: " << versionText(m_firmwareVersion) << " cfwv: "
+                      << versionText(m_expectedFirmwareVersion);
         emit signalFirmwareDetected(this, false);
         return;
     }
-    deviceDebug() << logPrefix() << "emit fw match - fwv: " << versionText(firmware) << " cfwv: " << versionText(expected);
-    const int state = m_firmwareUpdateState;
-    if (state == FwIdle) {
-        emit signalFirmwareDetected(this, true);
+    deviceDebug() << logPrefix() << "emit fw match - fwv: " << versionText(m_firmwareVersion) << " cfwv: "
+                  << versionText(m_expectedFirmwareVersion);
+    if (m_firmwareUpdateState == FwIdle) {
         m_connected = true;
+        emit signalFirmwareDetected(this, true);
         emit signalConnected(true);
-    } else if (state >= FwWaitReboot) {
+    } else if (m_firmwareUpdateState >= FwWaitReboot) {
         // The rebooted device answers with the firmware it was given.
-        int expectedState = state;
-        m_firmwareUpdateState.compare_exchange_strong(expectedState, m_fwSaveRestoreGlobals ? FwRestoreGlobals : FwComplete);
+        m_firmwareUpdateState = m_fwSaveRestoreGlobals ? FwRestoreGlobals : FwComplete;
     }
 }
 
@@ -214,19 +239,12 @@ void MidiDeviceManager::slotTestFeedbackLoop()
 
 void MidiDeviceManager::slotSetExpectedFW(QByteArray fwVer)
 {
-    QMutexLocker lock(&m_stateMutex);
     m_expectedFirmwareVersion = fwVer;
 }
 
 void MidiDeviceManager::console(const QString &text)
 {
     emit signalFwConsoleMessage(text);
-}
-
-bool MidiDeviceManager::moveUpdateState(int from, int to)
-{
-    // A reply on the MIDI thread may have moved the state since the tick read it; that wins.
-    return m_firmwareUpdateState.compare_exchange_strong(from, to);
 }
 
 void MidiDeviceManager::sendIdentityRequest()
@@ -242,7 +260,7 @@ void MidiDeviceManager::slotPollVersion()
         m_fwWindowTimer.restart();
     const int state = m_firmwareUpdateState;
     if (state > FwBegin && m_fwWindowTimer.elapsed() > DeviceConstants::countdownAfterMs
-        && m_bootloaderInstallStep != 3 && secondsLeft > 0)
+        && m_bootloaderInstallStep != InstallRelaunchAnnounced && secondsLeft > 0)
         console(QStringLiteral("\nTimeout in %1...").arg(secondsLeft));
 
     if (!runUpdateState(state, secondsLeft))
@@ -255,7 +273,7 @@ void MidiDeviceManager::slotPollVersion()
         return;
     if (m_fwVerPollSkipConnectCycles > 0) {
         deviceDebug() << logPrefix() << "Blocking firmware version request - fwVerPollSkipConnectCycles: "
-                      << m_fwVerPollSkipConnectCycles.load();
+                      << m_fwVerPollSkipConnectCycles;
         --m_fwVerPollSkipConnectCycles;
         m_requestSent = true;
         m_versionRequestTimer.restart();
@@ -313,160 +331,148 @@ void MidiDeviceManager::recheckPorts()
     }
 }
 
-// One step of the firmware update. Returns false when the step ends the tick.
+// One step of the firmware update: the function of the state the tick found. Returns false
+// when the step ends the tick.
 bool MidiDeviceManager::runUpdateState(int state, int secondsLeft)
 {
-    const qint64 elapsed = m_fwWindowTimer.elapsed();
     switch (state) {
-    case FwIdle:
-        break;
     case FwBegin:
-        m_bootloaderInstallStep = 0;
-        deviceDebug() << logPrefix() << "Begin Firmware Update Process - fwSaveRestoreGlobals: " << m_fwSaveRestoreGlobals.load();
-        m_fwVerPollSkipConnectCycles = 0;
-        m_fwWindowTimer.restart();
-        moveUpdateState(state, m_bootloaderMode ? FwInBootloader : m_fwSaveRestoreGlobals ? FwBackupGlobals : FwEnterBootloader);
+        updateBegin();
         break;
     case FwBackupGlobals:
-        deviceDebug() << logPrefix() << "Begin globals backup - send request and start timer";
-        emit signalRequestGlobals();
-        emit signalFwProgress(10);
-        console(QStringLiteral("\n\nBacking up %1 global settings...").arg(deviceName()));
-        m_fwWindowTimer.restart();
-        moveUpdateState(state, FwWaitGlobals);
+        updateBackupGlobals();
         break;
     case FwWaitGlobals:
-        deviceDebug() << logPrefix() << "Globals request sent, waiting for a response... " << elapsed;
-        if (secondsLeft == 25) {
-            deviceDebug() << logPrefix() << "Sending Globals request (again)";
-            emit signalRequestGlobals();
-        }
-        if (secondsLeft <= 14) {
-            deviceDebug() << logPrefix() << "No response to globals request, skipping";
-            console(QStringLiteral("\n\nNo response to globals backup request, resetting to default settings and proceeding with firmware update.\n"));
-            moveUpdateState(state, FwEnterBootloader);
-        }
+        updateWaitGlobals(secondsLeft);
         break;
     case FwGlobalsSaved:
-        deviceDebug() << logPrefix() << "Globals received";
-        m_pollingStatus = false;
-        console(QStringLiteral("\n\nGlobals Saved.\n"));
-        emit signalFwProgress(20);
-        m_fwWindowTimer.restart();
-        moveUpdateState(state, FwEnterBootloader);
+        updateGlobalsSaved();
         break;
     case FwEnterBootloader:
-        deviceDebug() << logPrefix() << "Sending bootloader image/command...";
-        enterBootloader();
-        emit signalFwProgress(30);
-        m_fwWindowTimer.restart();
-        moveUpdateState(state, FwWaitBootloader);
+        updateEnterBootloader();
         break;
     case FwWaitBootloader:
-        deviceDebug() << logPrefix() << "Bootloader image/command sent, waiting... " << elapsed;
-        if (secondsLeft == 22 || secondsLeft == 12 || secondsLeft == 5) {
-            deviceDebug() << logPrefix() << "Sending SysEx ID version request (again)";
-            sendIdentityRequest();
-        }
-        if (m_fwWindowTimer.elapsed() > DeviceConstants::updateWindowMs)
-            moveUpdateState(state, FwFailed);
+        updateWaitBootloader(secondsLeft);
         break;
     case FwInBootloader:
-        deviceDebug() << logPrefix() << "Device in bootloader mode";
-        if (m_bootloaderInstallStep == 1) {
-            deviceDebug() << logPrefix() << "Bootloader Install Successful, please disconnect your device!";
-            console(QStringLiteral("\nBootloader installed successfully, please disconnect your device now!"));
-        } else if (m_bootloaderInstallStep == 2) {
-            m_bootloaderInstallStep = 3;
-            console(QStringLiteral("\nThe application will now re-launch. Wait to reconnect your device until after the application has loaded."));
-            emit signalFirmwareUpdateComplete(true);
-            m_connected = false;
-            m_fwVerPollSkipConnectCycles = 0;
-            moveUpdateState(state, FwIdle);
-        } else {
-            console(QStringLiteral("\nDevice bootloader detected.\n"));
-            emit signalFwProgress(40);
-            m_fwVerPollSkipConnectCycles = 0;
-            moveUpdateState(state, FwSendFirmware);
-        }
+        updateInBootloader();
         break;
     case FwSendFirmware:
-        deviceDebug() << logPrefix() << "Sending Firmware...";
-        return sendFirmware(state);
+        return updateSendFirmware();
     case FwWaitReboot:
-        deviceDebug() << logPrefix() << "Firmware Image sent, waiting for device to reboot... " << elapsed;
-        if (secondsLeft == 22 || secondsLeft == 12 || secondsLeft == 5)
-            sendIdentityRequest();
-        if (m_fwWindowTimer.elapsed() > DeviceConstants::updateWindowMs)
-            moveUpdateState(state, FwFailed);
+        updateWaitReboot(secondsLeft);
         break;
     case FwRestoreGlobals:
-        emit signalRestoreGlobals();
-        emit signalFwProgress(90);
-        console(QStringLiteral("\nRestoring Globals...\n"));
-        m_fwWindowTimer.restart();
-        moveUpdateState(state, FwComplete);
+        updateRestoreGlobals();
         break;
     case FwComplete:
-        deviceDebug() << logPrefix() << "Firmware Update Successful! " << elapsed;
-        emit signalFirmwareUpdateComplete(true);
-        console(QStringLiteral("\nFirmware update complete.\n"));
-        console(QStringLiteral("\nThe application will re-launch, please disconnect your device now and wait to reconnect until after the application has loaded. "));
-        m_connected = true;
-        m_fwVerPollSkipConnectCycles = 0;
-        moveUpdateState(state, FwIdle);
+        updateComplete();
         break;
     case FwFailed:
-        deviceDebug() << logPrefix() << "slotFirmwareUpdateReset called";
-        m_pollingStatus = false;
-        m_connected = false;
-        emit signalFirmwareUpdateComplete(false);
-        m_fwVerPollSkipConnectCycles = 0;
-        moveUpdateState(state, FwIdle);
+        updateFailed();
         break;
-    default:
+    default: // FwIdle
         break;
     }
     return true;
 }
 
-// Takes the device into its bootloader: by command, or on firmware without a bootloader by
-// first installing one.
-void MidiDeviceManager::enterBootloader()
+void MidiDeviceManager::updateBegin()
 {
-    const QString commandSent = QStringLiteral("\nSending Enter bootloader Command, device will reboot.\n");
-    const int pid = m_pid;
-    if (pid == 10 || pid == 11 || pid == 13 || pid == 20 || pid == 22) {
-        const QByteArray firmware = firmwareVersion();
-        if (!firmware.isEmpty() && uchar(firmware.at(0)) >= 1) {
-            m_bootloaderInstallStep = 0;
-            console(commandSent);
-            const bool dovrel = pid == 20 || pid == 22;
-            slotSendSysExBA(dovrel ? bytesOf(ControllerProtocol::enterBootloaderDovrel) : bytesOf(ControllerProtocol::enterBootloaderTrevalon));
-        } else {
-            m_bootloaderInstallStep = 1;
-            console(QStringLiteral("\n\n*** Installing bootloader *** - device will reboot several times!\n"));
-            m_fwVerPollSkipConnectCycles = 1;
-            m_clock->sleepMs(DeviceConstants::bootloaderPauseMs);
-            slotSendSysExBA(m_bootloaderImage);
-        }
-    } else if (pid == 25 || pid == 30) {
-        slotSendSysExBA(pid == 25 ? bytesOf(ControllerProtocol::enterBootloaderLumetra) : bytesOf(ControllerProtocol::enterBootloaderPandiro));
-        m_bootloaderInstallStep = 0;
-        console(commandSent);
-    } else {
-        deviceDebug() << logPrefix() << "Bootloader command not configured for this device";
-        m_bootloaderInstallStep = 0;
-        console(commandSent);
+    m_bootloaderInstallStep = InstallNone;
+    deviceDebug() << logPrefix() << "Begin Firmware Update Process - fwSaveRestoreGlobals: " << m_fwSaveRestoreGlobals;
+    m_fwVerPollSkipConnectCycles = 0;
+    m_fwWindowTimer.restart();
+    m_firmwareUpdateState = m_bootloaderMode ? FwInBootloader : m_fwSaveRestoreGlobals ? FwBackupGlobals : FwEnterBootloader;
+}
+
+void MidiDeviceManager::updateBackupGlobals()
+{
+    deviceDebug() << logPrefix() << "Begin globals backup - send request and start timer";
+    emit signalRequestGlobals();
+    emit signalFwProgress(10);
+    console(QStringLiteral("\n\nBacking up %1 global settings...").arg(deviceName()));
+    m_fwWindowTimer.restart();
+    m_firmwareUpdateState = FwWaitGlobals;
+}
+
+void MidiDeviceManager::updateWaitGlobals(int secondsLeft)
+{
+    deviceDebug() << logPrefix() << "Globals request sent, waiting for a response... " << m_fwWindowTimer.elapsed();
+    if (secondsLeft == DeviceConstants::globalsRequestAgainAt) {
+        deviceDebug() << logPrefix() << "Sending Globals request (again)";
+        emit signalRequestGlobals();
+    }
+    if (secondsLeft <= DeviceConstants::globalsGiveUpAt) {
+        deviceDebug() << logPrefix() << "No response to globals request, skipping";
+        console(QStringLiteral("\n\nNo response to globals backup request, resetting to default settings and proceeding with firmware update.\n"));
+        m_firmwareUpdateState = FwEnterBootloader;
+    }
+}
+
+void MidiDeviceManager::updateGlobalsSaved()
+{
+    deviceDebug() << logPrefix() << "Globals received";
+    m_pollingStatus = false;
+    console(QStringLiteral("\n\nGlobals Saved.\n"));
+    emit signalFwProgress(20);
+    m_fwWindowTimer.restart();
+    m_firmwareUpdateState = FwEnterBootloader;
+}
+
+void MidiDeviceManager::updateEnterBootloader()
+{
+    deviceDebug() << logPrefix() << "Sending bootloader image/command...";
+    enterBootloader();
+    emit signalFwProgress(30);
+    m_fwWindowTimer.restart();
+    m_firmwareUpdateState = FwWaitBootloader;
+}
+
+void MidiDeviceManager::updateWaitBootloader(int secondsLeft)
+{
+    deviceDebug() << logPrefix() << "Bootloader image/command sent, waiting... " << m_fwWindowTimer.elapsed();
+    if (identityRequestAgain(secondsLeft)) {
+        deviceDebug() << logPrefix() << "Sending SysEx ID version request (again)";
+        sendIdentityRequest();
+    }
+    if (m_fwWindowTimer.elapsed() > DeviceConstants::updateWindowMs)
+        m_firmwareUpdateState = FwFailed;
+}
+
+// Waits here, without a time-out, while a freshly installed bootloader waits to be unplugged.
+void MidiDeviceManager::updateInBootloader()
+{
+    deviceDebug() << logPrefix() << "Device in bootloader mode";
+    switch (m_bootloaderInstallStep) {
+    case InstallImageSent:
+        deviceDebug() << logPrefix() << "Bootloader Install Successful, please disconnect your device!";
+        console(QStringLiteral("\nBootloader installed successfully, please disconnect your device now!"));
+        return;
+    case InstallDeviceLeft:
+        m_bootloaderInstallStep = InstallRelaunchAnnounced;
+        console(QStringLiteral("\nThe application will now re-launch. Wait to reconnect your device until after the application has loaded."));
+        emit signalFirmwareUpdateComplete(true);
+        m_connected = false;
+        m_fwVerPollSkipConnectCycles = 0;
+        m_firmwareUpdateState = FwIdle;
+        return;
+    default:
+        console(QStringLiteral("\nDevice bootloader detected.\n"));
+        emit signalFwProgress(40);
+        m_fwVerPollSkipConnectCycles = 0;
+        m_firmwareUpdateState = FwSendFirmware;
+        return;
     }
 }
 
 // Queues the firmware image. Returns false when the step ends the tick.
-bool MidiDeviceManager::sendFirmware(int state)
+bool MidiDeviceManager::updateSendFirmware()
 {
+    deviceDebug() << logPrefix() << "Sending Firmware...";
     if (!m_outputOpen) {
         console(QStringLiteral("\n%1 MIDI driver not connected or unavailable.\nWindows cannot share standard USB MIDI drivers, try\nclosing all programs, re-starting the %1 editor,\nand then reconnecting your %1.\n").arg(deviceName()));
-        moveUpdateState(state, FwFailed);
+        m_firmwareUpdateState = FwFailed;
         m_fwWindowTimer.restart();
         return false;
     }
@@ -475,21 +481,92 @@ bool MidiDeviceManager::sendFirmware(int state)
     if (m_firmwareImage.isEmpty()) {
         deviceDebug() << logPrefix() << "Firmware file not defined!";
         console(QStringLiteral("\nERROR! Firmware file not found!\n"));
-        moveUpdateState(state, FwFailed);
+        m_firmwareUpdateState = FwFailed;
         m_fwWindowTimer.restart();
         return false;
     }
     deviceDebug() << logPrefix() << "sending firmware sysex";
     slotSendSysExBA(m_firmwareImage);
-    moveUpdateState(state, FwWaitReboot);
+    m_firmwareUpdateState = FwWaitReboot;
     m_fwWindowTimer.restart();
     return true;
+}
+
+void MidiDeviceManager::updateWaitReboot(int secondsLeft)
+{
+    deviceDebug() << logPrefix() << "Firmware Image sent, waiting for device to reboot... " << m_fwWindowTimer.elapsed();
+    if (identityRequestAgain(secondsLeft))
+        sendIdentityRequest();
+    if (m_fwWindowTimer.elapsed() > DeviceConstants::updateWindowMs)
+        m_firmwareUpdateState = FwFailed;
+}
+
+void MidiDeviceManager::updateRestoreGlobals()
+{
+    emit signalRestoreGlobals();
+    emit signalFwProgress(90);
+    console(QStringLiteral("\nRestoring Globals...\n"));
+    m_fwWindowTimer.restart();
+    m_firmwareUpdateState = FwComplete;
+}
+
+void MidiDeviceManager::updateComplete()
+{
+    deviceDebug() << logPrefix() << "Firmware Update Successful! " << m_fwWindowTimer.elapsed();
+    emit signalFirmwareUpdateComplete(true);
+    console(QStringLiteral("\nFirmware update complete.\n"));
+    console(QStringLiteral("\nThe application will re-launch, please disconnect your device now and wait to reconnect until after the application has loaded. "));
+    m_connected = true;
+    m_fwVerPollSkipConnectCycles = 0;
+    m_firmwareUpdateState = FwIdle;
+}
+
+void MidiDeviceManager::updateFailed()
+{
+    deviceDebug() << logPrefix() << "slotFirmwareUpdateReset called";
+    m_pollingStatus = false;
+    m_connected = false;
+    emit signalFirmwareUpdateComplete(false);
+    m_fwVerPollSkipConnectCycles = 0;
+    m_firmwareUpdateState = FwIdle;
+}
+
+// Takes the device into its bootloader: by command, or on firmware without a bootloader by
+// first installing one.
+void MidiDeviceManager::enterBootloader()
+{
+    namespace P = ControllerProtocol;
+    const QString commandSent = QStringLiteral("\nSending Enter bootloader Command, device will reboot.\n");
+    const int pid = m_pid;
+    const bool trevalon = pid == P::pidTrevalon1 || pid == P::pidTrevalon2 || pid == P::pidTrevalon3;
+    const bool dovrel = pid == P::pidDovrel1 || pid == P::pidDovrel2;
+    if (trevalon || dovrel) {
+        if (!m_firmwareVersion.isEmpty() && uchar(m_firmwareVersion.at(0)) >= 1) {
+            m_bootloaderInstallStep = InstallNone;
+            console(commandSent);
+            slotSendSysExBA(dovrel ? bytesOf(P::enterBootloaderDovrel) : bytesOf(P::enterBootloaderTrevalon));
+        } else {
+            m_bootloaderInstallStep = InstallImageSent;
+            console(QStringLiteral("\n\n*** Installing bootloader *** - device will reboot several times!\n"));
+            m_fwVerPollSkipConnectCycles = 1;
+            m_clock->sleepMs(DeviceConstants::bootloaderPauseMs);
+            slotSendSysExBA(m_bootloaderImage);
+        }
+    } else if (pid == P::pidLumetra || pid == P::pidPandiro) {
+        slotSendSysExBA(pid == P::pidLumetra ? bytesOf(P::enterBootloaderLumetra) : bytesOf(P::enterBootloaderPandiro));
+        m_bootloaderInstallStep = InstallNone;
+        console(commandSent);
+    } else {
+        deviceDebug() << logPrefix() << "Bootloader command not configured for this device";
+        m_bootloaderInstallStep = InstallNone;
+        console(commandSent);
+    }
 }
 
 void MidiDeviceManager::slotStartPolling(QString Caller)
 {
     deviceDebug() << logPrefix() << "slotStartPolling called - caller:" << Caller << " pollingStatus:"
-                  << m_pollingStatus.load();
+                  << m_pollingStatus;
     connect(m_pollTimer, &QTimer::timeout, this, &MidiDeviceManager::slotPollVersion, Qt::UniqueConnection);
     m_pollTimer->setInterval(DeviceConstants::pollIntervalMs);
 }

@@ -1,10 +1,12 @@
 // The input side of MidiDeviceManager: the MIDI library's callback and the parser. Both run on
-// the library's thread; what they find reaches the GUI thread through queued signals.
+// the library's thread; what the parser finds reaches the GUI thread through queued signals, and
+// each SysEx message goes there to be recognised.
 #include "device/mididevicemanager.h"
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 
+#include <QMetaObject>
 #include <QMutexLocker>
 
 void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *message, void *user)
@@ -24,9 +26,20 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
     }
     const QByteArray bytes(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
     if (message->front() == 0xF0)
-        self->slotProcessSysEx(bytes, message);
+        self->receiveSysEx(bytes, message);
     else
         self->slotParsePacket(bytes);
+}
+
+// Recognition, the version checks and the firmware update run on the manager's thread: the
+// message is handed over once, as a queued call (at once when it already arrives there). Only
+// the library's vector cannot travel, as it is valid during the callback alone: a message that
+// goes on to the application shows it to signalRxSysEx here.
+void MidiDeviceManager::receiveSysEx(const QByteArray &bytes, std::vector<uchar> *message)
+{
+    QMetaObject::invokeMethod(this, [this, bytes] { slotProcessSysEx(bytes, nullptr); }, Qt::AutoConnection);
+    if (sysExKind(bytes) == SysExKind::Other)
+        emit signalRxSysEx(message);
 }
 
 void MidiDeviceManager::slotParsePacket(QByteArray packetArray)
@@ -124,7 +137,7 @@ void MidiDeviceManager::handleDataEntry(uchar c, uchar cc, uchar value)
     int number = 0;
     int data = 0;
     {
-        QMutexLocker lock(&m_rpnMutex);
+        QMutexLocker lock(&m_inputMutex);
         RpnState &s = m_rpn;
         const bool rpn = s.mode == 1;
         const bool nrpn = s.mode == 2;
@@ -195,7 +208,7 @@ void MidiDeviceManager::handleDataEntry(uchar c, uchar cc, uchar value)
 void MidiDeviceManager::slotInitNRPN()
 {
     {
-        QMutexLocker lock(&m_rpnMutex);
+        QMutexLocker lock(&m_inputMutex);
         m_rpn.rpnMsb.fill(0xFF);
         m_rpn.rpnLsb.fill(0xFF);
         m_rpn.nrpnMsb.fill(0xFF);

@@ -1,6 +1,8 @@
 // The controller's manager recognising what arrives as SysEx (identity, legacy and Pandiro
 // replies, the feedback probe, anything else), in every state of the firmware update, with and
 // without firmware checks, with the version poll and the update's steps running in between.
+// The messages are delivered on the manager's own thread, where the MIDI library's thread hands
+// each SysEx message, so recognition runs as each one is delivered.
 //
 // Input: two setting bytes, then messages (each a length byte and that many bytes).
 //   byte 0: the update state the manager starts in (modulo the number of states)
@@ -20,7 +22,8 @@
 namespace {
 
 constexpr int stateCount = MidiDeviceManager::FwFailed + 1;
-constexpr int devices[4] = {11, 30, 20, 25};
+constexpr int devices[4] = {ControllerProtocol::pidTrevalon2, ControllerProtocol::pidPandiro,
+                           ControllerProtocol::pidDovrel1, ControllerProtocol::pidLumetra};
 
 // A stand-in image file: only its bytes travel, nothing reads them.
 QString imageFile()

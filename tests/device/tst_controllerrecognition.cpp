@@ -26,6 +26,7 @@ private slots:
     void bootloaderNameAppendedOnce();
     void pandiroLayout();
     void shortRepliesReadZeros();
+    void repliesFromMidiThread();
     void feedbackProbeClosesPorts();
     void probeSentByTestSlot();
 
@@ -206,6 +207,56 @@ void tst_ControllerRecognition::shortRepliesReadZeros()
     QCOMPARE(manager.deviceName(), QStringLiteral("TVCOM"));
 }
 
+// What arrives on the MIDI library's thread is recognised on the GUI thread: the manager is left
+// as it was until the event loop runs, and every signal of recognition comes from the GUI thread,
+// in the order the messages came. Only the library's vector of a message passed on to the
+// application is shown on the MIDI thread, while it is valid.
+void tst_ControllerRecognition::repliesFromMidiThread()
+{
+    using M = MidiDeviceManager;
+    MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &m_midi);
+    manager.slotSetExpectedFW(version(2, 0, 4));
+    manager.setPollingStatus(true);
+    QThread *const gui = QThread::currentThread();
+    QStringList seen;
+    const auto on = [gui](const char *what) {
+        return QString::fromLatin1(what) + (QThread::currentThread() == gui ? " gui" : " midi");
+    };
+    std::vector<uchar> *seenVector = nullptr;
+    bool connectedWhenDetected = false;
+    connect(&manager, &M::signalFirmwareDetected, this, [&](M *, bool) {
+        seen << on("firmware");
+        connectedWhenDetected = manager.isConnected();
+    }, Qt::DirectConnection);
+    connect(&manager, &M::signalConnected, this, [&](bool) { seen << on("connected"); }, Qt::DirectConnection);
+    connect(&manager, &M::signalRxSysExBA, this, [&](QByteArray) { seen << on("sysex"); }, Qt::DirectConnection);
+    connect(&manager, &M::signalRxSysEx, this, [&](std::vector<uchar> *v) {
+        seen << on("vector");
+        seenVector = v;
+    }, Qt::DirectConnection);
+
+    const QByteArray current = identity(11, false, version(1, 0, 0), version(2, 0, 4));
+    std::vector<uchar> reply(current.begin(), current.end());
+    std::vector<uchar> other{0xF0, 0x01, 0x02, 0xF7};
+    std::thread midiThread([&] {
+        M::midiInCallback(0.0, &reply, &manager);
+        M::midiInCallback(0.0, &other, &manager);
+    });
+    midiThread.join();
+    QCOMPARE(seen, QStringList({"vector midi"}));
+    QCOMPARE(seenVector, &other);
+    QVERIFY(!manager.isConnected());
+    QVERIFY(manager.pollingStatus());
+    QCOMPARE(manager.firmwareVersion(), version(0, 0, 0));
+
+    QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList({"vector midi", "firmware gui", "connected gui", "sysex gui"}), 5000);
+    // Receivers run at once now, and find the manager connected as they did when queued.
+    QVERIFY(connectedWhenDetected);
+    QVERIFY(manager.isConnected());
+    QVERIFY(!manager.pollingStatus());
+    QCOMPARE(manager.firmwareVersion(), version(2, 0, 4));
+}
+
 void tst_ControllerRecognition::feedbackProbeClosesPorts()
 {
     ZEL_Ports ports(nullptr, &m_midi);
@@ -224,10 +275,11 @@ void tst_ControllerRecognition::feedbackProbeClosesPorts()
     const QByteArray probe = bytes(ControllerProtocol::feedbackProbe, 6) + QByteArray::fromHex("0102");
     std::thread midiThread([&] { deliver(manager, probe); });
     midiThread.join();
-    // Passed on at once; the reaction waits for the GUI thread.
-    QCOMPARE(passed.count(), 1);
+    // Nothing happens on the MIDI thread: the GUI thread passes the message on, then reacts.
+    QCOMPARE(passed.count(), 0);
     QVERIFY(manager.isInputOpen());
     QTRY_COMPARE_WITH_TIMEOUT(loop.count(), 1, 5000);
+    QCOMPARE(passed.count(), 1);
     QCOMPARE(loop.first().first().value<MidiDeviceManager *>(), &manager);
     QVERIFY(!manager.isInputOpen());
     QVERIFY(!manager.isOutputOpen());
