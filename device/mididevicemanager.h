@@ -211,8 +211,6 @@ private:
     };
 
     QString logPrefix() const;
-    bool openInput();
-    bool openOutput();
     void attachInput(const QString &portName);
     void attachOutput(const QString &portName);
     void announceConnected(const char *which);
