@@ -20,9 +20,11 @@
 #include "tools/simcontroller/shareloopback.h"
 #include "tools/simcontroller/simcontroller.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -81,8 +83,14 @@ private slots:
     void programChange();
     void auxHandOver();
     void keyPressReachesTheSharePort();
+    void otherPortsMove();
 
 private:
+    // Waits until everything the window sent the controller so far has arrived; the CV requests
+    // the controller has seen by then. (The controller's MIDI library hands a SysEx message over
+    // only once an event ends one: LED control changes that ended the last chunk hold it back.)
+    int controllerSettled();
+
     std::unique_ptr<AppTest::FreshHome> m_home;
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<ShareLoopback> m_loopback;
@@ -93,6 +101,9 @@ private:
     TestPort m_p;
     TestPort m_long;
     TestPort m_inputOnly;
+    // Opened before the controller's ports and closed by a test: the ports behind it move to
+    // other indexes of the port list.
+    TestPort m_gone;
     FakeClock m_echoClock;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -102,6 +113,7 @@ void tst_MainWindowRouting::initTestCase()
     QString why;
     QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
     m_home = std::make_unique<AppTest::FreshHome>();
+    QVERIFY(m_gone.open(QStringLiteral("Gone"), true, true));
     m_sim = std::make_unique<SimController>();
     SimController::Identity identity;
     identity.pid = SimController::thirdRevisionPid;
@@ -141,6 +153,8 @@ void tst_MainWindowRouting::cleanupTestCase()
     m_window.reset();
     m_shareReader.reset();
     m_shareWriter.reset();
+    m_gone.reader.reset();
+    m_gone.writer.reset();
     m_loopback.reset();
     m_sim.reset();
     m_home.reset();
@@ -152,6 +166,16 @@ void tst_MainWindowRouting::init()
     m_shareCapture.clear();
     m_p.capture.clear();
     m_long.capture.clear();
+}
+
+int tst_MainWindowRouting::controllerSettled()
+{
+    const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
+    const int before = int(m_sim->received().size());
+    m_window->deviceManager->slotSendSysExBA(marker);
+    if (!QTest::qWaitFor([&] { return m_sim->received().indexOf(marker, before) >= 0; }, 5000))
+        qWarning() << "the controller did not receive everything sent";
+    return m_sim->cvRequestsSeen();
 }
 
 void tst_MainWindowRouting::routingOrder()
@@ -190,6 +214,8 @@ void tst_MainWindowRouting::routingOrder()
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 6, 0, 3);
     QCOMPARE(w->thruManager->pendingOutputBytes(), 6);
     w->thruManager->slotCloseMidiOut();
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '),
+                              QByteArray("c3 05 f0 7d 03 f7 c3 06"), 5000);
     w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
     QCOMPARE(auxA->pendingOutputBytes(), 0);
     QCOMPARE(auxH->pendingOutputBytes(), 0);
@@ -214,7 +240,7 @@ void tst_MainWindowRouting::busyPortShownOnce()
     // A stream to a port that cannot be opened: the first failure is shown, the rest are only
     // logged while that dialog is open.
     MainWindow *w = m_window.get();
-    const int cvRequests = m_sim->cvRequestsSeen();
+    const int cvRequests = controllerSettled();
     ModalCloser closer;
     for (int i = 0; i < 200; ++i)
         QMetaObject::invokeMethod(w, "hosted_slotSendPacket", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("Nowhere")),
@@ -226,7 +252,8 @@ void tst_MainWindowRouting::busyPortShownOnce()
     // The failed open makes the port list report every port again; the controller's open ports
     // stay as they are and the controller stays connected.
     QVERIFY(w->deviceManager->isConnected());
-    QCOMPARE(m_sim->cvRequestsSeen(), cvRequests);
+    QVERIFY(!w->deviceManager->pollingStatus());
+    QCOMPARE(controllerSettled(), cvRequests);
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
 }
 
@@ -386,6 +413,63 @@ void tst_MainWindowRouting::keyPressReachesTheSharePort()
     QVERIFY(m_sim->send(QByteArray::fromHex("b02c00 b02d00 b02e00 b02f00")));
     // The release leaves the key-safety lists as they were.
     QTRY_VERIFY_WITH_TIMEOUT(w->keys.first()->cooker()->pressedKeys().isEmpty(), 5000);
+}
+
+void tst_MainWindowRouting::otherPortsMove()
+{
+    // Another program leaves: every port listed behind its ports moves to another index. At the
+    // same moment a port fails to open, so the port list forgets its ports and reports them all
+    // again. The controller stays connected (nothing is re-opened, no second connection), hosted
+    // output still reaches it, and an auxiliary input still delivers.
+    MainWindow *w = m_window.get();
+    Settings *s = w->settings;
+    const QString controller = QStringLiteral("Trevalon Control Surface");
+    // Row A takes control change 9 on channel 1 from P, set in the settings window as the user
+    // does; the settings save copies the rows into their input filters.
+    QWidget *form = s->settingsWindow();
+    s->slotSetMidiInputLineParams();
+    form->findChild<QCheckBox *>(QStringLiteral("midia_settings_enable"))->setChecked(true);
+    form->findChild<QSpinBox *>(QStringLiteral("midia_settings_channel"))->setValue(1);
+    form->findChild<QComboBox *>(QStringLiteral("midia_settings_messagetype"))
+        ->setCurrentText(QStringLiteral("CC"));
+    form->findChild<QSpinBox *>(QStringLiteral("midia_settings_number"))->setValue(9);
+    s->deviceCombo(0)->setCurrentText(QStringLiteral("P"));
+    s->slotSetMidiInputLineParams();
+    MidiInput *rowA = s->midiInput(0);
+    QCOMPARE(rowA->deviceName(), QStringLiteral("P"));
+    QVERIFY(w->auxInputManagers.at(0)->isInputOpen());
+    QSignalSpy delivered(rowA, &MidiInput::signalSendInputToModlines);
+    QVERIFY(w->deviceManager->isConnected());
+    const int cvRequests = controllerSettled();
+    const int controllerIn = w->ports->inputMap().value(controller, -1);
+    const int controllerOut = w->ports->outputMap().value(controller, -1);
+    const int pIn = w->ports->inputMap().value(QStringLiteral("P"), -1);
+
+    ModalCloser closer;
+    m_gone.reader.reset();
+    m_gone.writer.reset();
+    w->hosted_slotSendPacket(QStringLiteral("Nowhere"), 0xB0, 1, 2, 0);
+    QCOMPARE(closer.closed(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(w->ports->inputMap().value(controller, -1) != -1
+                                 && w->ports->inputMap().value(controller) != controllerIn
+                                 && w->ports->outputMap().value(controller, -1) != -1
+                                 && w->ports->outputMap().value(controller) != controllerOut
+                                 && w->ports->inputMap().value(QStringLiteral("P"), -1) != -1
+                                 && w->ports->inputMap().value(QStringLiteral("P")) != pIn,
+                             5000);
+    QVERIFY(w->deviceManager->isConnected());
+    QVERIFY(!w->deviceManager->pollingStatus());
+    QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
+
+    m_sim->clearReceived();
+    w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->received().contains(QByteArray::fromHex("b00506")), 5000);
+    QVERIFY(m_p.send(QByteArray::fromHex("b00942")));
+    QTRY_COMPARE_WITH_TIMEOUT(delivered.count(), 1, 5000);
+    QCOMPARE(delivered.last().at(0).toInt(), 0x42);
+    QCOMPARE(controllerSettled(), cvRequests);
+    s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
+    form->findChild<QCheckBox *>(QStringLiteral("midia_settings_enable"))->setChecked(false);
 }
 
 QTEST_MAIN(tst_MainWindowRouting)
