@@ -6,13 +6,16 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "editors/key.h"
+#include "editors/navkey.h"
 #include "engine/datacooker.h"
+#include "engine/navdatacooker.h"
 #include "engine/midiinput.h"
 #include "library/presetinterface.h"
 #include "settings/setlist.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/device/fakeclock.h"
+#include "tests/engine/recordedstream.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
@@ -83,6 +86,8 @@ private slots:
     void programChange();
     void auxHandOver();
     void keyPressReachesTheSharePort();
+    void sensorStreamReachesTheCookers();
+    void thruFollowsModeSwitches();
     void otherPortsMove();
 
 private:
@@ -415,6 +420,162 @@ void tst_MainWindowRouting::keyPressReachesTheSharePort()
     QTRY_VERIFY_WITH_TIMEOUT(w->keys.first()->cooker()->pressedKeys().isEmpty(), 5000);
 }
 
+void tst_MainWindowRouting::sensorStreamReachesTheCookers()
+{
+    // The recorded sensor stream from the controller, on changing channels, through the window
+    // in hosted mode to the ten key cookers and the nav cooker: the same source values as from
+    // the cookers alone, and the window's key-safety lockout leaves every cooker's list as the
+    // presses and releases say.
+    using namespace RecordedStream;
+    MainWindow *w = m_window.get();
+    // The Hardware menu's "Trevalon 1/2"; in the settings window sensor response "Maximum" and
+    // the keys' thresholds the stream was recorded with, handed to the cookers as the window's
+    // next save does.
+    w->slotPortOptionSelected(QStringLiteral("Trevalon 1/2"));
+    QWidget *form = w->settings->settingsWindow();
+    auto *maximum = form->findChild<QCheckBox *>(QStringLiteral("sensorresponse_checkbox"));
+    const auto setThresholds = [form](int on, int off) {
+        for (int row = 1; row <= 10; ++row) {
+            form->findChild<QSpinBox *>(QStringLiteral("key%1_settings_onthresh").arg(row))
+                ->setValue(on);
+            form->findChild<QSpinBox *>(QStringLiteral("key%1_settings_offthresh").arg(row))
+                ->setValue(off);
+        }
+    };
+    const int on = form->findChild<QSpinBox *>(QStringLiteral("key1_settings_onthresh"))->value();
+    const int off = form->findChild<QSpinBox *>(QStringLiteral("key1_settings_offthresh"))->value();
+    maximum->setChecked(true);
+    setThresholds(10, 5);
+    w->settings->slotEmitAllSettings();
+    QList<DataCooker *> cookers;
+    for (Key *key : std::as_const(w->keys))
+        cookers << key->cooker();
+    NavDataCooker *nav = &w->navKey->cooker();
+    for (int n = 0; n < 6; ++n) {
+        for (DataCooker *cooker : std::as_const(cookers))
+            cooker->slotSetSource(QStringLiteral("None"), n);
+        nav->slotSetSource(QStringLiteral("None"), n);
+    }
+    for (const SourceSetting &setting : sources) {
+        if (setting.cooker == 99)
+            nav->slotSetSource(QString::fromLatin1(setting.source), setting.modline);
+        else
+            cookers.at(setting.cooker)
+                ->slotSetSource(QString::fromLatin1(setting.source), setting.modline);
+    }
+    QCOMPARE(cookers.first()->keySafetyMode(), 0);
+    QList<Output> outputs;
+    QObject context;
+    for (int k = 0; k < 10; ++k) {
+        connect(cookers.at(k), &DataCooker::signalTransformSource, &context,
+                [&outputs, k](int v, int n, const QString &source) {
+            outputs.append({k, v, n, source});
+        });
+    }
+    connect(nav, &NavDataCooker::signalTransformSource, &context,
+            [&outputs](int v, int n, const QString &source) {
+        outputs.append({99, v, n, source});
+    });
+    // Every cooker's list as text ("3", "0 3", "" for none).
+    const auto lists = [&cookers] {
+        QStringList out;
+        for (DataCooker *cooker : std::as_const(cookers)) {
+            QStringList keys;
+            for (int key : cooker->pressedKeys())
+                keys << QString::number(key);
+            out << keys.join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    const auto all = [](const QString &keys) { return QStringList(10, keys); };
+    // What the controller sent before has been handled once a control change sent now has been
+    // (control 20 is no cooker's).
+    QSignalSpy sensors(w, &MainWindow::signalUpdateSensor);
+    QVERIFY(m_sim->send(QByteArray::fromHex("b01401")));
+    QTRY_VERIFY_WITH_TIMEOUT(!sensors.isEmpty() && sensors.last().at(0).value<uchar>() == 20, 5000);
+    outputs.clear();
+    QCOMPARE(lists(), all(QString()));
+
+    // Played in parts, each ending on the control change that changes the lists, so that they can
+    // be read between the parts.
+    struct Part
+    {
+        int last;        // index of the part's last control change
+        QString pressed; // every cooker's list after it
+    };
+    const QList<Part> parts = {{0, QStringLiteral("0")},
+                               {7, QString()},
+                               {8, QStringLiteral("3")},
+                               {int(recordedStream.size()) - 1, QString()}};
+    int next = 0;
+    for (const Part &part : parts) {
+        for (; next <= part.last; ++next) {
+            // The controller's channel does not matter.
+            const auto &[cc, val] = recordedStream.at(next);
+            const char message[3] = {char(0xB0 | (next % 16)), char(cc), char(val)};
+            QVERIFY(m_sim->send(QByteArray(message, 3)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lists(), all(part.pressed), 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(outputs.size(), expectedOutputs.size(), 5000);
+    QCOMPARE(outputs, expectedOutputs);
+    maximum->setChecked(false);
+    setThresholds(on, off);
+    w->settings->slotEmitAllSettings();
+    w->slotPortOptionSelected(QStringLiteral("Auto Detect"));
+}
+
+void tst_MainWindowRouting::thruFollowsModeSwitches()
+{
+    // The MIDI thru is a standalone feature: the user's port is opened in standalone mode, closed
+    // (and shown as "None") in hosted mode, and opened again back in standalone mode.
+    MainWindow *w = m_window.get();
+    QComboBox *thru = w->settingsThruMenu;
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    const int item = thru->findText(QStringLiteral("P"));
+    QVERIFY(item >= 0);
+    thru->setCurrentIndex(item);
+    emit thru->activated(item);
+    QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
+    QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
+             QStringLiteral("P"));
+    // Sent again until it is seen: JACK loses a cycle's messages when it misses one.
+    const auto passesThru = [this](const QByteArray &message) {
+        m_p.capture.clear();
+        return QTest::qWaitFor(
+            [&] {
+            m_sim->send(message);
+            QTest::qWait(50);
+            return m_p.capture.stream().startsWith(message);
+            },
+            5000);
+    };
+    QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
+
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(thru->currentText(), QStringLiteral("None"));
+    QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
+    QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
+             QStringLiteral("P"));
+
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(thru->currentText(), QStringLiteral("P"));
+    QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
+    QVERIFY(passesThru(QByteArray::fromHex("b00b41")));
+
+    // The user switches the thru off; the window goes back to hosted mode for the tests after.
+    thru->setCurrentIndex(0);
+    emit thru->activated(0);
+    QVERIFY(!w->thruManager->isOutputOpen());
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QVERIFY(w->shareManager->isOutputOpen());
+}
+
 void tst_MainWindowRouting::otherPortsMove()
 {
     // Another program leaves: every port listed behind its ports moves to another index. At the
@@ -461,11 +622,22 @@ void tst_MainWindowRouting::otherPortsMove()
     QVERIFY(!w->deviceManager->pollingStatus());
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
 
+    // Each sent again until it is seen: JACK loses a cycle's messages when it misses one.
     m_sim->clearReceived();
-    w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->received().contains(QByteArray::fromHex("b00506")), 5000);
-    QVERIFY(m_p.send(QByteArray::fromHex("b00942")));
-    QTRY_COMPARE_WITH_TIMEOUT(delivered.count(), 1, 5000);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+        w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0);
+        QTest::qWait(50);
+        return m_sim->received().contains(QByteArray::fromHex("b00506"));
+        },
+        5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+        m_p.send(QByteArray::fromHex("b00942"));
+        QTest::qWait(50);
+        return !delivered.isEmpty();
+        },
+        5000));
     QCOMPARE(delivered.last().at(0).toInt(), 0x42);
     QCOMPARE(controllerSettled(), cvRequests);
     s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
