@@ -310,10 +310,17 @@ private:
     MidiDeviceManager *outputHolder(const QString &portName) const;
     // The first output port, by index, whose name begins with a 25-character menu name.
     QString fullOutputName(const QString &cutName) const;
+    // The index the list shows now for the input port a manager holds (-1 when it holds none):
+    // the list moves a port to another index as other programs' ports come and go, so the index
+    // the port was opened at can be stale.
+    int heldInputIndex(MidiDeviceManager *manager) const;
     // Row 0 to 7 of a device drop-down's name ("midia_settings_device" ...), -1 otherwise.
     static int auxRowOf(const QString &auxInput);
-    // The controller's manager has this port open at this index already.
-    bool controllerHolds(const QString &portName, uchar direction, int port) const;
+    // The controller's manager has this port open already, at whatever index the list shows it.
+    bool controllerHolds(const QString &portName, uchar direction) const;
+    // The port's index in the list as it stands now: a report's index is from the scan, and
+    // opening one port can move the others.
+    int currentPortIndex(const QString &portName, uchar direction) const;
 
     QSet<QString> m_busyPortDialogs;
     // Opens the share port for hosted mode: the one a loopback driver offers, else the program's

@@ -28,6 +28,11 @@ void showNoPort(QComboBox *menu)
 
 } // namespace
 
+int MainWindow::heldInputIndex(MidiDeviceManager *manager) const
+{
+    return manager->isInputOpen() ? ports->inputPortIndex(manager->inputPortName()) : -1;
+}
+
 int MainWindow::auxRowOf(const QString &auxInput)
 {
     // "midia_settings_device" .. "midih_settings_device": the fifth character names the row.
@@ -96,47 +101,56 @@ void MainWindow::slotClearMIDIThruDropdown()
 
 void MainWindow::slotParseMidiAuxIn_A(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_A"), auxInputManagers.at(0)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_A"), heldInputIndex(auxInputManagers.at(0)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_B(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_B"), auxInputManagers.at(1)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_B"), heldInputIndex(auxInputManagers.at(1)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_C(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_C"), auxInputManagers.at(2)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_C"), heldInputIndex(auxInputManagers.at(2)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_D(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_D"), auxInputManagers.at(3)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_D"), heldInputIndex(auxInputManagers.at(3)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_E(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_E"), auxInputManagers.at(4)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_E"), heldInputIndex(auxInputManagers.at(4)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_F(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_F"), auxInputManagers.at(5)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_F"), heldInputIndex(auxInputManagers.at(5)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_G(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_G"), auxInputManagers.at(6)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_G"), heldInputIndex(auxInputManagers.at(6)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_H(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QStringLiteral("aux_H"), auxInputManagers.at(7)->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QStringLiteral("aux_H"), heldInputIndex(auxInputManagers.at(7)), status,
+                           d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxIn_TrevalonShare(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QLatin1String(shareTag), shareManager->inputPortIndex(), status, d1, d2, chan);
+    slotParseMidiAuxInputs(QLatin1String(shareTag), heldInputIndex(shareManager), status, d1, d2,
+                           chan);
 }
 
 void MainWindow::slotParseMidiAuxInputs(QString auxInput, int midiInputPortNumber, uchar status, uchar d1, uchar d2,
@@ -186,7 +200,7 @@ void MainWindow::slotUpdateMIDIAuxInputPorts(QString auxInput, QString port)
     }
     MidiDeviceManager *own = auxInputManagers.at(r);
     const int newIn = ports->inputPortIndex(port);
-    const int oldIn = own->inputPortIndex();
+    const int oldIn = heldInputIndex(own);
     const int oldOut = ports->outputPortIndex(ports->inputPortName(oldIn));
     const int newOut = ports->outputPortIndex(port);
     qDebug() << "slotUpdateMIDIAuxInputPorts called - auxInput: " << auxInput << " index: " << r

@@ -132,13 +132,20 @@ void MainWindow::showBusyPortDialog(bool output, const QString &portName)
     m_busyPortDialogs.remove(portName);
 }
 
-bool MainWindow::controllerHolds(const QString &portName, uchar direction, int port) const
+bool MainWindow::controllerHolds(const QString &portName, uchar direction) const
 {
+    // The MIDI system connects an open port by the port itself, not by its place in the list:
+    // when other programs' ports come and go the list moves it to another index and the
+    // connection stays as it is.
     if (direction == ZEL_Ports::In)
-        return deviceManager->isInputOpen() && deviceManager->inputPortName() == portName
-            && deviceManager->inputPortIndex() == port;
-    return deviceManager->isOutputOpen() && deviceManager->outputPortName() == portName
-        && deviceManager->outputPortIndex() == port;
+        return deviceManager->isInputOpen() && deviceManager->inputPortName() == portName;
+    return deviceManager->isOutputOpen() && deviceManager->outputPortName() == portName;
+}
+
+int MainWindow::currentPortIndex(const QString &portName, uchar direction) const
+{
+    return direction == ZEL_Ports::In ? ports->inputPortIndex(portName)
+                                      : ports->outputPortIndex(portName);
 }
 
 void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar event, int port)
@@ -160,9 +167,9 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         }
         if (controller) {
             // A port list refresh reports every port again: the controller's open port stays as it is.
-            if (controllerHolds(portName, direction, port)) {
+            if (controllerHolds(portName, direction)) {
                 qDebug() << "controller output already open: " << portName;
-            } else if (!deviceManager->slotUpdatePortOut(port)) {
+            } else if (!deviceManager->slotUpdatePortOut(currentPortIndex(portName, direction))) {
                 showBusyPortDialog(true, portName);
             } else {
                 if (portName == QLatin1String(oldFirmwarePort)) {
@@ -184,7 +191,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
     } else if (event == ZEL_Ports::Connect) {
         if (controller) {
             deviceManager->slotSetExpectedFW(expectedFirmwareVersion);
-            if (controllerHolds(portName, direction, port)) {
+            if (controllerHolds(portName, direction)) {
                 qDebug() << "controller input already open: " << portName;
             } else {
                 troubleshootWindow->slotDetected();
@@ -194,7 +201,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                 if (deviceManager->firmwareUpdateState() == MidiDeviceManager::FwWaitReboot
                     && portName == QLatin1String(controlSurfacePort))
                     deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwComplete);
-                if (deviceManager->slotUpdatePortIn(port))
+                if (deviceManager->slotUpdatePortIn(currentPortIndex(portName, direction)))
                     fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Connected\n"));
                 else
                     showBusyPortDialog(false, portName);
@@ -229,8 +236,12 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
     } else if (event == ZEL_Ports::Changed) {
         if (deviceManager->bootloaderInstallStep() == 1 && portName != QLatin1String(bootloaderPort))
             return;
-        if (controller) {
-            const bool opened = input ? deviceManager->slotUpdatePortIn(port) : deviceManager->slotUpdatePortOut(port);
+        if (controller && controllerHolds(portName, direction)) {
+            qDebug() << "controller port moved, its connection stays: " << portName;
+        } else if (controller) {
+            const int index = currentPortIndex(portName, direction);
+            const bool opened = input ? deviceManager->slotUpdatePortIn(index)
+                                      : deviceManager->slotUpdatePortOut(index);
             if (!opened)
                 showBusyPortDialog(!input, portName);
         } else if (!input) {

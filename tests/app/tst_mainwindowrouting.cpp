@@ -6,13 +6,16 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "editors/key.h"
+#include "editors/navkey.h"
 #include "engine/datacooker.h"
+#include "engine/navdatacooker.h"
 #include "engine/midiinput.h"
 #include "library/presetinterface.h"
 #include "settings/setlist.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/device/fakeclock.h"
+#include "tests/engine/recordedstream.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
@@ -20,9 +23,11 @@
 #include "tools/simcontroller/shareloopback.h"
 #include "tools/simcontroller/simcontroller.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -81,8 +86,16 @@ private slots:
     void programChange();
     void auxHandOver();
     void keyPressReachesTheSharePort();
+    void sensorStreamReachesTheCookers();
+    void thruFollowsModeSwitches();
+    void otherPortsMove();
 
 private:
+    // Waits until everything the window sent the controller so far has arrived; the CV requests
+    // the controller has seen by then. (The controller's MIDI library hands a SysEx message over
+    // only once an event ends one: LED control changes that ended the last chunk hold it back.)
+    int controllerSettled();
+
     std::unique_ptr<AppTest::FreshHome> m_home;
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<ShareLoopback> m_loopback;
@@ -93,6 +106,9 @@ private:
     TestPort m_p;
     TestPort m_long;
     TestPort m_inputOnly;
+    // Opened before the controller's ports and closed by a test: the ports behind it move to
+    // other indexes of the port list.
+    TestPort m_gone;
     FakeClock m_echoClock;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -102,6 +118,7 @@ void tst_MainWindowRouting::initTestCase()
     QString why;
     QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
     m_home = std::make_unique<AppTest::FreshHome>();
+    QVERIFY(m_gone.open(QStringLiteral("Gone"), true, true));
     m_sim = std::make_unique<SimController>();
     SimController::Identity identity;
     identity.pid = SimController::thirdRevisionPid;
@@ -141,6 +158,8 @@ void tst_MainWindowRouting::cleanupTestCase()
     m_window.reset();
     m_shareReader.reset();
     m_shareWriter.reset();
+    m_gone.reader.reset();
+    m_gone.writer.reset();
     m_loopback.reset();
     m_sim.reset();
     m_home.reset();
@@ -152,6 +171,16 @@ void tst_MainWindowRouting::init()
     m_shareCapture.clear();
     m_p.capture.clear();
     m_long.capture.clear();
+}
+
+int tst_MainWindowRouting::controllerSettled()
+{
+    const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
+    const int before = int(m_sim->received().size());
+    m_window->deviceManager->slotSendSysExBA(marker);
+    if (!QTest::qWaitFor([&] { return m_sim->received().indexOf(marker, before) >= 0; }, 5000))
+        qWarning() << "the controller did not receive everything sent";
+    return m_sim->cvRequestsSeen();
 }
 
 void tst_MainWindowRouting::routingOrder()
@@ -180,16 +209,22 @@ void tst_MainWindowRouting::routingOrder()
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 5, 0, 3);
     QCOMPARE(auxH->pendingOutputBytes(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05"), 5000);
-    // The MIDI thru holding the same port comes first (its queue sends on its next tick), and
-    // the first auxiliary manager before the last.
+    // The MIDI thru holding the same port comes first, and the first auxiliary manager before
+    // the last. The thru is given a SysEx message to hold first, so the routed message must
+    // queue behind it there (a short message finding an idle queue leaves at once), while an
+    // auxiliary manager would have sent it at once.
     QVERIFY(auxA->slotUpdatePortOut(pOut));
     QVERIFY(w->thruManager->slotUpdatePortOut(pOut));
+    w->thruManager->slotSendSysExBA(QByteArray::fromHex("f07d03f7"));
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 6, 0, 3);
-    QCOMPARE(w->thruManager->pendingOutputBytes(), 2);
+    QCOMPARE(w->thruManager->pendingOutputBytes(), 6);
     w->thruManager->slotCloseMidiOut();
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '),
+                              QByteArray("c3 05 f0 7d 03 f7 c3 06"), 5000);
     w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
+    QCOMPARE(auxA->pendingOutputBytes(), 0);
     QCOMPARE(auxH->pendingOutputBytes(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 c3 06 f0 7d 01 f7"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"), 5000);
     auxA->slotCloseMidiOut();
     auxH->slotCloseMidiOut();
 
@@ -202,7 +237,7 @@ void tst_MainWindowRouting::routingOrder()
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, 9, 0);
     w->editorMode = QStringLiteral("hosted");
     QTest::qWait(50);
-    QCOMPARE(m_p.capture.stream().toHex(' '), QByteArray("c3 05 c3 06 f0 7d 01 f7"));
+    QCOMPARE(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"));
 }
 
 void tst_MainWindowRouting::busyPortShownOnce()
@@ -210,7 +245,7 @@ void tst_MainWindowRouting::busyPortShownOnce()
     // A stream to a port that cannot be opened: the first failure is shown, the rest are only
     // logged while that dialog is open.
     MainWindow *w = m_window.get();
-    const int cvRequests = m_sim->cvRequestsSeen();
+    const int cvRequests = controllerSettled();
     ModalCloser closer;
     for (int i = 0; i < 200; ++i)
         QMetaObject::invokeMethod(w, "hosted_slotSendPacket", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("Nowhere")),
@@ -222,7 +257,8 @@ void tst_MainWindowRouting::busyPortShownOnce()
     // The failed open makes the port list report every port again; the controller's open ports
     // stay as they are and the controller stays connected.
     QVERIFY(w->deviceManager->isConnected());
-    QCOMPARE(m_sim->cvRequestsSeen(), cvRequests);
+    QVERIFY(!w->deviceManager->pollingStatus());
+    QCOMPARE(controllerSettled(), cvRequests);
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
 }
 
@@ -382,6 +418,230 @@ void tst_MainWindowRouting::keyPressReachesTheSharePort()
     QVERIFY(m_sim->send(QByteArray::fromHex("b02c00 b02d00 b02e00 b02f00")));
     // The release leaves the key-safety lists as they were.
     QTRY_VERIFY_WITH_TIMEOUT(w->keys.first()->cooker()->pressedKeys().isEmpty(), 5000);
+}
+
+void tst_MainWindowRouting::sensorStreamReachesTheCookers()
+{
+    // The recorded sensor stream from the controller, on changing channels, through the window
+    // in hosted mode to the ten key cookers and the nav cooker: the same source values as from
+    // the cookers alone, and the window's key-safety lockout leaves every cooker's list as the
+    // presses and releases say.
+    using namespace RecordedStream;
+    MainWindow *w = m_window.get();
+    // The Hardware menu's "Trevalon 1/2"; in the settings window sensor response "Maximum" and
+    // the keys' thresholds the stream was recorded with, handed to the cookers as the window's
+    // next save does.
+    w->slotPortOptionSelected(QStringLiteral("Trevalon 1/2"));
+    QWidget *form = w->settings->settingsWindow();
+    auto *maximum = form->findChild<QCheckBox *>(QStringLiteral("sensorresponse_checkbox"));
+    const auto setThresholds = [form](int on, int off) {
+        for (int row = 1; row <= 10; ++row) {
+            form->findChild<QSpinBox *>(QStringLiteral("key%1_settings_onthresh").arg(row))
+                ->setValue(on);
+            form->findChild<QSpinBox *>(QStringLiteral("key%1_settings_offthresh").arg(row))
+                ->setValue(off);
+        }
+    };
+    const int on = form->findChild<QSpinBox *>(QStringLiteral("key1_settings_onthresh"))->value();
+    const int off = form->findChild<QSpinBox *>(QStringLiteral("key1_settings_offthresh"))->value();
+    maximum->setChecked(true);
+    setThresholds(10, 5);
+    w->settings->slotEmitAllSettings();
+    QList<DataCooker *> cookers;
+    for (Key *key : std::as_const(w->keys))
+        cookers << key->cooker();
+    NavDataCooker *nav = &w->navKey->cooker();
+    for (int n = 0; n < 6; ++n) {
+        for (DataCooker *cooker : std::as_const(cookers))
+            cooker->slotSetSource(QStringLiteral("None"), n);
+        nav->slotSetSource(QStringLiteral("None"), n);
+    }
+    for (const SourceSetting &setting : sources) {
+        if (setting.cooker == 99)
+            nav->slotSetSource(QString::fromLatin1(setting.source), setting.modline);
+        else
+            cookers.at(setting.cooker)
+                ->slotSetSource(QString::fromLatin1(setting.source), setting.modline);
+    }
+    QCOMPARE(cookers.first()->keySafetyMode(), 0);
+    QList<Output> outputs;
+    QObject context;
+    for (int k = 0; k < 10; ++k) {
+        connect(cookers.at(k), &DataCooker::signalTransformSource, &context,
+                [&outputs, k](int v, int n, const QString &source) {
+            outputs.append({k, v, n, source});
+        });
+    }
+    connect(nav, &NavDataCooker::signalTransformSource, &context,
+            [&outputs](int v, int n, const QString &source) {
+        outputs.append({99, v, n, source});
+    });
+    // Every cooker's list as text ("3", "0 3", "" for none).
+    const auto lists = [&cookers] {
+        QStringList out;
+        for (DataCooker *cooker : std::as_const(cookers)) {
+            QStringList keys;
+            for (int key : cooker->pressedKeys())
+                keys << QString::number(key);
+            out << keys.join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    const auto all = [](const QString &keys) { return QStringList(10, keys); };
+    // What the controller sent before has been handled once a control change sent now has been
+    // (control 20 is no cooker's).
+    QSignalSpy sensors(w, &MainWindow::signalUpdateSensor);
+    QVERIFY(m_sim->send(QByteArray::fromHex("b01401")));
+    QTRY_VERIFY_WITH_TIMEOUT(!sensors.isEmpty() && sensors.last().at(0).value<uchar>() == 20, 5000);
+    outputs.clear();
+    QCOMPARE(lists(), all(QString()));
+
+    // Played in parts, each ending on the control change that changes the lists, so that they can
+    // be read between the parts.
+    struct Part
+    {
+        int last;        // index of the part's last control change
+        QString pressed; // every cooker's list after it
+    };
+    const QList<Part> parts = {{0, QStringLiteral("0")},
+                               {7, QString()},
+                               {8, QStringLiteral("3")},
+                               {int(recordedStream.size()) - 1, QString()}};
+    int next = 0;
+    for (const Part &part : parts) {
+        for (; next <= part.last; ++next) {
+            // The controller's channel does not matter.
+            const auto &[cc, val] = recordedStream.at(next);
+            const char message[3] = {char(0xB0 | (next % 16)), char(cc), char(val)};
+            QVERIFY(m_sim->send(QByteArray(message, 3)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lists(), all(part.pressed), 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(outputs.size(), expectedOutputs.size(), 5000);
+    QCOMPARE(outputs, expectedOutputs);
+    maximum->setChecked(false);
+    setThresholds(on, off);
+    w->settings->slotEmitAllSettings();
+    w->slotPortOptionSelected(QStringLiteral("Auto Detect"));
+}
+
+void tst_MainWindowRouting::thruFollowsModeSwitches()
+{
+    // The MIDI thru is a standalone feature: the user's port is opened in standalone mode, closed
+    // (and shown as "None") in hosted mode, and opened again back in standalone mode.
+    MainWindow *w = m_window.get();
+    QComboBox *thru = w->settingsThruMenu;
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    const int item = thru->findText(QStringLiteral("P"));
+    QVERIFY(item >= 0);
+    thru->setCurrentIndex(item);
+    emit thru->activated(item);
+    QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
+    QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
+             QStringLiteral("P"));
+    // Sent again until it is seen: JACK loses a cycle's messages when it misses one.
+    const auto passesThru = [this](const QByteArray &message) {
+        m_p.capture.clear();
+        return QTest::qWaitFor(
+            [&] {
+            m_sim->send(message);
+            QTest::qWait(50);
+            return m_p.capture.stream().startsWith(message);
+            },
+            5000);
+    };
+    QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
+
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(thru->currentText(), QStringLiteral("None"));
+    QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
+    QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
+             QStringLiteral("P"));
+
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(thru->currentText(), QStringLiteral("P"));
+    QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
+    QVERIFY(passesThru(QByteArray::fromHex("b00b41")));
+
+    // The user switches the thru off; the window goes back to hosted mode for the tests after.
+    thru->setCurrentIndex(0);
+    emit thru->activated(0);
+    QVERIFY(!w->thruManager->isOutputOpen());
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QVERIFY(w->shareManager->isOutputOpen());
+}
+
+void tst_MainWindowRouting::otherPortsMove()
+{
+    // Another program leaves: every port listed behind its ports moves to another index. At the
+    // same moment a port fails to open, so the port list forgets its ports and reports them all
+    // again. The controller stays connected (nothing is re-opened, no second connection), hosted
+    // output still reaches it, and an auxiliary input still delivers.
+    MainWindow *w = m_window.get();
+    Settings *s = w->settings;
+    const QString controller = QStringLiteral("Trevalon Control Surface");
+    // Row A takes control change 9 on channel 1 from P, set in the settings window as the user
+    // does; the settings save copies the rows into their input filters.
+    QWidget *form = s->settingsWindow();
+    s->slotSetMidiInputLineParams();
+    form->findChild<QCheckBox *>(QStringLiteral("midia_settings_enable"))->setChecked(true);
+    form->findChild<QSpinBox *>(QStringLiteral("midia_settings_channel"))->setValue(1);
+    form->findChild<QComboBox *>(QStringLiteral("midia_settings_messagetype"))
+        ->setCurrentText(QStringLiteral("CC"));
+    form->findChild<QSpinBox *>(QStringLiteral("midia_settings_number"))->setValue(9);
+    s->deviceCombo(0)->setCurrentText(QStringLiteral("P"));
+    s->slotSetMidiInputLineParams();
+    MidiInput *rowA = s->midiInput(0);
+    QCOMPARE(rowA->deviceName(), QStringLiteral("P"));
+    QVERIFY(w->auxInputManagers.at(0)->isInputOpen());
+    QSignalSpy delivered(rowA, &MidiInput::signalSendInputToModlines);
+    QVERIFY(w->deviceManager->isConnected());
+    const int cvRequests = controllerSettled();
+    const int controllerIn = w->ports->inputMap().value(controller, -1);
+    const int controllerOut = w->ports->outputMap().value(controller, -1);
+    const int pIn = w->ports->inputMap().value(QStringLiteral("P"), -1);
+
+    ModalCloser closer;
+    m_gone.reader.reset();
+    m_gone.writer.reset();
+    w->hosted_slotSendPacket(QStringLiteral("Nowhere"), 0xB0, 1, 2, 0);
+    QCOMPARE(closer.closed(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(w->ports->inputMap().value(controller, -1) != -1
+                                 && w->ports->inputMap().value(controller) != controllerIn
+                                 && w->ports->outputMap().value(controller, -1) != -1
+                                 && w->ports->outputMap().value(controller) != controllerOut
+                                 && w->ports->inputMap().value(QStringLiteral("P"), -1) != -1
+                                 && w->ports->inputMap().value(QStringLiteral("P")) != pIn,
+                             5000);
+    QVERIFY(w->deviceManager->isConnected());
+    QVERIFY(!w->deviceManager->pollingStatus());
+    QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
+
+    // Each sent again until it is seen: JACK loses a cycle's messages when it misses one.
+    m_sim->clearReceived();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+        w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0);
+        QTest::qWait(50);
+        return m_sim->received().contains(QByteArray::fromHex("b00506"));
+        },
+        5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+        m_p.send(QByteArray::fromHex("b00942"));
+        QTest::qWait(50);
+        return !delivered.isEmpty();
+        },
+        5000));
+    QCOMPARE(delivered.last().at(0).toInt(), 0x42);
+    QCOMPARE(controllerSettled(), cvRequests);
+    s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
+    form->findChild<QCheckBox *>(QStringLiteral("midia_settings_enable"))->setChecked(false);
 }
 
 QTEST_MAIN(tst_MainWindowRouting)

@@ -6,7 +6,6 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
-#include "device/zel_ports.h"
 #include "engine/engineclock.h"
 #include "engine/manualclock.h"
 #include "image/sysexcomposer.h"
@@ -74,7 +73,8 @@ private:
     QByteArray received() const { return m_sim->received(SimController::Main); }
     // The controller's whole messages from byte `from` on, once there are `count` of them.
     QList<QByteArray> messagesSince(int from, int count);
-    // Waits until everything sent so far has reached the controller; the bytes received by then.
+    // Waits until everything sent so far has reached the controller; the position in its stream
+    // after it.
     int settled();
     // Chooses `names` in the setlist menus from the top, the rest "[EMPTY]", as the user does.
     void chooseSetlist(const QStringList &names);
@@ -119,18 +119,14 @@ void tst_PresetEndToEnd::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->ui->presetmenu->count(), 6);
 
-    // Opening the controller's ports when the port scan finds them, and the connected state that
-    // follows, belong to the connection flow, which the window does not have yet: the test opens
-    // the ports on the window's device manager itself and marks the composer connected.
-    const QString controller = QStringLiteral("Trevalon Control Surface");
-    QTRY_VERIFY_WITH_TIMEOUT(w->ports->inputMap().contains(controller) && w->ports->outputMap().contains(controller),
-                             5000);
-    QVERIFY(w->deviceManager->slotUpdatePortIn(w->ports->inputMap().value(controller)));
-    QVERIFY(w->deviceManager->slotUpdatePortOut(w->ports->outputMap().value(controller)));
-    w->composer->connected = true;
-    // The sends the start asked for fall due.
+    // The window's own connection flow opens the controller's ports when the port scan finds
+    // them and sends what every connection sends (CV request, settings block, hosted off); the
+    // sends the start asked for fall due; the flows below start from a quiet controller.
+    QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
+    QVERIFY(w->composer->connected);
     m_settingsClock.advance(100);
     settled();
+    m_sim->clearReceived();
 }
 
 void tst_PresetEndToEnd::cleanupTestCase()
@@ -151,16 +147,20 @@ QList<QByteArray> tst_PresetEndToEnd::messagesSince(int from, int count)
 
 int tst_PresetEndToEnd::settled()
 {
-    if (!QTest::qWaitFor([&] { return m_window->deviceManager->pendingOutputBytes() == 0; }, 10000))
-        qWarning() << "the output queue did not drain";
-    // JACK hands the last bytes over within a few periods.
-    QDeadlineTimer deadline(5000);
-    qsizetype size = -1;
-    while (size != received().size() && !deadline.hasExpired()) {
-        size = received().size();
-        QTest::qWait(50);
+    // A message of no meaning to the controller, sent behind everything queued so far: once it
+    // has arrived, so has all that went before it. Waiting for the stream to stand still is not
+    // enough: the controller's MIDI library hands bytes over only when an event ends a SysEx
+    // message, so control changes (hosted mode's LEDs) at the end of a chunk keep the SysEx
+    // before them back until the next message arrives.
+    const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
+    const int before = int(received().size());
+    m_window->deviceManager->slotSendSysExBA(marker);
+    int at = -1;
+    if (!QTest::qWaitFor([&] { return (at = int(received().indexOf(marker, before))) >= 0; }, 10000)) {
+        qWarning() << "the controller did not receive everything sent";
+        return int(received().size());
     }
-    return int(size);
+    return at + int(marker.size());
 }
 
 void tst_PresetEndToEnd::chooseSetlist(const QStringList &names)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/applauncher.h"
+#include "engine/manualclock.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/device/fakeclock.h"
+#include "tools/simcontroller/simcontroller.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class MainWindow;
+class MidiDeviceManager;
+class ModalCloser;
+class QPushButton;
+
+// Records the relaunch instead of starting anything.
+class LaunchRecorder : public AppLauncher
+{
+public:
+    struct Start
+    {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+    void startDetached(const QString &program, const QStringList &arguments,
+                       const QString &directory) override
+    {
+        starts << Start{program, arguments, directory};
+    }
+    void quit() override { ++quits; }
+
+    QList<Start> starts;
+    int quits = 0;
+};
+
+// What the window's connection and firmware tests share, one per test: a fresh home, the
+// simulated controller, the window on a clock that runs in real time plus the test's jumps, the
+// relaunch recorder, and what the controller's manager reports.
+class ConnectionRig : public QObject
+{
+    Q_OBJECT
+
+public:
+    ConnectionRig();
+    // The window goes first, then the controller; JACK is given a moment after both.
+    ~ConnectionRig() override;
+
+    bool startSimulator(SimController::Mode mode, std::array<unsigned char, 3> firmware,
+                        unsigned char pid = 11);
+    // Builds the window (message boxes closed as they come) and waits until the controller's
+    // ports are open; with `manualPolls` the test ticks the version poll itself.
+    void startEditor(bool manualPolls);
+    // Builds the window only; the test answers the boxes itself.
+    void buildWindow();
+    // One poll tick a (virtual) second after the last, then a moment of real time for MIDI.
+    void tick();
+    // Ticks until `done` holds or `seconds` of real time have passed.
+    bool tickUntil(const std::function<bool()> &done, int seconds = 30);
+
+    QString console() const;
+    QString statusLog() const;
+    QPushButton *button(const char *name) const;
+    MidiDeviceManager *device() const;
+
+    // The settings window's own sends wait for a clock that stands still.
+    ManualClock settingsClock;
+    std::unique_ptr<OffsetClock> clock;
+    std::unique_ptr<AppTest::FreshHome> home;
+    std::unique_ptr<SimController> sim;
+    std::unique_ptr<ModalCloser> closer;
+    std::unique_ptr<MainWindow> window;
+    LaunchRecorder *launcher = nullptr;
+    // Each firmware report of the controller's manager (true: a match) and each console text.
+    QList<bool> detected;
+    QStringList consoleTexts;
+};
