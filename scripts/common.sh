@@ -9,6 +9,8 @@ TREVALON_PACKAGES=(
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-mono fonts-dosis fonts-crosextra-carlito fonts-open-sans
     xvfb xauth
+    # tests only: they drive the built programs' windows through X and its XTEST extension
+    libx11-dev libxtst-dev
 )
 
 install_missing_packages() {
