@@ -127,6 +127,12 @@ QStringList ProgramRun::linesContaining(const QString &text, qsizetype from)
     return found;
 }
 
+bool ProgramRun::wrote(const QString &text) const
+{
+    QFile log(m_log.fileName());
+    return log.open(QIODevice::ReadOnly) && log.readAll().contains(text.toLocal8Bit());
+}
+
 QStringList ProgramRun::sanitizerReports()
 {
     readOutput();

@@ -64,6 +64,9 @@ public:
     bool waitForLine(const QString &text, int timeoutMs, qsizetype from = 0);
     // Lines after `from` (of those still kept) that contain `text`.
     QStringList linesContaining(const QString &text, qsizetype from = 0);
+    // Whether any line the program wrote so far contains `text` (the whole output, not only the
+    // lines kept).
+    bool wrote(const QString &text) const;
     // The first line of every sanitizer report and runtime error seen.
     QStringList sanitizerReports();
     // The last lines of output, for failure messages.

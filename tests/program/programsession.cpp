@@ -15,16 +15,14 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSettings>
 #include <QtTest>
 
 namespace ProgramSession {
 
 QJsonObject builtInFile(const QString &name)
 {
-    QFile file(QStringLiteral(TREVALON_SOURCE_DIR "/resources/presets/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return readJson(QStringLiteral(TREVALON_SOURCE_DIR "/resources/presets/") + name);
 }
 
 void setModline(QJsonObject &preset, const QString &prefix, std::initializer_list<Field> fields)
@@ -49,6 +47,25 @@ QJsonObject setlistFile(const QStringList &names)
     return setlist;
 }
 
+QJsonObject allToSharePort(QJsonObject presets)
+{
+    for (auto preset = presets.begin(); preset != presets.end(); ++preset) {
+        QJsonObject fields = preset.value().toObject();
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            if (field.key().endsWith(QLatin1String("_device")))
+                field.value() = QStringLiteral("Trevalon Share");
+        }
+        preset.value() = fields;
+    }
+    return presets;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
 bool writeJson(const QString &path, const QJsonObject &object)
 {
     if (!QDir().mkpath(QFileInfo(path).path()))
@@ -57,14 +74,14 @@ bool writeJson(const QString &path, const QJsonObject &object)
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) >= 0 && file.commit();
 }
 
-bool keepUpdateCheckHome(const QString &storeFile)
+bool writeStore(const QString &storeFile, std::initializer_list<std::pair<const char *, QString>> values)
 {
-    if (!QDir().mkpath(QFileInfo(storeFile).path()))
-        return false;
-    QSaveFile file(storeFile);
-    return file.open(QIODevice::WriteOnly)
-        && file.write("[General]\nsoftwareUpdateCheckUrl=http://127.0.0.1:9/softwareVersionCheck.json\n") >= 0
-        && file.commit();
+    QSettings store(storeFile, QSettings::IniFormat);
+    store.setValue(QStringLiteral("softwareUpdateCheckUrl"), QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
+    for (const auto &value : values)
+        store.setValue(QLatin1String(value.first), value.second);
+    store.sync();
+    return store.status() == QSettings::NoError;
 }
 
 namespace {

@@ -32,11 +32,15 @@ void setModline(QJsonObject &preset, const QString &prefix, std::initializer_lis
 void setGlobal(QJsonObject &settings, std::initializer_list<Field> fields);
 // A setlist file naming `names` from the first position on, the rest "[EMPTY]".
 QJsonObject setlistFile(const QStringList &names);
+// Hosted presets whose every modline sends to "Trevalon Share".
+QJsonObject allToSharePort(QJsonObject presets);
+// A JSON file's object; empty when it cannot be read.
+QJsonObject readJson(const QString &path);
 // Writes a JSON file whole, making its folder.
 bool writeJson(const QString &path, const QJsonObject &object);
-// Points the program's update check at a closed port on this machine, so a test never reaches
-// the network.
-bool keepUpdateCheckHome(const QString &storeFile);
+// Writes the program's settings store with `values`, and with its update check pointed at a
+// closed port on this machine, so a test never reaches the network.
+bool writeStore(const QString &storeFile, std::initializer_list<std::pair<const char *, QString>> values = {});
 
 // Waits until the controller has received nothing new for a moment; the bytes received by then.
 qsizetype settled(SimController &controller);

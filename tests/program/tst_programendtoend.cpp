@@ -112,7 +112,7 @@ void tst_ProgramEndToEnd::aUserSession()
     ProgramSession::setGlobal(settings, {{"osc_ip_1", 127}, {"osc_ip_2", 0}, {"osc_ip_3", 0}, {"osc_ip_4", 1},
                                          {"osc_out_port", int(oscReceiver.localPort())}});
     QVERIFY(ProgramSession::writeJson(data + QStringLiteral("/settings.json"), settings));
-    QVERIFY(ProgramSession::keepUpdateCheckHome(home.storeFile(application)));
+    QVERIFY(ProgramSession::writeStore(home.storeFile(application)));
 
     ProgramRun program;
     QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, m_xvfb.display()}, home, &error),
