@@ -9,6 +9,8 @@ TREVALON_PACKAGES=(
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-mono fonts-dosis fonts-crosextra-carlito fonts-open-sans
     xvfb xauth
+    # tests only: they drive the built programs' windows through X and its XTEST extension
+    libx11-dev libxtst-dev
 )
 
 install_missing_packages() {
@@ -38,4 +40,24 @@ install_missing_packages() {
 
 build_jobs() {
     nproc 2>/dev/null || echo 2
+}
+
+# The firmware folder a build is configured with (TREVALON_FIRMWARE_DIR), or, for a build
+# configured without one, <build>/placeholder-firmware made with images of the real ones' names
+# and about their size: without images each editor stops at start on its "file not found" dialog.
+firmware_folder() {
+    local build=$1 firmware image file
+    firmware=$(sed -n 's/^TREVALON_FIRMWARE_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+    if [ -z "$firmware" ]; then
+        firmware=$build/placeholder-firmware
+        mkdir -p "$firmware"
+        # name and size of each image the editors load at start
+        for image in Trevalon-99-bootloader-trojan-horse.syx:80580 Trevalon_Firmware_v2.0.4.syx:102467 \
+                     Trevalon_Firmware_v2.0.3.syx:102211; do
+            file=$firmware/${image%%:*}
+            [ -f "$file" ] && continue
+            { printf '\xf0'; head -c $((${image##*:} - 2)) /dev/zero; printf '\xf7'; } >"$file"
+        done
+    fi
+    echo "$firmware"
 }

@@ -17,24 +17,14 @@
 # stops what it started by process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 build=$(realpath -m "${1:-build-bench}")
 platform=${MEASURE_PLATFORM:-offscreen}
 idle_s=${MEASURE_IDLE_SECONDS:-30}
 settle_s=${MEASURE_SETTLE_SECONDS:-5}
 runs=${MEASURE_START_RUNS:-15}
 
-firmware=$(sed -n 's/^TREVALON_FIRMWARE_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-if [ -z "$firmware" ]; then
-    firmware=$build/placeholder-firmware
-    mkdir -p "$firmware"
-    # name and size of each image the editors load at start
-    for image in Trevalon-99-bootloader-trojan-horse.syx:80580 Trevalon_Firmware_v2.0.4.syx:102467 \
-                 Trevalon_Firmware_v2.0.3.syx:102211; do
-        file=$firmware/${image%%:*}
-        [ -f "$file" ] && continue
-        { printf '\xf0'; head -c $((${image##*:} - 2)) /dev/zero; printf '\xf7'; } >"$file"
-    done
-fi
+firmware=$(firmware_folder "$build")
 if [ -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DTREVALON_BUILD_BENCH=ON -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
 else

@@ -135,6 +135,19 @@ void SimController::clearReceived(Port port)
     m_scanned[port] = 0;
 }
 
+QByteArray SimController::takeReceived(Port port)
+{
+    QMutexLocker lock(&m_mutex);
+    // A SysEx message still open stays behind for the scan to find whole.
+    QByteArray &stream = m_received[port];
+    const int open = stream.indexOf(char(0xF0), m_scanned[port]);
+    const qsizetype keep = open >= 0 ? stream.size() - open : 0;
+    QByteArray taken = stream.left(stream.size() - keep);
+    stream.remove(0, taken.size());
+    m_scanned[port] = 0;
+    return taken;
+}
+
 QByteArray SimController::identityReply() const
 {
     const Identity id = identity();
@@ -176,11 +189,15 @@ void SimController::onInput(double, std::vector<unsigned char> *message, void *u
 
 void SimController::handleInput(Port port, const unsigned char *data, std::size_t size)
 {
+    QList<QByteArray> messages;
     {
+        // Appended and scanned in one step: takeReceived() never takes a request unscanned.
         QMutexLocker lock(&m_mutex);
         m_received[port].append(reinterpret_cast<const char *>(data), qsizetype(size));
+        messages = scanForRequests(port);
     }
-    scanForRequests(port);
+    for (const QByteArray &message : messages)
+        handleMessage(port, message);
     QMetaObject::invokeMethod(this, [this, port] { emit bytesReceived(port); }, Qt::QueuedConnection);
 }
 
@@ -200,24 +217,20 @@ QByteArray SimController::legacyReply() const
 
 // Finds complete SysEx messages in the received stream and acts on the ones the controller
 // understands. Runs on the MIDI library's thread.
-void SimController::scanForRequests(Port port)
+QList<QByteArray> SimController::scanForRequests(Port port)
 {
     QList<QByteArray> messages;
-    {
-        QMutexLocker lock(&m_mutex);
-        const QByteArray &stream = m_received[port];
-        int start = stream.indexOf(char(0xF0), m_scanned[port]);
-        while (start >= 0) {
-            const int end = stream.indexOf(char(0xF7), start + 1);
-            if (end < 0)
-                break;
-            messages.append(stream.mid(start, end - start + 1));
-            m_scanned[port] = end + 1;
-            start = stream.indexOf(char(0xF0), m_scanned[port]);
-        }
+    const QByteArray &stream = m_received[port];
+    int start = stream.indexOf(char(0xF0), m_scanned[port]);
+    while (start >= 0) {
+        const int end = stream.indexOf(char(0xF7), start + 1);
+        if (end < 0)
+            break;
+        messages.append(stream.mid(start, end - start + 1));
+        m_scanned[port] = end + 1;
+        start = stream.indexOf(char(0xF0), m_scanned[port]);
     }
-    for (const QByteArray &message : messages)
-        handleMessage(port, message);
+    return messages;
 }
 
 void SimController::handleMessage(Port port, const QByteArray &message)

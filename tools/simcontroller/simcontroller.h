@@ -67,6 +67,9 @@ public:
     // chunking is not preserved, so messages may arrive split or joined.
     QByteArray received(Port port = Main) const;
     void clearReceived(Port port = Main);
+    // What received() holds, cleared in the same step (a SysEx message not yet ended stays), so a
+    // long run can read it piece by piece without losing bytes that arrive meanwhile.
+    QByteArray takeReceived(Port port = Main);
     int identityRequestsSeen() const { return m_identityRequests; }
 
     // Sends raw bytes on one of the controller's outputs.
@@ -116,7 +119,8 @@ private:
     struct Endpoint;
     static void onInput(double, std::vector<unsigned char> *message, void *user);
     void handleInput(Port port, const unsigned char *data, std::size_t size);
-    void scanForRequests(Port port);
+    // The complete SysEx messages received since the last scan; called with m_mutex held.
+    QList<QByteArray> scanForRequests(Port port);
     void handleMessage(Port port, const QByteArray &message);
     void scheduleReboot(Mode mode, bool newFirmware, StandInFirmware::Version firmware);
     bool handleDevicePacket(Port port, const QByteArray &message);

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The hosted soak run (bench/soak/soak_hosted.cpp): builds the Advanced Editor optimised with
+# firmware images (placeholders where the build names none) and the simulated controller into
+# build-bench, then drives the program in hosted mode at 1000 sensor control changes a second.
+#
+#   scripts/soak.sh [minutes]        (default 10; at least 2)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+install_missing_packages
+build=$(realpath -m build-bench)
+firmware=$(firmware_folder "$build")
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -DTREVALON_BUILD_SIMULATOR=ON -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
+else
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON \
+        -DTREVALON_BUILD_SIMULATOR=ON -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
+fi
+cmake --build "$build" -j "$(build_jobs)" --target soak_hosted trevalon-advanced-editor
+exec "$build/bench/soak_hosted" "$@"

@@ -1,0 +1,276 @@
+// Hostile bytes on every port of the running programs. The built Advanced Editor (in hosted mode,
+// on an X server of its own, the simulated controller connected) takes a minute of random and
+// malformed streams on the controller's port, on "Trevalon Share" and on two auxiliary inputs;
+// the built Basic Editor a minute on its controller's port. Throughout, the program keeps running
+// without a sanitizer report and answers the window manager's ping within a second; afterwards it
+// still connects to the controller and sends its presets byte for byte as the composer builds them.
+//
+// The streams are seeded: the seed is printed, and TREVALON_HOSTILE_SEED=<seed> replays a run.
+#include "tests/program/hostilestreams.h"
+#include "tests/program/programrun.h"
+#include "tests/program/programsession.h"
+#include "tests/support/midicapture.h"
+#include "tests/support/testenv.h"
+#include "tests/support/xdesktop.h"
+#include "image/compiler/presetimagecompiler.h"
+#include "tools/simcontroller/shareloopback.h"
+#include "tools/simcontroller/simcontroller.h"
+#include "tools/simcontroller/zelmessage.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// What the issue asks of each program: a minute of hostile bytes.
+constexpr int hostileMs = 60000;
+// Each port gets one message every few milliseconds, and the window a ping every half second.
+constexpr int sendIntervalMs = 5;
+constexpr int pingIntervalMs = 500;
+constexpr int pingLimitMs = 1000;
+
+const QString advancedName = QStringLiteral("Trevalon Advanced Editor");
+const QString basicName = QStringLiteral("Trevalon Basic Editor");
+const QStringList auxPorts{QStringLiteral("Hostile A"), QStringLiteral("Hostile B")};
+const QStringList userSetlist{QStringLiteral("Program Change"), QStringLiteral("Notes"), QStringLiteral("[EMPTY]"),
+                              QStringLiteral("Pressure")};
+
+quint32 seed()
+{
+    static const quint32 value = qEnvironmentVariableIsSet("TREVALON_HOSTILE_SEED")
+        ? quint32(qEnvironmentVariableIntValue("TREVALON_HOSTILE_SEED"))
+        : QRandomGenerator::global()->generate();
+    return value;
+}
+
+// A port of the test's own that the program lists as an input.
+struct Sender
+{
+    std::unique_ptr<MidiOutPort> port;
+
+    bool openVirtual(const QString &name, QString *error)
+    {
+        port = MidiBackend::system().createOut(QStringLiteral("Test ") + name, error);
+        return port && port->openVirtualPort(name, error);
+    }
+    bool openExisting(const QString &name, QString *error)
+    {
+        port = MidiBackend::system().createOut(QStringLiteral("Test writer ") + name, error);
+        const int index = port ? MidiTestPorts::findOutput(*port, name) : -1;
+        return index >= 0 && port->openPort(unsigned(index), error);
+    }
+    void send(const QByteArray &bytes)
+    {
+        QString error;
+        port->sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()), &error);
+    }
+};
+
+} // namespace
+
+class tst_HostileBytes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void advancedEditor();
+    void basicEditor();
+
+private:
+    // Sends `sendOne` every few milliseconds for a minute while pinging the window; fails when the
+    // program ends, reports a sanitizer error or leaves a ping unanswered for a second.
+    void hostileMinute(ProgramRun &program, ProgramWindow &window, const std::function<void()> &sendOne);
+    // Unplugs the controller and plugs it in again; true once the window shows it connected.
+    bool replug(SimController &controller, ProgramWindow &window);
+
+    XvfbServer m_xvfb;
+    std::unique_ptr<XDesktop> m_desktop;
+};
+
+void tst_HostileBytes::initTestCase()
+{
+    QString why;
+    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
+    QVERIFY2(m_xvfb.start(&why), qPrintable(why));
+    m_desktop = std::make_unique<XDesktop>(m_xvfb.display());
+    QVERIFY2(m_desktop->isOpen(), "the X display or its XTEST extension is missing");
+    PresetImageCompiler::discardDiagnostics();
+    qInfo("hostile streams seed: %u (replay with TREVALON_HOSTILE_SEED=%u)", seed(), seed());
+}
+
+void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window, const std::function<void()> &sendOne)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextPing = 0;
+    int slowest = 0;
+    int pings = 0;
+    while (clock.elapsed() < hostileMs) {
+        sendOne();
+        if (clock.elapsed() >= nextPing) {
+            const int answer = window.ping(pingLimitMs);
+            QVERIFY2(program.isRunning(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
+            QVERIFY2(answer >= 0, qPrintable(QStringLiteral("no answer to a ping within %1 ms after %2 s\n%3")
+                                                 .arg(pingLimitMs).arg(clock.elapsed() / 1000).arg(program.tail(20))));
+            slowest = qMax(slowest, answer);
+            ++pings;
+            nextPing = clock.elapsed() + pingIntervalMs;
+        }
+        QTest::qWait(sendIntervalMs);
+    }
+    const QStringList reports = program.sanitizerReports();
+    QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+    qInfo("%d pings answered, the slowest in %d ms", pings, slowest);
+}
+
+bool tst_HostileBytes::replug(SimController &controller, ProgramWindow &window)
+{
+    controller.stop();
+    if (!QTest::qWaitFor([&] { return !window.showsConnected(); }, 15000))
+        return false;
+    controller.clearReceived();
+    QString error;
+    if (!controller.start(&error)) {
+        qWarning() << error;
+        return false;
+    }
+    return QTest::qWaitFor([&] { return window.showsConnected(); }, 20000);
+}
+
+void tst_HostileBytes::advancedEditor()
+{
+    HostileStreams streams(seed());
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QString error;
+
+    // The user's system: a "Trevalon Share" loopback and two MIDI sources.
+    ShareLoopback loopback;
+    QVERIFY2(loopback.start(&error), qPrintable(error));
+    Sender share;
+    QVERIFY(QTest::qWaitFor([&] { return share.openExisting(loopback.portName(), &error); }, 5000));
+    Sender aux[2];
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(aux[i].openVirtual(auxPorts.at(i), &error), qPrintable(error));
+
+    // Made by the user earlier: the two auxiliary inputs on those sources (a controller on A, notes
+    // on B), hosted presets that send to "Trevalon Share", a setlist, and hosted mode last time.
+    const QString data = home.dataFolder(advancedName);
+    QJsonObject settings = ProgramSession::builtInFile(QStringLiteral("settings.json"));
+    ProgramSession::setGlobal(settings, {{"midia_settings_device", auxPorts.at(0)}, {"midia_settings_enable", 1},
+                                         {"midia_settings_messagetype", "CC"}, {"midia_settings_number", 7},
+                                         {"midib_settings_device", auxPorts.at(1)}, {"midib_settings_enable", 1},
+                                         {"midib_settings_messagetype", "Note"}});
+    QVERIFY(ProgramSession::writeJson(data + QStringLiteral("/settings.json"), settings));
+    QVERIFY(ProgramSession::writeJson(data + QStringLiteral("/hosted_presets.json"),
+                                      ProgramSession::allToSharePort(ProgramSession::builtInFile(QStringLiteral("hosted_presets.json")))));
+    QVERIFY(ProgramSession::writeJson(data + QStringLiteral("/setlist.json"), ProgramSession::setlistFile(userSetlist)));
+    QVERIFY(ProgramSession::writeStore(home.storeFile(advancedName), {{"previousMode", QStringLiteral("hosted")},
+                                                                      {"midia_settings_device", auxPorts.at(0)},
+                                                                      {"midib_settings_device", auxPorts.at(1)}}));
+
+    SimController controller;
+    SimController::Identity identity;
+    identity.pid = SimController::thirdRevisionPid;
+    controller.setIdentity(identity);
+    QVERIFY2(controller.start(&error), qPrintable(error));
+
+    ProgramRun program;
+    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, m_xvfb.display()}, home, &error),
+             qPrintable(error));
+    ProgramWindow window(*m_desktop, program, ProgramWindow::advanced);
+    QVERIFY2(window.find(), qPrintable(program.tail()));
+    QVERIFY2(QTest::qWaitFor([&] { return window.showsConnected(); }, 20000), qPrintable(program.tail()));
+    QVERIFY2(program.waitForLine(QStringLiteral("slot set mode:  \"hosted\""), 1000), qPrintable(program.tail()));
+    for (const QString &port : auxPorts) {
+        QVERIFY2(program.waitForLine(QStringLiteral("to  listen to  \"%1\"").arg(port), 10000),
+                 qPrintable(program.tail()));
+    }
+
+    int turn = 0;
+    hostileMinute(program, window, [&] {
+        switch (turn++ % 4) {
+        case 0: controller.send(streams.controllerMessage()); break;
+        case 1: share.send(streams.midiMessage()); break;
+        default: aux[turn % 2].send(streams.midiMessage()); break;
+        }
+    });
+    if (QTest::currentTestFailed())
+        return;
+    // The streams arrived: the program's own words on what it refused and took.
+    for (const char *seen : {"ERROR: Payload CRC Fail!", "SysEx payload does not match CV_CALIBRATION",
+                             "MIDI Message greater than 999 bytes", "Trevalon Share Program Change received"})
+        QVERIFY2(program.wrote(QLatin1String(seen)), seen);
+
+    // Back in standalone mode, the controller plugged in again: the setlist reaches it whole.
+    const qsizetype mark = program.mark();
+    QVERIFY(window.click(ProgramWindow::advancedModeButton));
+    QVERIFY2(program.waitForLine(QStringLiteral("slot set mode:  \"standalone\""), 10000, mark), qPrintable(program.tail()));
+    QVERIFY2(replug(controller, window), qPrintable(program.tail()));
+    const qsizetype before = ProgramSession::settled(controller);
+    QVERIFY(window.clickSend());
+    const QList<QByteArray> expected = ProgramSession::composedSetlist(
+        data, userSetlist, ProgramSession::readJson(data + QStringLiteral("/settings.json")));
+    QCOMPARE(expected.size(), 2);
+    QVERIFY2(QTest::qWaitFor([&] { return ZelMessage::splitSysEx(controller.received().mid(before)).size() >= 2; }, 10000),
+             qPrintable(program.tail()));
+    QCOMPARE(ZelMessage::splitSysEx(controller.received().mid(before)), expected);
+
+    QVERIFY(window.close());
+    QVERIFY2(program.waitForExit(20000), "the program did not end after its window was closed");
+    QVERIFY2(program.exitedCleanly(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
+    QVERIFY2(program.sanitizerReports().isEmpty(), qPrintable(program.sanitizerReports().join(QLatin1Char('\n'))));
+}
+
+void tst_HostileBytes::basicEditor()
+{
+    HostileStreams streams(seed() + 1);
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QString error;
+    QVERIFY(ProgramSession::writeStore(home.storeFile(basicName)));
+
+    SimController controller;
+    SimController::Identity identity;
+    identity.firmwareVersion = {2, 0, 3};
+    controller.setIdentity(identity);
+    QVERIFY2(controller.start(&error), qPrintable(error));
+
+    ProgramRun program;
+    QVERIFY2(program.start({QStringLiteral(TREVALON_BASIC_EDITOR), {}, QStringLiteral(TREVALON_BASIC_WORKDIR),
+                            m_xvfb.display()},
+                           home, &error),
+             qPrintable(error));
+    ProgramWindow window(*m_desktop, program, ProgramWindow::basic);
+    QVERIFY2(window.find(), qPrintable(program.tail()));
+    QVERIFY2(QTest::qWaitFor([&] { return window.showsConnected(); }, 30000), qPrintable(program.tail()));
+
+    hostileMinute(program, window, [&] { controller.send(streams.controllerMessage()); });
+    if (QTest::currentTestFailed())
+        return;
+
+    // The controller plugged in again: SAVE + SEND delivers the settings block and the image of
+    // the preset file as the program saved it.
+    QVERIFY2(replug(controller, window), qPrintable(program.tail()));
+    ProgramSession::settled(controller);
+    controller.clearReceived();
+    QVERIFY(window.clickSend());
+    QVERIFY2(QTest::qWaitFor([&] { return ProgramSession::makerMessages(controller.received()).size() >= 2; }, 10000),
+             qPrintable(program.tail()));
+    const QList<QByteArray> expected =
+        ProgramSession::composedBasicPresets(home.dataFolder(basicName) + QStringLiteral("/presets.json"));
+    QCOMPARE(expected.size(), 2);
+    QCOMPARE(ProgramSession::makerMessages(controller.received()), expected);
+
+    QVERIFY(window.close());
+    QVERIFY2(program.waitForExit(20000), "the program did not end after its window was closed");
+    QVERIFY2(program.exitedCleanly(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
+    QVERIFY2(program.sanitizerReports().isEmpty(), qPrintable(program.sanitizerReports().join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(tst_HostileBytes)
+#include "tst_hostilebytes.moc"
