@@ -1,6 +1,6 @@
 #include "engine/displaysink.h"
 
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/enginelog.h"
 #include "engine/engineoutputconstants.h"
 
@@ -33,7 +33,7 @@ DisplaySink::DisplaySink(QObject *parent)
       m_lastAlphaList(placeholders(EngineOutput::displayWidth))
 {
     registerMidiPacketMetaTypes();
-    EngineClock *clock = EngineClock::current();
+    Clock *clock = Clock::current();
     m_alphaPoll = clock->createTimer([this] { slotPollAlphaList(); });
     m_drain = clock->createTimer([this] { slotDrainDisplayFIFO(); });
     m_alphaPoll->start(EngineOutput::sinkAlphaPollIntervalMs);

@@ -1,5 +1,5 @@
 #include "engine/displaysink.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -71,13 +71,13 @@ private slots:
 
 private:
     ManualClock *m_clock = nullptr;
-    EngineClock::Scope *m_scope = nullptr;
+    Clock::Scope *m_scope = nullptr;
 };
 
 void tst_DisplaySink::init()
 {
     m_clock = new ManualClock;
-    m_scope = new EngineClock::Scope(m_clock);
+    m_scope = new Clock::Scope(m_clock);
 }
 
 void tst_DisplaySink::cleanup()
@@ -269,7 +269,7 @@ void tst_DisplaySink::alphaListsGoOutAtThePoll()
 
 void tst_DisplaySink::realTimersDrainTheQueue()
 {
-    EngineClock::Scope real(EngineClock::system());
+    Clock::Scope real(Clock::system());
     DisplaySink sink;
     QSignalSpy spy(&sink, &DisplaySink::signalSendPacket);
     sink.slotAddLEDPacket(QString(), ledList(9, 1, 4));
