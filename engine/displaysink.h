@@ -13,7 +13,7 @@ class ClockTimer;
 
 // The one output queue for LED commands to the controller: drops a list equal to the last one,
 // keeps only the newest pending command of each LED and colour, and sends whole commands, as
-// many as the controller's link takes per millisecond.
+// many as the controller's link takes per millisecond. The drain runs only while commands wait.
 class DisplaySink : public QObject
 {
     Q_OBJECT
