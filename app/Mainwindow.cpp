@@ -135,7 +135,7 @@ QString MainWindow::modeBeforeStartSwitch(QSettings &store)
                                                                                 : QLatin1String(EditorModes::hosted);
 }
 
-MainWindow::MainWindow(QWidget *parent, DeviceClock *clock)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , displaySink(nullptr)
     , scrollFilter(nullptr)
@@ -157,8 +157,6 @@ MainWindow::MainWindow(QWidget *parent, DeviceClock *clock)
     modlineWarningUi = new Ui_ModlineWarningForm;
     openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     launcher = std::make_unique<AppLauncher>();
-    deviceClock = clock;
-    shareFeedbackTimer.setClock(clock);
 
     QCoreApplication::setApplicationName(QLatin1String(AppConstants::applicationName));
     QCoreApplication::setOrganizationName(QLatin1String(AppConstants::organisationName));
@@ -183,7 +181,7 @@ MainWindow::MainWindow(QWidget *parent, DeviceClock *clock)
     ports = new ZEL_Ports(this);
     connect(ports, &ZEL_Ports::signalPortUpdated, this, &MainWindow::slotMIDIPortChange);
     connect(ports, &ZEL_Ports::signalClearPortMaps, this, &MainWindow::slotClearMIDIThruDropdown);
-    deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports, nullptr, clock);
+    deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports);
     packetDecoder = new ZEL_Decode(nullptr);
     packetEncoder = new ZEL_Encode(13, nullptr);
 
@@ -201,13 +199,13 @@ MainWindow::MainWindow(QWidget *parent, DeviceClock *clock)
         slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
 
     // MIDI of the share port reaches the echo block before the auxiliary inputs.
-    shareManager = new MidiDeviceManager(this, 0, QLatin1String(EditorModes::sharePortName), ports, nullptr, clock);
+    shareManager = new MidiDeviceManager(this, 0, QLatin1String(EditorModes::sharePortName), ports);
     connect(shareManager, &MidiDeviceManager::signalRxMidi_raw, this, &MainWindow::hosted_slotReceiveMIDI);
     shareFeedbackTimer.start();
     const QString letters = QStringLiteral("ABCDEFGH");
     for (const QChar letter : letters)
-        auxInputManagers << new MidiDeviceManager(this, 0, QStringLiteral("MIDI Input %1").arg(letter), ports, nullptr,
-                                                  clock);
+        auxInputManagers << new MidiDeviceManager(
+            this, 0, QStringLiteral("MIDI Input %1").arg(letter), ports);
     using AuxSlot = void (MainWindow::*)(uchar, uchar, uchar, uchar);
     const AuxSlot auxSlots[] = {&MainWindow::slotParseMidiAuxIn_A, &MainWindow::slotParseMidiAuxIn_B,
                                 &MainWindow::slotParseMidiAuxIn_C, &MainWindow::slotParseMidiAuxIn_D,
@@ -216,8 +214,8 @@ MainWindow::MainWindow(QWidget *parent, DeviceClock *clock)
     for (int i = 0; i < auxInputManagers.size(); ++i)
         connect(auxInputManagers.at(i), &MidiDeviceManager::signalRxMidi_raw, this, auxSlots[i]);
     connect(shareManager, &MidiDeviceManager::signalRxMidi_raw, this, &MainWindow::slotParseMidiAuxIn_TrevalonShare);
-    thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports, nullptr, clock);
-    hostedOutputManager = new MidiDeviceManager(this, 0, QStringLiteral("Hosted Output"), ports, nullptr, clock);
+    thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports);
+    hostedOutputManager = new MidiDeviceManager(this, 0, QStringLiteral("Hosted Output"), ports);
 
     updateChecker = new ZEL_Updates(this, QLatin1String(AppConstants::productName), settingsStore, appVersion,
                                     ZEL_Updates::configuredVersionCheckUrl(*settingsStore));
@@ -252,7 +250,7 @@ MainWindow::MainWindow(QWidget *parent, DeviceClock *clock)
                                                      "background: rgba(40, 40, 40, 255); padding-left: 5px; "
                                                      "padding-top: 2px; padding-bottom: 2px;"));
 
-    composer = new SysExComposer(this, clock);
+    composer = new SysExComposer(this);
     presets = new PresetInterface(this, {ui->cv1_sources, ui->cv1_control, ui->cv1_ch, ui->cv1_notes,
                                          ui->cv2_sources, ui->cv2_control, ui->cv2_ch, ui->cv2_notes});
     presets->setSettingsStore(settingsStore);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/scrolleventfilter.h"
-#include "device/deviceclock.h"
+#include "foundation/clock.h"
 #include "engine/displaysink.h"
 #include "engine/keysafetylockout.h"
 #include "engine/midiformatoutput.h"
@@ -64,9 +64,9 @@ class MainWindow : public QMainWindow, public KeySafetyLockout
     Q_OBJECT
 
 public:
-    // The MIDI port managers and the share port's echo window read `deviceClock` (the system's
-    // when null), so tests can step through polls and windows.
-    explicit MainWindow(QWidget *parent = nullptr, DeviceClock *deviceClock = nullptr);
+    // Everything the window builds reads the clock current at construction, so tests can step
+    // through polls and windows.
+    explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Hands an address to the desktop's browser; tests replace it so that nothing leaves them.
@@ -170,9 +170,8 @@ public:
     QList<MidiDeviceManager *> auxInputManagers;
     MidiDeviceManager *thruManager = nullptr;
     MidiDeviceManager *hostedOutputManager = nullptr;
-    DeviceElapsedTimer shareFeedbackTimer;
+    ClockElapsedTimer shareFeedbackTimer;
     quint32 lastSharePacket = 0;
-    DeviceClock *deviceClock = nullptr;
 
     // The version texts of the About panel, the update window and the troubleshooter.
     QString appFirmwareVersionString() const;

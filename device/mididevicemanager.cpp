@@ -41,8 +41,8 @@ const QMap<int, QString> &MidiDeviceManager::pidNameTable()
     return table;
 }
 
-MidiDeviceManager::MidiDeviceManager(QWidget *parent, int pid, const QString &managerName, ZEL_Ports *ports,
-                                     MidiBackend *backend, DeviceClock *clock)
+MidiDeviceManager::MidiDeviceManager(QWidget *parent, int pid, const QString &managerName,
+                                     ZEL_Ports *ports, MidiBackend *backend)
     : QWidget(parent)
     , m_settings(new QSettings(this))
     , m_pid(pid)
@@ -52,13 +52,10 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int pid, const QString &ma
     , m_bootloaderVersion(3, '\0')
     , m_firmwareVersion(3, '\0')
     , m_expectedFirmwareVersion(3, '\0')
-    , m_fwWindowTimer(clock)
-    , m_versionRequestTimer(clock)
-    , m_chunkTimer(clock)
     , m_chunkSize(DeviceConstants::chunkSize)
     , m_chunkInterval(DeviceConstants::chunkIntervalMs)
     , m_backend(backend ? backend : &MidiBackend::system())
-    , m_clock(clock ? clock : &DeviceClock::system())
+    , m_clock(Clock::current())
 {
     // The widget base only gives the manager a parent; it must never cover its parent's controls.
     hide();

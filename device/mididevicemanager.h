@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/deviceclock.h"
+#include "foundation/clock.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -62,12 +62,11 @@ public:
     };
 
     // PID 0 makes a plain port wrapper; any other PID the controller's manager. The clients
-    // come from `backend` (the system's MIDI when null), the timers read `clock` (the system's
-    // when null).
+    // come from `backend` (the system's MIDI when null); the timers read the clock current at
+    // construction.
     explicit MidiDeviceManager(QWidget *parent = nullptr, int pid = -1,
                                const QString &managerName = QStringLiteral("undefined"),
-                               ZEL_Ports *ports = nullptr, MidiBackend *backend = nullptr,
-                               DeviceClock *clock = nullptr);
+                               ZEL_Ports *ports = nullptr, MidiBackend *backend = nullptr);
     ~MidiDeviceManager() override;
 
     // The MIDI library's input callback; `user` is the manager. Runs on the library's thread (or
@@ -281,11 +280,11 @@ private:
     bool m_pollingStatus = false;
     int m_firmwareUpdateState = FwIdle;
     int m_bootloaderInstallStep = InstallNone;
-    DeviceElapsedTimer m_fwWindowTimer;
+    ClockElapsedTimer m_fwWindowTimer;
     int m_fwVerPollSkipConnectCycles = 0;
-    DeviceElapsedTimer m_versionRequestTimer;
+    ClockElapsedTimer m_versionRequestTimer;
     bool m_requestSent = false;
-    DeviceElapsedTimer m_chunkTimer;
+    ClockElapsedTimer m_chunkTimer;
     const int m_chunkSize;
     const int m_chunkInterval;
     QTimer *m_pollTimer = nullptr;
@@ -309,7 +308,7 @@ private:
     unsigned short m_runningStatus = 0;
 
     MidiBackend *m_backend = nullptr;
-    DeviceClock *m_clock = nullptr;
+    Clock *m_clock = nullptr;
     // Guards what the parser on the MIDI library's thread shares with the GUI thread: the
     // RPN/NRPN receive state, which opening the output resets, and the device name.
     mutable QMutex m_inputMutex;

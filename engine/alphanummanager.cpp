@@ -1,6 +1,6 @@
 #include "engine/alphanummanager.h"
 
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/engineoutputconstants.h"
 
 namespace {
@@ -17,7 +17,8 @@ constexpr int lastController = 127;
 } // namespace
 
 AlphaNumManager::AlphaNumManager(QObject *parent)
-    : QObject(parent), m_clock(EngineClock::current())
+    : QObject(parent)
+    , m_clock(Clock::current())
 {
     registerMidiPacketMetaTypes();
 }

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class EngineClock;
+class Clock;
 
 // Decides what a key's four-character display shows in hosted mode (the key name on a press,
 // prefix and value while the parameter display is open, or the preset name) and sends it.
@@ -56,7 +56,7 @@ private:
     void scheduleOpenParamDisplay(int ms);
     void scheduleReturnToKeyName(int ms);
 
-    EngineClock *m_clock;
+    Clock *m_clock;
     int m_keyNumber = 0;
     QString m_displayMode;
     QString m_keyName;

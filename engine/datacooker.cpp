@@ -3,7 +3,7 @@
 #include "engine/cookerconstants.h"
 #include "engine/cookerkey.h"
 #include "engine/cookermath.h"
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/enginelog.h"
 #include "engine/keysafetylockout.h"
 #include "engine/latcher.h"
@@ -72,7 +72,7 @@ DataCooker::DataCooker(int keyIndex, QWidget *parent)
     , m_xLatch(std::make_unique<Latcher>())
     , m_yLatch(std::make_unique<Latcher>())
     , m_trigger(std::make_unique<Trigger>())
-    , m_clock(EngineClock::current())
+    , m_clock(Clock::current())
 {
     hide();
     m_keyIndex = keyIndex;
@@ -539,7 +539,7 @@ void DataCooker::updateIncrement(bool xAxis)
             emit signalYIncClockStop();
         return;
     }
-    const EngineTimer *clock = xAxis ? m_xIncClock.get() : m_yIncClock.get();
+    const ClockTimer *clock = xAxis ? m_xIncClock.get() : m_yIncClock.get();
     if (clock->isActive())
         return;   // a running clock keeps its interval and phase
     if (xAxis)

@@ -11,8 +11,8 @@
 #include <memory>
 
 class CookerKey;
-class EngineClock;
-class EngineTimer;
+class Clock;
+class ClockTimer;
 class Latcher;
 class Pedal;
 class Trigger;
@@ -64,8 +64,8 @@ public:
     // The increment counts the key files and restores with its live state.
     int xIncrementCount() const { return m_xInc.count; }
     int yIncrementCount() const { return m_yInc.count; }
-    EngineTimer *xIncrementClock() const { return m_xIncClock.get(); }
-    EngineTimer *yIncrementClock() const { return m_yIncClock.get(); }
+    ClockTimer *xIncrementClock() const { return m_xIncClock.get(); }
+    ClockTimer *yIncrementClock() const { return m_yIncClock.get(); }
 
     QString source(int modline) const { return m_sources.name(modline); }
     Pedal *pedal() const { return m_pedal; }
@@ -187,9 +187,9 @@ private:
     std::unique_ptr<Latcher> m_yLatch;
     std::unique_ptr<Trigger> m_trigger;
     Pedal *m_pedal = nullptr;   // Qt child
-    EngineClock *m_clock;   // the increment clocks and the trigger fall-back single-shots
-    std::unique_ptr<EngineTimer> m_yIncClock;
-    std::unique_ptr<EngineTimer> m_xIncClock;
+    Clock *m_clock;             // the increment clocks and the trigger fall-back single-shots
+    std::unique_ptr<ClockTimer> m_yIncClock;
+    std::unique_ptr<ClockTimer> m_xIncClock;
     Increment m_xInc;
     Increment m_yInc;
     std::array<bool, triggerFlagCount> m_triggerFlags{};

@@ -1,10 +1,11 @@
 #include "engine/delay.h"
 
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/enginelog.h"
 
 Delay::Delay(QObject *parent)
-    : QObject(parent), m_clock(EngineClock::current())
+    : QObject(parent)
+    , m_clock(Clock::current())
 {
 }
 

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-class EngineClock;
+class Clock;
 
 // The delay stage of a modline: holds each value back for the delay time, keeping arrival order.
 class Delay : public QObject
@@ -28,7 +28,7 @@ public slots:
     void slotSendOutput();
 
 private:
-    EngineClock *m_clock;
+    Clock *m_clock;
     int m_delayTime = 0;
     std::deque<int> m_pending;
 };

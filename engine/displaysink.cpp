@@ -1,6 +1,6 @@
 #include "engine/displaysink.h"
 
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/enginelog.h"
 #include "engine/engineoutputconstants.h"
 
@@ -33,11 +33,11 @@ DisplaySink::DisplaySink(QObject *parent)
       m_lastAlphaList(placeholders(EngineOutput::displayWidth))
 {
     registerMidiPacketMetaTypes();
-    EngineClock *clock = EngineClock::current();
+    Clock *clock = Clock::current();
     m_alphaPoll = clock->createTimer([this] { slotPollAlphaList(); });
     m_drain = clock->createTimer([this] { slotDrainDisplayFIFO(); });
     m_alphaPoll->start(EngineOutput::sinkAlphaPollIntervalMs);
-    m_drain->start(EngineOutput::sinkDrainIntervalMs);
+    // The drain runs only while something waits: an idle sink wakes nobody.
 }
 
 DisplaySink::~DisplaySink() = default;
@@ -90,6 +90,8 @@ void DisplaySink::enqueue(const QList<MIDIPacket> &packets)
             ++i;
         }
     }
+    if (!m_outputQueue.empty() && !m_drain->isActive())
+        m_drain->start(EngineOutput::sinkDrainIntervalMs);
 }
 
 void DisplaySink::enqueueLedCommand(uchar led, uchar colour, uchar mode)
@@ -149,6 +151,7 @@ void DisplaySink::slotDrainDisplayFIFO()
         m_queuedMessages -= entry.messageCount();
         sendEntry(entry);
     }
+    m_drain->stop();
 }
 
 void DisplaySink::sendEntry(const Entry &entry)

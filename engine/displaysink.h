@@ -9,11 +9,11 @@
 #include <deque>
 #include <memory>
 
-class EngineTimer;
+class ClockTimer;
 
 // The one output queue for LED commands to the controller: drops a list equal to the last one,
 // keeps only the newest pending command of each LED and colour, and sends whole commands, as
-// many as the controller's link takes per millisecond.
+// many as the controller's link takes per millisecond. The drain runs only while commands wait.
 class DisplaySink : public QObject
 {
     Q_OBJECT
@@ -57,6 +57,6 @@ private:
     QList<MIDIPacket> m_alphaBuffer;
     std::deque<Entry> m_outputQueue;
     int m_queuedMessages = 0;
-    std::unique_ptr<EngineTimer> m_alphaPoll;
-    std::unique_ptr<EngineTimer> m_drain;
+    std::unique_ptr<ClockTimer> m_alphaPoll;
+    std::unique_ptr<ClockTimer> m_drain;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/cookerconstants.h"
 #include "engine/cookermath.h"
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/pedal.h"
 #include "engine/trigger.h"
 
@@ -39,7 +39,7 @@ NavDataCooker::NavDataCooker(QWidget *parent)
     , m_westGain(navEastWestGain)
     , m_incDecInterval(defaultIncrementInterval)
     , m_incDecDeadZone(defaultDeadZone)
-    , m_clock(EngineClock::current())
+    , m_clock(Clock::current())
     , m_northTrigger(std::make_unique<Trigger>())
     , m_southTrigger(std::make_unique<Trigger>())
 {

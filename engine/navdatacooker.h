@@ -8,8 +8,8 @@
 #include <array>
 #include <memory>
 
-class EngineClock;
-class EngineTimer;
+class Clock;
+class ClockTimer;
 class Pedal;
 class Trigger;
 
@@ -48,7 +48,7 @@ public:
     // The Inc-Dec count the nav key files and restores with its live state.
     int incDecCount() const { return m_incDecCount; }
     void setIncDecCount(int count) { m_incDecCount = count; }
-    EngineTimer *incDecClock() const { return m_incDecClock.get(); }
+    ClockTimer *incDecClock() const { return m_incDecClock.get(); }
 
     QString source(int modline) const { return m_sources.name(modline); }
     Pedal *pedal() const { return m_pedal; }
@@ -151,8 +151,8 @@ private:
     float m_westGain;
     int m_incDecInterval;
     int m_incDecDeadZone;
-    EngineClock *m_clock;   // the Inc-Dec clock and the trigger fall-back single-shots
-    std::unique_ptr<EngineTimer> m_incDecClock;
+    Clock *m_clock; // the Inc-Dec clock and the trigger fall-back single-shots
+    std::unique_ptr<ClockTimer> m_incDecClock;
     bool m_incDecUp = true;
     int m_incDecCount = 0;
     int m_lastIncDecSent = -1;

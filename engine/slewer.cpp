@@ -1,6 +1,6 @@
 #include "engine/slewer.h"
 
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/engineoutputconstants.h"
 
 #include <cmath>
@@ -24,7 +24,8 @@ int truncated(double value)
 } // namespace
 
 Slewer::Slewer(QWidget *parent)
-    : QWidget(parent), m_clock(EngineClock::current()->createTimer([this] { slotUpdate(); }))
+    : QWidget(parent)
+    , m_clock(Clock::current()->createTimer([this] { slotUpdate(); }))
 {
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class EngineTimer;
+class ClockTimer;
 
 // Moves a modline's output linearly to each new target over the slew time, one step per
 // millisecond, and reports every whole-number value on the way.
@@ -33,6 +33,6 @@ private:
     double m_target = 0.0;
     bool m_hasTarget = false;
     double m_step = 0.0;
-    std::unique_ptr<EngineTimer> m_clock;
+    std::unique_ptr<ClockTimer> m_clock;
     int m_lastOutput = -1;
 };

@@ -14,7 +14,7 @@
 #include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
 #include "fuzz/support/fuzzsupport.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/device/fakemidibackend.h"
 
 #include <QSettings>
@@ -51,11 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (settings.value(QLatin1String(DeviceConstants::ignoreFirmwareChecksKey), false).toBool() != ignoreChecks)
         settings.setValue(QLatin1String(DeviceConstants::ignoreFirmwareChecksKey), ignoreChecks);
 
-    FakeClock clock;
+    ManualClock clock;
+    const Clock::Scope scope(&clock);
     FakeMidiBackend midi;
     midi.inputs = {QStringLiteral("Trevalon")};
     midi.outputs = {QStringLiteral("Trevalon")};
-    MidiDeviceManager manager(nullptr, devices[flags >> 6], QStringLiteral("Trevalon"), nullptr, &midi, &clock);
+    MidiDeviceManager manager(nullptr, devices[flags >> 6], QStringLiteral("Trevalon"), nullptr,
+                              &midi);
     manager.slotSetExpectedFW(QByteArray::fromHex("020004"));
     if (flags & 0x10)
         manager.slotOpenFirmwareFile(imageFile());

@@ -7,8 +7,8 @@
 // its range, and the gain handed on is one the sliders can show.
 //
 // Input: the file's content.
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "library/jsonobjectfile.h"
 #include "settings/settings.h"
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::read(path);
 
     ManualClock clock;
-    const EngineClock::Scope scope(&clock);
+    const Clock::Scope scope(&clock);
     Settings settings;
     double gain = -1.0;
     QObject::connect(&settings, &Settings::signalSetGlobalGain, &settings, [&gain](float g) { gain = double(g); });

@@ -10,8 +10,8 @@
 using namespace PresetImageCompiler;
 using PresetValue::intOf;
 
-SysExComposer::SysExComposer(QWidget *parent, DeviceClock *clock)
-    : QWidget(parent), settingsGate(clock)
+SysExComposer::SysExComposer(QWidget *parent)
+    : QWidget(parent)
 {
     // Never shown: it must not cover any part of its parent.
     hide();

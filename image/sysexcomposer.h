@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/deviceclock.h"
+#include "foundation/clock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,9 +26,8 @@ class SysExComposer : public QWidget
     Q_OBJECT
 
 public:
-    // `clock` replaces the steady clock of the settings gate (tests move it by hand); it must
-    // outlive the composer.
-    explicit SysExComposer(QWidget *parent = nullptr, DeviceClock *clock = nullptr);
+    // The settings gate reads the clock current at construction.
+    explicit SysExComposer(QWidget *parent = nullptr);
     ~SysExComposer() override;
 
     template <class Receiver>
@@ -37,10 +36,6 @@ public:
     {
         return connect(composer, &SysExComposer::signalSendSysEx, receiver, slot, Qt::DirectConnection);
     }
-
-    // Replaces the settings gate's clock, for a composer someone else built (the main window's);
-    // it must outlive the composer.
-    void setClock(DeviceClock *clock) { settingsGate.setClock(clock); }
 
     // True while the controller is connected; written by the main window.
     bool connected = false;
@@ -78,7 +73,7 @@ private:
     void releaseSettings();
 
     // Time since the last accepted settings compose.
-    DeviceElapsedTimer settingsGate;
+    ClockElapsedTimer settingsGate;
     // Messages taken from the compiler and not yet released.
     uchar *m_settingsMessage = nullptr;
     int m_settingsLength = 0;

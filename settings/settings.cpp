@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "engine/midiinput.h"
 #include "library/jsonobjectfile.h"
 #include "settings/settingsconstants.h"
@@ -74,7 +74,7 @@ void link(bool on, const Sender *sender, Signal signal, const Receiver *receiver
 
 Settings::Settings(QWidget *parent)
     : QWidget(parent)
-    , m_clock(EngineClock::current())
+    , m_clock(Clock::current())
 {
     // The holder has no content of its own; only its tool window is ever shown.
     hide();

@@ -13,8 +13,8 @@
 #include <array>
 #include <memory>
 
-class EngineClock;
-class EngineTimer;
+class Clock;
+class ClockTimer;
 class MidiInput;
 class QComboBox;
 class QSlider;
@@ -24,7 +24,7 @@ class QSlider;
 // after the last edit, ask for the settings send 100 ms later). Also the eight auxiliary MIDI input
 // rows and the OSC input rows of the window. GUI thread only.
 //
-// Timers run on the EngineClock current at construction, so tests drive them by hand.
+// Timers run on the Clock current at construction, so tests drive them by hand.
 class Settings : public QWidget
 {
     Q_OBJECT
@@ -146,8 +146,8 @@ private:
     // A file that holds no JSON object: its bytes are kept aside and the defaults used.
     void takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason);
 
-    EngineClock *m_clock;
-    std::unique_ptr<EngineTimer> m_saveTimer;
+    Clock *m_clock;
+    std::unique_ptr<ClockTimer> m_saveTimer;
     QWidget *m_window = nullptr;
     SettingsForm m_form;
     std::array<QComboBox *, 8> m_deviceCombos{};

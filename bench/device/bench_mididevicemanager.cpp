@@ -60,11 +60,19 @@ public:
 };
 
 // Time moves one millisecond per reading, so every flush may send a raw chunk.
-class SteppingClock final : public DeviceClock
+class SteppingClock final : public Clock
 {
 public:
     qint64 nowMs() const override { return ++m_now; }
     void sleepMs(int ms) override { m_now += ms; }
+    std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTimeout) override
+    {
+        return system()->createTimer(std::move(onTimeout));
+    }
+    void singleShot(int ms, QObject *context, std::function<void()> fn) override
+    {
+        system()->singleShot(ms, context, std::move(fn));
+    }
 
 private:
     mutable qint64 m_now = 0;
@@ -127,7 +135,8 @@ void BM_FlushTickShortMessages(benchmark::State &state)
 {
     ensureApplication();
     SteppingClock clock;
-    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend, &clock);
+    const Clock::Scope scope(&clock);
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend);
     manager.slotUpdatePortOut(0);
     const QByteArray request = QByteArray::fromHex("f07e7f0601f7");
     auto queueAndFlush = [&] {
@@ -148,7 +157,8 @@ void BM_ShortMessageAtOnce(benchmark::State &state)
 {
     ensureApplication();
     SteppingClock clock;
-    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend, &clock);
+    const Clock::Scope scope(&clock);
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend);
     manager.slotUpdatePortOut(0);
     manager.slotSendMIDI(0xB0, 16, 64, 0);
     NoAllocations guard(state);
@@ -164,7 +174,8 @@ void BM_FlushTickFullQueue(benchmark::State &state)
 {
     ensureApplication();
     SteppingClock clock;
-    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend, &clock);
+    const Clock::Scope scope(&clock);
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("bench"), nullptr, &backend);
     manager.slotUpdatePortOut(0);
     QByteArray image(int(state.range(0)), '\x01');
     image[0] = char(0xF0);

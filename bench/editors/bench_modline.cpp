@@ -5,8 +5,8 @@
 #include "editors/modline.h"
 #include "engine/datacooker.h"
 #include "editors/modlinevocabulary.h"
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 #include "bench/support/allocationcounter.h"
 #include "bench/support/widgetbenchmain.h"
 #include "preset/presetkeys.h"
@@ -43,7 +43,7 @@ void makeHosted(Modline &row)
 static void BM_ModlineValueToCC(benchmark::State &state)
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     Modline row(nullptr, 0, 0);
     makeHosted(row);
     row.slotRecallPreset(ccPreset(0, 0, QStringLiteral("Pressure Live")), {});
@@ -66,7 +66,7 @@ BENCHMARK(BM_ModlineValueToCC);
 static void BM_SixtyRowsTenCookers(benchmark::State &state)
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     QWidget window;
     std::vector<Key *> keys;
     QVariantMap preset;
@@ -115,7 +115,7 @@ BENCHMARK(BM_SixtyRowsTenCookers)->Unit(benchmark::kMicrosecond);
 static void BM_BuildTenKeys(benchmark::State &state, bool polished)
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     for (auto _ : state) {
         auto window = std::make_unique<QWidget>();
         for (int k = 0; k < 10; ++k)

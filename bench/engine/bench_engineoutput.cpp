@@ -2,7 +2,7 @@
 // scale lookups and the MIDI formatter must not allocate; the LED path and the sink are measured.
 #include "engine/displaysink.h"
 #include "engine/ledmanager.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 #include "engine/midiformatoutput.h"
 #include "engine/tables.h"
 #include "bench/support/allocationcounter.h"
@@ -90,7 +90,7 @@ BENCHMARK(BM_FormatterNoteLive);
 static void BM_LedValueIntoSink(benchmark::State &state)
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     LEDManager leds;
     leds.slotSetLedModes(0, QStringLiteral("True"), QStringLiteral("Flash True"));
     DisplaySink sink;

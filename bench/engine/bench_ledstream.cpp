@@ -11,7 +11,7 @@
 #include "engine/datacooker.h"
 #include "engine/displaysink.h"
 #include "engine/keysafetylockout.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 #include "engine/midiformatoutput.h"
 #include "bench/support/widgetbenchmain.h"
 #include "preset/presetkeys.h"
@@ -109,7 +109,7 @@ public:
     }
 
     ManualClock clock;
-    EngineClock::Scope scope{&clock};
+    Clock::Scope scope{&clock};
     MidiFormatOutput formatter;
     DisplaySink sink;
     QList<Key *> keys;

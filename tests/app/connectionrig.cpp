@@ -4,7 +4,7 @@
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 #include "tests/support/modalcloser.h"
 
 #include <QDeadlineTimer>
@@ -15,7 +15,7 @@
 #include <QtTest>
 
 ConnectionRig::ConnectionRig()
-    : clock(std::make_unique<OffsetClock>())
+    : clock(std::make_unique<ManualClock>(ManualClock::Base::RealTime))
     , home(std::make_unique<AppTest::FreshHome>())
 {
 }
@@ -49,8 +49,8 @@ bool ConnectionRig::startSimulator(SimController::Mode mode, std::array<unsigned
 void ConnectionRig::buildWindow()
 {
     {
-        EngineClock::Scope scope(&settingsClock);
-        window = std::make_unique<MainWindow>(nullptr, clock.get());
+        const Clock::Scope scope(clock.get());
+        window = std::make_unique<MainWindow>();
     }
     auto recorder = std::make_unique<LaunchRecorder>();
     launcher = recorder.get();

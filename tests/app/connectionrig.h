@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/applauncher.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/app/apptestsupport.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tools/simcontroller/simcontroller.h"
 
 #include <QList>
@@ -70,9 +70,7 @@ public:
     QPushButton *button(const char *name) const;
     MidiDeviceManager *device() const;
 
-    // The settings window's own sends wait for a clock that stands still.
-    ManualClock settingsClock;
-    std::unique_ptr<OffsetClock> clock;
+    std::unique_ptr<ManualClock> clock;
     std::unique_ptr<AppTest::FreshHome> home;
     std::unique_ptr<SimController> sim;
     std::unique_ptr<ModalCloser> closer;

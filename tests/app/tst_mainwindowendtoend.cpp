@@ -9,13 +9,13 @@
 #include "calibration/zelspinboxupdown.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/image/compilertestsupport.h"
 #include "tests/image/composertestsupport.h"
 #include "tests/support/modalcloser.h"
@@ -96,9 +96,9 @@ private:
     QList<QByteArray> messagesSince(int from, int count);
     QJsonObject fileGlobal() const;
 
-    // The clocks outlive the window that uses them.
-    ManualClock m_settingsClock;
-    FakeClock m_composerClock;
+    // The clock outlives the window that uses it.
+    // Real time for MIDI, plus the test's steps for the window's timers, windows and gates.
+    ManualClock m_clock{ManualClock::Base::RealTime};
     std::unique_ptr<AppTest::FreshHome> m_home;
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<MainWindow> m_window;
@@ -119,8 +119,8 @@ void tst_MainWindowEndToEnd::initTestCase()
     QVERIFY2(m_sim->start(&error), qPrintable(error));
 
     {
-        // The settings window's save and send delays run on a clock the test moves.
-        EngineClock::Scope scope(&m_settingsClock);
+        // The window's timers, windows and gates run on a clock the test moves.
+        Clock::Scope scope(&m_clock);
         ModalCloser closer;
         QStringList connectWarnings;
         m_window = AppTest::buildWindow(&connectWarnings);
@@ -128,7 +128,8 @@ void tst_MainWindowEndToEnd::initTestCase()
         QCOMPARE(closer.closed(), 0);
     }
     MainWindow *w = m_window.get();
-    w->composer->setClock(&m_composerClock);
+    // The composer's settings gate opens, as it has long before a controller answers.
+    m_clock.advance(1000);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 
@@ -140,7 +141,7 @@ void tst_MainWindowEndToEnd::initTestCase()
     // The version request, the CV request, the settings block and four hosted-off packets.
     QTRY_VERIFY_WITH_TIMEOUT(ZelMessage::splitSysEx(received()).size() >= 7, 5000);
     // The connection's settings block is the composer's last for now.
-    m_composerClock.advance(1000);
+    m_clock.advance(1000);
 }
 
 void tst_MainWindowEndToEnd::cleanupTestCase()
@@ -181,9 +182,9 @@ void tst_MainWindowEndToEnd::settingsEditReachesControllerAndFile()
     // the start asked for fall due with it and find the composer just used).
     QTest::keyClick(backlight, Qt::Key_Down);
     QCOMPARE(backlight->value(), 47);
-    m_settingsClock.advance(99);
+    m_clock.advance(99);
     QCOMPARE(composed.count(), 0);
-    m_settingsClock.advance(1);
+    m_clock.advance(1);
     QCOMPARE(composed.count(), 1);
     const QList<QByteArray> arrived = messagesSince(from, 1);
     QCOMPARE(arrived.size(), 1);
@@ -192,18 +193,21 @@ void tst_MainWindowEndToEnd::settingsEditReachesControllerAndFile()
     QCOMPARE(settingsBlockOf(arrived.at(0)).toHex(' '), block.toHex(' '));
 
     // The file holds the new value one second after the last edit.
-    m_settingsClock.advance(899);
+    m_clock.advance(899);
     QCOMPARE(fileGlobal().value(QStringLiteral("backlight_slider")), QJsonValue(48));
-    m_settingsClock.advance(1);
+    m_clock.advance(1);
     QCOMPARE(fileGlobal().value(QStringLiteral("backlight_slider")), QJsonValue(47));
-    // The save hands every setting on: the composer sends the scene-change command at once; the
-    // settings send the save asks for is dropped, coming so soon after the last one.
+    // The save hands every setting on: the composer sends the scene-change command at once, and
+    // the settings block again 100 ms later, a second after the last one.
     QCOMPARE(composed.count(), 2);
-    m_settingsClock.advance(100);
+    m_clock.advance(99);
     QCOMPARE(composed.count(), 2);
-    const QList<QByteArray> all = messagesSince(from, 2);
-    QCOMPARE(all.size(), 2);
+    m_clock.advance(1);
+    QCOMPARE(composed.count(), 3);
+    const QList<QByteArray> all = messagesSince(from, 3);
+    QCOMPARE(all.size(), 3);
     QCOMPARE(all.at(1).toHex(' '), bytesOf(CommandPackets::P8_11).toHex(' '));
+    QCOMPARE(settingsBlockOf(all.at(2)).toHex(' '), block.toHex(' '));
 }
 
 void tst_MainWindowEndToEnd::cvOutputsCalibratedFromTheMenu()
@@ -238,7 +242,7 @@ void tst_MainWindowEndToEnd::pedalCalibratedFromTheMenu()
 {
     MainWindow *w = m_window.get();
     pedalCal *pedal = w->pedalCalDialog;
-    m_composerClock.advance(1000);
+    m_clock.advance(1000);
     const int from = int(received().size());
     QAction *calibrate = hardwareItem(w, QStringLiteral("Calibrate Expression Pedal"));
     QVERIFY(calibrate);

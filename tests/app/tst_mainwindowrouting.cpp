@@ -14,7 +14,7 @@
 #include "settings/setlist.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/engine/recordedstream.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
@@ -109,7 +109,8 @@ private:
     // Opened before the controller's ports and closed by a test: the ports behind it move to
     // other indexes of the port list.
     TestPort m_gone;
-    FakeClock m_echoClock;
+    // Real time for MIDI, plus the test's steps; held still for the echo window.
+    ManualClock m_clock{ManualClock::Base::RealTime};
     std::unique_ptr<MainWindow> m_window;
 };
 
@@ -141,8 +142,14 @@ void tst_MainWindowRouting::initTestCase()
     QVERIFY(m_shareWriter->openPort(unsigned(MidiTestPorts::findOutput(*m_shareWriter, share)), &error));
 
     ModalCloser closer;
-    m_window = AppTest::buildWindow();
+    {
+        // The window's timers, windows and gates run on a clock the test moves.
+        const Clock::Scope scope(&m_clock);
+        m_window = AppTest::buildWindow();
+    }
     MainWindow *w = m_window.get();
+    // The composer's settings gate opens, as it has long before a controller answers.
+    m_clock.advance(1000);
     QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(share) && w->midiSources.contains(QStringLiteral("P"))
                                  && w->midiSources.contains(QStringLiteral("In Only")),
@@ -265,7 +272,7 @@ void tst_MainWindowRouting::busyPortShownOnce()
 void tst_MainWindowRouting::echoBlock()
 {
     MainWindow *w = m_window.get();
-    w->shareFeedbackTimer.setClock(&m_echoClock);
+    m_clock.hold();
     QSignalSpy arrived(w->shareManager, &MidiDeviceManager::signalRxMidi_raw);
     LogCapture log;
     const QString warning = QStringLiteral("WARNING: Blocked Trevalon Share message/feedback");
@@ -281,18 +288,18 @@ void tst_MainWindowRouting::echoBlock()
 
     // 2 ms after the send an identical message is no echo.
     w->hosted_slotSendPacket(share, 0xB0, 21, 30, 1);
-    m_echoClock.advance(2);
+    m_clock.advance(2);
     QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 2, 5000);
     QCOMPARE(log.matching(warning).size(), 1);
 
     // A byte array restarts the window but keeps the remembered message.
     w->hosted_slotSendPacket(share, 0x90, 1, 2, 3);
-    m_echoClock.advance(5);
+    m_clock.advance(5);
     w->hosted_slotSendPacketArray(share, QByteArray::fromHex("f07d02f7"));
     QCOMPARE(w->lastSharePacket, quint32(0x90010203));
     w->hosted_slotReceiveMIDI(0x90, 1, 2, 3);
     QCOMPARE(log.matching(warning).size(), 2);
-    w->shareFeedbackTimer.setClock(w->deviceClock);
+    m_clock.release();
 }
 
 void tst_MainWindowRouting::programChange_data()

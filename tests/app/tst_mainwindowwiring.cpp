@@ -9,8 +9,8 @@
 #include "editors/key.h"
 #include "editors/navkey.h"
 #include "engine/datacooker.h"
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 #include "engine/midiinput.h"
 #include "engine/navdatacooker.h"
 #include "engine/oscinterface.h"
@@ -193,7 +193,7 @@ void tst_MainWindowWiring::settingsEditReachesTheCookers()
 {
     AppTest::FreshHome home;
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     ModalCloser closer;
     auto w = AppTest::buildWindow();
     clock.advance(100);
@@ -264,10 +264,12 @@ void tst_MainWindowWiring::pedalSaveGoesThroughTheSettings()
 {
     AppTest::FreshHome home;
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     ModalCloser closer;
     auto w = AppTest::buildWindow();
-    // The settings sends the start asked for stay pending: the composer has not composed yet.
+    // A second passes before the controller connects: the settings sends the start asked for
+    // find no controller, and the composer's settings gate is open by the time the user saves.
+    clock.advance(1000);
     w->composer->connected = true;
     QSignalSpy blocks(w->composer, &SysExComposer::signalSendSysEx);
     pedalCal *pedal = w->pedalCalDialog;

@@ -6,14 +6,14 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 #include "image/sysexcomposer.h"
 #include "library/presetinterface.h"
 #include "settings/setlist.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/image/compilertestsupport.h"
 #include "tests/image/composertestsupport.h"
 #include "tests/image/presetfixtures.h"
@@ -80,9 +80,9 @@ private:
     void chooseSetlist(const QStringList &names);
     QJsonObject fileGlobal() const;
 
-    // The clocks outlive the window that uses them.
-    ManualClock m_settingsClock;
-    FakeClock m_composerClock;
+    // The clock outlives the window that uses it.
+    // Real time for MIDI, plus the test's steps for the window's timers, windows and gates.
+    ManualClock m_clock{ManualClock::Base::RealTime};
     std::unique_ptr<AppTest::FreshHome> m_home;
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<ModalCloser> m_closer;
@@ -109,12 +109,13 @@ void tst_PresetEndToEnd::initTestCase()
     QVERIFY2(m_sim->start(&error), qPrintable(error));
     m_closer = std::make_unique<ModalCloser>();
     {
-        // The settings window's save and send delays run on a clock the test moves.
-        EngineClock::Scope scope(&m_settingsClock);
+        // The window's timers, windows and gates run on a clock the test moves.
+        Clock::Scope scope(&m_clock);
         m_window = AppTest::buildWindow();
     }
     MainWindow *w = m_window.get();
-    w->composer->setClock(&m_composerClock);
+    // The composer's settings gate opens, as it has long before a controller answers.
+    m_clock.advance(1000);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->ui->presetmenu->count(), 6);
@@ -124,7 +125,7 @@ void tst_PresetEndToEnd::initTestCase()
     // sends the start asked for fall due; the flows below start from a quiet controller.
     QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
     QVERIFY(w->composer->connected);
-    m_settingsClock.advance(100);
+    m_clock.advance(100);
     settled();
     m_sim->clearReceived();
 }
@@ -297,14 +298,14 @@ void tst_PresetEndToEnd::pickSendSwitchAndBack()
 void tst_PresetEndToEnd::settingsEditReachesTheController()
 {
     MainWindow *w = m_window.get();
-    m_composerClock.advance(1000);
+    m_clock.advance(1000);
     const int from = settled();
     // The user moves the backlight slider: the settings block follows 100 ms later.
     auto *slider = w->settings->settingsWindow()->findChild<QSlider *>(QStringLiteral("backlight_slider"));
     slider->setValue(20);
-    m_settingsClock.advance(99);
+    m_clock.advance(99);
     QCOMPARE(received().size(), from);
-    m_settingsClock.advance(1);
+    m_clock.advance(1);
     const QList<QByteArray> arrived = messagesSince(from, 1);
     QCOMPARE(arrived.size(), 1);
     QByteArray block = exampleSettingsBlock();
@@ -312,11 +313,11 @@ void tst_PresetEndToEnd::settingsEditReachesTheController()
     block[14] = 1;    // backlight below 24
     QCOMPARE(settingsBlockOf(arrived.at(0)).toHex(' '), block.toHex(' '));
     // The file holds it a second after the change.
-    m_settingsClock.advance(899);
+    m_clock.advance(899);
     QCOMPARE(fileGlobal().value(QStringLiteral("backlight_slider")), QJsonValue(48));
-    m_settingsClock.advance(1);
+    m_clock.advance(1);
     QCOMPARE(fileGlobal().value(QStringLiteral("backlight_slider")), QJsonValue(20));
-    m_settingsClock.advance(100);
+    m_clock.advance(100);
 }
 
 void tst_PresetEndToEnd::resetSettingsToDefault()
@@ -326,7 +327,7 @@ void tst_PresetEndToEnd::resetSettingsToDefault()
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     QCOMPARE(w->editorMode, QStringLiteral("hosted"));
     QVERIFY(fileGlobal().value(QStringLiteral("backlight_slider")) != QJsonValue(48));
-    m_composerClock.advance(1000);
+    m_clock.advance(1000);
     const int from = settled();
     const int resetsBefore = m_sim->resetCommandsSeen();
 
@@ -369,7 +370,7 @@ void tst_PresetEndToEnd::resetSettingsToDefault()
     QCOMPARE(fileGlobal(), QJsonObject::fromVariantMap(w->settings->settingsMapDefault));
     QCOMPARE(w->settings->settingsWindow()->findChild<QSlider *>(QStringLiteral("backlight_slider"))->value(), 48);
     const int beforeSend = settled();
-    m_settingsClock.advance(100);
+    m_clock.advance(100);
     const QList<QByteArray> settings = messagesSince(beforeSend, 1);
     QCOMPARE(settings.size(), 1);
     QCOMPARE(settingsBlockOf(settings.at(0)).toHex(' '), exampleSettingsBlock().toHex(' '));

@@ -5,7 +5,7 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/controllerreplies.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"
 
@@ -53,7 +53,9 @@ private:
 
     QTemporaryDir m_dir;
     FakeMidiBackend m_midi;
-    FakeClock m_clock;
+    ManualClock m_clock;
+    // Every manager the test builds reads the test's clock.
+    Clock::Scope m_clockScope{&m_clock};
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<MidiDeviceManager> m_manager;
     QStringList m_console;
@@ -100,7 +102,8 @@ void tst_FirmwareUpdate::initTestCase()
 void tst_FirmwareUpdate::makeManager(int pid)
 {
     m_manager.reset();
-    m_manager = std::make_unique<MidiDeviceManager>(nullptr, pid, QStringLiteral("Trevalon"), m_ports.get(), &m_midi, &m_clock);
+    m_manager = std::make_unique<MidiDeviceManager>(nullptr, pid, QStringLiteral("Trevalon"),
+                                                    m_ports.get(), &m_midi);
     m_manager->slotStopPolling(QStringLiteral("test"));
     QVERIFY(m_manager->slotOpenFirmwareFile(m_dir.filePath(QStringLiteral("fw.syx"))));
     QVERIFY(m_manager->slotOpenBootloaderFile(m_dir.filePath(QStringLiteral("bl.syx"))));
@@ -454,7 +457,8 @@ void tst_FirmwareUpdate::firmwareSendNeedsOutput()
 void tst_FirmwareUpdate::firmwareSendNeedsImage()
 {
     m_manager.reset();
-    m_manager = std::make_unique<MidiDeviceManager>(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get(), &m_midi, &m_clock);
+    m_manager = std::make_unique<MidiDeviceManager>(nullptr, 11, QStringLiteral("Trevalon"),
+                                                    m_ports.get(), &m_midi);
     m_manager->slotStopPolling(QStringLiteral("test"));
     QVERIFY(!m_manager->slotOpenFirmwareFile(m_dir.filePath(QStringLiteral("missing.syx"))));
     QVERIFY(m_manager->slotUpdatePortIn(0));
@@ -542,7 +546,7 @@ void tst_FirmwareUpdate::pollTimerConnection()
     m_midi.clearSent();
 
     // A plain manager never polls, not even after a PID change.
-    MidiDeviceManager plain(nullptr, 0, QStringLiteral("MIDI THRU"), m_ports.get(), &m_midi, &m_clock);
+    MidiDeviceManager plain(nullptr, 0, QStringLiteral("MIDI THRU"), m_ports.get(), &m_midi);
     QVERIFY(plain.slotUpdatePortIn(0));
     QVERIFY(plain.slotUpdatePortOut(0));
     plain.setPollingStatus(true);

@@ -2,7 +2,7 @@
 // against an output client that records every send and a clock the test advances.
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"
 
@@ -51,7 +51,9 @@ private:
     static QByteArray sysEx(int size);
 
     FakeMidiBackend m_midi;
-    FakeClock m_clock;
+    ManualClock m_clock;
+    // Every manager the test builds reads the test's clock.
+    Clock::Scope m_clockScope{&m_clock};
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<MidiDeviceManager> m_manager;
 };
@@ -61,7 +63,8 @@ void tst_MidiOutputQueue::init()
     m_midi.inputs = {QStringLiteral("Synth")};
     m_midi.outputs = {QStringLiteral("Synth")};
     m_ports = std::make_unique<ZEL_Ports>(nullptr, &m_midi);
-    m_manager = std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("m"), m_ports.get(), &m_midi, &m_clock);
+    m_manager = std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("m"), m_ports.get(),
+                                                    &m_midi);
     QVERIFY(m_manager->slotUpdatePortIn(0));
     QVERIFY(m_manager->slotUpdatePortOut(0));
     m_midi.clearSent();
@@ -299,7 +302,7 @@ void tst_MidiOutputQueue::shortFormsUse255()
 
 void tst_MidiOutputQueue::notConnectedQueuesNothing()
 {
-    MidiDeviceManager controller(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get(), &m_midi, &m_clock);
+    MidiDeviceManager controller(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get(), &m_midi);
     QVERIFY(controller.slotUpdatePortOut(0));
     LogCapture log;
     controller.slotSendMIDI(0xB0, 1, 2, 0);
@@ -421,7 +424,7 @@ void tst_MidiOutputQueue::sendErrorClosesEverything()
 // how another's short queue leaves.
 void tst_MidiOutputQueue::finalChunkFlagIsPerManager()
 {
-    MidiDeviceManager other(nullptr, 0, QStringLiteral("other"), m_ports.get(), &m_midi, &m_clock);
+    MidiDeviceManager other(nullptr, 0, QStringLiteral("other"), m_ports.get(), &m_midi);
     QVERIFY(other.slotUpdatePortOut(0));
     m_manager->slotSendSysExBA(sysEx(60));
     tick();

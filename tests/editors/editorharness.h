@@ -3,7 +3,7 @@
 #include "editors/key.h"
 #include "engine/displaysink.h"
 #include "engine/keysafetylockout.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 #include "engine/midiformatoutput.h"
 #include "presetlibrarystub.h"
 
@@ -78,7 +78,7 @@ private:
     void deviceMessage(uchar status, uchar d1, uchar d2);
 
     ManualClock m_clock;
-    EngineClock::Scope m_scope{&m_clock};
+    Clock::Scope m_scope{&m_clock};
     QList<Key *> m_keys;
     NavKey *m_nav = nullptr;
     QString m_mode;

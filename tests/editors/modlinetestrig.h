@@ -2,8 +2,8 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/modlinevocabulary.h"
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 #include "presetlibrarystub.h"
 
 #include <QComboBox>
@@ -111,7 +111,7 @@ template<typename Row>
 struct ModlineRig
 {
     ManualClock clock;
-    EngineClock::Scope scope{&clock};
+    Clock::Scope scope{&clock};
     PresetLibraryStub library;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     Row *row = nullptr;
@@ -155,7 +155,7 @@ template<typename Row>
 struct ModlineRowSet
 {
     ManualClock clock;
-    EngineClock::Scope scope{&clock};
+    Clock::Scope scope{&clock};
     PresetLibraryStub library;
     QWidget window;
     QList<Row *> rows;

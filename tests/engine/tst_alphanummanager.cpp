@@ -1,5 +1,5 @@
 #include "engine/alphanummanager.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 
 #include <QTest>
 
@@ -39,7 +39,7 @@ private slots:
 private:
     AlphaNumManager *makeManager(int key, const QString &mode);
     ManualClock *m_clock = nullptr;
-    EngineClock::Scope *m_scope = nullptr;
+    Clock::Scope *m_scope = nullptr;
     AlphaNumManager *m_manager = nullptr;
     QStringList m_sent;
 };
@@ -47,7 +47,7 @@ private:
 void tst_AlphaNumManager::init()
 {
     m_clock = new ManualClock;
-    m_scope = new EngineClock::Scope(m_clock);
+    m_scope = new Clock::Scope(m_clock);
     m_sent.clear();
 }
 

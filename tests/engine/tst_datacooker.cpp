@@ -2,7 +2,7 @@
 
 #include "engine/cookerconstants.h"
 #include "engine/datacooker.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 #include "engine/pedal.h"
 
 #include <QRandomGenerator>
@@ -593,7 +593,7 @@ void tst_DataCooker::triggerFallBackRunsOnTheEngineClock()
     // The trigger answers from its own threads; the 100 ms and 30 ms that follow are the cooker's,
     // on the engine clock.
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     DataCooker *key = h.key(0);
     key->slotSetSource(QStringLiteral("Fast Trig"), 0);
@@ -739,7 +739,7 @@ void tst_DataCooker::incrementClockOnTheEngineClock()
 {
     // One step every interval + 1 ms of the engine clock; updates while it runs keep its phase.
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     h.setHardwareRevision(2);
     DataCooker *key = h.key(0);

@@ -1,5 +1,5 @@
 #include "engine/delay.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,7 +20,7 @@ private slots:
 void tst_Delay::valuesLeaveAfterTheirDelayInOrder()
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     Delay delay;
     QList<QPair<qint64, int>> out;
     connect(&delay, &Delay::signalDelayedOutput, this, [&](int v) { out.append({clock.now(), v}); });
@@ -41,7 +41,7 @@ void tst_Delay::valuesLeaveAfterTheirDelayInOrder()
 void tst_Delay::changedDelayKeepsArrivalOrder()
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     Delay delay;
     QSignalSpy spy(&delay, &Delay::signalDelayedOutput);
     delay.setDelayTime(300);
@@ -60,7 +60,7 @@ void tst_Delay::changedDelayKeepsArrivalOrder()
 void tst_Delay::everyValueLeavesNothingMerged()
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     Delay delay;
     QSignalSpy spy(&delay, &Delay::signalDelayedOutput);
     delay.setDelayTime(50);
@@ -78,7 +78,7 @@ void tst_Delay::pendingValuesOutliveTheSender()
 {
     // Values scheduled before a preset change still leave; a destroyed delay sends nothing.
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     auto delay = std::make_unique<Delay>();
     delay->setDelayTime(20);
     delay->slotInputToDealy(9);

@@ -1,5 +1,5 @@
 #include "engine/displaysink.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -58,7 +58,7 @@ class tst_DisplaySink : public QObject
 private slots:
     void init();
     void cleanup();
-    void timersRunFromStart();
+    void drainRunsOnlyWhileMessagesWait();
     void oneMessagePerMillisecond();
     void drainSendsWholeCommandsUpToTheLinkRate_data();
     void drainSendsWholeCommandsUpToTheLinkRate();
@@ -71,13 +71,13 @@ private slots:
 
 private:
     ManualClock *m_clock = nullptr;
-    EngineClock::Scope *m_scope = nullptr;
+    Clock::Scope *m_scope = nullptr;
 };
 
 void tst_DisplaySink::init()
 {
     m_clock = new ManualClock;
-    m_scope = new EngineClock::Scope(m_clock);
+    m_scope = new Clock::Scope(m_clock);
 }
 
 void tst_DisplaySink::cleanup()
@@ -86,15 +86,42 @@ void tst_DisplaySink::cleanup()
     delete m_clock;
 }
 
-void tst_DisplaySink::timersRunFromStart()
+void tst_DisplaySink::drainRunsOnlyWhileMessagesWait()
 {
     DisplaySink sink;
-    QVERIFY(sink.isDrainActive());
+    QSignalSpy spy(&sink, &DisplaySink::signalSendPacket);
+    // The poll runs from the start, finds nothing at its first tick and stops; an idle sink's
+    // drain does not run at all.
+    QVERIFY(!sink.isDrainActive());
     QVERIFY(sink.isAlphaPollActive());
-    // The poll finds nothing at its first tick and stops; the drain never stops.
-    m_clock->advance(100);
+    m_clock->advance(137);
     QVERIFY(!sink.isAlphaPollActive());
+    QVERIFY(!sink.isDrainActive());
+
+    // A command starts the drain and leaves at its first tick; the empty queue stops it again.
+    sink.slotAddLEDPacket(QString(), ledList(3, 0, 1));
     QVERIFY(sink.isDrainActive());
+    m_clock->advance(1);
+    QCOMPARE(spy.count(), 3);
+    QVERIFY(!sink.isDrainActive());
+
+    // More than a tick's worth keeps it running until the last command has left.
+    for (int key = 0; key < 7; ++key)
+        sink.slotAddLEDPacket(QString(), ledList(key, 1, 2));
+    m_clock->advance(1);
+    QCOMPARE(spy.count(), 3 + 15);
+    QVERIFY(sink.isDrainActive());
+    m_clock->advance(1);
+    QCOMPARE(spy.count(), 3 + 21);
+    QVERIFY(!sink.isDrainActive());
+
+    // An alpha list queued by the poll starts the drain the same way.
+    sink.slotAddAlphaPacket(QString(), {MIDIPacket::make(0xB0, 51, 'A')});
+    m_clock->advance(100);
+    QVERIFY(sink.isDrainActive());
+    m_clock->advance(1);
+    QCOMPARE(spy.count(), 3 + 21 + 1);
+    QVERIFY(!sink.isDrainActive());
 }
 
 void tst_DisplaySink::oneMessagePerMillisecond()
@@ -269,7 +296,7 @@ void tst_DisplaySink::alphaListsGoOutAtThePoll()
 
 void tst_DisplaySink::realTimersDrainTheQueue()
 {
-    EngineClock::Scope real(EngineClock::system());
+    Clock::Scope real(Clock::system());
     DisplaySink sink;
     QSignalSpy spy(&sink, &DisplaySink::signalSendPacket);
     sink.slotAddLEDPacket(QString(), ledList(9, 1, 4));

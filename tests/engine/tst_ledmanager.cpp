@@ -1,6 +1,6 @@
 #include "engine/displaysink.h"
 #include "engine/ledmanager.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 
 #include <QSignalSpy>
 #include <QRegularExpression>
@@ -157,7 +157,7 @@ void tst_LEDManager::throughTheSink()
 {
     // The key wiring: LED lists into the sink, which drops repeats and sends what waits at each tick.
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     LEDManager leds;
     leds.setLedNumber(0);
     leds.slotSetLedModes(0, "True", "None");

@@ -5,7 +5,7 @@
 #include "engine/datacooker.h"
 #include "engine/displaysink.h"
 #include "engine/ledmanager.h"
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 
 #include <QMap>
 #include <QTest>
@@ -83,7 +83,7 @@ private slots:
 void tst_LedStream::ledsFollowTheFoot()
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     CookerHarness cookers(false);
     DisplaySink sink;
     ControllerLeds controller;

@@ -1,6 +1,6 @@
 #include "cookertestsupport.h"
 
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 #include "engine/navdatacooker.h"
 #include "engine/pedal.h"
 
@@ -408,7 +408,7 @@ void tst_NavDataCooker::incDecCounting()
 void tst_NavDataCooker::enginesClockDrivesIncDecAndTriggerFallBack()
 {
     ManualClock clock;
-    EngineClock::Scope scope(&clock);
+    Clock::Scope scope(&clock);
     NavDataCooker nav;
     nav.setMode(QStringLiteral("modline"));
     nav.slotSetSource(QStringLiteral("Nav Y Inc-Dec"), 0);

@@ -1,4 +1,4 @@
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 #include "engine/slewer.h"
 
 #include <QSignalSpy>
@@ -26,13 +26,13 @@ private slots:
 private:
     QList<int> outputs(const QSignalSpy &spy) const;
     ManualClock *m_clock = nullptr;
-    EngineClock::Scope *m_scope = nullptr;
+    Clock::Scope *m_scope = nullptr;
 };
 
 void tst_Slewer::init()
 {
     m_clock = new ManualClock;
-    m_scope = new EngineClock::Scope(m_clock);
+    m_scope = new Clock::Scope(m_clock);
 }
 
 void tst_Slewer::cleanup()
@@ -182,7 +182,7 @@ void tst_Slewer::zeroTimeReachesTargetAtNextTick()
 
 void tst_Slewer::realClockRamps()
 {
-    EngineClock::Scope real(EngineClock::system());
+    Clock::Scope real(Clock::system());
     Slewer slewer;
     QSignalSpy spy(&slewer, &Slewer::signalOutput);
     slewer.slotSlew(10, 10);

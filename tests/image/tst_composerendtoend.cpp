@@ -8,7 +8,7 @@
 #include "device/zel_ports.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
@@ -32,7 +32,7 @@ private:
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<MidiDeviceManager> m_device;
-    FakeClock m_clock;
+    ManualClock m_clock;
     std::unique_ptr<SysExComposer> m_composer;
     std::unique_ptr<SysExRecorder> m_sent;
     std::unique_ptr<DiagnosticCapture> m_quiet;
@@ -55,7 +55,10 @@ void tst_ComposerEndToEnd::initTestCase()
     QVERIFY(m_device->slotUpdatePortIn(m_ports->inputMap().value(controller)));
     QVERIFY(m_device->slotUpdatePortOut(m_ports->outputMap().value(controller)));
 
-    m_composer = std::make_unique<SysExComposer>(nullptr, &m_clock);
+    {
+        const Clock::Scope scope(&m_clock);
+        m_composer = std::make_unique<SysExComposer>(nullptr);
+    }
     m_sent = std::make_unique<SysExRecorder>(m_composer.get());
     SysExComposer::connectSendSysEx(m_composer.get(), m_device.get(), &MidiDeviceManager::slotSendSysEx);
 }

@@ -4,7 +4,7 @@
 #include "image/compiler/attributemessages.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
-#include "tests/device/fakeclock.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/logcapture.h"
 
 #include <QtTest>
@@ -60,8 +60,9 @@ private:
     // A composer whose gate has long been open.
     struct Rig
     {
-        FakeClock clock;
-        SysExComposer composer{nullptr, &clock};
+        ManualClock clock;
+        Clock::Scope scope{&clock};
+        SysExComposer composer{nullptr};
         SysExRecorder recorder{&composer};
         Rig()
         {
@@ -343,8 +344,9 @@ void tst_SysExComposer::settingsWithoutGlobal()
 void tst_SysExComposer::settingsGate()
 {
     DiagnosticCapture quiet;
-    FakeClock clock;
-    SysExComposer composer(nullptr, &clock);
+    ManualClock clock;
+    const Clock::Scope scope(&clock);
+    SysExComposer composer(nullptr);
     SysExRecorder recorder(&composer);
     composer.connected = true;
     const QVariantMap settings = settingsDocument(exampleGlobalSettings());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 #include "settings/settings.h"
 #include "tests/library/libraryfixture.h"
 
@@ -27,7 +27,7 @@ public:
 
     TestHome home;
     ManualClock clock;
-    EngineClock::Scope scope;
+    Clock::Scope scope;
     std::unique_ptr<Settings> settings;
 
     QString filePath() const { return home.dataFolder() + QStringLiteral("/settings.json"); }

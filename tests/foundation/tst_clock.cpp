@@ -1,12 +1,12 @@
-#include "engine/engineclock.h"
-#include "engine/manualclock.h"
+#include "foundation/clock.h"
+#include "tests/support/manualclock.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
 
-class tst_EngineClock : public QObject
+class tst_Clock : public QObject
 {
     Q_OBJECT
 
@@ -16,10 +16,11 @@ private slots:
     void manualSkipsDestroyedContext();
     void manualOutlivedByTimer();
     void scopeReplacesAndRestores();
+    void manualTimeSleepsAndElapsed();
     void systemClockRunsRealTimers();
 };
 
-void tst_EngineClock::manualFiresInTimeThenScheduleOrder()
+void tst_Clock::manualFiresInTimeThenScheduleOrder()
 {
     ManualClock clock;
     QObject context;
@@ -43,11 +44,11 @@ void tst_EngineClock::manualFiresInTimeThenScheduleOrder()
     QCOMPARE(clock.pendingSingleShots(), 0);
 }
 
-void tst_EngineClock::manualRepeatingTimer()
+void tst_Clock::manualRepeatingTimer()
 {
     ManualClock clock;
     QList<qint64> ticks;
-    std::unique_ptr<EngineTimer> timer;
+    std::unique_ptr<ClockTimer> timer;
     timer = clock.createTimer([&] {
         ticks << clock.now();
         if (ticks.size() == 3)
@@ -64,7 +65,7 @@ void tst_EngineClock::manualRepeatingTimer()
     QVERIFY(!timer->isActive());
 }
 
-void tst_EngineClock::manualSkipsDestroyedContext()
+void tst_Clock::manualSkipsDestroyedContext()
 {
     ManualClock clock;
     int calls = 0;
@@ -76,9 +77,9 @@ void tst_EngineClock::manualSkipsDestroyedContext()
     QCOMPARE(clock.pendingSingleShots(), 0);
 }
 
-void tst_EngineClock::manualOutlivedByTimer()
+void tst_Clock::manualOutlivedByTimer()
 {
-    std::unique_ptr<EngineTimer> timer;
+    std::unique_ptr<ClockTimer> timer;
     {
         ManualClock clock;
         timer = clock.createTimer([] {});
@@ -89,26 +90,56 @@ void tst_EngineClock::manualOutlivedByTimer()
     QVERIFY(!timer->isActive());
 }
 
-void tst_EngineClock::scopeReplacesAndRestores()
+void tst_Clock::scopeReplacesAndRestores()
 {
-    QCOMPARE(EngineClock::current(), EngineClock::system());
+    QCOMPARE(Clock::current(), Clock::system());
     ManualClock outer;
     {
-        EngineClock::Scope a(&outer);
-        QCOMPARE(EngineClock::current(), &outer);
+        Clock::Scope a(&outer);
+        QCOMPARE(Clock::current(), &outer);
         ManualClock inner;
         {
-            EngineClock::Scope b(&inner);
-            QCOMPARE(EngineClock::current(), &inner);
+            Clock::Scope b(&inner);
+            QCOMPARE(Clock::current(), &inner);
         }
-        QCOMPARE(EngineClock::current(), &outer);
+        QCOMPARE(Clock::current(), &outer);
     }
-    QCOMPARE(EngineClock::current(), EngineClock::system());
+    QCOMPARE(Clock::current(), Clock::system());
 }
 
-void tst_EngineClock::systemClockRunsRealTimers()
+void tst_Clock::manualTimeSleepsAndElapsed()
 {
-    EngineClock *clock = EngineClock::system();
+    ManualClock clock;
+    const Clock::Scope scope(&clock);
+    ClockElapsedTimer elapsed;
+    elapsed.start();
+    const qint64 start = clock.nowMs();
+    int ticks = 0;
+    auto timer = clock.createTimer([&] { ++ticks; });
+    timer->start(10);
+    // A sleep moves time at once and fires nothing, as a blocked thread would not.
+    clock.sleepMs(25);
+    QCOMPARE(ticks, 0);
+    QCOMPARE(clock.nowMs(), start + 25);
+    QCOMPARE(elapsed.elapsed(), qint64(25));
+    QCOMPARE(clock.sleeps(), QList<int>({25}));
+    // What fell due meanwhile fires at the next step.
+    clock.advance(0);
+    QCOMPARE(ticks, 1);
+    clock.advance(10);
+    QCOMPARE(elapsed.elapsed(), qint64(35));
+    QCOMPARE(ticks, 2);
+
+    // Real time plus the test's steps.
+    ManualClock real(ManualClock::Base::RealTime);
+    const qint64 before = Clock::system()->nowMs();
+    real.advance(60000);
+    QVERIFY(real.nowMs() >= before + 60000);
+}
+
+void tst_Clock::systemClockRunsRealTimers()
+{
+    Clock *clock = Clock::system();
     QObject context;
     bool shot = false;
     clock->singleShot(5, &context, [&] { shot = true; });
@@ -127,5 +158,5 @@ void tst_EngineClock::systemClockRunsRealTimers()
     QVERIFY(!goneShot);
 }
 
-QTEST_GUILESS_MAIN(tst_EngineClock)
-#include "tst_engineclock.moc"
+QTEST_GUILESS_MAIN(tst_Clock)
+#include "tst_clock.moc"

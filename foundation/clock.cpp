@@ -1,14 +1,16 @@
-#include "engine/engineclock.h"
+#include "foundation/clock.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 namespace {
 
-class QtEngineTimer final : public EngineTimer
+class QtClockTimer final : public ClockTimer
 {
 public:
-    explicit QtEngineTimer(std::function<void()> onTimeout)
+    explicit QtClockTimer(std::function<void()> onTimeout)
     {
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(onTimeout));
     }
@@ -21,41 +23,48 @@ private:
     QTimer m_timer;
 };
 
-class QtEngineClock final : public EngineClock
+class SystemClock final : public Clock
 {
 public:
-    std::unique_ptr<EngineTimer> createTimer(std::function<void()> onTimeout) override
+    SystemClock() { m_elapsed.start(); }
+
+    qint64 nowMs() const override { return m_elapsed.elapsed(); }
+    void sleepMs(int ms) override { QThread::msleep(static_cast<unsigned long>(qMax(0, ms))); }
+    std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTimeout) override
     {
-        return std::make_unique<QtEngineTimer>(std::move(onTimeout));
+        return std::make_unique<QtClockTimer>(std::move(onTimeout));
     }
     void singleShot(int ms, QObject *context, std::function<void()> fn) override
     {
         QTimer::singleShot(qMax(0, ms), context, std::move(fn));
     }
+
+private:
+    QElapsedTimer m_elapsed;
 };
 
-EngineClock *g_current = nullptr;
+Clock *g_current = nullptr;
 
 } // namespace
 
-EngineClock *EngineClock::system()
+Clock *Clock::system()
 {
-    static QtEngineClock clock;
+    static SystemClock clock;
     return &clock;
 }
 
-EngineClock *EngineClock::current()
+Clock *Clock::current()
 {
     return g_current ? g_current : system();
 }
 
-EngineClock::Scope::Scope(EngineClock *clock)
+Clock::Scope::Scope(Clock *clock)
     : m_previous(g_current)
 {
     g_current = clock;
 }
 
-EngineClock::Scope::~Scope()
+Clock::Scope::~Scope()
 {
     g_current = m_previous;
 }

@@ -1,13 +1,19 @@
-#include "engine/manualclock.h"
+#include "tests/support/manualclock.h"
 
 #include <algorithm>
 
+namespace {
+// Where a fixed clock starts: well past zero, as a system clock that has run a while.
+constexpr qint64 fixedStartMs = 1000000;
+} // namespace
+
 // A repeating timer of a ManualClock.
-class ManualClockTimer final : public EngineTimer
+class ManualClockTimer final : public ClockTimer
 {
 public:
     ManualClockTimer(ManualClock *clock, std::function<void()> onTimeout)
-        : m_clock(clock), m_onTimeout(std::move(onTimeout))
+        : m_clock(clock)
+        , m_onTimeout(std::move(onTimeout))
     {
     }
     ~ManualClockTimer() override
@@ -36,13 +42,42 @@ public:
     quint64 m_order = 0;
 };
 
+ManualClock::ManualClock(Base base)
+    : m_base(base)
+{
+}
+
 ManualClock::~ManualClock()
 {
     for (ManualClockTimer *timer : m_timers)
         timer->m_clock = nullptr;
 }
 
-std::unique_ptr<EngineTimer> ManualClock::createTimer(std::function<void()> onTimeout)
+qint64 ManualClock::nowMs() const
+{
+    if (m_base == Base::Fixed)
+        return fixedStartMs + m_now.load();
+    const qint64 held = m_heldAt.load();
+    return (held >= 0 ? held : Clock::system()->nowMs()) + m_now.load();
+}
+
+void ManualClock::hold()
+{
+    m_heldAt = Clock::system()->nowMs();
+}
+
+void ManualClock::release()
+{
+    m_heldAt = -1;
+}
+
+void ManualClock::sleepMs(int ms)
+{
+    m_sleeps.append(ms);
+    m_now += qMax(0, ms);
+}
+
+std::unique_ptr<ClockTimer> ManualClock::createTimer(std::function<void()> onTimeout)
 {
     auto timer = std::make_unique<ManualClockTimer>(this, std::move(onTimeout));
     m_timers.push_back(timer.get());
@@ -51,7 +86,8 @@ std::unique_ptr<EngineTimer> ManualClock::createTimer(std::function<void()> onTi
 
 void ManualClock::singleShot(int ms, QObject *context, std::function<void()> fn)
 {
-    m_shots.push_back(Shot{m_now + qMax(0, ms), m_nextOrder++, context != nullptr, context, std::move(fn)});
+    m_shots.push_back(
+        Shot{m_now + qMax(0, ms), m_nextOrder++, context != nullptr, context, std::move(fn)});
 }
 
 void ManualClock::detach(ManualClockTimer *timer)
@@ -79,16 +115,16 @@ void ManualClock::advance(int ms)
                 timer = t;
         }
         const bool shotFirst = shot != m_shots.end()
-            && (!timer || shot->due < timer->m_due
-                || (shot->due == timer->m_due && shot->order < timer->m_order));
+                               && (!timer || shot->due < timer->m_due
+                                   || (shot->due == timer->m_due && shot->order < timer->m_order));
         if (shotFirst) {
-            m_now = qMax(m_now, shot->due);
+            m_now = qMax(m_now.load(), shot->due);
             Shot fired = std::move(*shot);
             m_shots.erase(shot);
             if (!fired.hasContext || fired.context)
                 fired.fn();
         } else if (timer) {
-            m_now = qMax(m_now, timer->m_due);
+            m_now = qMax(m_now.load(), timer->m_due);
             timer->m_due = m_now + qMax(1, timer->m_interval);
             timer->m_order = m_nextOrder++;
             // A copy, so the callback may destroy or restart its own timer.
@@ -98,5 +134,5 @@ void ManualClock::advance(int ms)
             break;
         }
     }
-    m_now = until;
+    m_now = qMax(m_now.load(), until);
 }
