@@ -192,7 +192,7 @@ public:
         : Route("window", "Trevalon Share")
     {
         QString error;
-        if (!m_bench.build(&error)) {
+        if (!m_bench.sensitiveKeys(&error) || !m_bench.build(&error)) {
             m_error = error.toStdString();
             return;
         }
@@ -239,6 +239,7 @@ void runAgainstRawEcho(benchmark::State &state, Route &hosted)
     unsigned char value = 0;
     // A few rounds first, so that first-use costs do not count.
     for (int i = 0; i < 10; ++i) {
+        value = static_cast<unsigned char>((value + 1) & 0x7F);
         raw.sample(value);
         hosted.sample(value);
     }

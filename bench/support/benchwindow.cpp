@@ -4,10 +4,16 @@
 #include "app/appconstants.h"
 #include "library/presetinterface.h"
 #include "preset/presetkeys.h"
+#include "settings/settingsconstants.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 BenchWindow::BenchWindow()
 {
@@ -33,10 +39,47 @@ bool BenchWindow::build(QString *error)
                                 "or TREVALON_FIRMWARE_DIR)");
         return false;
     }
+    {
+        // The window's start asks for a newer version: here it finds a closed local port at once.
+        QSettings store(QLatin1String(AppConstants::organisationName), QLatin1String(AppConstants::applicationName));
+        store.setValue(QStringLiteral("softwareUpdateCheckUrl"), QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
+    }
     m_window = std::make_unique<MainWindow>();
     m_window->slotSetMode();
     if (m_window->editorMode != QLatin1String(EditorModes::hosted)) {
         *error = QStringLiteral("the window did not reach hosted mode");
+        return false;
+    }
+    return true;
+}
+
+bool BenchWindow::sensitiveKeys(QString *error)
+{
+    // Where the window's settings window reads its file, seeded as it seeds it.
+    QCoreApplication::setApplicationName(QLatin1String(AppConstants::applicationName));
+    QCoreApplication::setOrganizationName(QLatin1String(AppConstants::organisationName));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QFile seed(QLatin1String(SettingsConstants::settingsSeed));
+    QJsonObject file = seed.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(seed.readAll()).object() : QJsonObject();
+    QJsonObject global = file.value(QStringLiteral("Global")).toObject();
+    if (global.isEmpty()) {
+        *error = QStringLiteral("no settings seed in this build");
+        return false;
+    }
+    global.insert(QStringLiteral("multiplekeymode"), 1);
+    global.insert(QStringLiteral("keylockoutmode"), 0);
+    global.insert(QStringLiteral("adjacentkeymode"), 0);
+    // "Maximum": in hosted mode the largest sensor is the key's value.
+    global.insert(QStringLiteral("sensorresponse_checkbox"), 1);
+    for (int key = 1; key <= PresetKeys::keyCount; ++key) {
+        global.insert(QStringLiteral("key%1_settings_onthresh").arg(key), 1);
+        global.insert(QStringLiteral("key%1_settings_offthresh").arg(key), 1);
+    }
+    file.insert(QStringLiteral("Global"), global);
+    QSaveFile out(folder + QLatin1String(SettingsConstants::settingsFile));
+    if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(file).toJson()) < 0
+        || !out.commit()) {
+        *error = QStringLiteral("cannot write the window's settings file");
         return false;
     }
     return true;

@@ -27,6 +27,10 @@ public:
     // sending its value as control change 20 on channel 1 to `port`, stored and recalled as an
     // edit of the preset would be.
     void oneLiveRow(int key, const QString &source, const QString &port);
+    // Before build(): settings in which every key is pressed from a value of 2 and released
+    // below 1, its largest sensor as its value, in multiple-key mode, so that every step of one
+    // sensor moves a live pressure row.
+    bool sensitiveKeys(QString *error);
     // The same with one such row for each entry (on different keys).
     struct LiveRow
     {
