@@ -66,7 +66,8 @@ Rig &rig()
         // after the process, so that targets run side by side (-jobs) each have their own.
         std::string error;
         const std::string name = "fuzz_hosted_routing-" + std::to_string(getpid());
-        require((new JackServer)->start(name.c_str(), &error), error.c_str());
+        static JackServer *const server = new JackServer;
+        require(server->start(name.c_str(), &error), error.c_str());
         auto *r = new Rig;
         QString why;
         for (int i = 0; i < auxRows; ++i) {
@@ -79,9 +80,10 @@ Rig &rig()
         require(r->bench.build(&why), "the window did not reach hosted mode");
         MainWindow *w = r->window = r->bench.window();
         const QDeadlineTimer listed(10000);
+        // In the auxiliary rows' menus, and P among the outputs.
         const auto bothListed = [w] {
-            return w->ports->inputPortIndex(QStringLiteral("P")) != -1 && w->ports->inputPortIndex(QStringLiteral("Q")) != -1
-                   && w->ports->outputPortIndex(QStringLiteral("P")) != -1;
+            return w->midiSources.contains(QStringLiteral("P")) && w->midiSources.contains(QStringLiteral("Q"))
+                   && w->externalDevices.contains(QStringLiteral("P"));
         };
         while (!bothListed() && !listed.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -41,7 +41,7 @@ bool BenchWindow::build(QString *error)
     }
     {
         // The window's start asks for a newer version: here it finds a closed local port at once.
-        QSettings store(QLatin1String(AppConstants::organisationName), QLatin1String(AppConstants::applicationName));
+        QSettings store(QString::fromLatin1(AppConstants::organisationName), QString::fromLatin1(AppConstants::applicationName));
         store.setValue(QStringLiteral("softwareUpdateCheckUrl"), QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
     }
     m_window = std::make_unique<MainWindow>();
@@ -59,7 +59,7 @@ bool BenchWindow::sensitiveKeys(QString *error)
     QCoreApplication::setApplicationName(QLatin1String(AppConstants::applicationName));
     QCoreApplication::setOrganizationName(QLatin1String(AppConstants::organisationName));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QFile seed(QLatin1String(SettingsConstants::settingsSeed));
+    QFile seed(QString::fromLatin1(SettingsConstants::settingsSeed));
     QJsonObject file = seed.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(seed.readAll()).object() : QJsonObject();
     QJsonObject global = file.value(QStringLiteral("Global")).toObject();
     if (global.isEmpty()) {
