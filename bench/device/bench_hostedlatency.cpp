@@ -9,8 +9,12 @@
 //
 // The program starts its own synchronous JACK server on the dummy backend (named after the
 // folder the program lies in) and stops it at the end.
+#include "app/Mainwindow.h"
+#include "bench/support/benchwindow.h"
+#include "bench/support/jackserver.h"
 #include "bench/support/widgetbenchmain.h"
 #include "device/mididevicemanager.h"
+#include "engine/datacooker.h"
 
 #include <RtMidi.h>
 
@@ -22,71 +26,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int samplesPerRun = 1000;
-
-// The private JACK server of this run, started and stopped by process id.
-class JackServer
-{
-public:
-    bool start(const std::string &name, std::string *error)
-    {
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        const char *const args[] = {"jackd", "-n", name.c_str(), "-r", "-S", "-d", "dummy",
-                                    "-r", "48000", "-p", "128", nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawnp(&m_pid, "jackd", &quiet, nullptr, const_cast<char *const *>(args), environ);
-        posix_spawn_file_actions_destroy(&quiet);
-        if (failed) {
-            *error = "jackd did not start (Debian package jackd2)";
-            m_pid = 0;
-            return false;
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (std::system("jack_lsp >/dev/null 2>&1") == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        *error = "the JACK server did not answer";
-        return false;
-    }
-
-    ~JackServer()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-
-private:
-    pid_t m_pid = 0;
-};
 
 // The JACK index of a port named "client:port" among the sources (RtMidiIn) or sinks (RtMidiOut).
 template<typename Lister>
@@ -105,15 +56,17 @@ int portIndex(const std::string &name)
 class Route
 {
 public:
-    explicit Route(const std::string &name)
+    // The synthesizer's port is named `synthPort`.
+    explicit Route(const std::string &name, const std::string &synthPort = "in")
         : m_name(name)
+        , m_synthPort(synthPort)
         , m_device(RtMidi::UNIX_JACK, "bench-device-" + name)
         , m_synth(RtMidi::UNIX_JACK, "bench-synth-" + name)
     {
         m_device.openVirtualPort("out");
         m_synth.ignoreTypes(false, false, false);
         m_synth.setCallback(&Route::onArrival, this);
-        m_synth.openVirtualPort("in");
+        m_synth.openVirtualPort(synthPort);
     }
 
     virtual ~Route()
@@ -124,7 +77,7 @@ public:
     }
 
     int deviceIndex() const { return portIndex<RtMidiIn>("bench-device-" + m_name + ":out"); }
-    int synthIndex() const { return portIndex<RtMidiOut>("bench-synth-" + m_name + ":in"); }
+    int synthIndex() const { return portIndex<RtMidiOut>("bench-synth-" + m_name + ":" + m_synthPort); }
 
     // Sends one control change and runs this thread's event loop until it arrives; the latency
     // in microseconds, or a negative value when it did not arrive within 200 ms.
@@ -133,9 +86,9 @@ public:
         QEventLoop loop;
         m_loop.store(&loop);
         m_arrived.store(false);
-        const unsigned char message[3] = {0xB0, 0x10, value};
+        const std::array<unsigned char, 3> message = messageFor(value);
         const Clock::time_point sent = Clock::now();
-        m_device.sendMessage(message, 3);
+        m_device.sendMessage(message.data(), message.size());
         QTimer::singleShot(200, &loop, &QEventLoop::quit);
         if (!m_arrived.load())
             loop.exec();
@@ -144,6 +97,10 @@ public:
             return -1.0;
         return std::chrono::duration<double, std::micro>(m_arrivedAt - sent).count();
     }
+
+protected:
+    // The control change a sample sends for `value` (0 to 127, one more each sample).
+    virtual std::array<unsigned char, 3> messageFor(unsigned char value) const { return {0xB0, 0x10, value}; }
 
 private:
     static void onArrival(double, std::vector<unsigned char> *, void *user)
@@ -156,6 +113,7 @@ private:
     }
 
     std::string m_name;
+    std::string m_synthPort;
     RtMidiOut m_device;
     RtMidiIn m_synth;
     std::atomic<QEventLoop *> m_loop{nullptr};
@@ -196,9 +154,7 @@ private:
 };
 
 // A hosted path is a Route whose constructor connects the device's port to the synthesizer's
-// through the program's objects; with the main window's hosted routing, the window's path is one
-// more such class (the window in hosted mode, its device manager on deviceIndex(), a modline
-// sending to the synthesizer's port) and one more benchmark function like the one below.
+// through the program's objects.
 //
 // The manager-level hosted path: the controller's control change into one manager's input, its
 // signal to the GUI thread as the main window receives it, out through another manager's
@@ -224,6 +180,46 @@ private:
     bool m_ok = false;
 };
 
+// The main window's hosted path: the controller's control change into the window's device
+// manager, the sensor update to the ten key cookers and the nav cooker, key 1's modline (on
+// "Pressure Live", the only row on) to the MIDI formatter, and the window's hosted routing to
+// the share port, which the mode switch found among the ports: the synthesizer's, named
+// "Trevalon Share", as a virtual-port driver offers it elsewhere.
+class WindowRoute : public Route
+{
+public:
+    WindowRoute()
+        : Route("window", "Trevalon Share")
+    {
+        QString error;
+        if (!m_bench.sensitiveKeys(&error) || !m_bench.build(&error)) {
+            m_error = error.toStdString();
+            return;
+        }
+        MainWindow *w = m_bench.window();
+        m_bench.oneLiveRow(0, QStringLiteral("Pressure Live"), QStringLiteral("Trevalon Share"));
+        if (!w->shareManager->isOutputOpen())
+            m_error = "the share port is not open";
+        else if (!w->deviceManager->slotUpdatePortIn(deviceIndex()))
+            m_error = "the window's device manager did not open the controller's port";
+    }
+
+    // Empty when the route stands.
+    const std::string &error() const { return m_error; }
+
+protected:
+    // Key 1's first sensor, held above its threshold and moving, so every sample changes the
+    // row's value and gives exactly one message.
+    std::array<unsigned char, 3> messageFor(unsigned char value) const override
+    {
+        return {0xB0, uchar(DataCooker::baseControl(0)), uchar(60 + value % 60)};
+    }
+
+private:
+    BenchWindow m_bench;
+    std::string m_error;
+};
+
 double percentile(std::vector<double> sorted, double q)
 {
     std::sort(sorted.begin(), sorted.end());
@@ -243,6 +239,7 @@ void runAgainstRawEcho(benchmark::State &state, Route &hosted)
     unsigned char value = 0;
     // A few rounds first, so that first-use costs do not count.
     for (int i = 0; i < 10; ++i) {
+        value = static_cast<unsigned char>((value + 1) & 0x7F);
         raw.sample(value);
         hosted.sample(value);
     }
@@ -294,20 +291,32 @@ void BM_ControlChangeThroughManagers(benchmark::State &state)
 }
 BENCHMARK(BM_ControlChangeThroughManagers)->Iterations(samplesPerRun)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+void BM_ControlChangeThroughWindow(benchmark::State &state)
+{
+    if (!jackServer) {
+        state.SkipWithError("no JACK server");
+        return;
+    }
+    WindowRoute hosted;
+    if (!hosted.error().empty()) {
+        state.SkipWithError(hosted.error().c_str());
+        return;
+    }
+    runAgainstRawEcho(state, hosted);
+}
+BENCHMARK(BM_ControlChangeThroughWindow)->Iterations(samplesPerRun)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    setenv("TREVALON_MIDI_API", "jack", 1);
-    char folder[PATH_MAX];
-    const std::string self = realpath(argv[0], folder) ? folder : argv[0];
     // Static, and made before any MIDI client: it is stopped after the last retired client has
     // gone at exit.
     static JackServer server;
     std::string error;
-    if (server.start("trevalon-bench-" + std::to_string(std::hash<std::string>()(self) % 1000000000u), &error))
+    if (server.start(argv[0], &error))
         jackServer = &server;
     else
         std::fprintf(stderr, "%s\n", error.c_str());
-    return runWidgetBenchmarks(argc, argv, "trevalon.*.debug=false");
+    return runWidgetBenchmarks(argc, argv, "*.debug=false");
 }

@@ -1,0 +1,141 @@
+// The main window's hosted routing of the bytes that arrive on the share port and on two
+// auxiliary inputs: each message reaches its port manager's input callback as the MIDI library
+// hands it over, and goes on through the parser to the share port's echo block and program
+// changes, the auxiliary rows' filters, the "MIDI A" and "MIDI B" sources of two key rows, and
+// the routing of what those rows send: to "Trevalon Share" and to port "P", which auxiliary
+// input A holds.
+//
+// The window is the real one, built once for the run in hosted mode on a private JACK server
+// (dummy backend) that ends with the process; "P" and "Q" are another program's ports there,
+// which rows A and B listen to. What a row lets through changes with each input.
+//
+// Input: two bytes per auxiliary row (A, B): the flags (bit 0 on, bits 1-4 the channel less one,
+// bits 5-6 the message type) and the number; then messages, each a header byte (bits 6-7 the
+// port: share, A, B, share; bits 0-5 the length) and that many bytes.
+#include "app/Mainwindow.h"
+#include "bench/support/benchwindow.h"
+#include "bench/support/jackserver.h"
+#include "device/midiport.h"
+#include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
+#include "engine/midiinput.h"
+#include "fuzz/support/fuzzsupport.h"
+#include "settings/settings.h"
+#include "tests/support/modalcloser.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int auxRows = 2;
+const char *const auxPortNames[auxRows] = {"P", "Q"};
+const char *const messageTypes[4] = {"CC", "Note", "Program Change", "CC"};
+
+struct Rig
+{
+    // A row that sends to a port nobody holds, or a preset a program change selects, can open a
+    // message box: it is answered at once.
+    ModalCloser closer;
+    BenchWindow bench;
+    MainWindow *window = nullptr;
+    // The other program's ports, each an input and an output of one name.
+    std::array<std::unique_ptr<MidiInPort>, auxRows> readers;
+    std::array<std::unique_ptr<MidiOutPort>, auxRows> writers;
+};
+
+// Stops the run on a fault of the set-up: the target would test nothing.
+void require(bool holds, const char *what)
+{
+    if (!holds)
+        FuzzSupport::fail(what);
+}
+
+Rig &rig()
+{
+    static Rig *const made = [] {
+        // Never destroyed: the server ends with the process, after the window's clients. Named
+        // after the process, so that targets run side by side (-jobs) each have their own.
+        std::string error;
+        const std::string name = "fuzz_hosted_routing-" + std::to_string(getpid());
+        static JackServer *const server = new JackServer;
+        require(server->start(name.c_str(), &error), error.c_str());
+        auto *r = new Rig;
+        QString why;
+        for (int i = 0; i < auxRows; ++i) {
+            const QString name = QLatin1String(auxPortNames[i]);
+            r->readers[i] = MidiBackend::system().createIn(QStringLiteral("Other ") + name, &why);
+            require(r->readers[i] && r->readers[i]->openVirtualPort(name, &why), "no port for an auxiliary row");
+            r->writers[i] = MidiBackend::system().createOut(QStringLiteral("Other ") + name, &why);
+            require(r->writers[i] && r->writers[i]->openVirtualPort(name, &why), "no port for an auxiliary row");
+        }
+        require(r->bench.build(&why), "the window did not reach hosted mode");
+        MainWindow *w = r->window = r->bench.window();
+        const QDeadlineTimer listed(10000);
+        // In the auxiliary rows' menus, and P among the outputs.
+        const auto bothListed = [w] {
+            return w->midiSources.contains(QStringLiteral("P")) && w->midiSources.contains(QStringLiteral("Q"))
+                   && w->externalDevices.contains(QStringLiteral("P"));
+        };
+        while (!bothListed() && !listed.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        require(bothListed(), "the window does not list the other program's ports");
+        for (int i = 0; i < auxRows; ++i) {
+            w->settings->deviceCombo(i)->setCurrentText(QLatin1String(auxPortNames[i]));
+            w->settings->midiInput(i)->setDeviceName(QLatin1String(auxPortNames[i]));
+            require(w->auxInputManagers.at(i)->isInputOpen(), "an auxiliary row did not open its port");
+        }
+        require(w->shareManager->isInputOpen() && w->shareManager->isOutputOpen(), "the share port is not open");
+        r->bench.liveRows({{0, QStringLiteral("MIDI A"), QStringLiteral("Trevalon Share")},
+                           {1, QStringLiteral("MIDI B"), QStringLiteral("P")}});
+        return r;
+    }();
+    return *made;
+}
+
+void deliver(MidiDeviceManager *manager, const QByteArray &bytes)
+{
+    std::vector<unsigned char> message(bytes.cbegin(), bytes.cend());
+    MidiDeviceManager::midiInCallback(0.0, &message, manager);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Rig &r = rig();
+    MainWindow *w = r.window;
+    const QByteArray input = FuzzSupport::bytes(data, size);
+    qsizetype at = 0;
+    for (int row = 0; row < auxRows; ++row) {
+        const uchar flags = at < input.size() ? uchar(input.at(at)) : 0;
+        const uchar number = at + 1 < input.size() ? uchar(input.at(at + 1)) : 0;
+        at += 2;
+        MidiInput *filter = w->settings->midiInput(row);
+        filter->setInputEnabled(flags & 1);
+        filter->setChannel(((flags >> 1) & 0x0F) + 1);
+        filter->setMessageType(QLatin1String(messageTypes[(flags >> 5) & 3]));
+        filter->setNumber(number);
+    }
+    MidiDeviceManager *const managers[4] = {w->shareManager, w->auxInputManagers.at(0), w->auxInputManagers.at(1),
+                                            w->shareManager};
+    while (at < input.size()) {
+        const uchar header = uchar(input.at(at++));
+        const QByteArray message = input.mid(at, header & 0x3F);
+        at += header & 0x3F;
+        deliver(managers[header >> 6], message);
+        // What the callback hands over to the manager's thread, and the output queues' drains.
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return 0;
+}
