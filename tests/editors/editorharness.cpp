@@ -23,14 +23,6 @@ QString hex3(uchar a, uchar b, uchar c)
         c, 2, 16, QLatin1Char('0'));
 }
 
-template<typename Row>
-void wireRow(EditorHarness *h, Row *row)
-{
-    EditorWiring::rowToPresetLibrary(row, &h->library);
-    QObject::connect(h, &EditorHarness::signalRecallPreset, row, &Row::slotRecallPreset);
-    EditorWiring::rowOutputToFormatter(row, h->formatter);
-}
-
 } // namespace
 
 EditorHarness::EditorHarness(bool withNav, int keyCount)
@@ -41,7 +33,6 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
             [this](const QString &port, uchar s, uchar d1, uchar d2, uchar ch) {
                 midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2)).arg(ch);
             });
-    connect(sink, &DisplaySink::signalSendPacket, this, &EditorHarness::deviceMessage);
 
     for (int k = 0; k < keyCount; ++k) {
         auto *key = new Key(this, k);
@@ -51,29 +42,27 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
     if (withNav)
         m_nav = new NavKey(this);
 
-    // Wiring: recall (each editor before its rows), stores, selection, deletes, cookers, output.
+    // The window's wiring, with this object in the window's and the preset library's place and
+    // recording what would go to the controller.
     for (Key *key : m_keys) {
-        connect(this, &EditorHarness::signalRecallPreset, key, &Key::slotRecallPreset);
-        connect(this, &EditorHarness::signalRecallPreset, key, &Key::slotRecallShowModlines);
+        EditorWiring::recallToEditor(this, key);
         for (int i = 0; i < 6; ++i)
-            wireRow(this, key->modline(i));
-        connect(key, &Key::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-        connect(key, &Key::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+            EditorWiring::rowOutputToFormatter(key->modline(i), formatter);
+        EditorWiring::editorToPresetLibrary(key, &library);
         connect(key, &Key::signalKeySelected, this, [this](int k) {
             selectedKeys << k;
             for (Key *each : m_keys)
                 each->slotSelectedKeyOutline(each->keyIndex() == k);
         });
-        for (int i = 0; i < 6; ++i)
-            connect(key, &Key::signalDeleteModline, key->modline(i), &Modline::slotDeleteModline);
-        connect(this, &EditorHarness::signalUpdateSensor, key->cooker(), &DataCooker::slotUpdateVals);
-        connect(&key->displayManager(), &AlphaNumManager::signalSendPacket, this, &EditorHarness::deviceMessage);
-        connect(&key->ledManager(), &LEDManager::signalSendLEDControl, sink, &DisplaySink::slotAddLEDPacket);
+        EditorWiring::deletesToRows(key);
+        CookerWiring::sensorStreamToCooker(this, key->cooker());
     }
     EditorWiring::keyPressesToDisplays(m_keys, m_nav ? &m_nav->displayManager() : nullptr);
     CookerWiring::keyPressesToCookers(EditorWiring::cookersOf(m_keys));
     if (m_nav)
         wireNav();
+    EditorWiring::displaysToController(m_keys, m_nav ? &m_nav->displayManager() : nullptr, sink, this,
+                                       &EditorHarness::deviceMessage);
     for (Key *key : m_keys)
         key->slotConnectElements();
     if (m_nav)
@@ -96,22 +85,16 @@ EditorHarness::~EditorHarness()
 
 void EditorHarness::wireNav()
 {
-    connect(this, &EditorHarness::signalRecallPreset, m_nav, &NavKey::slotRecallPreset);
-    connect(this, &EditorHarness::signalRecallPreset, m_nav, &NavKey::slotRecallShowModlines);
-    for (int i = 0; i < 6; ++i) {
-        NavModline *row = m_nav->modline(i);
-        wireRow(this, row);
-        connect(m_nav, &NavKey::signalDeleteModline, row, &NavModline::slotDeleteModline);
-    }
-    connect(m_nav, &NavKey::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-    connect(m_nav, &NavKey::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+    EditorWiring::recallToEditor(this, m_nav);
+    for (int i = 0; i < 6; ++i)
+        EditorWiring::rowOutputToFormatter(m_nav->modline(i), formatter);
+    EditorWiring::deletesToRows(m_nav);
+    EditorWiring::editorToPresetLibrary(m_nav, &library);
     NavDataCooker *navCooker = &m_nav->cooker();
-    connect(this, &EditorHarness::signalUpdateSensor, navCooker, &NavDataCooker::slotUpdateVals);
+    CookerWiring::sensorStreamToCooker(this, navCooker);
     CookerWiring::navCountersToCookers(navCooker, EditorWiring::cookersOf(m_keys));
-    connect(navCooker, &NavDataCooker::signalThisKeyPressed, &m_nav->displayManager(),
-            &AlphaNumManager::slotDisplayKeyName);
-    connect(navCooker, &NavDataCooker::signalThisKeyOff, &m_nav->displayManager(), &AlphaNumManager::slotKeyOff);
-    connect(&m_nav->displayManager(), &AlphaNumManager::signalSendPacket, this, &EditorHarness::deviceMessage);
+    EditorWiring::navPressToDisplay(m_nav);
+    EditorWiring::navReleaseToDisplay(m_nav);
 }
 
 void EditorHarness::setMode(const QString &mode)
