@@ -3,6 +3,7 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
+#include "calibration/calibrationlink.h"
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "device/fwupdate.h"
@@ -77,16 +78,7 @@ void deviceAndFirmwareWindows(MainWindow &w)
     QObject::connect(fw, &fwUpdate::signalRequestFwUpdate, t, &troubleshoot::slotRequestFwUpdate);
     QObject::connect(dm, &MidiDeviceManager::signalFirmwareUpdateComplete, t, &troubleshoot::slotFirmwareUpdated);
     QObject::connect(dm, &MidiDeviceManager::signalBootloaderMode, &w, &MainWindow::slotBootloaderMode);
-    QObject::connect(dm, &MidiDeviceManager::signalRxMidi_NRPN, &w, &MainWindow::slotProcessNRPN);
-    QObject::connect(w.cvCalDialog, &cvCal::signalSendNRPN, dm, &MidiDeviceManager::slotSendMIDI_NRPN);
-    // The request's payload lives only while the signal is delivered.
-    QObject::connect(w.cvCalDialog, &cvCal::signalSendTrevSXPacket, w.packetEncoder, &ZEL_Encode::slotEncodePacket,
-                     Qt::DirectConnection);
-    QObject::connect(dm, &MidiDeviceManager::signalRxSysExBA, w.packetDecoder, &ZEL_Decode::slotDecodePacket);
-    QObject::connect(w.packetDecoder, &ZEL_Decode::signalRxZELPacket, &w, &MainWindow::slotProcessZELPacket);
-    // Each packet lives in the encoder's buffer only until the next one is encoded.
-    QObject::connect(w.packetEncoder, &ZEL_Encode::signalSendSysEx, dm, &MidiDeviceManager::slotSendSysEx,
-                     Qt::DirectConnection);
+    CalibrationLink::toController(dm, w.cvCalDialog, w.packetEncoder, w.packetDecoder, &w);
     QObject::connect(dm, &MidiDeviceManager::signalConnected, &w, &MainWindow::slotConnected);
     QObject::connect(w.ui->mode, &QPushButton::clicked, &w, &MainWindow::slotSetMode);
     QObject::connect(dm, &MidiDeviceManager::signalRxMidi_controlChange, &w,
