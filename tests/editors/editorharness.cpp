@@ -1,6 +1,7 @@
 #include "editorharness.h"
 
 #include "modlinetestrig.h"
+#include "editors/editormodeswitch.h"
 #include "editors/editorwiring.h"
 #include "editors/modline.h"
 #include "editors/modlinevocabulary.h"
@@ -101,22 +102,10 @@ void EditorHarness::setMode(const QString &mode)
 {
     m_mode = mode;
     const Mode m = modeOf(mode);
-    for (Key *key : m_keys) {
-        key->slotSetMode(mode);
-        key->slotDisconnectElements();
-        key->slotPopulateMenus(DisplayModeList(m));
-        key->slotConnectElements();
-        for (int i = 0; i < 6; ++i)
-            switchRowMode(key->modline(i), mode, SourceList(m), TableList(m));
-    }
-    if (m_nav) {
-        m_nav->slotSetMode(mode);
-        for (int i = 0; i < 6; ++i)
-            switchRowMode(m_nav->modline(i), mode, NavSourceList(m), NavTableList(m));
-        m_nav->slotDisconnectElements();
-        m_nav->slotPopulateMenus(DisplayModeList(m));
-        m_nav->slotConnectElements();
-    }
+    for (Key *key : m_keys)
+        EditorModeSwitch::switchKey(key, mode, DisplayModeList(m), SourceList(m), DestinationList(m), TableList(m));
+    if (m_nav)
+        EditorModeSwitch::switchNav(m_nav, mode, DisplayModeList(m), NavSourceList(m), DestinationList(m), NavTableList(m));
     if (m == Mode::Hosted) {
         for (Key *key : m_keys)
             key->stateRecall().slotInit(presetNames, key->keyIndex());
