@@ -63,7 +63,8 @@ void MainWindow::slotSetMode()
     const QStringList &tables = isHosted ? hostedTableList : standaloneTableList;
     for (Key *key : std::as_const(keys))
         EditorModeSwitch::switchKey(key, m, displayModes, sources, destinations, tables);
-    EditorModeSwitch::switchNav(navKey, m, displayModes, isHosted ? hostedNavSourceList : standaloneNavSourceList,
+    EditorModeSwitch::switchNav(navKey, m, displayModes,
+                                isHosted ? hostedNavSourceList : standaloneNavSourceList,
                                 destinations, isHosted ? hostedNavTableList : standaloneTableList);
 
     qDebug() << "slot set mode: " << m;

@@ -142,7 +142,8 @@ void display(MainWindow &w)
 {
     using SendThree = void (MidiDeviceManager::*)(uchar, uchar, uchar);
     const SendThree sendMidi = &MidiDeviceManager::slotSendMIDI;
-    EditorWiring::displaysToController(w.keys, &w.navKey->displayManager(), &w.displaySink, w.deviceManager, sendMidi);
+    EditorWiring::displaysToController(w.keys, &w.navKey->displayManager(), &w.displaySink,
+                                       w.deviceManager, sendMidi);
 }
 
 void presets(MainWindow &w)

@@ -18,10 +18,12 @@ void packetToCvDialog(cvCal *cv, uint8_t category, uint8_t type, uint8_t *payloa
 
 void sendTether(ZEL_Encode *encoder, bool state, bool flag)
 {
-    const uint8_t values[4] = {uint8_t(!state), uint8_t(2 * state), uint8_t(!state), uint8_t(!state)};
+    const uint8_t values[4] = {uint8_t(!state), uint8_t(2 * state), uint8_t(!state),
+                               uint8_t(!state)};
     for (int i = 0; i < 4; ++i) {
         uint8_t payload[4] = {0, Calibration::tetherParameterIds[i], values[i], uint8_t(flag)};
-        encoder->slotEncodePacket(Calibration::tetherCategory, Calibration::tetherType, payload, sizeof payload);
+        encoder->slotEncodePacket(Calibration::tetherCategory, Calibration::tetherType, payload,
+                                  sizeof payload);
     }
 }
 

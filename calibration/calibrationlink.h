@@ -24,16 +24,19 @@ template<typename Receiver>
 void toController(MidiDeviceManager *device, cvCal *cv, ZEL_Encode *encoder, ZEL_Decode *decoder,
                   Receiver *receiver)
 {
-    QObject::connect(device, &MidiDeviceManager::signalRxMidi_NRPN, receiver, &Receiver::slotProcessNRPN);
+    QObject::connect(device, &MidiDeviceManager::signalRxMidi_NRPN, receiver,
+                     &Receiver::slotProcessNRPN);
     QObject::connect(cv, &cvCal::signalSendNRPN, device, &MidiDeviceManager::slotSendMIDI_NRPN);
     // The request's payload lives only while the signal is delivered.
     QObject::connect(cv, &cvCal::signalSendTrevSXPacket, encoder, &ZEL_Encode::slotEncodePacket,
                      Qt::DirectConnection);
-    QObject::connect(device, &MidiDeviceManager::signalRxSysExBA, decoder, &ZEL_Decode::slotDecodePacket);
-    QObject::connect(decoder, &ZEL_Decode::signalRxZELPacket, receiver, &Receiver::slotProcessZELPacket);
+    QObject::connect(device, &MidiDeviceManager::signalRxSysExBA, decoder,
+                     &ZEL_Decode::slotDecodePacket);
+    QObject::connect(decoder, &ZEL_Decode::signalRxZELPacket, receiver,
+                     &Receiver::slotProcessZELPacket);
     // Each packet lives in the encoder's buffer only until the next one is encoded.
-    QObject::connect(encoder, &ZEL_Encode::signalSendSysEx, device, &MidiDeviceManager::slotSendSysEx,
-                     Qt::DirectConnection);
+    QObject::connect(encoder, &ZEL_Encode::signalSendSysEx, device,
+                     &MidiDeviceManager::slotSendSysEx, Qt::DirectConnection);
 }
 
 // The live pedal value (NRPN 86, streamed while tethered) to the pedal dialog, when there is

@@ -17,8 +17,8 @@ namespace EditorModeSwitch {
 
 // A row takes the mode and the mode's source, destination and table lists.
 template<typename Row>
-void switchRow(Row *row, const QString &mode, const QStringList &sources, const QStringList &destinations,
-               const QStringList &tables)
+void switchRow(Row *row, const QString &mode, const QStringList &sources,
+               const QStringList &destinations, const QStringList &tables)
 {
     row->slotSetMode(mode);
     row->slotDisconnectElements();
@@ -36,8 +36,9 @@ void refillDeviceMenu(Row *row, const QMap<QString, int> &devices)
 }
 
 // A key takes the mode and its display-mode list, then each of its rows the mode's lists.
-inline void switchKey(Key *key, const QString &mode, const QStringList &displayModes, const QStringList &sources,
-                      const QStringList &destinations, const QStringList &tables)
+inline void switchKey(Key *key, const QString &mode, const QStringList &displayModes,
+                      const QStringList &sources, const QStringList &destinations,
+                      const QStringList &tables)
 {
     key->slotSetMode(mode);
     key->slotDisconnectElements();
@@ -49,7 +50,8 @@ inline void switchKey(Key *key, const QString &mode, const QStringList &displayM
 
 // The nav pad takes the mode, its rows the nav pad's lists, then the pad its display-mode list.
 inline void switchNav(NavKey *nav, const QString &mode, const QStringList &displayModes,
-                      const QStringList &navSources, const QStringList &destinations, const QStringList &navTables)
+                      const QStringList &navSources, const QStringList &destinations,
+                      const QStringList &navTables)
 {
     nav->slotSetMode(mode);
     for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)

@@ -26,7 +26,8 @@ template<typename Library, typename Editor>
 void recallToEditor(Library *library, Editor *editor)
 {
     QObject::connect(library, &Library::signalRecallPreset, editor, &Editor::slotRecallPreset);
-    QObject::connect(library, &Library::signalRecallPreset, editor, &Editor::slotRecallShowModlines);
+    QObject::connect(library, &Library::signalRecallPreset, editor,
+                     &Editor::slotRecallShowModlines);
     for (int i = 0; i < PresetKeys::modlinesPerKey; ++i) {
         auto *row = editor->modline(i);
         using Row = std::remove_pointer_t<decltype(row)>;
@@ -91,11 +92,12 @@ void displaysToController(const QList<Key *> &keys, AlphaNumManager *navDisplay,
 {
     for (Key *q : keys) {
         QObject::connect(&q->displayManager(), &AlphaNumManager::signalSendPacket, device, send);
-        QObject::connect(&q->ledManager(), &LEDManager::signalSendLEDControl, sink, &DisplaySink::slotAddLEDPacket);
+        QObject::connect(&q->ledManager(), &LEDManager::signalSendLEDControl, sink,
+                         &DisplaySink::slotAddLEDPacket);
     }
     if (navDisplay) {
-        QObject::connect(navDisplay, &AlphaNumManager::signalSendDisplayVals, sink, &DisplaySink::slotAddAlphaPacket,
-                         Qt::DirectConnection);
+        QObject::connect(navDisplay, &AlphaNumManager::signalSendDisplayVals, sink,
+                         &DisplaySink::slotAddAlphaPacket, Qt::DirectConnection);
         QObject::connect(navDisplay, &AlphaNumManager::signalSendPacket, device, send);
     }
     QObject::connect(sink, &DisplaySink::signalSendPacket, device, send);

@@ -25,15 +25,22 @@ template<typename Settings>
 void keySettingsToCookers(Settings *settings, const QList<DataCooker *> &cookers)
 {
     for (DataCooker *c : cookers) {
-        QObject::connect(settings, &Settings::signalSetGlobalGain, c, &DataCooker::slotSetGlobalGain);
-        QObject::connect(settings, &Settings::signalSetSensorResponse, c, &DataCooker::slotSetSensorResponse);
-        QObject::connect(settings, &Settings::signalSetKeySafetyMode, c, &DataCooker::slotSetKeySafetyMode);
-        QObject::connect(settings, &Settings::signalSetKeyOnThresh, c, &DataCooker::slotSetOnThresh);
-        QObject::connect(settings, &Settings::signalSetKeyOffThresh, c, &DataCooker::slotSetOffThresh);
+        QObject::connect(settings, &Settings::signalSetGlobalGain, c,
+                         &DataCooker::slotSetGlobalGain);
+        QObject::connect(settings, &Settings::signalSetSensorResponse, c,
+                         &DataCooker::slotSetSensorResponse);
+        QObject::connect(settings, &Settings::signalSetKeySafetyMode, c,
+                         &DataCooker::slotSetKeySafetyMode);
+        QObject::connect(settings, &Settings::signalSetKeyOnThresh, c,
+                         &DataCooker::slotSetOnThresh);
+        QObject::connect(settings, &Settings::signalSetKeyOffThresh, c,
+                         &DataCooker::slotSetOffThresh);
         QObject::connect(settings, &Settings::signalSetKeyXAccel, c, &DataCooker::slotSetXAccel);
-        QObject::connect(settings, &Settings::signalSetKeyXDeadZone, c, &DataCooker::slotSetXDeadZone);
+        QObject::connect(settings, &Settings::signalSetKeyXDeadZone, c,
+                         &DataCooker::slotSetXDeadZone);
         QObject::connect(settings, &Settings::signalSetKeyYAccel, c, &DataCooker::slotSetYAccel);
-        QObject::connect(settings, &Settings::signalSetKeyYDeadZone, c, &DataCooker::slotSetYDeadZone);
+        QObject::connect(settings, &Settings::signalSetKeyYDeadZone, c,
+                         &DataCooker::slotSetYDeadZone);
     }
 }
 
@@ -42,16 +49,26 @@ void keySettingsToCookers(Settings *settings, const QList<DataCooker *> &cookers
 template<typename Settings>
 void navSettingsToCooker(Settings *settings, NavDataCooker *nav)
 {
-    QObject::connect(settings, &Settings::signalSetGlobalGain, nav, &NavDataCooker::slotSetGlobalGain);
-    QObject::connect(settings, &Settings::signalSetNavNorthOnThresh, nav, &NavDataCooker::slotSetOnThreshN);
-    QObject::connect(settings, &Settings::signalSetNavNorthOffThresh, nav, &NavDataCooker::slotSetOffThreshN);
-    QObject::connect(settings, &Settings::signalSetNavSouthOnThresh, nav, &NavDataCooker::slotSetOnThreshS);
-    QObject::connect(settings, &Settings::signalSetNavSouthOffThresh, nav, &NavDataCooker::slotSetOffThreshS);
-    QObject::connect(settings, &Settings::signalSetNavEastOnThresh, nav, &NavDataCooker::slotSetOnThreshE);
-    QObject::connect(settings, &Settings::signalSetNavEastOffThresh, nav, &NavDataCooker::slotSetOffThreshE);
-    QObject::connect(settings, &Settings::signalSetNavWestOnThresh, nav, &NavDataCooker::slotSetOnThreshW);
-    QObject::connect(settings, &Settings::signalSetNavWestOffThresh, nav, &NavDataCooker::slotSetOffThreshW);
-    QObject::connect(settings, &Settings::signalSetNavYIncAccel, nav, &NavDataCooker::slotSetYAccel);
+    QObject::connect(settings, &Settings::signalSetGlobalGain, nav,
+                     &NavDataCooker::slotSetGlobalGain);
+    QObject::connect(settings, &Settings::signalSetNavNorthOnThresh, nav,
+                     &NavDataCooker::slotSetOnThreshN);
+    QObject::connect(settings, &Settings::signalSetNavNorthOffThresh, nav,
+                     &NavDataCooker::slotSetOffThreshN);
+    QObject::connect(settings, &Settings::signalSetNavSouthOnThresh, nav,
+                     &NavDataCooker::slotSetOnThreshS);
+    QObject::connect(settings, &Settings::signalSetNavSouthOffThresh, nav,
+                     &NavDataCooker::slotSetOffThreshS);
+    QObject::connect(settings, &Settings::signalSetNavEastOnThresh, nav,
+                     &NavDataCooker::slotSetOnThreshE);
+    QObject::connect(settings, &Settings::signalSetNavEastOffThresh, nav,
+                     &NavDataCooker::slotSetOffThreshE);
+    QObject::connect(settings, &Settings::signalSetNavWestOnThresh, nav,
+                     &NavDataCooker::slotSetOnThreshW);
+    QObject::connect(settings, &Settings::signalSetNavWestOffThresh, nav,
+                     &NavDataCooker::slotSetOffThreshW);
+    QObject::connect(settings, &Settings::signalSetNavYIncAccel, nav,
+                     &NavDataCooker::slotSetYAccel);
 }
 
 // Every key's press reaches the cooker of every key, its own included, in list order.

@@ -43,7 +43,10 @@ public slots:
     {
         CalibrationLink::packetToCvDialog(m_cv, category, type, ptr, length);
     }
-    void slotProcessNRPN(uchar, int parameter, int value) { CalibrationLink::nrpnToPedal(m_pedal, parameter, value); }
+    void slotProcessNRPN(uchar, int parameter, int value)
+    {
+        CalibrationLink::nrpnToPedal(m_pedal, parameter, value);
+    }
     void slotEnableTether() { CalibrationLink::sendTether(&m_encoder, true, false); }
     void slotDisableTether() { CalibrationLink::sendTether(&m_encoder, false, false); }
 

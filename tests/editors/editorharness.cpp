@@ -32,8 +32,8 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
     sink = new DisplaySink(this);
     connect(formatter, &MidiFormatOutput::signalSendMidiPacketList, this,
             [this](const QString &port, uchar s, uchar d1, uchar d2, uchar ch) {
-                midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2)).arg(ch);
-            });
+        midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2)).arg(ch);
+    });
 
     for (int k = 0; k < keyCount; ++k) {
         auto *key = new Key(this, k);
@@ -62,8 +62,8 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
     CookerWiring::keyPressesToCookers(EditorWiring::cookersOf(m_keys));
     if (m_nav)
         wireNav();
-    EditorWiring::displaysToController(m_keys, m_nav ? &m_nav->displayManager() : nullptr, sink, this,
-                                       &EditorHarness::deviceMessage);
+    EditorWiring::displaysToController(m_keys, m_nav ? &m_nav->displayManager() : nullptr, sink,
+                                       this, &EditorHarness::deviceMessage);
     for (Key *key : m_keys)
         key->slotConnectElements();
     if (m_nav)
@@ -103,9 +103,11 @@ void EditorHarness::setMode(const QString &mode)
     m_mode = mode;
     const Mode m = modeOf(mode);
     for (Key *key : m_keys)
-        EditorModeSwitch::switchKey(key, mode, DisplayModeList(m), SourceList(m), DestinationList(m), TableList(m));
+        EditorModeSwitch::switchKey(key, mode, DisplayModeList(m), SourceList(m),
+                                    DestinationList(m), TableList(m));
     if (m_nav)
-        EditorModeSwitch::switchNav(m_nav, mode, DisplayModeList(m), NavSourceList(m), DestinationList(m), NavTableList(m));
+        EditorModeSwitch::switchNav(m_nav, mode, DisplayModeList(m), NavSourceList(m),
+                                    DestinationList(m), NavTableList(m));
     if (m == Mode::Hosted) {
         for (Key *key : m_keys)
             key->stateRecall().slotInit(presetNames, key->keyIndex());

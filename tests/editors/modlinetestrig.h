@@ -73,7 +73,8 @@ QStringList *recordOutput(Row *row, QObject *context, QStringList *log)
 template<typename Row>
 void switchRowMode(Row *row, const QString &mode, const QStringList &sources, const QStringList &tables)
 {
-    EditorModeSwitch::switchRow(row, mode, sources, ModlineVocabulary::DestinationList(ModlineVocabulary::modeOf(mode)),
+    EditorModeSwitch::switchRow(row, mode, sources,
+                                ModlineVocabulary::DestinationList(ModlineVocabulary::modeOf(mode)),
                                 tables);
 }
 
