@@ -25,15 +25,6 @@ inline constexpr int windowTop = 50;
 inline constexpr int portScanIntervalMs = 100;
 inline constexpr int menuBarHeight = 25;
 
-// The controller's tether: four parameter packets, ids in sending order.
-inline constexpr unsigned char tetherCategory = 0;
-inline constexpr unsigned char tetherType = 9;
-inline constexpr unsigned char tetherParameterIds[4] = {3, 4, 9, 8};
-// NRPN that carries the live expression-pedal value while tethered.
-inline constexpr int pedalNrpn = 86;
-// The controller's packet that carries its CV calibration record.
-inline constexpr unsigned char cvCalibrationCategory = 1;
-inline constexpr unsigned char cvCalibrationRecordType = 5;
 // Two messages this close together on the share port are one message and its echo.
 inline constexpr int shareEchoWindowMs = 2;
 // Names in the rows' output-device menus are cut to this length.

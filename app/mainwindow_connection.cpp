@@ -10,6 +10,7 @@
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "editors/editormodeswitch.h"
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/navkey.h"
@@ -423,18 +424,10 @@ void MainWindow::slotPopulateDeviceMenus(QMap<QString, int> outputs)
         standaloneDevices = {{QStringLiteral("Trevalon USB MIDI"), 0}, {QStringLiteral("Trevalon Expander"), 1}};
     const QMap<QString, int> &devices = editorMode == QLatin1String(EditorModes::hosted) ? outputs : standaloneDevices;
     for (Key *key : std::as_const(keys)) {
-        for (int i = 0; i < 6; ++i) {
-            Modline *row = key->modline(i);
-            row->slotDisconnectElements();
-            row->hosted_slotPopulateDeviceMenu(devices);
-            row->slotConnectElements();
-        }
+        for (int i = 0; i < 6; ++i)
+            EditorModeSwitch::refillDeviceMenu(key->modline(i), devices);
     }
-    for (int i = 0; i < 6; ++i) {
-        NavModline *row = navKey->modline(i);
-        row->slotDisconnectElements();
-        row->hosted_slotPopulateDeviceMenu(devices);
-        row->slotConnectElements();
-    }
+    for (int i = 0; i < 6; ++i)
+        EditorModeSwitch::refillDeviceMenu(navKey->modline(i), devices);
     slotRecallLastSelectedPreset();
 }

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "editors/editormodeswitch.h"
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/navkey.h"
@@ -60,31 +61,11 @@ void MainWindow::slotSetMode()
     const QStringList &sources = isHosted ? hostedSourceList : standaloneSourceList;
     const QStringList &destinations = isHosted ? hostedDestinationList : standaloneDestinationList;
     const QStringList &tables = isHosted ? hostedTableList : standaloneTableList;
-    for (Key *key : std::as_const(keys)) {
-        key->slotSetMode(m);
-        key->slotDisconnectElements();
-        key->slotPopulateMenus(displayModes);
-        key->slotConnectElements();
-        for (int i = 0; i < 6; ++i) {
-            Modline *row = key->modline(i);
-            row->slotSetMode(m);
-            row->slotDisconnectElements();
-            row->slotPopulateMenus(sources, destinations, tables);
-            row->slotConnectElements();
-        }
-    }
-    navKey->slotSetMode(m);
-    for (int i = 0; i < 6; ++i) {
-        NavModline *row = navKey->modline(i);
-        row->slotSetMode(m);
-        row->slotDisconnectElements();
-        row->slotPopulateMenus(isHosted ? hostedNavSourceList : standaloneNavSourceList, destinations,
-                               isHosted ? hostedNavTableList : standaloneTableList);
-        row->slotConnectElements();
-    }
-    navKey->slotDisconnectElements();
-    navKey->slotPopulateMenus(displayModes);
-    navKey->slotConnectElements();
+    for (Key *key : std::as_const(keys))
+        EditorModeSwitch::switchKey(key, m, displayModes, sources, destinations, tables);
+    EditorModeSwitch::switchNav(navKey, m, displayModes,
+                                isHosted ? hostedNavSourceList : standaloneNavSourceList,
+                                destinations, isHosted ? hostedNavTableList : standaloneTableList);
 
     qDebug() << "slot set mode: " << m;
     composer->slotHostedOnOff(isHosted);

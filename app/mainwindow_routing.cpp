@@ -2,8 +2,7 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
-#include "calibration/cvcal.h"
-#include "calibration/pedalcal.h"
+#include "calibration/calibrationlink.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_encode.h"
@@ -32,13 +31,7 @@ quint32 packShortMessage(uchar status, uchar d1, uchar d2, uchar chan)
 void MainWindow::slotTether(bool state, bool flag)
 {
     qDebug() << "slotTether called - state: " << state;
-    // While tethered the controller streams its raw pedal value as NRPN 86.
-    const uint8_t values[4] = {uint8_t(!state), uint8_t(2 * state), uint8_t(!state), uint8_t(!state)};
-    for (int i = 0; i < 4; ++i) {
-        uint8_t payload[4] = {0, AppConstants::tetherParameterIds[i], values[i], uint8_t(flag)};
-        packetEncoder->slotEncodePacket(AppConstants::tetherCategory, AppConstants::tetherType, payload,
-                                        sizeof payload);
-    }
+    CalibrationLink::sendTether(packetEncoder, state, flag);
 }
 
 void MainWindow::slotEnableTether()
@@ -53,8 +46,7 @@ void MainWindow::slotDisableTether()
 
 void MainWindow::slotProcessNRPN(uchar, int nrpn, int val)
 {
-    if (nrpn == AppConstants::pedalNrpn && pedalCalDialog)
-        pedalCalDialog->slotProcessInput(val);
+    CalibrationLink::nrpnToPedal(pedalCalDialog, nrpn, val);
 }
 
 void MainWindow::slotProcessInputToHostedMode(uchar, uchar cc, uchar val)
@@ -201,6 +193,5 @@ void MainWindow::slotProcessZELPacket(uint8_t PID, uint8_t category, uint8_t typ
 {
     qDebug() << "slotProcessZELPacket called - PID: " << PID << " category: " << category << "type: " << type
              << "payloadLength: " << length;
-    if (category == AppConstants::cvCalibrationCategory && type == AppConstants::cvCalibrationRecordType && cvCalDialog)
-        cvCalDialog->slotParseDeviceCVCalibration(ptr, length);
+    CalibrationLink::packetToCvDialog(cvCalDialog, category, type, ptr, length);
 }

@@ -3,6 +3,7 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
+#include "calibration/calibrationlink.h"
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "device/fwupdate.h"
@@ -77,16 +78,7 @@ void deviceAndFirmwareWindows(MainWindow &w)
     QObject::connect(fw, &fwUpdate::signalRequestFwUpdate, t, &troubleshoot::slotRequestFwUpdate);
     QObject::connect(dm, &MidiDeviceManager::signalFirmwareUpdateComplete, t, &troubleshoot::slotFirmwareUpdated);
     QObject::connect(dm, &MidiDeviceManager::signalBootloaderMode, &w, &MainWindow::slotBootloaderMode);
-    QObject::connect(dm, &MidiDeviceManager::signalRxMidi_NRPN, &w, &MainWindow::slotProcessNRPN);
-    QObject::connect(w.cvCalDialog, &cvCal::signalSendNRPN, dm, &MidiDeviceManager::slotSendMIDI_NRPN);
-    // The request's payload lives only while the signal is delivered.
-    QObject::connect(w.cvCalDialog, &cvCal::signalSendTrevSXPacket, w.packetEncoder, &ZEL_Encode::slotEncodePacket,
-                     Qt::DirectConnection);
-    QObject::connect(dm, &MidiDeviceManager::signalRxSysExBA, w.packetDecoder, &ZEL_Decode::slotDecodePacket);
-    QObject::connect(w.packetDecoder, &ZEL_Decode::signalRxZELPacket, &w, &MainWindow::slotProcessZELPacket);
-    // Each packet lives in the encoder's buffer only until the next one is encoded.
-    QObject::connect(w.packetEncoder, &ZEL_Encode::signalSendSysEx, dm, &MidiDeviceManager::slotSendSysEx,
-                     Qt::DirectConnection);
+    CalibrationLink::toController(dm, w.cvCalDialog, w.packetEncoder, w.packetDecoder, &w);
     QObject::connect(dm, &MidiDeviceManager::signalConnected, &w, &MainWindow::slotConnected);
     QObject::connect(w.ui->mode, &QPushButton::clicked, &w, &MainWindow::slotSetMode);
     QObject::connect(dm, &MidiDeviceManager::signalRxMidi_controlChange, &w,
@@ -115,7 +107,7 @@ void composerAndFormatter(MainWindow &w)
 void keys(MainWindow &w)
 {
     for (Key *q : std::as_const(w.keys)) {
-        QObject::connect(&w, &MainWindow::signalUpdateSensor, q->cooker(), &DataCooker::slotUpdateVals);
+        CookerWiring::sensorStreamToCooker(&w, q->cooker());
         QObject::connect(q, &Key::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
         w.slotFixDropDownWidth(q->displayModeComboBox());
         for (int i = 0; i < rowsPerEditor; ++i) {
@@ -131,17 +123,16 @@ void navPad(MainWindow &w)
 {
     NavKey *nav = w.navKey;
     NavDataCooker *navCooker = &nav->cooker();
-    AlphaNumManager *navDisplay = &nav->displayManager();
     QObject::connect(nav, &NavKey::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
     w.slotFixDropDownWidth(nav->displayModeComboBox());
-    QObject::connect(navCooker, &NavDataCooker::signalThisKeyOff, navDisplay, &AlphaNumManager::slotKeyOff);
-    QObject::connect(&w, &MainWindow::signalUpdateSensor, navCooker, &NavDataCooker::slotUpdateVals);
+    EditorWiring::navReleaseToDisplay(nav);
+    CookerWiring::sensorStreamToCooker(&w, navCooker);
     for (int i = 0; i < rowsPerEditor; ++i) {
         NavModline *row = nav->modline(i);
         EditorWiring::rowOutputToFormatter(row, &w.midiFormatter);
         QObject::connect(row, &NavModline::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
     }
-    QObject::connect(navCooker, &NavDataCooker::signalThisKeyPressed, navDisplay, &AlphaNumManager::slotDisplayKeyName);
+    EditorWiring::navPressToDisplay(nav);
     const QList<DataCooker *> cookers = EditorWiring::cookersOf(w.keys);
     CookerWiring::navCountersToCookers(navCooker, cookers);
     CookerWiring::keyPressesToCookers(cookers);
@@ -151,16 +142,8 @@ void display(MainWindow &w)
 {
     using SendThree = void (MidiDeviceManager::*)(uchar, uchar, uchar);
     const SendThree sendMidi = &MidiDeviceManager::slotSendMIDI;
-    for (Key *q : std::as_const(w.keys)) {
-        QObject::connect(&q->displayManager(), &AlphaNumManager::signalSendPacket, w.deviceManager, sendMidi);
-        QObject::connect(&q->ledManager(), &LEDManager::signalSendLEDControl, &w.displaySink,
-                         &DisplaySink::slotAddLEDPacket);
-    }
-    AlphaNumManager *navDisplay = &w.navKey->displayManager();
-    QObject::connect(navDisplay, &AlphaNumManager::signalSendDisplayVals, &w.displaySink,
-                     &DisplaySink::slotAddAlphaPacket, Qt::DirectConnection);
-    QObject::connect(navDisplay, &AlphaNumManager::signalSendPacket, w.deviceManager, sendMidi);
-    QObject::connect(&w.displaySink, &DisplaySink::signalSendPacket, w.deviceManager, sendMidi);
+    EditorWiring::displaysToController(w.keys, &w.navKey->displayManager(), &w.displaySink,
+                                       w.deviceManager, sendMidi);
 }
 
 void presets(MainWindow &w)
@@ -173,38 +156,21 @@ void presets(MainWindow &w)
     QObject::connect(w.settings, &Settings::signalRecallSettings, w.pedalCalDialog,
                      &pedalCal::slotLoadJSONCalibrationValues);
     QObject::connect(p, &PresetInterface::signalRecallPreset, &w, &MainWindow::slotRecallPreset);
-    for (Key *key : std::as_const(w.keys)) {
-        QObject::connect(p, &PresetInterface::signalRecallPreset, key, &Key::slotRecallPreset);
-        QObject::connect(p, &PresetInterface::signalRecallPreset, key, &Key::slotRecallShowModlines);
-        for (int i = 0; i < rowsPerEditor; ++i)
-            QObject::connect(p, &PresetInterface::signalRecallPreset, key->modline(i), &Modline::slotRecallPreset);
-    }
-    for (Key *key : std::as_const(w.keys)) {
-        for (int i = 0; i < rowsPerEditor; ++i)
-            QObject::connect(key, &Key::signalDeleteModline, key->modline(i), &Modline::slotDeleteModline);
-    }
+    for (Key *key : std::as_const(w.keys))
+        EditorWiring::recallToEditor(p, key);
+    for (Key *key : std::as_const(w.keys))
+        EditorWiring::deletesToRows(key);
     NavKey *nav = w.navKey;
-    for (int i = 0; i < rowsPerEditor; ++i)
-        QObject::connect(nav, &NavKey::signalDeleteModline, nav->modline(i), &NavModline::slotDeleteModline);
-    QObject::connect(p, &PresetInterface::signalRecallPreset, nav, &NavKey::slotRecallPreset);
-    QObject::connect(p, &PresetInterface::signalRecallPreset, nav, &NavKey::slotRecallShowModlines);
-    for (int i = 0; i < rowsPerEditor; ++i)
-        QObject::connect(p, &PresetInterface::signalRecallPreset, nav->modline(i), &NavModline::slotRecallPreset);
+    EditorWiring::deletesToRows(nav);
+    EditorWiring::recallToEditor(p, nav);
     QObject::connect(&nav->cooker(), &NavDataCooker::signalPresetChange, w.setlist, &Setlist::slotChangePreset);
     QObject::connect(w.setlist, &Setlist::signalRecallPresetFromSetlist, &w, &MainWindow::slotRecallPresetFromSetlist);
     QObject::connect(w.setlist, &Setlist::signalFixDropDownWidth, &w, &MainWindow::slotFixDropDownWidth);
     QObject::connect(&w, &MainWindow::signalStoreValue, p, &PresetInterface::slotStoreValue);
     QObject::connect(&w, &MainWindow::signalCheckSavedState, p, &PresetInterface::slotCheckSaveState);
-    for (Key *key : std::as_const(w.keys)) {
-        QObject::connect(key, &Key::signalStoreValue, p, &PresetInterface::slotStoreValue);
-        QObject::connect(key, &Key::signalCheckSavedState, p, &PresetInterface::slotCheckSaveState);
-        for (int i = 0; i < rowsPerEditor; ++i)
-            EditorWiring::rowToPresetLibrary(key->modline(i), p);
-    }
-    QObject::connect(nav, &NavKey::signalStoreValue, p, &PresetInterface::slotStoreValue);
-    QObject::connect(nav, &NavKey::signalCheckSavedState, p, &PresetInterface::slotCheckSaveState);
-    for (int i = 0; i < rowsPerEditor; ++i)
-        EditorWiring::rowToPresetLibrary(nav->modline(i), p);
+    for (Key *key : std::as_const(w.keys))
+        EditorWiring::editorToPresetLibrary(key, p);
+    EditorWiring::editorToPresetLibrary(nav, p);
     QObject::connect(w.ui->save, &QToolButton::clicked, p, &PresetInterface::slotSavePreset);
     QObject::connect(w.ui->revert, &QToolButton::clicked, p, &PresetInterface::slotRevertPreset);
     QObject::connect(p, &PresetInterface::signalPresetDirty, &w, &MainWindow::slotDisplaySaveState);
@@ -248,19 +214,7 @@ void setlistAndSettingsButtons(MainWindow &w)
 
 void keySettingsToCookers(MainWindow &w)
 {
-    Settings *s = w.settings;
-    for (Key *key : std::as_const(w.keys)) {
-        DataCooker *c = key->cooker();
-        QObject::connect(s, &Settings::signalSetGlobalGain, c, &DataCooker::slotSetGlobalGain);
-        QObject::connect(s, &Settings::signalSetSensorResponse, c, &DataCooker::slotSetSensorResponse);
-        QObject::connect(s, &Settings::signalSetKeySafetyMode, c, &DataCooker::slotSetKeySafetyMode);
-        QObject::connect(s, &Settings::signalSetKeyOnThresh, c, &DataCooker::slotSetOnThresh);
-        QObject::connect(s, &Settings::signalSetKeyOffThresh, c, &DataCooker::slotSetOffThresh);
-        QObject::connect(s, &Settings::signalSetKeyXAccel, c, &DataCooker::slotSetXAccel);
-        QObject::connect(s, &Settings::signalSetKeyXDeadZone, c, &DataCooker::slotSetXDeadZone);
-        QObject::connect(s, &Settings::signalSetKeyYAccel, c, &DataCooker::slotSetYAccel);
-        QObject::connect(s, &Settings::signalSetKeyYDeadZone, c, &DataCooker::slotSetYDeadZone);
-    }
+    CookerWiring::keySettingsToCookers(w.settings, EditorWiring::cookersOf(w.keys));
 }
 
 void settingsWindow(MainWindow &w)
@@ -274,16 +228,7 @@ void settingsWindow(MainWindow &w)
     QObject::connect(s, &Settings::signalUpdateSettings, &w, &MainWindow::slotUpdateSettings);
     QObject::connect(s, &Settings::signalTetherOnOffInStandalone, composer, &SysExComposer::slotTetherOnOffInStandalone);
     // After the ten key cookers.
-    QObject::connect(s, &Settings::signalSetGlobalGain, nav, &NavDataCooker::slotSetGlobalGain);
-    QObject::connect(s, &Settings::signalSetNavNorthOnThresh, nav, &NavDataCooker::slotSetOnThreshN);
-    QObject::connect(s, &Settings::signalSetNavNorthOffThresh, nav, &NavDataCooker::slotSetOffThreshN);
-    QObject::connect(s, &Settings::signalSetNavSouthOnThresh, nav, &NavDataCooker::slotSetOnThreshS);
-    QObject::connect(s, &Settings::signalSetNavSouthOffThresh, nav, &NavDataCooker::slotSetOffThreshS);
-    QObject::connect(s, &Settings::signalSetNavEastOnThresh, nav, &NavDataCooker::slotSetOnThreshE);
-    QObject::connect(s, &Settings::signalSetNavEastOffThresh, nav, &NavDataCooker::slotSetOffThreshE);
-    QObject::connect(s, &Settings::signalSetNavWestOnThresh, nav, &NavDataCooker::slotSetOnThreshW);
-    QObject::connect(s, &Settings::signalSetNavWestOffThresh, nav, &NavDataCooker::slotSetOffThreshW);
-    QObject::connect(s, &Settings::signalSetNavYIncAccel, nav, &NavDataCooker::slotSetYAccel);
+    CookerWiring::navSettingsToCooker(s, nav);
     QObject::connect(s, &Settings::signalSetSceneChanging, composer, &SysExComposer::slotSceneChangeOnOff);
     QObject::connect(s, &Settings::signalSetBacklight, composer, &SysExComposer::slotBackLightOnOff);
     QObject::connect(s, &Settings::signalUpdateMIDIAuxDropdowns, &w, &MainWindow::slotUpdateMIDIAuxInputPorts);

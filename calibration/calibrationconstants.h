@@ -46,6 +46,13 @@ constexpr uint8_t cvModeFactory = 0;
 constexpr uint8_t cvModeOctaves = 1;
 constexpr uint8_t cvModeNotes = 2;
 
+// The controller's tether: four parameter packets, ids in sending order. While tethered the
+// controller streams its raw pedal value as this NRPN.
+constexpr uint8_t tetherCategory = 0;
+constexpr uint8_t tetherType = 9;
+constexpr uint8_t tetherParameterIds[4] = {3, 4, 9, 8};
+constexpr int pedalNrpn = 86;
+
 // The expression pedal calibration dialog.
 constexpr int pedalCalWidth = 640;
 constexpr int pedalCalHeight = 369;

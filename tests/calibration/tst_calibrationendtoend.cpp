@@ -1,6 +1,7 @@
 // End to end on real MIDI ports (the private JACK server): both calibration dialogs wired to the
 // device's MIDI manager and packet codec as the main window wires them, against the simulated
 // third-revision controller.
+#include "calibration/calibrationlink.h"
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "calibration/zelspinboxupdown.h"
@@ -20,8 +21,9 @@
 #include <QLineEdit>
 #include <QtTest>
 
-// The main window's share of calibration: the dialogs' wiring to the device connection, the
-// tether, and the controller's NRPN and packets handed to the dialogs.
+// The main window's share of calibration, through the window's own calibration link: the
+// dialogs' wiring to the device connection and packet codec, the tether, and the controller's
+// NRPN and packets handed to the dialogs.
 class CalibrationWiring : public QObject
 {
     Q_OBJECT
@@ -32,37 +34,21 @@ public:
         , m_cv(cv)
         , m_pedal(pedal)
     {
-        connect(cv, &cvCal::signalSendNRPN, device, &MidiDeviceManager::slotSendMIDI_NRPN);
-        connect(cv, &cvCal::signalSendTrevSXPacket, &m_encoder, &ZEL_Encode::slotEncodePacket);
-        connect(&m_encoder, &ZEL_Encode::signalSendSysEx, device, &MidiDeviceManager::slotSendSysEx);
-        connect(device, &MidiDeviceManager::signalRxSysExBA, &m_decoder, &ZEL_Decode::slotDecodePacket);
-        connect(&m_decoder, &ZEL_Decode::signalRxZELPacket, this, &CalibrationWiring::slotProcessZELPacket);
-        connect(device, &MidiDeviceManager::signalRxMidi_NRPN, this, &CalibrationWiring::slotProcessNRPN);
+        CalibrationLink::toController(device, cv, &m_encoder, &m_decoder, this);
         connect(pedal, &pedalCal::signalWindowClosed, this, &CalibrationWiring::slotDisableTether);
     }
 
 public slots:
     void slotProcessZELPacket(uint8_t, uint8_t category, uint8_t type, uint8_t *ptr, uint16_t length)
     {
-        if (category == 1 && type == 5)
-            m_cv->slotParseDeviceCVCalibration(ptr, length);
+        CalibrationLink::packetToCvDialog(m_cv, category, type, ptr, length);
     }
     void slotProcessNRPN(uchar, int parameter, int value)
     {
-        if (parameter == 86)
-            m_pedal->slotProcessInput(value);
+        CalibrationLink::nrpnToPedal(m_pedal, parameter, value);
     }
-    void slotEnableTether() { slotTether(true, false); }
-    void slotDisableTether() { slotTether(false, false); }
-    void slotTether(bool state, bool flag)
-    {
-        const uint8_t ids[4] = {3, 4, 9, 8};
-        const uint8_t values[4] = {uint8_t(!state), uint8_t(2 * state), uint8_t(!state), uint8_t(!state)};
-        for (int i = 0; i < 4; ++i) {
-            uint8_t payload[4] = {0, ids[i], values[i], uint8_t(flag)};
-            m_encoder.slotEncodePacket(0, 9, payload, 4);
-        }
-    }
+    void slotEnableTether() { CalibrationLink::sendTether(&m_encoder, true, false); }
+    void slotDisableTether() { CalibrationLink::sendTether(&m_encoder, false, false); }
 
 private:
     ZEL_Encode m_encoder;

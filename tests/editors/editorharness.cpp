@@ -1,6 +1,7 @@
 #include "editorharness.h"
 
 #include "modlinetestrig.h"
+#include "editors/editormodeswitch.h"
 #include "editors/editorwiring.h"
 #include "editors/modline.h"
 #include "editors/modlinevocabulary.h"
@@ -23,14 +24,6 @@ QString hex3(uchar a, uchar b, uchar c)
         c, 2, 16, QLatin1Char('0'));
 }
 
-template<typename Row>
-void wireRow(EditorHarness *h, Row *row)
-{
-    EditorWiring::rowToPresetLibrary(row, &h->library);
-    QObject::connect(h, &EditorHarness::signalRecallPreset, row, &Row::slotRecallPreset);
-    EditorWiring::rowOutputToFormatter(row, h->formatter);
-}
-
 } // namespace
 
 EditorHarness::EditorHarness(bool withNav, int keyCount)
@@ -39,9 +32,8 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
     sink = new DisplaySink(this);
     connect(formatter, &MidiFormatOutput::signalSendMidiPacketList, this,
             [this](const QString &port, uchar s, uchar d1, uchar d2, uchar ch) {
-                midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2)).arg(ch);
-            });
-    connect(sink, &DisplaySink::signalSendPacket, this, &EditorHarness::deviceMessage);
+        midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2)).arg(ch);
+    });
 
     for (int k = 0; k < keyCount; ++k) {
         auto *key = new Key(this, k);
@@ -51,29 +43,27 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
     if (withNav)
         m_nav = new NavKey(this);
 
-    // Wiring: recall (each editor before its rows), stores, selection, deletes, cookers, output.
+    // The window's wiring, with this object in the window's and the preset library's place and
+    // recording what would go to the controller.
     for (Key *key : m_keys) {
-        connect(this, &EditorHarness::signalRecallPreset, key, &Key::slotRecallPreset);
-        connect(this, &EditorHarness::signalRecallPreset, key, &Key::slotRecallShowModlines);
+        EditorWiring::recallToEditor(this, key);
         for (int i = 0; i < 6; ++i)
-            wireRow(this, key->modline(i));
-        connect(key, &Key::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-        connect(key, &Key::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+            EditorWiring::rowOutputToFormatter(key->modline(i), formatter);
+        EditorWiring::editorToPresetLibrary(key, &library);
         connect(key, &Key::signalKeySelected, this, [this](int k) {
             selectedKeys << k;
             for (Key *each : m_keys)
                 each->slotSelectedKeyOutline(each->keyIndex() == k);
         });
-        for (int i = 0; i < 6; ++i)
-            connect(key, &Key::signalDeleteModline, key->modline(i), &Modline::slotDeleteModline);
-        connect(this, &EditorHarness::signalUpdateSensor, key->cooker(), &DataCooker::slotUpdateVals);
-        connect(&key->displayManager(), &AlphaNumManager::signalSendPacket, this, &EditorHarness::deviceMessage);
-        connect(&key->ledManager(), &LEDManager::signalSendLEDControl, sink, &DisplaySink::slotAddLEDPacket);
+        EditorWiring::deletesToRows(key);
+        CookerWiring::sensorStreamToCooker(this, key->cooker());
     }
     EditorWiring::keyPressesToDisplays(m_keys, m_nav ? &m_nav->displayManager() : nullptr);
     CookerWiring::keyPressesToCookers(EditorWiring::cookersOf(m_keys));
     if (m_nav)
         wireNav();
+    EditorWiring::displaysToController(m_keys, m_nav ? &m_nav->displayManager() : nullptr, sink,
+                                       this, &EditorHarness::deviceMessage);
     for (Key *key : m_keys)
         key->slotConnectElements();
     if (m_nav)
@@ -96,44 +86,28 @@ EditorHarness::~EditorHarness()
 
 void EditorHarness::wireNav()
 {
-    connect(this, &EditorHarness::signalRecallPreset, m_nav, &NavKey::slotRecallPreset);
-    connect(this, &EditorHarness::signalRecallPreset, m_nav, &NavKey::slotRecallShowModlines);
-    for (int i = 0; i < 6; ++i) {
-        NavModline *row = m_nav->modline(i);
-        wireRow(this, row);
-        connect(m_nav, &NavKey::signalDeleteModline, row, &NavModline::slotDeleteModline);
-    }
-    connect(m_nav, &NavKey::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-    connect(m_nav, &NavKey::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+    EditorWiring::recallToEditor(this, m_nav);
+    for (int i = 0; i < 6; ++i)
+        EditorWiring::rowOutputToFormatter(m_nav->modline(i), formatter);
+    EditorWiring::deletesToRows(m_nav);
+    EditorWiring::editorToPresetLibrary(m_nav, &library);
     NavDataCooker *navCooker = &m_nav->cooker();
-    connect(this, &EditorHarness::signalUpdateSensor, navCooker, &NavDataCooker::slotUpdateVals);
+    CookerWiring::sensorStreamToCooker(this, navCooker);
     CookerWiring::navCountersToCookers(navCooker, EditorWiring::cookersOf(m_keys));
-    connect(navCooker, &NavDataCooker::signalThisKeyPressed, &m_nav->displayManager(),
-            &AlphaNumManager::slotDisplayKeyName);
-    connect(navCooker, &NavDataCooker::signalThisKeyOff, &m_nav->displayManager(), &AlphaNumManager::slotKeyOff);
-    connect(&m_nav->displayManager(), &AlphaNumManager::signalSendPacket, this, &EditorHarness::deviceMessage);
+    EditorWiring::navPressToDisplay(m_nav);
+    EditorWiring::navReleaseToDisplay(m_nav);
 }
 
 void EditorHarness::setMode(const QString &mode)
 {
     m_mode = mode;
     const Mode m = modeOf(mode);
-    for (Key *key : m_keys) {
-        key->slotSetMode(mode);
-        key->slotDisconnectElements();
-        key->slotPopulateMenus(DisplayModeList(m));
-        key->slotConnectElements();
-        for (int i = 0; i < 6; ++i)
-            switchRowMode(key->modline(i), mode, SourceList(m), TableList(m));
-    }
-    if (m_nav) {
-        m_nav->slotSetMode(mode);
-        for (int i = 0; i < 6; ++i)
-            switchRowMode(m_nav->modline(i), mode, NavSourceList(m), NavTableList(m));
-        m_nav->slotDisconnectElements();
-        m_nav->slotPopulateMenus(DisplayModeList(m));
-        m_nav->slotConnectElements();
-    }
+    for (Key *key : m_keys)
+        EditorModeSwitch::switchKey(key, mode, DisplayModeList(m), SourceList(m),
+                                    DestinationList(m), TableList(m));
+    if (m_nav)
+        EditorModeSwitch::switchNav(m_nav, mode, DisplayModeList(m), NavSourceList(m),
+                                    DestinationList(m), NavTableList(m));
     if (m == Mode::Hosted) {
         for (Key *key : m_keys)
             key->stateRecall().slotInit(presetNames, key->keyIndex());

@@ -29,11 +29,11 @@ QList<int> displayLinkedRows(Editor *editor)
     return out;
 }
 
-// Plays the main window for the key and nav pad editors until it exists: creates the ten keys
-// (and the nav key) as the main window does, wires them to a stand-in preset library, the MIDI
-// formatter and the display sink as its wiring function does, runs the mode switch in its order
-// and records what would go to the controller and to the MIDI outputs. The engine clock is a
-// ManualClock the test advances.
+// The key and nav pad editors without the main window, which the editors' tests cannot link:
+// creates the ten keys (and the nav key) as the window does, wires them with the window's own
+// editor and cooker wiring to a stand-in preset library, a MIDI formatter and a display sink,
+// runs the mode switch in the window's order and records what would go to the controller and
+// to the MIDI outputs. The engine clock is a ManualClock the test advances.
 class EditorHarness : public QWidget, public KeySafetyLockout
 {
     Q_OBJECT

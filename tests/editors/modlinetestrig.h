@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editors/editormodeswitch.h"
 #include "editors/editorsconstants.h"
+#include "editors/editorwiring.h"
 #include "editors/modlinevocabulary.h"
 #include "foundation/clock.h"
 #include "tests/support/manualclock.h"
@@ -71,20 +73,16 @@ QStringList *recordOutput(Row *row, QObject *context, QStringList *log)
 template<typename Row>
 void switchRowMode(Row *row, const QString &mode, const QStringList &sources, const QStringList &tables)
 {
-    using namespace ModlineVocabulary;
-    row->slotSetMode(mode);
-    row->slotDisconnectElements();
-    row->slotPopulateMenus(sources, DestinationList(modeOf(mode)), tables);
-    row->slotConnectElements();
+    EditorModeSwitch::switchRow(row, mode, sources,
+                                ModlineVocabulary::DestinationList(ModlineVocabulary::modeOf(mode)),
+                                tables);
 }
 
 // The main window's refill of a row's port menu, with the row's links off.
 template<typename Row>
 void refillPorts(Row *row, const QMap<QString, int> &ports)
 {
-    row->slotDisconnectElements();
-    row->hosted_slotPopulateDeviceMenu(ports);
-    row->slotConnectElements();
+    EditorModeSwitch::refillDeviceMenu(row, ports);
 }
 
 // Edits one widget of a row the way its user would change it: a menu text, a number, a radio
@@ -122,10 +120,7 @@ struct ModlineRig
     {
         row = new Row(window.get(), rowArgs...);
         row->slotConnectElements();
-        QObject::connect(row, &Row::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-        QObject::connect(row, &Row::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
-        QObject::connect(row, &Row::signalModlineEnabled, &library, &PresetLibraryStub::slotModlineWarning);
-        QObject::connect(&library, &PresetLibraryStub::signalDisableModline, row, &Row::slotDisableModline);
+        EditorWiring::rowToPresetLibrary(row, &library);
         recordOutput(row, &library, &output);
         setMode(mode);
         library.clear();
@@ -167,8 +162,7 @@ struct ModlineRowSet
         for (int i = 0; i < count; ++i) {
             Row *row = makeRow(&window, i);
             row->slotConnectElements();
-            QObject::connect(row, &Row::signalStoreValue, &library, &PresetLibraryStub::slotStoreValue);
-            QObject::connect(row, &Row::signalCheckSavedState, &library, &PresetLibraryStub::slotCheckSaveState);
+            EditorWiring::rowToPresetLibrary(row, &library);
             rows << row;
         }
     }

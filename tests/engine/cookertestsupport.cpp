@@ -68,30 +68,20 @@ CookerHarness::CookerHarness(bool withNav)
     }
 
     // The sensor stream reaches the keys in index order, then the nav pad.
-    for (DataCooker *cooker : m_keys)
-        connect(this, &CookerHarness::signalUpdateSensor, cooker, &DataCooker::slotUpdateVals);
+    const QList<DataCooker *> cookers(m_keys.begin(), m_keys.end());
+    for (DataCooker *cooker : cookers)
+        CookerWiring::sensorStreamToCooker(this, cooker);
     if (m_nav)
-        connect(this, &CookerHarness::signalUpdateSensor, m_nav, &NavDataCooker::slotUpdateVals);
+        CookerWiring::sensorStreamToCooker(this, m_nav);
 
     // Every key's press reaches every key cooker, its own included.
-    const QList<DataCooker *> cookers(m_keys.begin(), m_keys.end());
     CookerWiring::keyPressesToCookers(cookers);
     if (m_nav)
         CookerWiring::navCountersToCookers(m_nav, cookers);
 
-    for (DataCooker *cooker : m_keys) {
-        connect(this, &CookerHarness::signalSetKeyOnThresh, cooker, &DataCooker::slotSetOnThresh);
-        connect(this, &CookerHarness::signalSetKeyOffThresh, cooker, &DataCooker::slotSetOffThresh);
-        connect(this, &CookerHarness::signalSetKeyYDeadZone, cooker, &DataCooker::slotSetYDeadZone);
-        connect(this, &CookerHarness::signalSetKeyXDeadZone, cooker, &DataCooker::slotSetXDeadZone);
-        connect(this, &CookerHarness::signalSetKeyYAccel, cooker, &DataCooker::slotSetYAccel);
-        connect(this, &CookerHarness::signalSetKeyXAccel, cooker, &DataCooker::slotSetXAccel);
-        connect(this, &CookerHarness::signalSetGlobalGain, cooker, &DataCooker::slotSetGlobalGain);
-        connect(this, &CookerHarness::signalSetKeySafetyMode, cooker, &DataCooker::slotSetKeySafetyMode);
-        connect(this, &CookerHarness::signalSetSensorResponse, cooker, &DataCooker::slotSetSensorResponse);
-    }
+    CookerWiring::keySettingsToCookers(this, cookers);
     if (m_nav)
-        connect(this, &CookerHarness::signalSetGlobalGain, m_nav, &NavDataCooker::slotSetGlobalGain);
+        CookerWiring::navSettingsToCooker(this, m_nav);
 }
 
 CookerHarness::~CookerHarness()

@@ -71,9 +71,10 @@ private:
     KeySafetyLockout *m_mainWindow;
 };
 
-// Plays the main window and the settings window for the cookers until those exist: builds the
-// ten key cookers and the nav cooker, connects them as the main window's wiring does, applies
-// every lockout change to all ten cookers and sends settings as the settings window does.
+// The ten key cookers and the nav cooker, wired by the main window's own cooker wiring with this
+// object in the main window's and the settings window's place: the test emits the sensor stream
+// and the settings signals, and every lockout change is recorded and applied to all ten cookers
+// as the window applies it.
 class CookerHarness : public QWidget, public KeySafetyLockout
 {
     Q_OBJECT
@@ -107,6 +108,15 @@ signals:
     void signalSetGlobalGain(float gain);
     void signalSetKeySafetyMode(int mode);
     void signalSetSensorResponse(int response);
+    void signalSetNavNorthOnThresh(int threshold);
+    void signalSetNavNorthOffThresh(int threshold);
+    void signalSetNavSouthOnThresh(int threshold);
+    void signalSetNavSouthOffThresh(int threshold);
+    void signalSetNavEastOnThresh(int threshold);
+    void signalSetNavEastOffThresh(int threshold);
+    void signalSetNavWestOnThresh(int threshold);
+    void signalSetNavWestOffThresh(int threshold);
+    void signalSetNavYIncAccel(int accel);
 
 private:
     std::array<DataCooker *, 10> m_keys{};
