@@ -11,8 +11,7 @@
 // folder the program lies in) and stops it at the end.
 #include "app/Mainwindow.h"
 #include "bench/support/benchwindow.h"
-#include "bench/support/jackserver.h"
-#include "bench/support/widgetbenchmain.h"
+#include "bench/support/jackbenchmain.h"
 #include "device/mididevicemanager.h"
 #include "engine/datacooker.h"
 
@@ -310,13 +309,5 @@ BENCHMARK(BM_ControlChangeThroughWindow)->Iterations(samplesPerRun)->UseManualTi
 
 int main(int argc, char **argv)
 {
-    // Static, and made before any MIDI client: it is stopped after the last retired client has
-    // gone at exit.
-    static JackServer server;
-    std::string error;
-    if (server.start(argv[0], &error))
-        jackServer = &server;
-    else
-        std::fprintf(stderr, "%s\n", error.c_str());
-    return runWidgetBenchmarks(argc, argv, "*.debug=false");
+    return runWidgetBenchmarksOnJack(argc, argv, "*.debug=false", &jackServer);
 }
