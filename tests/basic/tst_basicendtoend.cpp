@@ -6,7 +6,6 @@
 #include "basic/Mainwindow.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
-#include "device/controllerprotocol.h"
 #include "device/fwupdate.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
@@ -15,6 +14,7 @@
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
+#include "tools/simcontroller/zelmessage.h"
 #include "ui_Mainwindow.h"
 
 #include <QAction>
@@ -44,23 +44,6 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
-// The complete SysEx messages of a byte stream that carry the maker's identifier.
-QList<QByteArray> makerMessages(const QByteArray &stream)
-{
-    const QByteArray maker(reinterpret_cast<const char *>(ControllerProtocol::manufacturerId), 3);
-    QList<QByteArray> messages;
-    qsizetype start = stream.indexOf('\xF0');
-    while (start >= 0) {
-        const qsizetype end = stream.indexOf('\xF7', start);
-        if (end < 0)
-            break;
-        const QByteArray message = stream.mid(start, end - start + 1);
-        if (message.size() > 4 && message.mid(1, 3) == maker)
-            messages << message;
-        start = stream.indexOf('\xF0', end);
-    }
-    return messages;
-}
 
 // What a composer of the test's own sends while `run` drives it.
 QList<QByteArray> referenceSend(const std::function<void(SysExComposer &)> &run)
@@ -169,7 +152,7 @@ void tst_BasicEndToEnd::startAndConnect()
     QCOMPARE(m_indicator.last(), QStringLiteral("CONNECTED"));
     QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE + SEND"));
     QVERIFY(m_window->presetInterface->deviceConnected);
-    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 5; }, 5000));
+    QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 5; }, 5000));
     // The controller's own port is never a THRU choice; its expander port is.
     QVERIFY(waitUntil([this] { return m_window->ui->midi_thru->findText("Trevalon Expander") >= 0; }, 5000));
     QCOMPARE(m_window->ui->midi_thru->findText("Trevalon Control Surface"), -1);
@@ -180,14 +163,14 @@ void tst_BasicEndToEnd::connectSaveAndSend()
     startAndConnect();
     // Exactly the five standalone-on packets reached the controller.
     const QList<QByteArray> packets = referenceSend([](SysExComposer &c) { c.slotStandaloneOn(); });
-    QCOMPARE(makerMessages(m_sim->received()), packets);
+    QCOMPARE(ZelMessage::makerMessages(m_sim->received()), packets);
 
     m_sim->clearReceived();
     const QByteArray before = BasicTestEnv::readFile(BasicTestEnv::presetFilePath());
     m_window->ui->midiChannel->setValue(5);
     QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
-    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 2; }, 10000));
-    const QList<QByteArray> sent = makerMessages(m_sim->received());
+    QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 2; }, 10000));
+    const QList<QByteArray> sent = ZelMessage::makerMessages(m_sim->received());
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).size(), 179); // the settings block first
     QVERIFY(sent.at(1).size() > 179); // then the preset image
@@ -197,7 +180,7 @@ void tst_BasicEndToEnd::connectSaveAndSend()
     // A second click works again: the button was given back after the send.
     m_sim->clearReceived();
     QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
-    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 2; }, 10000));
+    QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 2; }, 10000));
 
     m_sim->stop();
     QVERIFY(waitUntil([this] { return m_window->ui->update->text() == QLatin1String("SAVE"); }, 10000));
@@ -221,8 +204,8 @@ void tst_BasicEndToEnd::factorySlotReachesTheImage()
 
     m_sim->clearReceived();
     QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
-    QVERIFY(waitUntil([this] { return makerMessages(m_sim->received()).size() >= 2; }, 10000));
-    QCOMPARE(makerMessages(m_sim->received()), expected);
+    QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 2; }, 10000));
+    QCOMPARE(ZelMessage::makerMessages(m_sim->received()), expected);
     QVariantMap custom = master;
     custom.insert("Preset_001", m_window->presetInterface->savedMasterMap.value("Preset_000"));
     const QList<QByteArray> other =
@@ -291,7 +274,7 @@ void tst_BasicEndToEnd::oldFirmwareOffersUpdate()
     // Not connected: nothing was sent to the controller and the button still only saves.
     QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE"));
     QVERIFY(!m_window->presetInterface->deviceConnected);
-    QVERIFY(makerMessages(m_sim->received()).size() <= 1); // at most the version request
+    QVERIFY(ZelMessage::makerMessages(m_sim->received()).size() <= 1); // at most the version request
     // Every output but the controller's current-firmware port is a THRU choice, old ones too.
     QVERIFY(m_window->ui->midi_thru->findText("TVCOM") >= 0);
 }

@@ -1,7 +1,6 @@
 #include "tests/program/programsession.h"
 
 #include "basic/sysexcomposer.h"
-#include "device/controllerprotocol.h"
 #include "image/sysexcomposer.h"
 #include "tests/program/programrun.h"
 #include "tests/support/midicapture.h"
@@ -154,22 +153,6 @@ QList<QByteArray> composedBasicPresets(const QString &presetFile)
     return sent;
 }
 
-QList<QByteArray> makerMessages(const QByteArray &stream)
-{
-    const QByteArray maker(reinterpret_cast<const char *>(ControllerProtocol::manufacturerId), 3);
-    QList<QByteArray> messages;
-    qsizetype start = stream.indexOf('\xF0');
-    while (start >= 0) {
-        const qsizetype end = stream.indexOf('\xF7', start);
-        if (end < 0)
-            break;
-        const QByteArray message = stream.mid(start, end - start + 1);
-        if (message.size() > 4 && message.mid(1, 3) == maker)
-            messages << message;
-        start = stream.indexOf('\xF0', end);
-    }
-    return messages;
-}
 
 } // namespace ProgramSession
 

@@ -51,8 +51,6 @@ void settled(const MidiCapture &capture);
 QList<QByteArray> composedSetlist(const QString &dataFolder, const QStringList &names, const QJsonObject &settings);
 // What the Basic Editor's composer sends for its preset file: the settings block, then the image.
 QList<QByteArray> composedBasicPresets(const QString &presetFile);
-// The complete SysEx messages of a byte stream that carry the maker's identifier.
-QList<QByteArray> makerMessages(const QByteArray &stream);
 
 } // namespace ProgramSession
 

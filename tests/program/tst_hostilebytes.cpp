@@ -259,12 +259,12 @@ void tst_HostileBytes::basicEditor()
     ProgramSession::settled(controller);
     controller.clearReceived();
     QVERIFY(window.clickSend());
-    QVERIFY2(QTest::qWaitFor([&] { return ProgramSession::makerMessages(controller.received()).size() >= 2; }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return ZelMessage::makerMessages(controller.received()).size() >= 2; }, 10000),
              qPrintable(program.tail()));
     const QList<QByteArray> expected =
         ProgramSession::composedBasicPresets(home.dataFolder(basicName) + QStringLiteral("/presets.json"));
     QCOMPARE(expected.size(), 2);
-    QCOMPARE(ProgramSession::makerMessages(controller.received()), expected);
+    QCOMPARE(ZelMessage::makerMessages(controller.received()), expected);
 
     QVERIFY(window.close());
     QVERIFY2(program.waitForExit(20000), "the program did not end after its window was closed");

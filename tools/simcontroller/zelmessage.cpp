@@ -58,6 +58,17 @@ QList<QByteArray> splitSysEx(const QByteArray &stream)
     return messages;
 }
 
+QList<QByteArray> makerMessages(const QByteArray &stream)
+{
+    const QByteArray maker(reinterpret_cast<const char *>(ControllerProtocol::manufacturerId), 3);
+    QList<QByteArray> messages;
+    for (const QByteArray &message : splitSysEx(stream)) {
+        if (message.size() > 4 && message.mid(1, 3) == maker)
+            messages.append(message);
+    }
+    return messages;
+}
+
 namespace {
 
 // The position after the start marker, or -1 with the reason in `d`. The long header carries

@@ -35,6 +35,9 @@ QByteArray encodeReply(quint8 pid, quint8 category, quint8 type, const QByteArra
 // Splits a received byte stream into its F0 .. F7 messages (bytes outside them are dropped).
 QList<QByteArray> splitSysEx(const QByteArray &stream);
 
+// The messages of splitSysEx that carry the maker's identifier (bytes 1 to 3) and more.
+QList<QByteArray> makerMessages(const QByteArray &stream);
+
 // Unpacks 7-in-8 groups (each group: seven low-7-bit bytes and one byte of top bits).
 QByteArray unpack(const QByteArray &packed);
 
