@@ -10,14 +10,14 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "foundation/clock.h"
-#include "tests/support/manualclock.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
-#include "tests/support/manualclock.h"
+#include "tests/calibration/calibrationtestenv.h"
 #include "tests/image/compilertestsupport.h"
 #include "tests/image/composertestsupport.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
@@ -36,18 +36,6 @@
 #include <QtTest>
 
 namespace {
-
-// Version 1, Notes, with note 7 of output 2 (word 80) at 1000 and the rest a pattern.
-QByteArray controllerRecord()
-{
-    QByteArray record;
-    record.append(char(1)).append(char(2));
-    for (int k = 0; k < 134; ++k) {
-        const int word = k == 80 ? 1000 : (k * 23 + 11) % 4096;
-        record.append(char(word >> 8)).append(char(word & 0xFF));
-    }
-    return record;
-}
 
 QAction *hardwareItem(MainWindow *w, const QString &text)
 {
@@ -114,7 +102,7 @@ void tst_MainWindowEndToEnd::initTestCase()
     SimController::Identity identity;
     identity.pid = SimController::thirdRevisionPid;
     m_sim->setIdentity(identity);
-    m_sim->setCvCalibration(controllerRecord());
+    m_sim->setCvCalibration(CalibrationTestEnv::patternCvRecord());
     QString error;
     QVERIFY2(m_sim->start(&error), qPrintable(error));
 

@@ -58,4 +58,15 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+QByteArray patternCvRecord()
+{
+    QByteArray record;
+    record.append(char(1)).append(char(2));
+    for (int k = 0; k < 134; ++k) {
+        const int word = k == 80 ? 1000 : (k * 23 + 11) % 4096;
+        record.append(char(word >> 8)).append(char(word & 0xFF));
+    }
+    return record;
+}
+
 } // namespace CalibrationTestEnv

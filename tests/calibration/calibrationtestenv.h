@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -19,4 +20,7 @@ void setToolTips(std::optional<bool> enabled);
 void addToolTipRows();
 // Shows the window and waits until it is the active window, so focus and keys reach it.
 bool activate(QWidget *window);
+// A controller's CV calibration record: version 1, Notes, note 7 of output 2 (word 80) at 1000
+// and the other words a pattern.
+QByteArray patternCvRecord();
 } // namespace CalibrationTestEnv

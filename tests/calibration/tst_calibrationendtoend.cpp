@@ -79,20 +79,6 @@ private:
     std::unique_ptr<CalibrationWiring> m_wiring;
 };
 
-namespace {
-// Version 1, Notes, with the note 7 of output 2 (word 80) at 1000 and the rest a pattern.
-QByteArray controllerRecord()
-{
-    QByteArray record;
-    record.append(char(1)).append(char(2));
-    for (int k = 0; k < 134; ++k) {
-        const int word = k == 80 ? 1000 : (k * 23 + 11) % 4096;
-        record.append(char(word >> 8)).append(char(word & 0xFF));
-    }
-    return record;
-}
-} // namespace
-
 void tst_CalibrationEndToEnd::initTestCase()
 {
     QString why;
@@ -104,7 +90,7 @@ void tst_CalibrationEndToEnd::initTestCase()
     SimController::Identity identity;
     identity.pid = SimController::thirdRevisionPid;
     m_sim->setIdentity(identity);
-    m_sim->setCvCalibration(controllerRecord());
+    m_sim->setCvCalibration(CalibrationTestEnv::patternCvRecord());
     QString error;
     QVERIFY2(m_sim->start(&error), qPrintable(error));
 
@@ -148,7 +134,7 @@ QList<ZelMessage::Decoded> tst_CalibrationEndToEnd::packetsSince(int from) const
 
 void tst_CalibrationEndToEnd::cvDialogReadsFollowsAndWritesTheController()
 {
-    const QByteArray record = controllerRecord();
+    const QByteArray record = CalibrationTestEnv::patternCvRecord();
     m_sim->clearReceived(SimController::Main);
     // "Calibrate CV Outs": show the dialog, ask for the controller's record.
     QVERIFY(CalibrationTestEnv::activate(m_cv.get()));
