@@ -3,9 +3,12 @@
 #include "app/Mainwindow.h"
 #include "tests/support/logcapture.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 
 namespace AppTest {
@@ -47,6 +50,33 @@ std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings, QStringLis
     if (lines)
         *lines = log.lines();
     return window;
+}
+
+QMenu *menu(MainWindow *window, const QString &title)
+{
+    for (QAction *action : window->mainMenuBar->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction *menuItem(QMenu *menu, const QString &text)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (QAction *inner = menuItem(action->menu(), text))
+            return inner;
+    }
+    return nullptr;
+}
+
+QAction *menuItem(MainWindow *window, const QString &menuTitle, const QString &text)
+{
+    return menuItem(menu(window, menuTitle), text);
 }
 
 } // namespace AppTest

@@ -7,6 +7,8 @@
 #include <memory>
 
 class MainWindow;
+class QAction;
+class QMenu;
 class QSettings;
 
 namespace AppTest {
@@ -37,5 +39,11 @@ std::unique_ptr<QSettings> store();
 // Builds the main window while a message handler records every line; `connectWarnings`
 // receives the lines that report a failed connection, `lines` every line.
 std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings = nullptr, QStringList *lines = nullptr);
+
+// The menu with this title in the window's menu bar, or nullptr.
+QMenu *menu(MainWindow *window, const QString &title);
+// The item with this text in the menu or its submenus, or nullptr.
+QAction *menuItem(QMenu *menu, const QString &text);
+QAction *menuItem(MainWindow *window, const QString &menuTitle, const QString &text);
 
 } // namespace AppTest
