@@ -43,6 +43,8 @@ private slots:
     void cleanupTestCase();
 
 private:
+    // One window for the tests that need no window of their own: the items at start are read
+    // from it first, then the paste items, the program channel and the two addresses use it.
     MainWindow *sharedWindow();
 
     std::unique_ptr<FreshHome> m_home;
@@ -164,16 +166,18 @@ void tst_MainWindowMenus::itemsAtStart()
 
 void tst_MainWindowMenus::pasteItemsFollowTheClipboards()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto w = AppTest::buildWindow();
-    QAction *pastePreset = menuItem(w.get(), "Edit ", "Paste Preset");
-    QAction *pasteNew = menuItem(w.get(), "Edit ", "Paste Preset to New");
-    QAction *pasteKey = menuItem(w.get(), "Edit ", "Paste Key");
+    MainWindow *w = sharedWindow();
+    QAction *pastePreset = menuItem(w, "Edit ", "Paste Preset");
+    QAction *pasteNew = menuItem(w, "Edit ", "Paste Preset to New");
+    QAction *pasteKey = menuItem(w, "Edit ", "Paste Key");
+    // Nothing is copied yet: the paste items are off, as itemsAtStart found them.
+    QVERIFY(!pastePreset->isEnabled());
+    QVERIFY(!pasteKey->isEnabled());
     // The user picks a preset, then copies it.
     QVERIFY(w->ui->presetmenu->count() > 1);
     w->ui->presetmenu->setCurrentIndex(1);
-    menuItem(w.get(), "Edit ", "Copy Preset")->trigger();
+    menuItem(w, "Edit ", "Copy Preset")->trigger();
     QVERIFY(pastePreset->isEnabled());
     QVERIFY(pasteNew->isEnabled());
     QVERIFY(!pasteKey->isEnabled());
