@@ -32,8 +32,9 @@ QAbstractItemView *PopupComboBox::list()
         container->setEnabled(false);
         container->setAttribute(Qt::WA_ForceDisabled, false);
     }
-    // QComboBox brings an existing list up to date at a style or font change; the changes held
-    // back while it did not exist are handed over now, in the order Qt sends them.
+    // QComboBox brings an existing list up to date at a style or font change (and forgets the
+    // size hints it keeps); the changes held back while the list did not exist are handed over
+    // now, style first, then font.
     if (m_styleChangePending) {
         m_styleChangePending = false;
         QEvent change(QEvent::StyleChange);
