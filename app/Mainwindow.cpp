@@ -13,6 +13,7 @@
 #include "device/zel_ports.h"
 #include "editors/key.h"
 #include "editors/navkey.h"
+#include "editors/popupcombobox.h"
 #include "engine/datacooker.h"
 #include "engine/midiparse.h"
 #include "engine/oscinterface.h"
@@ -340,6 +341,9 @@ MainWindow::MainWindow(QWidget *parent)
     splash.progress(90);
 
     banner("[DISABLE CONTEXT MENUS]");
+    // The window's own list menus are built now, so their lists are among the widgets below.
+    for (QComboBox *combo : findChildren<QComboBox *>())
+        PopupComboBox::listOf(combo);
     for (QWidget *widget : allWidgets()) {
         widget->setContextMenuPolicy(Qt::NoContextMenu);
         widget->installEventFilter(&scrollFilter);
@@ -458,10 +462,11 @@ void MainWindow::slotFixDropDownWidth(QComboBox *thisDropDown)
     const int scroll = thisDropDown->count() > thisDropDown->maxVisibleItems()
                            ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
                            : 0;
-    const QFontMetrics metrics(thisDropDown->view()->font());
+    QAbstractItemView *list = PopupComboBox::listOf(thisDropDown);
+    const QFontMetrics metrics(list->font());
     int text = 0;
     for (int i = 0; i < thisDropDown->count(); ++i)
         text = qMax(text, metrics.horizontalAdvance(thisDropDown->itemText(i)));
     const int width = thisDropDown->objectName() == QLatin1String("leddisplaymode") ? 75 : text + scroll + icon;
-    thisDropDown->view()->setMinimumWidth(width);
+    list->setMinimumWidth(width);
 }

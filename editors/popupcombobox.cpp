@@ -1,6 +1,7 @@
 #include "editors/popupcombobox.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 
 void PopupComboBox::setPopupWidths(int minimum, int maximum)
 {
@@ -20,12 +21,61 @@ QAbstractItemView *PopupComboBox::builtView() const
     return findChild<QAbstractItemView *>();
 }
 
+QAbstractItemView *PopupComboBox::list()
+{
+    const bool building = !builtView();
+    QAbstractItemView *list = view();
+    // The list is a window of its own, so a box disabled before it was built does not disable
+    // it; it is disabled as it would have been, and follows the box when the box is enabled.
+    if (building && !isEnabled()) {
+        QWidget *container = list->window();
+        container->setEnabled(false);
+        container->setAttribute(Qt::WA_ForceDisabled, false);
+    }
+    // QComboBox brings an existing list up to date at a style or font change (and forgets the
+    // size hints it keeps); the changes held back while the list did not exist are handed over
+    // now, style first, then font.
+    if (m_styleChangePending) {
+        m_styleChangePending = false;
+        QEvent change(QEvent::StyleChange);
+        QComboBox::changeEvent(&change);
+    }
+    if (m_fontChangePending) {
+        m_fontChangePending = false;
+        QEvent change(QEvent::FontChange);
+        QComboBox::changeEvent(&change);
+    }
+    return list;
+}
+
+QAbstractItemView *PopupComboBox::listOf(QComboBox *combo)
+{
+    if (auto *lazy = dynamic_cast<PopupComboBox *>(combo))
+        return lazy->list();
+    return combo->view();
+}
+
 void PopupComboBox::showPopup()
 {
+    QAbstractItemView *view = list();
     if (m_widthsPending) {
         m_widthsPending = false;
-        view()->setMinimumWidth(m_minimumWidth);
-        view()->setMaximumWidth(m_maximumWidth);
+        view->setMinimumWidth(m_minimumWidth);
+        view->setMaximumWidth(m_maximumWidth);
     }
     QComboBox::showPopup();
+}
+
+void PopupComboBox::changeEvent(QEvent *event)
+{
+    // QComboBox answers both by building the list; until the list is wanted, the change is kept.
+    const bool style = event->type() == QEvent::StyleChange;
+    const bool font = event->type() == QEvent::FontChange;
+    if ((style || font) && !isEditable() && !builtView()) {
+        m_styleChangePending = m_styleChangePending || style;
+        m_fontChangePending = m_fontChangePending || font;
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox::changeEvent(event);
 }

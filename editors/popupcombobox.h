@@ -6,8 +6,9 @@ class QAbstractItemView;
 
 // A combo box whose popup list is built when it is first shown, not when a width is given for
 // it. Qt builds the list (a frame, a list view, its scroll bars) the moment anything asks for
-// view(); a key window holds about fifty combo boxes, and most lists are never opened. No
-// Q_OBJECT: to the meta-object system and style sheets it is a QComboBox.
+// view(), and at every style or font change; a key window holds about fifty combo boxes, and
+// most lists are never opened. No Q_OBJECT: to the meta-object system and style sheets it is a
+// QComboBox.
 class PopupComboBox : public QComboBox
 {
 public:
@@ -18,11 +19,21 @@ public:
     void setPopupWidths(int minimum, int maximum);
     // The popup list if it has been built, without building it.
     QAbstractItemView *builtView() const;
+    // The popup list, built now if it was not, in the state an eagerly built list would have.
+    QAbstractItemView *list();
+    // The popup list of any combo box; a PopupComboBox's through list().
+    static QAbstractItemView *listOf(QComboBox *combo);
 
     void showPopup() override;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     bool m_widthsPending = false;
     int m_minimumWidth = 0;
     int m_maximumWidth = 0;
+    // Style and font changes that reached the box before its list existed.
+    bool m_styleChangePending = false;
+    bool m_fontChangePending = false;
 };

@@ -1,12 +1,28 @@
 #include "tests/app/apptestsupport.h"
 
 #include "app/Mainwindow.h"
+#include "app/mainform.h"
+#include "device/mididevicemanager.h"
+#include "device/midiport.h"
+#include "editors/key.h"
+#include "editors/modline.h"
+#include "editors/navkey.h"
+#include "library/presetinterface.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/modalcloser.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QToolButton>
+#include <QtTest>
 
 namespace AppTest {
 
@@ -47,6 +63,106 @@ std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings, QStringLis
     if (lines)
         *lines = log.lines();
     return window;
+}
+
+QMenu *menu(MainWindow *window, const QString &title)
+{
+    for (QAction *action : window->mainMenuBar->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction *menuItem(QMenu *menu, const QString &text)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (QAction *inner = menuItem(action->menu(), text))
+            return inner;
+    }
+    return nullptr;
+}
+
+QAction *menuItem(MainWindow *window, const QString &menuTitle, const QString &text)
+{
+    return menuItem(menu(window, menuTitle), text);
+}
+
+SharePort::SharePort() = default;
+SharePort::~SharePort() = default;
+
+bool SharePort::open(QString *error)
+{
+    m_in = MidiBackend::system().createIn(QStringLiteral("share-driver-in"), error);
+    m_out = MidiBackend::system().createOut(QStringLiteral("share-driver-out"), error);
+    return m_in && m_out && m_in->openVirtualPort(QStringLiteral("Trevalon Share"), error)
+           && m_out->openVirtualPort(QStringLiteral("Trevalon Share"), error);
+}
+
+void addStartModeRows(bool sharePort)
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("sharePort");
+    QTest::addColumn<QString>("mode");
+    const QList<QPair<const char *, QVariant>> stored{{"absent", QVariant()},
+                                                      {"Hosted", QVariant("Hosted")},
+                                                      {"hosted", QVariant("hosted")},
+                                                      {"standalone", QVariant("standalone")},
+                                                      {"xyz", QVariant("xyz")}};
+    for (const auto &[name, value] : stored) {
+        const bool hosted = value == QVariant("hosted");
+        QTest::addRow("%s, share port %s", name, sharePort ? "present" : "absent")
+            << value << sharePort
+            << (hosted ? QStringLiteral("hosted") : QStringLiteral("standalone"));
+    }
+}
+
+void checkStartMode()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, sharePort);
+    QFETCH(QString, mode);
+    FreshHome home;
+    if (stored.isValid())
+        store()->setValue("previousMode", stored);
+    SharePort share;
+    if (sharePort) {
+        QString error;
+        QVERIFY2(share.open(&error), qPrintable(error));
+    }
+    ModalCloser closer;
+    QStringList connectWarnings;
+    auto window = buildWindow(&connectWarnings);
+    QCOMPARE(connectWarnings, QStringList());
+    // No dialog while the window starts, whatever is missing.
+    QCOMPARE(closer.closed(), 0);
+    QCOMPARE(window->editorMode, mode);
+    QCOMPARE(store()->value("previousMode").toString(), mode);
+    const bool hosted = mode == QLatin1String("hosted");
+    QCOMPARE(window->ui->mode->text(),
+             hosted ? QStringLiteral("Hosted") : QStringLiteral("Standalone"));
+    QCOMPARE(window->ui->update->isEnabled(), !hosted);
+    for (QWidget *cvSource : {static_cast<QWidget *>(window->ui->cv1_sources),
+                              static_cast<QWidget *>(window->ui->cv2_sources),
+                              static_cast<QWidget *>(window->ui->cv1label_sources),
+                              static_cast<QWidget *>(window->ui->cv2label_sources)})
+        QCOMPARE(cvSource->isHidden(), hosted);
+    QCOMPARE(window->shareManager->isOutputOpen(), hosted);
+    QCOMPARE(window->shareManager->isInputOpen(), hosted);
+    // Without a port of that name the program offers its own.
+    QCOMPARE(window->shareManager->hasVirtualPorts(), hosted && !sharePort);
+    QCOMPARE(window->presets->presetFilePath.section(QLatin1Char('/'), -1),
+             hosted ? QStringLiteral("hosted_presets.json") : QStringLiteral("presets.json"));
+    QCOMPARE(window->ui->presetmenu->count(), window->presets->slotGetNumPresetsInJson());
+    // The editors offer the lists of the mode.
+    QCOMPARE(
+        window->keys.at(0)->modline(0)->findChild<QComboBox *>(QStringLiteral("source"))->count(),
+        hosted ? 57 : 35);
+    QCOMPARE(window->navKey->displayModeComboBox()->count(), hosted ? 5 : 4);
 }
 
 } // namespace AppTest

@@ -1,5 +1,6 @@
 // The Advanced Editor's main window: construction, the stored state it starts from, the
-// interface other parts connect to by name, focus, the message dialog and the key lockout.
+// interface other parts connect to by name and the lists it hands the editors. The window at
+// work is tst_mainwindowinteraction.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
@@ -8,16 +9,12 @@
 #include "device/troubleshoot.h"
 #include "editors/key.h"
 #include "editors/modline.h"
-#include "library/importoldpresethandler.h"
-#include "engine/datacooker.h"
 #include "library/presetinterface.h"
 #include "tests/app/apptestsupport.h"
-#include "tests/support/logcapture.h"
 #include "tests/support/metamethods.h"
 #include "tests/support/modalcloser.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -45,40 +42,7 @@ private slots:
     void defaultFolderRule_data();
     void defaultFolderRule();
     void vocabularyLists();
-    void focusLeavesEditFields_data();
-    void focusLeavesEditFields();
-    void messageDialog();
-    void closeStoresStandalone();
-    void modeButtonWithoutSharePort_data();
-    void modeButtonWithoutSharePort();
-    void keyLockoutThroughSensorStream();
-    void inWindowPanels();
-    void cleanupTestCase();
-
-private:
-    // One window for the rows of a table, built in a home of its own.
-    MainWindow *sharedWindow();
-
-    std::unique_ptr<FreshHome> m_sharedHome;
-    std::unique_ptr<MainWindow> m_sharedWindow;
 };
-
-MainWindow *tst_MainWindow::sharedWindow()
-{
-    if (!m_sharedWindow) {
-        m_sharedHome = std::make_unique<FreshHome>();
-        m_sharedWindow = AppTest::buildWindow();
-    }
-    // Tests between two uses of the shared window make homes of their own.
-    m_sharedHome->activate();
-    return m_sharedWindow.get();
-}
-
-void tst_MainWindow::cleanupTestCase()
-{
-    m_sharedWindow.reset();
-    m_sharedHome.reset();
-}
 
 void tst_MainWindow::interfaceForNamedConnections()
 {
@@ -440,260 +404,6 @@ void tst_MainWindow::vocabularyLists()
     for (int i = 0; i < source->count(); ++i)
         offered << source->itemText(i);
     QCOMPARE(offered, standaloneSources);
-}
-
-void tst_MainWindow::focusLeavesEditFields_data()
-{
-    QTest::addColumn<int>("eventType");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("moves");
-    // Tab takes the focus to label_3 and then, as usual, on to the next widget.
-    QTest::newRow("window activated") << int(QEvent::WindowActivate) << 0 << true;
-    QTest::newRow("Escape") << int(QEvent::KeyPress) << int(Qt::Key_Escape) << true;
-    QTest::newRow("Tab") << int(QEvent::KeyPress) << int(Qt::Key_Tab) << true;
-    QTest::newRow("Return") << int(QEvent::KeyPress) << int(Qt::Key_Return) << true;
-    QTest::newRow("Enter") << int(QEvent::KeyPress) << int(Qt::Key_Enter) << true;
-    QTest::newRow("a letter") << int(QEvent::KeyPress) << int(Qt::Key_A) << false;
-    QTest::newRow("Escape released") << int(QEvent::KeyRelease) << int(Qt::Key_Escape) << false;
-}
-
-void tst_MainWindow::focusLeavesEditFields()
-{
-    QFETCH(int, eventType);
-    QFETCH(int, key);
-    QFETCH(bool, moves);
-    ModalCloser closer;
-    MainWindow *window = sharedWindow();
-    window->ui->displayName->setFocus(Qt::OtherFocusReason);
-    QCOMPARE(window->focusWidget(), window->ui->displayName);
-    if (eventType == QEvent::WindowActivate) {
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(window, &activate);
-    } else {
-        QKeyEvent press(QEvent::Type(eventType), key, Qt::NoModifier);
-        QApplication::sendEvent(window, &press);
-    }
-    if (!moves)
-        QCOMPARE(window->focusWidget(), window->ui->displayName);
-    else if (key == Qt::Key_Tab)
-        QVERIFY(window->focusWidget() != window->ui->displayName && window->focusWidget() != window->ui->label_3);
-    else
-        QCOMPARE(window->focusWidget(), window->ui->label_3);
-}
-
-void tst_MainWindow::messageDialog()
-{
-    FreshHome home;
-    ModalCloser closer;
-    auto window = AppTest::buildWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-
-    QRect geometry;
-    QRect labelGeometry;
-    QRect buttonGeometry;
-    QString labelText;
-    QString buttonText;
-    bool frameless = false;
-    bool modal = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        modal = dialog->isModal();
-        frameless = dialog->windowFlags().testFlag(Qt::FramelessWindowHint);
-        geometry = QRect(window->mapFromGlobal(dialog->pos()), dialog->size());
-        auto *label = dialog->findChild<QLabel *>();
-        labelGeometry = label->geometry();
-        labelText = label->text();
-        auto *button = dialog->findChild<QPushButton *>();
-        buttonGeometry = button->geometry();
-        buttonText = button->text();
-        QTest::mouseClick(button, Qt::LeftButton);
-    });
-    window->slotCreateDialog(QStringLiteral("Something to tell"));
-    QVERIFY(modal);
-    QVERIFY(frameless);
-    QCOMPARE(geometry, QRect(240, 87, 400, 125));
-    QCOMPARE(labelGeometry, QRect(10, 10, 380, 77));
-    QCOMPARE(labelText, QStringLiteral("Something to tell"));
-    QCOMPARE(buttonGeometry, QRect(165, 77, 70, 28));
-    QCOMPARE(buttonText, QStringLiteral("Ok"));
-    QCOMPARE(closer.closed(), 0);
-}
-
-void tst_MainWindow::closeStoresStandalone()
-{
-    FreshHome home;
-    ModalCloser closer;
-    auto window = AppTest::buildWindow();
-    window->show();
-    AppTest::store()->setValue("previousMode", "hosted");
-    LogCapture log;
-    QVERIFY(window->close());
-    QVERIFY(log.contains(QStringLiteral("closing...")));
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
-    QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
-    QCOMPARE(closer.closed(), 0);
-}
-
-void tst_MainWindow::modeButtonWithoutSharePort_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QVariant>("storedAddress");
-    QTest::addColumn<QList<QUrl>>("opened");
-    const QUrl standard(QStringLiteral("https://orvanta-instruments.example/downloads/loopmidi"));
-    QTest::newRow("Cancel") << "Cancel" << QVariant() << QList<QUrl>{};
-    QTest::newRow("Download LoopMIDI") << "Download LoopMIDI" << QVariant() << QList<QUrl>{standard};
-    QTest::newRow("Download LoopMIDI, address from the settings")
-        << "Download LoopMIDI" << QVariant("http://mirror.example/loopmidi?x=1")
-        << QList<QUrl>{QUrl(QStringLiteral("http://mirror.example/loopmidi?x=1"))};
-    // The desktop opens whatever it is handed: a stored address that is no web page is not used.
-    QTest::newRow("Download LoopMIDI, stored file address")
-        << "Download LoopMIDI" << QVariant("file:///etc/passwd") << QList<QUrl>{standard};
-    QTest::newRow("Download LoopMIDI, stored program") << "Download LoopMIDI" << QVariant("/usr/bin/xterm")
-                                                       << QList<QUrl>{standard};
-}
-
-void tst_MainWindow::modeButtonWithoutSharePort()
-{
-    QFETCH(QString, button);
-    QFETCH(QVariant, storedAddress);
-    QFETCH(QList<QUrl>, opened);
-    MainWindow *window = sharedWindow();
-    if (storedAddress.isValid())
-        window->settingsStore->setValue("loopMidiDownloadAddress", storedAddress);
-    else
-        window->settingsStore->remove("loopMidiDownloadAddress");
-    QList<QUrl> urls;
-    window->openUrl = [&](const QUrl &url) { urls << url; };
-    QString title;
-    QString text;
-    QRect geometry;
-    QMap<QString, QRect> buttons;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        title = dialog->windowTitle();
-        text = dialog->findChild<QLabel *>()->text();
-        geometry = QRect(window->mapFromGlobal(dialog->pos()), dialog->size());
-        for (QPushButton *each : dialog->findChildren<QPushButton *>())
-            buttons.insert(each->text(), each->geometry());
-        for (QPushButton *each : dialog->findChildren<QPushButton *>()) {
-            if (each->text() == button)
-                QTest::mouseClick(each, Qt::LeftButton);
-        }
-    });
-    // An edit the user has not saved: the standalone file is read again all the same.
-    window->presets->slotStoreValue(QStringLiteral("preset_displayname"), QStringLiteral("EDIT"), 0);
-    // This program runs without a MIDI system: no "Trevalon Share" port, and the program cannot
-    // offer its own either, so the switch to hosted is refused with a dialog.
-    QTest::mouseClick(window->ui->mode, Qt::LeftButton);
-    QCOMPARE(title, QStringLiteral("Virtual MIDI Port Not Detected"));
-    QCOMPARE(text, QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".\n\nPlease "
-                                  "download LoopMIDI, create the \"Trevalon Share\"\n virtual MIDI port and try again."));
-    QCOMPARE(geometry, QRect(440 - 275, 149 - 75, 550, 150));
-    QCOMPARE(buttons, (QMap<QString, QRect>{{QStringLiteral("Cancel"), QRect(137, 116, 130, 24)},
-                                            {QStringLiteral("Download LoopMIDI"), QRect(283, 116, 130, 24)}}));
-    QCOMPARE(urls, opened);
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
-    QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
-    QCOMPARE(window->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
-    QVERIFY(!window->shareManager->isOutputOpen());
-    QVERIFY(!window->shareManager->isInputOpen());
-    QVERIFY(window->ui->update->isEnabled());
-    QCOMPARE(window->presets->presetMap(0).value(QStringLiteral("preset_displayname")).toString(),
-             QStringLiteral("PRGM"));
-}
-
-void tst_MainWindow::keyLockoutThroughSensorStream()
-{
-    FreshHome home;
-    ModalCloser closer;
-    auto window = AppTest::buildWindow();
-    for (Key *key : window->keys)
-        key->cooker()->slotSetKeySafetyMode(0);
-    // Each cooker's list as "3,7".
-    auto lists = [&] {
-        QStringList all;
-        for (Key *key : window->keys) {
-            QStringList numbers;
-            for (int n : key->cooker()->pressedKeys())
-                numbers << QString::number(n);
-            all << numbers.join(QLatin1Char(','));
-        }
-        return all;
-    };
-    auto everywhere = [](const char *list) { return QStringList(10, QString::fromLatin1(list)); };
-    const QStringList none = everywhere("");
-    const int key3 = DataCooker::baseControl(3);
-    // The controller's sensor stream reaches the cookers through the window; a press admitted by
-    // key safety comes back to the window, which lists it in all ten cookers.
-    emit window->signalUpdateSensor(uchar(key3), 100);
-    QCOMPARE(lists(), everywhere("3"));
-    // A second key stays out while key 3 is held (single-key mode).
-    const int key5 = DataCooker::baseControl(5);
-    emit window->signalUpdateSensor(uchar(key5), 100);
-    QCOMPARE(lists(), everywhere("3"));
-    emit window->signalUpdateSensor(uchar(key5), 0);
-    emit window->signalUpdateSensor(uchar(key3), 0);
-    QCOMPARE(lists(), none);
-
-    // The lockout itself: a key is listed once, and one release removes it.
-    window->slotLockoutKeyPressedReleased(3, true);
-    window->slotLockoutKeyPressedReleased(3, true);
-    window->slotLockoutKeyPressedReleased(7, true);
-    QCOMPARE(lists(), everywhere("3,7"));
-    window->slotLockoutKeyPressedReleased(3, false);
-    window->slotLockoutKeyPressedReleased(3, false);
-    window->slotLockoutKeyPressedReleased(7, false);
-    QCOMPARE(lists(), none);
-}
-
-void tst_MainWindow::inWindowPanels()
-{
-    FreshHome home;
-    ModalCloser closer;
-    auto window = AppTest::buildWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-
-    QTest::mouseClick(window->ui->saveas, Qt::LeftButton);
-    QVERIFY(window->dialogOverlay->isVisible());
-    QVERIFY(window->saveAsPanel->isVisible());
-    QCOMPARE(window->focusWidget(), window->saveAsUi->name);
-    QTest::mouseClick(window->saveAsUi->cancel, Qt::LeftButton);
-    QVERIFY(!window->dialogOverlay->isVisible());
-    QVERIFY(!window->saveAsPanel->isVisible());
-
-    QTest::mouseClick(window->ui->deletepreset, Qt::LeftButton);
-    QVERIFY(window->dialogOverlay->isVisible());
-    QVERIFY(window->deletePanel->isVisible());
-    QTest::mouseClick(window->deleteUi->cancel, Qt::LeftButton);
-    QVERIFY(!window->dialogOverlay->isVisible());
-    QVERIFY(!window->deletePanel->isVisible());
-
-    emit window->importOldPresets->signalPathFound();
-    QVERIFY(window->importProgressPanel->isVisible());
-    QCOMPARE(window->importProgressUi->importMessage->text(), QString());
-    emit window->importOldPresets->signalImportingPresetNum(QStringLiteral("<center>Importing Presets Please Wait...</center>"));
-    QCOMPARE(window->importProgressUi->importMessage->text(), QStringLiteral("<center>Importing Presets Please Wait...</center>"));
-    emit window->importOldPresets->signalImportingComplete();
-    QVERIFY(!window->importProgressPanel->isVisible());
-    emit window->importOldPresets->signalPathNotFound();
-    QVERIFY(window->importNotFoundPanel->isVisible());
-    QVERIFY(!window->dialogOverlay->isVisible());
-    QTest::mouseClick(window->importNotFoundUi->ok, Qt::LeftButton);
-    QVERIFY(!window->importNotFoundPanel->isVisible());
-
-    window->dialogOverlay->show();
-    window->aboutPanel->show();
-    QTest::mouseClick(window->aboutUi->ok, Qt::LeftButton);
-    QVERIFY(!window->aboutPanel->isVisible());
-    QVERIFY(!window->dialogOverlay->isVisible());
-    window->modlineWarningPanel->show();
-    QTest::mouseClick(window->modlineWarningUi->ok, Qt::LeftButton);
-    QVERIFY(!window->modlineWarningPanel->isVisible());
-    QCOMPARE(closer.closed(), 0);
 }
 
 QTEST_MAIN(tst_MainWindow)

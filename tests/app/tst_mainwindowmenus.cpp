@@ -1,6 +1,6 @@
 // The Advanced Editor's menu bar, found by its texts: the menus and items at start, the items
-// other flows enable, the tool-tip, revision and firmware-check choices kept in the settings
-// store, the calibration items, the manual and the data folder.
+// other flows enable, the firmware-check override, the calibration items, the manual and the
+// data folder. The tool-tip and revision choices read at start are tst_mainwindowmenuchoices.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "calibration/cvcal.h"
@@ -13,7 +13,6 @@
 #include "tools/simcontroller/zelmessage.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
@@ -24,38 +23,8 @@
 #include <QtTest>
 
 using AppTest::FreshHome;
-
-namespace {
-
-QMenu *menu(MainWindow *w, const QString &title)
-{
-    for (QAction *action : w->mainMenuBar->actions()) {
-        if (action->text() == title)
-            return action->menu();
-    }
-    return nullptr;
-}
-
-// The item with this text in the menu or its submenus.
-QAction *item(QMenu *menu, const QString &text)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (QAction *inner = item(action->menu(), text))
-            return inner;
-    }
-    return nullptr;
-}
-
-QAction *item(MainWindow *w, const QString &menuTitle, const QString &text)
-{
-    return item(menu(w, menuTitle), text);
-}
-
-} // namespace
+using AppTest::menu;
+using AppTest::menuItem;
 
 class tst_MainWindowMenus : public QObject
 {
@@ -66,11 +35,7 @@ private slots:
     void itemsAtStart_data();
     void itemsAtStart();
     void pasteItemsFollowTheClipboards();
-    void toolTipChoice_data();
-    void toolTipChoice();
     void firmwareCheckOverride();
-    void hardwareRevisionChoice_data();
-    void hardwareRevisionChoice();
     void calibrationItems();
     void programChannelReachesTheCvDialog();
     void manualAndDataFolder();
@@ -78,6 +43,8 @@ private slots:
     void cleanupTestCase();
 
 private:
+    // One window for the tests that need no window of their own: the items at start are read
+    // from it first, then the paste items, the program channel and the two addresses use it.
     MainWindow *sharedWindow();
 
     std::unique_ptr<FreshHome> m_home;
@@ -139,9 +106,9 @@ void tst_MainWindowMenus::menusAtStart()
     QVERIFY(!store->contains("HW_PORT_DISPLAY"));
     QVERIFY(!store->contains("IGNORE_FW_CHECKS"));
     QVERIFY(w->scrollFilter.showToolTips);
-    QCOMPARE(item(w.get(), "Hardware", "Auto Detect")->isChecked(), true);
-    QCOMPARE(item(w.get(), "Hardware", "Trevalon 3")->isChecked(), false);
-    QCOMPARE(item(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked(), false);
+    QCOMPARE(menuItem(w.get(), "Hardware", "Auto Detect")->isChecked(), true);
+    QCOMPARE(menuItem(w.get(), "Hardware", "Trevalon 3")->isChecked(), false);
+    QCOMPARE(menuItem(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked(), false);
     // The mode switch at start named the old-preset import for standalone mode.
     QCOMPARE(w->importOldPresetsAction->text(), QStringLiteral("Import Standalone Presets from V1.21"));
     QCOMPARE(closer.closed(), 0);
@@ -189,7 +156,7 @@ void tst_MainWindowMenus::itemsAtStart()
     QFETCH(QKeySequence, shortcut);
     QFETCH(bool, enabled);
     QFETCH(bool, checkable);
-    QAction *action = item(sharedWindow(), menuTitle, text);
+    QAction *action = menuItem(sharedWindow(), menuTitle, text);
     QVERIFY(action);
     QCOMPARE(action->objectName(), objectName);
     QCOMPARE(action->shortcut(), shortcut);
@@ -199,16 +166,18 @@ void tst_MainWindowMenus::itemsAtStart()
 
 void tst_MainWindowMenus::pasteItemsFollowTheClipboards()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto w = AppTest::buildWindow();
-    QAction *pastePreset = item(w.get(), "Edit ", "Paste Preset");
-    QAction *pasteNew = item(w.get(), "Edit ", "Paste Preset to New");
-    QAction *pasteKey = item(w.get(), "Edit ", "Paste Key");
+    MainWindow *w = sharedWindow();
+    QAction *pastePreset = menuItem(w, "Edit ", "Paste Preset");
+    QAction *pasteNew = menuItem(w, "Edit ", "Paste Preset to New");
+    QAction *pasteKey = menuItem(w, "Edit ", "Paste Key");
+    // Nothing is copied yet: the paste items are off, as itemsAtStart found them.
+    QVERIFY(!pastePreset->isEnabled());
+    QVERIFY(!pasteKey->isEnabled());
     // The user picks a preset, then copies it.
     QVERIFY(w->ui->presetmenu->count() > 1);
     w->ui->presetmenu->setCurrentIndex(1);
-    item(w.get(), "Edit ", "Copy Preset")->trigger();
+    menuItem(w, "Edit ", "Copy Preset")->trigger();
     QVERIFY(pastePreset->isEnabled());
     QVERIFY(pasteNew->isEnabled());
     QVERIFY(!pasteKey->isEnabled());
@@ -224,49 +193,13 @@ void tst_MainWindowMenus::pasteItemsFollowTheClipboards()
     QVERIFY(pasteNew->isEnabled());
 }
 
-void tst_MainWindowMenus::toolTipChoice_data()
-{
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("absent") << QVariant() << true;
-    QTest::newRow("0") << QVariant(0) << false;
-    // Read as a boolean, as the settings store reads text.
-    QTest::newRow("abc") << QVariant("abc") << true;
-}
-
-void tst_MainWindowMenus::toolTipChoice()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(bool, shown);
-    FreshHome home;
-    if (stored.isValid())
-        AppTest::store()->setValue("toolTipsEnabled", stored);
-    ModalCloser closer;
-    auto w = AppTest::buildWindow();
-    // The stored value, the item's text and the filter's flag.
-    auto state = [&w] {
-        return QStringList{AppTest::store()->value("toolTipsEnabled").toString(), w->toolTipsAction->text(),
-                           w->scrollFilter.showToolTips ? QStringLiteral("shown") : QStringLiteral("hidden")};
-    };
-    auto expected = [](const QString &store, bool on) {
-        return QStringList{store, on ? QStringLiteral("Hide Tool Tips") : QStringLiteral("Show Tool Tips"),
-                           on ? QStringLiteral("shown") : QStringLiteral("hidden")};
-    };
-    QCOMPARE(state(), expected(stored.isValid() ? stored.toString() : QStringLiteral("1"), shown));
-    QCOMPARE(menu(w.get(), "Help")->actions().last(), w->toolTipsAction);
-    w->toolTipsAction->trigger();
-    QCOMPARE(state(), expected(shown ? QStringLiteral("0") : QStringLiteral("1"), !shown));
-    w->toolTipsAction->trigger();
-    QCOMPARE(state(), expected(shown ? QStringLiteral("1") : QStringLiteral("0"), shown));
-}
-
 void tst_MainWindowMenus::firmwareCheckOverride()
 {
     FreshHome home;
     {
         ModalCloser closer;
         auto w = AppTest::buildWindow();
-        QAction *ignore = item(w.get(), "Hardware", "Ignore Firmware Version Checks");
+        QAction *ignore = menuItem(w.get(), "Hardware", "Ignore Firmware Version Checks");
         ignore->trigger();
         QCOMPARE(closer.texts(),
                  QStringList({"WARNING: This feature is experimental and\nmay produce unexpected results!"}));
@@ -280,42 +213,8 @@ void tst_MainWindowMenus::firmwareCheckOverride()
     // The next start shows the stored choice and no dialog.
     ModalCloser closer;
     auto w = AppTest::buildWindow();
-    QVERIFY(item(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked());
+    QVERIFY(menuItem(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked());
     QCOMPARE(closer.closed(), 0);
-}
-
-void tst_MainWindowMenus::hardwareRevisionChoice_data()
-{
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("checked");
-    QTest::newRow("Trevalon 3") << "Trevalon 3" << "Trevalon 3";
-    QTest::newRow("unknown text") << "Trevalon 9" << "";
-    QTest::newRow("other letter case") << "auto detect" << "";
-}
-
-void tst_MainWindowMenus::hardwareRevisionChoice()
-{
-    QFETCH(QString, stored);
-    QFETCH(QString, checked);
-    FreshHome home;
-    AppTest::store()->setValue("HW_PORT_DISPLAY", stored);
-    ModalCloser closer;
-    auto w = AppTest::buildWindow();
-    QStringList texts;
-    QString checkedText;
-    for (QAction *action : w->hardwareRevisionGroup->actions()) {
-        texts << action->data().toString();
-        if (action->isChecked())
-            checkedText = action->text();
-    }
-    QCOMPARE(texts, QStringList({"Trevalon 1/2", "Trevalon 3", "Auto Detect"}));
-    QCOMPARE(checkedText, checked);
-    // A choice is stored, also the one already checked.
-    for (const char *choice : {"Auto Detect", "Trevalon 1/2", "Trevalon 1/2"}) {
-        item(w.get(), "Hardware", choice)->trigger();
-        QCOMPARE(AppTest::store()->value("HW_PORT_DISPLAY").toString(), QString::fromLatin1(choice));
-        QVERIFY(item(w.get(), "Hardware", choice)->isChecked());
-    }
 }
 
 void tst_MainWindowMenus::calibrationItems()
@@ -339,7 +238,7 @@ void tst_MainWindowMenus::calibrationItems()
         return all;
     };
 
-    item(w.get(), "Hardware", "Calibrate Expression Pedal")->trigger();
+    menuItem(w.get(), "Hardware", "Calibrate Expression Pedal")->trigger();
     QVERIFY(w->pedalCalOverlay->isVisible());
     QCOMPARE(w->pedalCalOverlay->geometry(), QRect(0, 0, 880, 299));
     QVERIFY(w->pedalCalDialog->isVisible());
@@ -349,7 +248,7 @@ void tst_MainWindowMenus::calibrationItems()
     QVERIFY(!w->pedalCalOverlay->isVisible());
     QCOMPARE(blocks(), QStringList({"0009:00030100", "0009:00040000", "0009:00090100", "0009:00080100"}));
 
-    item(w.get(), "Hardware", "Calibrate CV Outs")->trigger();
+    menuItem(w.get(), "Hardware", "Calibrate CV Outs")->trigger();
     QVERIFY(w->cvCalOverlay->isVisible());
     QVERIFY(w->cvCalDialog->isVisible());
     QCOMPARE(blocks(), QStringList({"0104:"}));
@@ -357,7 +256,7 @@ void tst_MainWindowMenus::calibrationItems()
     QVERIFY(!w->cvCalOverlay->isVisible());
     QCOMPARE(blocks(), QStringList());
 
-    item(w.get(), "Help", "About Trevalon Advanced Editor")->trigger();
+    menuItem(w.get(), "Help", "About Trevalon Advanced Editor")->trigger();
     QVERIFY(w->dialogOverlay->isVisible());
     QVERIFY(w->aboutPanel->isVisible());
     QCOMPARE(closer.closed(), 0);
@@ -379,8 +278,8 @@ void tst_MainWindowMenus::manualAndDataFolder()
     MainWindow *w = sharedWindow();
     QList<QUrl> opened;
     w->openUrl = [&opened](const QUrl &url) { opened << url; };
-    item(w, "Help", "Documentation...")->trigger();
-    item(w, "File", "Open Editor Preset Directory")->trigger();
+    menuItem(w, "Help", "Documentation...")->trigger();
+    menuItem(w, "File", "Open Editor Preset Directory")->trigger();
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened.at(0).path(), QStringLiteral("/products/trevalon/Manuals/Trevalon_Manual_v3.0.pdf"));
     QVERIFY(opened.at(0).isValid());

@@ -1,0 +1,137 @@
+// The list menus whose popup list is built on first use: polishing leaves the list unbuilt, and
+// a list built later is in the state Qt's own, built at once, is in beside it in the same form.
+#include "editors/popupcombobox.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFrame>
+#include <QtTest>
+
+namespace {
+
+const char styleSheet[] = R"(
+QWidget { color: white; font-family: "Tahoma"; font-size: 11px; }
+QComboBox { background-color: rgb(20, 20, 20); border: 1px solid rgb(0, 174, 239); padding-left: 2px; }
+QComboBox:disabled { color: rgba(255, 255, 255, 90); }
+QComboBox QAbstractItemView { background-color: rgb(40, 40, 40); selection-background-color: rgb(0, 174, 239); }
+)";
+
+// A form holding a PopupComboBox and a QComboBox with the same items.
+struct Form
+{
+    explicit Form(bool styled)
+    {
+        if (styled)
+            root.setStyleSheet(QString::fromLatin1(styleSheet));
+        const QStringList items{"None", "Pressure Live", "X Live", "Y Live", "Pressure Latch"};
+        lazy = new PopupComboBox(&root);
+        eager = new QComboBox(&root);
+        for (QComboBox *box : {static_cast<QComboBox *>(lazy), eager}) {
+            box->setGeometry(10, 10, 97, 18);
+            box->addItems(items);
+        }
+    }
+
+    // Delivers the polish every new widget has posted, as the event loop would.
+    static void polish() { QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest); }
+
+    QWidget root;
+    PopupComboBox *lazy = nullptr;
+    QComboBox *eager = nullptr;
+};
+
+// What a popup list shows of itself, for comparing two lists.
+QStringList look(QComboBox *box, QAbstractItemView *list)
+{
+    const auto *frame = qobject_cast<QFrame *>(list->window());
+    return {list->font().toString(),
+            QString::fromLatin1(list->itemDelegate()->metaObject()->className()),
+            list->hasMouseTracking() ? QStringLiteral("tracking") : QStringLiteral("not tracking"),
+            QString::number(frame ? frame->frameStyle() : -1),
+            list->window()->font().toString(),
+            list->palette().color(QPalette::Base).name(),
+            list->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+            QString::number(box->minimumSizeHint().width()),
+            QString::number(box->sizeHint().width())};
+}
+
+} // namespace
+
+class tst_PopupComboBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listBuiltOnFirstUse_data();
+    void listBuiltOnFirstUse();
+    void disabledBeforeBuilt();
+    void listOfAPlainComboBox();
+};
+
+void tst_PopupComboBox::listBuiltOnFirstUse_data()
+{
+    QTest::addColumn<bool>("styled");
+    QTest::addColumn<bool>("fontChanged");
+    QTest::newRow("style sheet") << true << false;
+    QTest::newRow("style sheet, font set later") << true << true;
+    QTest::newRow("no style sheet") << false << false;
+    QTest::newRow("no style sheet, font set later") << false << true;
+}
+
+void tst_PopupComboBox::listBuiltOnFirstUse()
+{
+    QFETCH(bool, styled);
+    QFETCH(bool, fontChanged);
+    Form form(styled);
+    Form::polish();
+    if (fontChanged) {
+        for (QComboBox *box : {static_cast<QComboBox *>(form.lazy), form.eager})
+            box->setFont(QFont(QStringLiteral("Corbel"), 14));
+    }
+    QVERIFY(!form.lazy->builtView());
+
+    QAbstractItemView *list = form.lazy->list();
+    QVERIFY(list);
+    QCOMPARE(form.lazy->builtView(), list);
+    QCOMPARE(look(form.lazy, list), look(form.eager, form.eager->view()));
+    // Opened, both lists take the same place.
+    form.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.root));
+    form.lazy->showPopup();
+    form.eager->showPopup();
+    QCOMPARE(list->window()->size(), form.eager->view()->window()->size());
+    form.lazy->hidePopup();
+    form.eager->hidePopup();
+}
+
+// A box disabled before its list exists gets a disabled list, which follows the box when it is
+// enabled again, as a list that existed before would.
+void tst_PopupComboBox::disabledBeforeBuilt()
+{
+    Form form(true);
+    form.eager->view();
+    for (QComboBox *box : {static_cast<QComboBox *>(form.lazy), form.eager})
+        box->setEnabled(false);
+    Form::polish();
+    QVERIFY(!form.lazy->builtView());
+    QCOMPARE(look(form.lazy, form.lazy->list()), look(form.eager, form.eager->view()));
+    QVERIFY(!form.lazy->builtView()->isEnabled());
+    for (QComboBox *box : {static_cast<QComboBox *>(form.lazy), form.eager})
+        box->setEnabled(true);
+    QCOMPARE(look(form.lazy, form.lazy->list()), look(form.eager, form.eager->view()));
+    QVERIFY(form.lazy->builtView()->isEnabled());
+}
+
+void tst_PopupComboBox::listOfAPlainComboBox()
+{
+    Form form(true);
+    Form::polish();
+    QCOMPARE(PopupComboBox::listOf(form.eager), form.eager->view());
+    QVERIFY(!form.lazy->builtView());
+    QAbstractItemView *list = PopupComboBox::listOf(form.lazy);
+    QVERIFY(list);
+    QCOMPARE(list, form.lazy->builtView());
+}
+
+QTEST_MAIN(tst_PopupComboBox)
+#include "tst_popupcombobox.moc"
