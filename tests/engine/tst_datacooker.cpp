@@ -46,12 +46,12 @@ private slots:
     void dblTrig();
     void fastTrigOncePerPressToAllRows();
     void triggerLatches();
-    void triggerFallBackRunsOnTheEngineClock();
+    void triggerFallBackRunsOnTheClock();
     void pressureLatchKeepsValueBeforeRelease();
     void incrementUpdateAndTick();
     void incrementDeadZoneZero();
     void incrementClockRuns();
-    void incrementClockOnTheEngineClock();
+    void incrementClockOnTheClock();
 
     void keyPressedSources();
     void navYx10AndKey();
@@ -588,7 +588,7 @@ void tst_DataCooker::triggerLatches()
     QCOMPARE(recorder.valuesOf("Long Trig Latch", 1), (QList<int>{0, 127}));
 }
 
-void tst_DataCooker::triggerFallBackRunsOnTheEngineClock()
+void tst_DataCooker::triggerFallBackRunsOnTheClock()
 {
     // The trigger answers from its own threads; the 100 ms and 30 ms that follow are the cooker's,
     // on the engine clock.
@@ -735,7 +735,7 @@ void tst_DataCooker::incrementClockRuns()
              qPrintable(QStringLiteral("%1 steps in %2 ms").arg(count).arg(ms)));
 }
 
-void tst_DataCooker::incrementClockOnTheEngineClock()
+void tst_DataCooker::incrementClockOnTheClock()
 {
     // One step every interval + 1 ms of the engine clock; updates while it runs keep its phase.
     ManualClock clock;
