@@ -145,7 +145,9 @@ void tst_LatchTrigger::triggerClocks()
     (trigger.*entry.start)();
     QVERIFY(result.wait(clockMs + 1000));
     const qint64 took = clock.elapsed();
-    QVERIFY2(took >= clockMs - 5 && took <= clockMs + 300, qPrintable(QString::number(took)));
+    // Real time on a loaded machine: the upper bound allows for late timer delivery, and stays
+    // below the 500 ms between one kind's clock and the next, so a wrong clock still shows.
+    QVERIFY2(took >= clockMs - 5 && took < clockMs + 500, qPrintable(QString::number(took)));
     QTest::qWait(100);
     QCOMPARE(result.count(), 1);
 }
