@@ -72,6 +72,11 @@ bool openPair(MidiInPort &in, const QString &inName, MidiOutPort &out, const QSt
         return false;
     in.setCallback(&MidiCapture::callback, capture);
     QString error;
-    return in.openPort(unsigned(inIndex), &error) && out.openPort(unsigned(outIndex), &error);
+    if (!in.openPort(unsigned(inIndex), &error) || !out.openPort(unsigned(outIndex), &error))
+        return false;
+    // A new connection carries MIDI from the server's next graph change on: let a few periods
+    // pass, so a message sent at once is not sent into a port nobody is connected to yet.
+    QTest::qWait(20);
+    return true;
 }
 } // namespace MidiTestPorts
