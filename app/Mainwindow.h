@@ -313,6 +313,7 @@ private:
     // the list moves a port to another index as other programs' ports come and go, so the index
     // the port was opened at can be stale.
     int heldInputIndex(MidiDeviceManager *manager) const;
+    int listedInputIndex(const QString &name) const;
     // Row 0 to 7 of a device drop-down's name ("midia_settings_device" ...), -1 otherwise.
     static int auxRowOf(const QString &auxInput);
     // The controller's manager has this port open already, at whatever index the list shows it.

@@ -30,7 +30,15 @@ void showNoPort(QComboBox *menu)
 
 int MainWindow::heldInputIndex(MidiDeviceManager *manager) const
 {
-    return manager->isInputOpen() ? ports->inputPortIndex(manager->inputPortName()) : -1;
+    return manager->isInputOpen() ? listedInputIndex(manager->inputPortName()) : -1;
+}
+
+// The index the port list's last scan shows for an input. Messages are matched against it, not
+// against a fresh listing: asking the MIDI system for every port on each incoming message would
+// put that work on the GUI thread's hot path, and both sides of the match read the same scan.
+int MainWindow::listedInputIndex(const QString &name) const
+{
+    return ports->inputMap().value(name, -1);
 }
 
 int MainWindow::auxRowOf(const QString &auxInput)
@@ -165,7 +173,7 @@ void MainWindow::slotParseMidiAuxInputs(QString auxInput, int midiInputPortNumbe
         MidiInput *input = settings->midiInput(row);
         const QString name = fromShare ? share : input->deviceName();
         if (ownSharePort ? input->deviceName() != share
-                         : midiInputPortNumber == -1 || ports->inputPortIndex(name) != midiInputPortNumber)
+                         : midiInputPortNumber == -1 || listedInputIndex(name) != midiInputPortNumber)
             continue;
         input->slotReceiveInput(status, d1, d2, chan, name);
     }
