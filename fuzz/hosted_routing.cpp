@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -62,12 +61,14 @@ void require(bool holds, const char *what)
 Rig &rig()
 {
     static Rig *const made = [] {
-        // Never destroyed: the server ends with the process, after the window's clients. Named
-        // after the process, so that targets run side by side (-jobs) each have their own.
+        // The rig is never destroyed; the server is stopped at exit while the window's clients
+        // still answer it, so that it ends cleanly and gives its slot back. A server whose
+        // clients vanish first hangs on its way down and keeps one of the machine's few server
+        // slots. Named after this program's file, so that a slot left by a crashed run is
+        // taken back by the next run.
         std::string error;
-        const std::string name = "fuzz_hosted_routing-" + std::to_string(getpid());
-        static JackServer *const server = new JackServer;
-        require(server->start(name.c_str(), &error), error.c_str());
+        static JackServer server;
+        require(server.start("/proc/self/exe", &error), error.c_str());
         auto *r = new Rig;
         QString why;
         for (int i = 0; i < auxRows; ++i) {

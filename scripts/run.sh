@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
+jack_reclaim="$PWD/scripts/jack-reclaim.sh"
 
 usage() {
     echo "usage: $0 [--simulated] [advanced|basic]" >&2
@@ -118,6 +119,8 @@ cleanup() {
     if [ -n "$jackd_pid" ]; then
         echo "Stopping the JACK server '$server' (pid $jackd_pid)..."
         stop_process "$jackd_pid" 50
+        # One that had to be killed keeps its server slot until it is given back.
+        "$jack_reclaim" "$server"
     fi
 }
 trap cleanup EXIT

@@ -10,6 +10,9 @@ install_missing_packages
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON -DTREVALON_BUILD_BENCH=ON
 cmake --build build-test -j "$(build_jobs)"
+# Slots that servers of earlier runs on this machine did not give back would make the MIDI
+# tests' servers fail to start.
+scripts/jack-reclaim.sh
 status=0
 (cd build-test && ctest --output-on-failure -j "$(build_jobs)") || status=$?
 ./scripts/fuzz.sh 10 || status=1

@@ -18,6 +18,8 @@ stop_server() {
     kill -TERM "$pid" 2>/dev/null
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null
+    # Killed, it keeps its server slot until a server of its name starts again.
+    "$(dirname "$0")/../../scripts/jack-reclaim.sh" "$name"
     return 0
 }
 
