@@ -7,6 +7,7 @@
 #include "app/zel_updates.h"
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
+#include "device/controllerprotocol.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
@@ -182,7 +183,7 @@ MainWindow::MainWindow(QWidget *parent)
     ports = new ZEL_Ports(this);
     connect(ports, &ZEL_Ports::signalPortUpdated, this, &MainWindow::slotMIDIPortChange);
     connect(ports, &ZEL_Ports::signalClearPortMaps, this, &MainWindow::slotClearMIDIThruDropdown);
-    deviceManager = new MidiDeviceManager(this, 11, QStringLiteral("Trevalon"), ports);
+    deviceManager = new MidiDeviceManager(this, ControllerProtocol::pidTrevalon2, QStringLiteral("Trevalon"), ports);
     packetDecoder = new ZEL_Decode(nullptr);
     packetEncoder = new ZEL_Encode(13, nullptr);
 

@@ -309,9 +309,9 @@ private:
     MidiDeviceManager *outputHolder(const QString &portName) const;
     // The first output port, by index, whose name begins with a 25-character menu name.
     QString fullOutputName(const QString &cutName) const;
-    // The index the list shows now for the input port a manager holds (-1 when it holds none):
-    // the list moves a port to another index as other programs' ports come and go, so the index
-    // the port was opened at can be stale.
+    // The index the port list's last scan shows for the input port a manager holds (-1 when it
+    // holds none): the list moves a port to another index as other programs' ports come and go,
+    // so the index the port was opened at can be stale.
     int heldInputIndex(MidiDeviceManager *manager) const;
     int listedInputIndex(const QString &name) const;
     // Row 0 to 7 of a device drop-down's name ("midia_settings_device" ...), -1 otherwise.

@@ -208,8 +208,11 @@ void MainWindow::slotUpdateMIDIAuxInputPorts(QString auxInput, QString port)
     }
     MidiDeviceManager *own = auxInputManagers.at(r);
     const int newIn = ports->inputPortIndex(port);
-    const int oldIn = heldInputIndex(own);
-    const int oldOut = ports->outputPortIndex(ports->inputPortName(oldIn));
+    // A hand-over opens ports by index, so the held port is looked up in a fresh listing, as the
+    // new port and the other rows' ports are below.
+    const QString oldName = own->isInputOpen() ? own->inputPortName() : QString();
+    const int oldIn = oldName.isEmpty() ? -1 : ports->inputPortIndex(oldName);
+    const int oldOut = oldIn == -1 ? -1 : ports->outputPortIndex(oldName);
     const int newOut = ports->outputPortIndex(port);
     qDebug() << "slotUpdateMIDIAuxInputPorts called - auxInput: " << auxInput << " index: " << r
              << " portName: " << port << " thisPort: " << newIn;

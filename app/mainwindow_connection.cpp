@@ -197,7 +197,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
             } else {
                 troubleshootWindow->slotDetected();
                 showIndicator(Indicator::Detected);
-                if (deviceManager->bootloaderInstallStep() == 1 && portName != QLatin1String(bootloaderPort))
+                if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && portName != QLatin1String(bootloaderPort))
                     return;
                 if (deviceManager->firmwareUpdateState() == MidiDeviceManager::FwWaitReboot
                     && portName == QLatin1String(controlSurfacePort))
@@ -224,18 +224,18 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                 externalDevices.remove(portName);
                 slotPopulateDeviceMenus(externalDevices);
             }
-        } else if (input && deviceManager->isInputOpen() && portName == deviceManager->inputPortName()) {
+        } else if (input && controllerHolds(portName, ZEL_Ports::In)) {
             deviceManager->slotCloseMidiIn(true);
             fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Disconnected\n"));
             showIndicator(Indicator::PortLost);
-        } else if (deviceManager->isOutputOpen() && portName == deviceManager->outputPortName()) {
+        } else if (controllerHolds(portName, ZEL_Ports::Out)) {
             deviceManager->slotCloseMidiOut(true);
             deviceManager->setPollingStatus(false);
         } else if (!input) {
             showIndicator(Indicator::PortLost);
         }
     } else if (event == ZEL_Ports::Changed) {
-        if (deviceManager->bootloaderInstallStep() == 1 && portName != QLatin1String(bootloaderPort))
+        if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && portName != QLatin1String(bootloaderPort))
             return;
         if (controller && controllerHolds(portName, direction)) {
             qDebug() << "controller port moved, its connection stays: " << portName;
@@ -403,10 +403,10 @@ void MainWindow::slotUpdateTVHardwareRevStrings()
     presets->hardwareRevision = revision;
     for (Key *key : std::as_const(keys)) {
         key->cooker()->setHardwareRevision(revision);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)
             key->modline(i)->setHardwareRevision(revision);
     }
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)
         navKey->modline(i)->setHardwareRevision(revision);
     const bool third = revision == 3;
     calibrateCVAction->setEnabled(third);
@@ -423,11 +423,8 @@ void MainWindow::slotPopulateDeviceMenus(QMap<QString, int> outputs)
     else
         standaloneDevices = {{QStringLiteral("Trevalon USB MIDI"), 0}, {QStringLiteral("Trevalon Expander"), 1}};
     const QMap<QString, int> &devices = editorMode == QLatin1String(EditorModes::hosted) ? outputs : standaloneDevices;
-    for (Key *key : std::as_const(keys)) {
-        for (int i = 0; i < 6; ++i)
-            EditorModeSwitch::refillDeviceMenu(key->modline(i), devices);
-    }
-    for (int i = 0; i < 6; ++i)
-        EditorModeSwitch::refillDeviceMenu(navKey->modline(i), devices);
+    for (Key *key : std::as_const(keys))
+        EditorModeSwitch::refillDeviceMenus(key, devices);
+    EditorModeSwitch::refillDeviceMenus(navKey, devices);
     slotRecallLastSelectedPreset();
 }

@@ -2,10 +2,9 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
-#include "calibration/calibrationlink.h"
 #include "app/mainform.h"
+#include "calibration/calibrationlink.h"
 #include "device/mididevicemanager.h"
-#include "device/zel_encode.h"
 #include "device/zel_ports.h"
 #include "editors/editorwiring.h"
 #include "editors/key.h"

@@ -7,6 +7,7 @@
 #include "basic/presetinterface.h"
 #include "basic/sendbuttonstyles.h"
 #include "basic/sysexcomposer.h"
+#include "device/controllerprotocol.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
 #include "device/fwupdate.h"
@@ -115,7 +116,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ports, &ZEL_Ports::signalClearPortMaps, this, &MainWindow::slotClearMIDIThruDropdown);
 
     m_deviceManager =
-        std::make_unique<MidiDeviceManager>(this, 11, QStringLiteral("Trevalon"), ports);
+        std::make_unique<MidiDeviceManager>(this, ControllerProtocol::pidTrevalon2, QStringLiteral("Trevalon"), ports);
     deviceManager = m_deviceManager.get();
 
     const QString bootloaderFile = QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");

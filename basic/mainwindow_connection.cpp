@@ -159,7 +159,7 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
         deviceManager->slotSetExpectedFW(QByteArray(appFirmwareVersion));
         troubleshootWindow->slotDetected();
         showIndicator(Indicator::Detected);
-        if (deviceManager->bootloaderInstallStep() == 1 && name != QLatin1String(bootloaderPort))
+        if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && name != QLatin1String(bootloaderPort))
             return;
         if (deviceManager->firmwareUpdateState() == MidiDeviceManager::FwWaitReboot && name == QLatin1String(controlSurface))
             deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwComplete);
@@ -199,7 +199,7 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
     }
 
     if (event == ZEL_Ports::Changed) {
-        if (deviceManager->bootloaderInstallStep() == 1 && name != QLatin1String(bootloaderPort))
+        if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && name != QLatin1String(bootloaderPort))
             return;
         if (isControllerPort(name))
             openControllerPort(name, input, index);

@@ -35,6 +35,14 @@ void refillDeviceMenu(Row *row, const QMap<QString, int> &devices)
     row->slotConnectElements();
 }
 
+// Every row's output-device menu of a key or of the nav pad refilled with the devices of the mode.
+template<typename Editor>
+void refillDeviceMenus(Editor *editor, const QMap<QString, int> &devices)
+{
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)
+        refillDeviceMenu(editor->modline(i), devices);
+}
+
 // A key takes the mode and its display-mode list, then each of its rows the mode's lists.
 inline void switchKey(Key *key, const QString &mode, const QStringList &displayModes,
                       const QStringList &sources, const QStringList &destinations,
