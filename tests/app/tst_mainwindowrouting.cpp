@@ -92,8 +92,7 @@ private slots:
 
 private:
     // Waits until everything the window sent the controller so far has arrived; the CV requests
-    // the controller has seen by then. (The controller's MIDI library hands a SysEx message over
-    // only once an event ends one: LED control changes that ended the last chunk hold it back.)
+    // the controller has seen by then.
     int controllerSettled();
 
     std::unique_ptr<AppTest::FreshHome> m_home;
@@ -182,11 +181,7 @@ void tst_MainWindowRouting::init()
 
 int tst_MainWindowRouting::controllerSettled()
 {
-    const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
-    const int before = int(m_sim->received().size());
-    m_window->deviceManager->slotSendSysExBA(marker);
-    if (!QTest::qWaitFor([&] { return m_sim->received().indexOf(marker, before) >= 0; }, 5000))
-        qWarning() << "the controller did not receive everything sent";
+    AppTest::controllerSettled(m_window->deviceManager, *m_sim, 5000);
     return m_sim->cvRequestsSeen();
 }
 
