@@ -10,6 +10,7 @@
 #include "library/presetinterface.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
+#include "tools/simcontroller/simcontroller.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -90,6 +91,46 @@ QAction *menuItem(QMenu *menu, const QString &text)
 QAction *menuItem(MainWindow *window, const QString &menuTitle, const QString &text)
 {
     return menuItem(menu(window, menuTitle), text);
+}
+
+int controllerSettled(MidiDeviceManager *device, const SimController &sim, int timeoutMs)
+{
+    const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
+    const int before = int(sim.received().size());
+    device->slotSendSysExBA(marker);
+    int at = -1;
+    if (!QTest::qWaitFor([&] { return (at = int(sim.received().indexOf(marker, before))) >= 0; }, timeoutMs)) {
+        qWarning() << "the controller did not receive everything sent";
+        return int(sim.received().size());
+    }
+    return at + int(marker.size());
+}
+
+SharedWindow::SharedWindow() = default;
+
+SharedWindow::~SharedWindow()
+{
+    reset();
+}
+
+MainWindow *SharedWindow::get()
+{
+    if (!m_window) {
+        m_home = std::make_unique<FreshHome>();
+        ModalCloser closer;
+        QStringList connectWarnings;
+        m_window = buildWindow(&connectWarnings);
+        if (!connectWarnings.isEmpty())
+            qWarning() << "failed connections:" << connectWarnings;
+    }
+    m_home->activate();
+    return m_window.get();
+}
+
+void SharedWindow::reset()
+{
+    m_window.reset();
+    m_home.reset();
 }
 
 SharePort::SharePort() = default;

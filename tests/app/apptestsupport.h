@@ -7,11 +7,13 @@
 #include <memory>
 
 class MainWindow;
+class MidiDeviceManager;
 class MidiInPort;
 class MidiOutPort;
 class QAction;
 class QMenu;
 class QSettings;
+class SimController;
 
 namespace AppTest {
 
@@ -47,6 +49,33 @@ QMenu *menu(MainWindow *window, const QString &title);
 // The item with this text in the menu or its submenus, or nullptr.
 QAction *menuItem(QMenu *menu, const QString &text);
 QAction *menuItem(MainWindow *window, const QString &menuTitle, const QString &text);
+
+// One window kept across the tests of a program that need no window of their own, built in a
+// home of its own the first time it is asked for (dialogs closed as they come; failed
+// connections logged). Tests in between make homes of their own and leave the environment
+// pointing at them: every get() points it back at the shared window's home.
+class SharedWindow
+{
+public:
+    SharedWindow();
+    ~SharedWindow();
+
+    MainWindow *get();
+    // The window goes, then its home; for cleanupTestCase.
+    void reset();
+
+private:
+    std::unique_ptr<FreshHome> m_home;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+// Sends the controller a message of no meaning behind everything `device` has queued and waits
+// up to `timeoutMs` until it arrives: once it has, so has all that went before it. Waiting for
+// the stream to stand still is not enough: the controller's MIDI library hands bytes over only
+// when an event ends a SysEx message, so control changes (hosted mode's LEDs) at the end of a
+// chunk keep the SysEx before them back until the next message arrives. The position in the
+// controller's main stream just after the message (its end, with a warning, on a time-out).
+int controllerSettled(MidiDeviceManager *device, const SimController &sim, int timeoutMs);
 
 // A client that offers the "Trevalon Share" port in both directions while it lives, as a
 // virtual-port driver would.

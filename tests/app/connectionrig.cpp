@@ -6,6 +6,7 @@
 #include "device/troubleshoot.h"
 #include "foundation/clock.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/testenv.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -62,14 +63,14 @@ void ConnectionRig::buildWindow()
             [this](QString text) { consoleTexts << text; });
 }
 
-void ConnectionRig::startEditor(bool manualPolls)
+bool ConnectionRig::startEditor()
 {
     closer = std::make_unique<ModalCloser>();
     buildWindow();
     MidiDeviceManager *dm = device();
-    if (manualPolls)
-        dm->slotStopPolling(QStringLiteral("test"));
-    QTRY_VERIFY_WITH_TIMEOUT(dm->isInputOpen() && dm->isOutputOpen() && dm->pollingStatus(), 10000);
+    dm->slotStopPolling(QStringLiteral("test"));
+    return QTest::qWaitFor([dm] { return dm->isInputOpen() && dm->isOutputOpen() && dm->pollingStatus(); },
+                           10000);
 }
 
 void ConnectionRig::tick()
@@ -113,4 +114,20 @@ QPushButton *ConnectionRig::button(const char *name) const
 MidiDeviceManager *ConnectionRig::device() const
 {
     return window->deviceManager;
+}
+
+void ConnectionRigTest::initTestCase()
+{
+    QString why;
+    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
+}
+
+void ConnectionRigTest::init()
+{
+    m_rig = std::make_unique<ConnectionRig>();
+}
+
+void ConnectionRigTest::cleanup()
+{
+    m_rig.reset();
 }

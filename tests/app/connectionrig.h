@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/applauncher.h"
-#include "tests/support/manualclock.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/manualclock.h"
 #include "tools/simcontroller/simcontroller.h"
@@ -55,9 +54,10 @@ public:
 
     bool startSimulator(SimController::Mode mode, std::array<unsigned char, 3> firmware,
                         unsigned char pid = 11);
-    // Builds the window (message boxes closed as they come) and waits until the controller's
-    // ports are open; with `manualPolls` the test ticks the version poll itself.
-    void startEditor(bool manualPolls);
+    // Builds the window (message boxes closed as they come), stops its version poll (the test
+    // ticks it itself) and waits until the controller's ports are open; false if they do not
+    // open within 10 s.
+    bool startEditor();
     // Builds the window only; the test answers the boxes itself.
     void buildWindow();
     // One poll tick a (virtual) second after the last, then a moment of real time for MIDI.
@@ -79,4 +79,19 @@ public:
     // Each firmware report of the controller's manager (true: a match) and each console text.
     QList<bool> detected;
     QStringList consoleTexts;
+};
+
+// The base of the connection and firmware test programs: they need the MIDI bench, and each test
+// gets a rig of its own. Qt Test finds these slots through the derived program's meta-object.
+class ConnectionRigTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+protected:
+    std::unique_ptr<ConnectionRig> m_rig;
 };

@@ -3,58 +3,25 @@
 // or Cancel; a controller that stays silent through an update, which fails without a relaunch.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
-#include "app/panelforms.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
-#include "device/troubleshoot.h"
-#include "image/compiler/commandpackets.h"
-#include "image/sysexcomposer.h"
 #include "tests/app/connectionrig.h"
-#include "tests/image/compilertestsupport.h"
-#include "tests/support/modalcloser.h"
-#include "tests/support/testenv.h"
-#include "tools/simcontroller/zelmessage.h"
 
-#include <QAction>
-#include <QFile>
-#include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
-class tst_MainWindowBootloader : public QObject
+class tst_MainWindowBootloader : public ConnectionRigTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void bootloaderAnswered_data();
     void bootloaderAnswered();
     void silentControllerFails();
 
-private:
-    std::unique_ptr<ConnectionRig> m_rig;
 };
-
-void tst_MainWindowBootloader::initTestCase()
-{
-    QString why;
-    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
-}
-
-void tst_MainWindowBootloader::init()
-{
-    m_rig = std::make_unique<ConnectionRig>();
-}
-
-void tst_MainWindowBootloader::cleanup()
-{
-    m_rig.reset();
-}
 
 void tst_MainWindowBootloader::bootloaderAnswered_data()
 {
@@ -107,7 +74,7 @@ void tst_MainWindowBootloader::silentControllerFails()
 {
     QVERIFY(m_rig->startSimulator(SimController::Mode::Application, {1, 0, 4}));
     m_rig->sim->setFollowCommands(false);
-    m_rig->startEditor(true);
+    QVERIFY(m_rig->startEditor());
     QVERIFY(m_rig->tickUntil([this] { return !m_rig->detected.isEmpty(); }));
     m_rig->sim->setAnswerIdentity(false);
     QTest::mouseClick(m_rig->button("butt_ok"), Qt::LeftButton);

@@ -4,22 +4,16 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
-#include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
-#include "device/troubleshoot.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
 #include "tests/app/connectionrig.h"
 #include "tests/image/compilertestsupport.h"
 #include "tests/support/modalcloser.h"
-#include "tests/support/testenv.h"
 #include "tools/simcontroller/zelmessage.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLabel>
-#include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -37,53 +31,33 @@ const QString lostPortStyle = QStringLiteral("font: 8pt \"Futura-Normal\";color:
 
 } // namespace
 
-class tst_MainWindowConnection : public QObject
+class tst_MainWindowConnection : public ConnectionRigTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void connectAndUnplug_data();
     void connectAndUnplug();
 
 private:
-    // Records each new indicator state while the event loop runs.
+    // Records each new indicator state of the rig's window while the event loop runs.
     void watchIndicator();
 
-    std::unique_ptr<ConnectionRig> m_rig;
     QStringList m_indicator;
-    QTimer m_indicatorWatch;
 };
-
-void tst_MainWindowConnection::initTestCase()
-{
-    QString why;
-    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
-    connect(&m_indicatorWatch, &QTimer::timeout, this, [this] {
-        const QString state = m_rig->window->ui->connectedLabel->text() + QLatin1Char('|')
-                              + m_rig->window->ui->connectedLabel->styleSheet();
-        if (m_indicator.isEmpty() || m_indicator.last() != state)
-            m_indicator << state;
-    });
-}
-
-void tst_MainWindowConnection::init()
-{
-    m_rig = std::make_unique<ConnectionRig>();
-    m_indicator.clear();
-}
-
-void tst_MainWindowConnection::cleanup()
-{
-    m_indicatorWatch.stop();
-    m_rig.reset();
-}
 
 void tst_MainWindowConnection::watchIndicator()
 {
-    m_indicatorWatch.start(2);
+    m_indicator.clear();
+    QPushButton *label = m_rig->window->ui->connectedLabel;
+    // The window's own: it stops when the rig takes the window down.
+    auto *watch = new QTimer(m_rig->window.get());
+    connect(watch, &QTimer::timeout, this, [this, label] {
+        const QString state = label->text() + QLatin1Char('|') + label->styleSheet();
+        if (m_indicator.isEmpty() || m_indicator.last() != state)
+            m_indicator << state;
+    });
+    watch->start(2);
 }
 
 void tst_MainWindowConnection::connectAndUnplug_data()

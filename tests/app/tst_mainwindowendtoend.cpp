@@ -29,26 +29,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
 
 namespace {
-
-QAction *hardwareItem(MainWindow *w, const QString &text)
-{
-    for (QAction *menu : w->mainMenuBar->actions()) {
-        if (menu->text() != QLatin1String("Hardware"))
-            continue;
-        for (QAction *action : menu->menu()->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-    }
-    return nullptr;
-}
 
 template<std::size_t N>
 QByteArray bytesOf(const std::array<unsigned char, N> &packet)
@@ -203,7 +188,7 @@ void tst_MainWindowEndToEnd::cvOutputsCalibratedFromTheMenu()
     MainWindow *w = m_window.get();
     const int from = int(received().size());
     const int requestsBefore = m_sim->cvRequestsSeen();
-    QAction *calibrate = hardwareItem(w, QStringLiteral("Calibrate CV Outs"));
+    QAction *calibrate = AppTest::menuItem(w, "Hardware", "Calibrate CV Outs");
     QVERIFY(calibrate);
     calibrate->trigger();
     QVERIFY(w->cvCalOverlay->isVisible());
@@ -232,7 +217,7 @@ void tst_MainWindowEndToEnd::pedalCalibratedFromTheMenu()
     pedalCal *pedal = w->pedalCalDialog;
     m_clock.advance(1000);
     const int from = int(received().size());
-    QAction *calibrate = hardwareItem(w, QStringLiteral("Calibrate Expression Pedal"));
+    QAction *calibrate = AppTest::menuItem(w, "Hardware", "Calibrate Expression Pedal");
     QVERIFY(calibrate);
     calibrate->trigger();
     QVERIFY(w->pedalCalOverlay->isVisible());

@@ -42,28 +42,13 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // One window for the rows of a table, built in a home of its own.
-    MainWindow *sharedWindow();
-
-    std::unique_ptr<FreshHome> m_sharedHome;
-    std::unique_ptr<MainWindow> m_sharedWindow;
+    // One window for the rows of a table.
+    AppTest::SharedWindow m_shared;
 };
-
-MainWindow *tst_MainWindowInteraction::sharedWindow()
-{
-    if (!m_sharedWindow) {
-        m_sharedHome = std::make_unique<FreshHome>();
-        m_sharedWindow = AppTest::buildWindow();
-    }
-    // Tests between two uses of the shared window make homes of their own.
-    m_sharedHome->activate();
-    return m_sharedWindow.get();
-}
 
 void tst_MainWindowInteraction::cleanupTestCase()
 {
-    m_sharedWindow.reset();
-    m_sharedHome.reset();
+    m_shared.reset();
 }
 
 void tst_MainWindowInteraction::focusLeavesEditFields_data()
@@ -87,7 +72,7 @@ void tst_MainWindowInteraction::focusLeavesEditFields()
     QFETCH(int, key);
     QFETCH(bool, moves);
     ModalCloser closer;
-    MainWindow *window = sharedWindow();
+    MainWindow *window = m_shared.get();
     window->ui->displayName->setFocus(Qt::OtherFocusReason);
     QCOMPARE(window->focusWidget(), window->ui->displayName);
     if (eventType == QEvent::WindowActivate) {
@@ -183,7 +168,7 @@ void tst_MainWindowInteraction::modeButtonWithoutSharePort()
     QFETCH(QString, button);
     QFETCH(QVariant, storedAddress);
     QFETCH(QList<QUrl>, opened);
-    MainWindow *window = sharedWindow();
+    MainWindow *window = m_shared.get();
     if (storedAddress.isValid())
         window->settingsStore->setValue("loopMidiDownloadAddress", storedAddress);
     else

@@ -45,26 +45,12 @@ private slots:
 private:
     // One window for the tests that need no window of their own: the items at start are read
     // from it first, then the paste items, the program channel and the two addresses use it.
-    MainWindow *sharedWindow();
-
-    std::unique_ptr<FreshHome> m_home;
-    std::unique_ptr<MainWindow> m_window;
+    AppTest::SharedWindow m_shared;
 };
-
-MainWindow *tst_MainWindowMenus::sharedWindow()
-{
-    if (!m_window) {
-        m_home = std::make_unique<FreshHome>();
-        ModalCloser closer;
-        m_window = AppTest::buildWindow();
-    }
-    return m_window.get();
-}
 
 void tst_MainWindowMenus::cleanupTestCase()
 {
-    m_window.reset();
-    m_home.reset();
+    m_shared.reset();
 }
 
 void tst_MainWindowMenus::menusAtStart()
@@ -156,7 +142,7 @@ void tst_MainWindowMenus::itemsAtStart()
     QFETCH(QKeySequence, shortcut);
     QFETCH(bool, enabled);
     QFETCH(bool, checkable);
-    QAction *action = menuItem(sharedWindow(), menuTitle, text);
+    QAction *action = menuItem(m_shared.get(), menuTitle, text);
     QVERIFY(action);
     QCOMPARE(action->objectName(), objectName);
     QCOMPARE(action->shortcut(), shortcut);
@@ -167,7 +153,7 @@ void tst_MainWindowMenus::itemsAtStart()
 void tst_MainWindowMenus::pasteItemsFollowTheClipboards()
 {
     ModalCloser closer;
-    MainWindow *w = sharedWindow();
+    MainWindow *w = m_shared.get();
     QAction *pastePreset = menuItem(w, "Edit ", "Paste Preset");
     QAction *pasteNew = menuItem(w, "Edit ", "Paste Preset to New");
     QAction *pasteKey = menuItem(w, "Edit ", "Paste Key");
@@ -264,7 +250,7 @@ void tst_MainWindowMenus::calibrationItems()
 
 void tst_MainWindowMenus::programChannelReachesTheCvDialog()
 {
-    MainWindow *w = sharedWindow();
+    MainWindow *w = m_shared.get();
     auto *channel = w->settings->settingsWindow()->findChild<QComboBox *>(QStringLiteral("progChgCh"));
     QVERIFY(channel);
     for (const auto &[index, expected] : {std::pair{4, 4}, std::pair{15, 15}, std::pair{16, 15}, std::pair{0, 0}}) {
@@ -275,7 +261,7 @@ void tst_MainWindowMenus::programChannelReachesTheCvDialog()
 
 void tst_MainWindowMenus::manualAndDataFolder()
 {
-    MainWindow *w = sharedWindow();
+    MainWindow *w = m_shared.get();
     QList<QUrl> opened;
     w->openUrl = [&opened](const QUrl &url) { opened << url; };
     menuItem(w, "Help", "Documentation...")->trigger();

@@ -30,6 +30,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 const QString thirtyCharacters = QStringLiteral("A port with thirty characters!");
@@ -92,8 +94,7 @@ private slots:
 
 private:
     // Waits until everything the window sent the controller so far has arrived; the CV requests
-    // the controller has seen by then. (The controller's MIDI library hands a SysEx message over
-    // only once an event ends one: LED control changes that ended the last chunk hold it back.)
+    // the controller has seen by then.
     int controllerSettled();
 
     std::unique_ptr<AppTest::FreshHome> m_home;
@@ -182,13 +183,26 @@ void tst_MainWindowRouting::init()
 
 int tst_MainWindowRouting::controllerSettled()
 {
-    const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
-    const int before = int(m_sim->received().size());
-    m_window->deviceManager->slotSendSysExBA(marker);
-    if (!QTest::qWaitFor([&] { return m_sim->received().indexOf(marker, before) >= 0; }, 5000))
-        qWarning() << "the controller did not receive everything sent";
+    AppTest::controllerSettled(m_window->deviceManager, *m_sim, 5000);
     return m_sim->cvRequestsSeen();
 }
+
+namespace {
+
+// Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
+// miss its first JACK period, and JACK loses a cycle's messages when it misses one.
+bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen)
+{
+    return QTest::qWaitFor(
+        [&] {
+            send();
+            QTest::qWait(50);
+            return seen();
+        },
+        5000);
+}
+
+} // namespace
 
 void tst_MainWindowRouting::routingOrder()
 {
@@ -336,17 +350,13 @@ void tst_MainWindowRouting::programChange()
     const int expected = preset < 0 ? -1 : selector->findText(names.at(preset));
     QCOMPARE(w->shareProgramChangeTarget(uchar(program), uchar(channel)), expected);
 
-    // The same change from another program on the share port reaches the handler (sent again
-    // until it is seen: a fresh connection may miss its first JACK period).
+    // The same change from another program on the share port reaches the handler.
     LogCapture log;
     const unsigned char message[2] = {uchar(0xC0 | channel), uchar(program)};
     QString error;
     const QString seen = QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program);
-    QVERIFY(QTest::qWaitFor([&] {
-        m_shareWriter->sendMessage(message, 2, &error);
-        QTest::qWait(50);
-        return log.contains(seen);
-    }, 5000));
+    QVERIFY(resendUntilSeen([&] { m_shareWriter->sendMessage(message, 2, &error); },
+                            [&] { return log.contains(seen); }));
 }
 
 void tst_MainWindowRouting::auxHandOver()
@@ -548,16 +558,10 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
     QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
              QStringLiteral("P"));
-    // Sent again until it is seen: JACK loses a cycle's messages when it misses one.
     const auto passesThru = [this](const QByteArray &message) {
         m_p.capture.clear();
-        return QTest::qWaitFor(
-            [&] {
-            m_sim->send(message);
-            QTest::qWait(50);
-            return m_p.capture.stream().startsWith(message);
-            },
-            5000);
+        return resendUntilSeen([&] { m_sim->send(message); },
+                               [&] { return m_p.capture.stream().startsWith(message); });
     };
     QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
 
@@ -629,22 +633,11 @@ void tst_MainWindowRouting::otherPortsMove()
     QVERIFY(!w->deviceManager->pollingStatus());
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
 
-    // Each sent again until it is seen: JACK loses a cycle's messages when it misses one.
     m_sim->clearReceived();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-        w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0);
-        QTest::qWait(50);
-        return m_sim->received().contains(QByteArray::fromHex("b00506"));
-        },
-        5000));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-        m_p.send(QByteArray::fromHex("b00942"));
-        QTest::qWait(50);
-        return !delivered.isEmpty();
-        },
-        5000));
+    QVERIFY(resendUntilSeen([&] { w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0); },
+                            [&] { return m_sim->received().contains(QByteArray::fromHex("b00506")); }));
+    QVERIFY(resendUntilSeen([&] { m_p.send(QByteArray::fromHex("b00942")); },
+                            [&] { return !delivered.isEmpty(); }));
     QCOMPARE(delivered.last().at(0).toInt(), 0x42);
     QCOMPARE(controllerSettled(), cvRequests);
     s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));

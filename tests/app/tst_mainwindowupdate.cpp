@@ -4,63 +4,30 @@
 // completed.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
-#include "app/panelforms.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
-#include "device/troubleshoot.h"
-#include "image/compiler/commandpackets.h"
-#include "image/sysexcomposer.h"
 #include "tests/app/connectionrig.h"
-#include "tests/image/compilertestsupport.h"
 #include "tests/support/modalcloser.h"
-#include "tests/support/testenv.h"
-#include "tools/simcontroller/zelmessage.h"
 
-#include <QAction>
 #include <QFile>
-#include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
-#include <QTextEdit>
 
-class tst_MainWindowUpdate : public QObject
+class tst_MainWindowUpdate : public ConnectionRigTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void outdatedFirmwareUpdated();
     void bootloaderInstalledOnOldFirmware();
 
-private:
-    std::unique_ptr<ConnectionRig> m_rig;
 };
-
-void tst_MainWindowUpdate::initTestCase()
-{
-    QString why;
-    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
-}
-
-void tst_MainWindowUpdate::init()
-{
-    m_rig = std::make_unique<ConnectionRig>();
-}
-
-void tst_MainWindowUpdate::cleanup()
-{
-    m_rig.reset();
-}
 
 void tst_MainWindowUpdate::outdatedFirmwareUpdated()
 {
     QVERIFY(m_rig->startSimulator(SimController::Mode::Application, {1, 0, 4}));
-    m_rig->startEditor(true);
+    QVERIFY(m_rig->startEditor());
     QVERIFY(m_rig->tickUntil([this] { return !m_rig->detected.isEmpty(); }));
     QCOMPARE(m_rig->detected, QList<bool>({false}));
     fwUpdate *window = m_rig->window->fwUpdateWindow;
@@ -117,7 +84,7 @@ void tst_MainWindowUpdate::outdatedFirmwareUpdated()
 void tst_MainWindowUpdate::bootloaderInstalledOnOldFirmware()
 {
     QVERIFY(m_rig->startSimulator(SimController::Mode::OldFirmware, {0, 2, 3}));
-    m_rig->startEditor(true);
+    QVERIFY(m_rig->startEditor());
     MidiDeviceManager *dm = m_rig->device();
     QCOMPARE(dm->deviceName(), QStringLiteral("TVCOM"));
     QVERIFY(m_rig->tickUntil([this] { return !m_rig->detected.isEmpty(); }));

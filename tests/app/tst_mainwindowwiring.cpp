@@ -106,29 +106,13 @@ private slots:
     void cleanupTestCase();
 
 private:
-    MainWindow *sharedWindow();
-
-    std::unique_ptr<AppTest::FreshHome> m_home;
-    std::unique_ptr<MainWindow> m_window;
+    // One window for the tests that need no window of their own.
+    AppTest::SharedWindow m_shared;
 };
-
-MainWindow *tst_MainWindowWiring::sharedWindow()
-{
-    if (!m_window) {
-        m_home = std::make_unique<AppTest::FreshHome>();
-        ModalCloser closer;
-        QStringList connectWarnings;
-        m_window = AppTest::buildWindow(&connectWarnings);
-        if (!connectWarnings.isEmpty())
-            qWarning() << "failed connections:" << connectWarnings;
-    }
-    return m_window.get();
-}
 
 void tst_MainWindowWiring::cleanupTestCase()
 {
-    m_window.reset();
-    m_home.reset();
+    m_shared.reset();
 }
 
 void tst_MainWindowWiring::receiverCounts_data()
@@ -161,7 +145,7 @@ void tst_MainWindowWiring::receiverCounts()
     QFETCH(QString, sender);
     QFETCH(QByteArray, signal);
     QFETCH(int, count);
-    MainWindow *w = sharedWindow();
+    MainWindow *w = m_shared.get();
     const QMap<QString, const QObject *> senders{
         {QStringLiteral("window"), w},
         {QStringLiteral("presets"), w->presets},
@@ -177,7 +161,7 @@ void tst_MainWindowWiring::receiverCounts()
 
 void tst_MainWindowWiring::inputsReachKeyCookersThenNavCooker()
 {
-    MainWindow *w = sharedWindow();
+    MainWindow *w = m_shared.get();
     for (int row = 0; row < 8; ++row) {
         const QString letter = QString(QLatin1Char(char('A' + row)));
         TransformOrder seen(*w, QStringLiteral("MIDI ") + letter);
@@ -305,7 +289,7 @@ void tst_MainWindowWiring::pedalSaveGoesThroughTheSettings()
 
 void tst_MainWindowWiring::controllerDataReachesTheCalibrationDialogs()
 {
-    MainWindow *w = sharedWindow();
+    MainWindow *w = m_shared.get();
     // NRPN 86 carries the live pedal value; any other number and the channel are ignored.
     w->pedalCalDialog->slotLoadJSONCalibrationValues({{QStringLiteral("pedal_calibration_min"), 30},
                                                       {QStringLiteral("pedal_calibration_max"), 220},

@@ -7,17 +7,16 @@
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
 #include "foundation/clock.h"
-#include "tests/support/manualclock.h"
 #include "image/sysexcomposer.h"
 #include "library/presetinterface.h"
 #include "settings/setlist.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
-#include "tests/support/manualclock.h"
 #include "tests/image/compilertestsupport.h"
 #include "tests/image/composertestsupport.h"
 #include "tests/image/presetfixtures.h"
 #include "tests/library/libraryfixture.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
@@ -148,20 +147,7 @@ QList<QByteArray> tst_PresetEndToEnd::messagesSince(int from, int count)
 
 int tst_PresetEndToEnd::settled()
 {
-    // A message of no meaning to the controller, sent behind everything queued so far: once it
-    // has arrived, so has all that went before it. Waiting for the stream to stand still is not
-    // enough: the controller's MIDI library hands bytes over only when an event ends a SysEx
-    // message, so control changes (hosted mode's LEDs) at the end of a chunk keep the SysEx
-    // before them back until the next message arrives.
-    const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
-    const int before = int(received().size());
-    m_window->deviceManager->slotSendSysExBA(marker);
-    int at = -1;
-    if (!QTest::qWaitFor([&] { return (at = int(received().indexOf(marker, before))) >= 0; }, 10000)) {
-        qWarning() << "the controller did not receive everything sent";
-        return int(received().size());
-    }
-    return at + int(marker.size());
+    return AppTest::controllerSettled(m_window->deviceManager, *m_sim, 10000);
 }
 
 void tst_PresetEndToEnd::chooseSetlist(const QStringList &names)

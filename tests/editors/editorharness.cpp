@@ -1,6 +1,5 @@
 #include "editorharness.h"
 
-#include "modlinetestrig.h"
 #include "editors/editormodeswitch.h"
 #include "editors/editorwiring.h"
 #include "editors/modline.h"
@@ -121,10 +120,10 @@ void EditorHarness::setMode(const QString &mode)
                  {QStringLiteral("Trevalon CV Out"), 2}};
     for (Key *key : m_keys) {
         for (int i = 0; i < 6; ++i)
-            refillPorts(key->modline(i), ports);
+            EditorModeSwitch::refillDeviceMenu(key->modline(i), ports);
     }
     for (int i = 0; m_nav && i < 6; ++i)
-        refillPorts(m_nav->modline(i), ports);
+        EditorModeSwitch::refillDeviceMenu(m_nav->modline(i), ports);
 }
 
 void EditorHarness::feedKey(int index, int s0, int s1, int s2, int s3)

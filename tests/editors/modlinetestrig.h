@@ -78,13 +78,6 @@ void switchRowMode(Row *row, const QString &mode, const QStringList &sources, co
                                 tables);
 }
 
-// The main window's refill of a row's port menu, with the row's links off.
-template<typename Row>
-void refillPorts(Row *row, const QMap<QString, int> &ports)
-{
-    EditorModeSwitch::refillDeviceMenu(row, ports);
-}
-
 // Edits one widget of a row the way its user would change it: a menu text, a number, a radio
 // button's state, or text typed into a line.
 inline void editWidget(QWidget *w, const QVariant &input)
@@ -138,7 +131,7 @@ struct ModlineRig
     }
 
     // Refills the port menu the way the main window does, with the row's links off.
-    void setPorts(const QMap<QString, int> &ports) { refillPorts(row, ports); }
+    void setPorts(const QMap<QString, int> &ports) { EditorModeSwitch::refillDeviceMenu(row, ports); }
 
     static QStringList sourceList(ModlineVocabulary::Mode m);
     static QStringList tableList(ModlineVocabulary::Mode m);

@@ -5,6 +5,7 @@
 #include "tests/support/logcapture.h"
 
 #include "engine/cookermath.h"
+#include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
 
@@ -291,22 +292,14 @@ void tst_SettingsCycle::keyRowsReachTheirCookers()
 
     // The ten key cookers and the nav cooker, wired as the main window wires them.
     std::vector<std::unique_ptr<DataCooker>> cookers;
+    QList<DataCooker *> keyCookers;
     for (int index = 0; index < 10; ++index) {
         cookers.push_back(std::make_unique<DataCooker>(index));
-        DataCooker *c = cookers.back().get();
-        connect(settings, &Settings::signalSetGlobalGain, c, &DataCooker::slotSetGlobalGain);
-        connect(settings, &Settings::signalSetSensorResponse, c, &DataCooker::slotSetSensorResponse);
-        connect(settings, &Settings::signalSetKeySafetyMode, c, &DataCooker::slotSetKeySafetyMode);
-        connect(settings, &Settings::signalSetKeyOnThresh, c, &DataCooker::slotSetOnThresh);
-        connect(settings, &Settings::signalSetKeyOffThresh, c, &DataCooker::slotSetOffThresh);
-        connect(settings, &Settings::signalSetKeyXAccel, c, &DataCooker::slotSetXAccel);
-        connect(settings, &Settings::signalSetKeyXDeadZone, c, &DataCooker::slotSetXDeadZone);
-        connect(settings, &Settings::signalSetKeyYAccel, c, &DataCooker::slotSetYAccel);
-        connect(settings, &Settings::signalSetKeyYDeadZone, c, &DataCooker::slotSetYDeadZone);
+        keyCookers << cookers.back().get();
     }
     NavDataCooker nav;
-    connect(settings, &Settings::signalSetGlobalGain, &nav, &NavDataCooker::slotSetGlobalGain);
-    connect(settings, &Settings::signalSetNavYIncAccel, &nav, &NavDataCooker::slotSetYAccel);
+    CookerWiring::keySettingsToCookers(settings, keyCookers);
+    CookerWiring::navSettingsToCooker(settings, &nav);
     QSignalSpy westOn(settings, &Settings::signalSetNavWestOnThresh);
     QSignalSpy westOff(settings, &Settings::signalSetNavWestOffThresh);
     QSignalSpy northOn(settings, &Settings::signalSetNavNorthOnThresh);
