@@ -20,40 +20,39 @@
 // pressure is then a different value at every step (key value - 1), and a modline sends every
 // value that differs from its last. The nav pad's four directions stream below their thresholds,
 // so the preset never changes (East and West would step through the setlist).
+#include "bench/support/jackserver.h"
+#include "bench/support/sensitivekeys.h"
+#include "device/midiport.h"
 #include "engine/alphanummanager.h"
+#include "engine/cookerconstants.h"
+#include "preset/presetkeys.h"
+#include "tests/program/programfiles.h"
 #include "tests/program/programrun.h"
 #include "tools/simcontroller/shareloopback.h"
 #include "tools/simcontroller/simcontroller.h"
-#include "device/midiport.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QProcess>
-#include <QSaveFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int keyCount = 10;
+constexpr int keyCount = PresetKeys::keyCount;
 constexpr int ccPerSecond = 1000;
-// The keys' first sensor controllers (key index 0 to 9), four sensors each; the nav pad's four.
-constexpr std::array<int, keyCount> keyBase{44, 52, 60, 68, 76, 40, 48, 56, 64, 72};
-constexpr std::array<int, 4> navControllers{80, 81, 82, 83};
+// The nav pad's four sensor controllers; each key's four follow its base (key index 0 to 9).
+constexpr std::array<int, 4> navControllers{EngineCooker::navWestControl, EngineCooker::navEastControl,
+                                            EngineCooker::navNorthControl, EngineCooker::navSouthControl};
 // Key index k sends control change 20 + k on channel 1 of the share port.
 constexpr int firstOutputController = 20;
 constexpr int rampLow = 2;
@@ -72,43 +71,31 @@ QString prefixOf(int key)
     return QStringLiteral("K%1").arg((key + 1) % keyCount);
 }
 
-QJsonObject readJson(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
-bool writeJson(const QString &path, const QJsonObject &object)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) >= 0 && file.commit();
-}
-
 // The soak's preset: the first hosted preset, each key's first modline on "Pressure Live" to its
 // own control change, display-linked, its green LED lit by it; every other modline off.
 QJsonObject soakPresets(const QJsonObject &builtIn)
 {
-    QJsonObject preset = builtIn.value(QStringLiteral("Preset_000")).toObject();
-    for (auto it = preset.begin(); it != preset.end(); ++it) {
-        if (it.key().endsWith(QLatin1String("_enable")) && it.key().contains(QLatin1String("modline")))
-            it.value() = 0;
+    namespace F = PresetField;
+    using namespace PresetKeys;
+    QJsonObject preset = builtIn.value(presetKey(0)).toObject();
+    for (int m = 1; m <= modlinesPerKey; ++m) {
+        for (int key = 1; key <= keyCount; ++key)
+            preset.insert(keyModline(key, m, QLatin1String(F::enable)), 0);
+        preset.insert(navModline(m, QLatin1String(F::enable)), 0);
     }
     for (int key = 0; key < keyCount; ++key) {
-        const QString row = QStringLiteral("key%1_modline1_").arg(key + 1);
-        const QList<std::pair<const char *, QJsonValue>> fields{
-            {"enable", 1}, {"source", "Pressure Live"}, {"gain", 1}, {"offset", 0}, {"table", "Linear"},
-            {"min", 0}, {"max", 127}, {"slew", 0}, {"delay", 0}, {"destination", "CC"},
-            {"cc", firstOutputController + key}, {"channel", 1}, {"device", "Trevalon Share"},
-            {"displaylinked", 1}, {"ledgreen", "True"}, {"ledred", "None"}};
-        for (const auto &field : fields)
-            preset.insert(row + QLatin1String(field.first), field.second);
-        preset.insert(QStringLiteral("%1_key_displaymode").arg(key + 1), QStringLiteral("Immed Param"));
-        preset.insert(QStringLiteral("%1_key_prefix").arg(key + 1), prefixOf(key));
+        ProgramSession::setModline(preset, keyModlinePrefix(key + 1, 1),
+                                   {{F::enable, 1}, {F::source, "Pressure Live"}, {F::gain, 1}, {F::offset, 0},
+                                    {F::table, "Linear"}, {F::min, 0}, {F::max, 127}, {F::slew, 0}, {F::delay, 0},
+                                    {F::destination, "CC"}, {F::cc, firstOutputController + key}, {F::channel, 1},
+                                    {F::device, PresetDevice::share}, {F::displayLinked, 1}, {F::ledGreen, "True"},
+                                    {F::ledRed, "None"}});
+        preset.insert(keyField(key + 1, QLatin1String(F::displayMode)), QStringLiteral("Immed Param"));
+        preset.insert(keyField(key + 1, QLatin1String(F::prefix)), prefixOf(key));
     }
-    preset.insert(QStringLiteral("preset_name"), QStringLiteral("Soak"));
-    preset.insert(QStringLiteral("preset_displayname"), QStringLiteral("SOAK"));
-    return QJsonObject{{QStringLiteral("Preset_000"), preset}};
+    preset.insert(QLatin1String(presetName), QStringLiteral("Soak"));
+    preset.insert(QLatin1String(presetDisplayName), QStringLiteral("SOAK"));
+    return QJsonObject{{presetKey(0), preset}};
 }
 
 // Settings for a stream in which every key may be down at once: multiple-key mode, on and off
@@ -116,14 +103,7 @@ QJsonObject soakPresets(const QJsonObject &builtIn)
 QJsonObject soakSettings(const QJsonObject &builtIn)
 {
     QJsonObject global = builtIn.value(QStringLiteral("Global")).toObject();
-    global.insert(QStringLiteral("multiplekeymode"), 1);
-    global.insert(QStringLiteral("keylockoutmode"), 0);
-    global.insert(QStringLiteral("adjacentkeymode"), 0);
-    global.insert(QStringLiteral("sensorresponse_checkbox"), 0);
-    for (int row = 1; row <= keyCount; ++row) {
-        global.insert(QStringLiteral("key%1_settings_onthresh").arg(row), 1);
-        global.insert(QStringLiteral("key%1_settings_offthresh").arg(row), 1);
-    }
+    applySensitiveKeys(global);
     return QJsonObject{{QStringLiteral("Global"), global}};
 }
 
@@ -134,17 +114,14 @@ struct ShareCount
     QMutex mutex;
     std::array<qint64, keyCount> count{};
     std::array<int, keyCount> last{};
-    qint64 other = 0;
 
     static void callback(double, std::vector<unsigned char> *message, void *user)
     {
         auto *self = static_cast<ShareCount *>(user);
         QMutexLocker lock(&self->mutex);
         const int key = message->size() == 3 && (*message)[0] == 0xB0 ? int((*message)[1]) - firstOutputController : -1;
-        if (key < 0 || key >= keyCount) {
-            ++self->other;
+        if (key < 0 || key >= keyCount)
             return;
-        }
         ++self->count[std::size_t(key)];
         self->last[std::size_t(key)] = (*message)[2];
     }
@@ -152,7 +129,6 @@ struct ShareCount
     {
         QMutexLocker lock(&mutex);
         count.fill(0);
-        other = 0;
     }
 };
 
@@ -217,55 +193,6 @@ struct ControllerFace
     }
 };
 
-// The private JACK server of this run: synchronous, dummy backend, 128 frames; stopped by its
-// process id. XRuns are counted from its log.
-class JackServer
-{
-public:
-    bool start(const QString &name, const QString &log)
-    {
-        m_log = log;
-        qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
-        qputenv("JACK_NO_START_SERVER", "1");
-        qputenv("TREVALON_MIDI_API", "jack");
-        m_process.setStandardOutputFile(log);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("jackd"), {QStringLiteral("-n"), name, QStringLiteral("-r"), QStringLiteral("-S"),
-                                                  QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                                                  QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("128")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            QProcess lsp;
-            lsp.setStandardOutputFile(QProcess::nullDevice());
-            lsp.setStandardErrorFile(QProcess::nullDevice());
-            lsp.start(QStringLiteral("jack_lsp"), {});
-            if (lsp.waitForFinished(5000) && lsp.exitStatus() == QProcess::NormalExit && lsp.exitCode() == 0)
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
-    }
-    ~JackServer()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    int xruns() const
-    {
-        QFile file(m_log);
-        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("XRun")) : -1;
-    }
-
-private:
-    QProcess m_process;
-    QString m_log;
-};
-
 qint64 residentKiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -303,12 +230,11 @@ int main(int argc, char *argv[])
     }
 
     ProgramHome home;
-    const QByteArray hash = QCryptographicHash::hash(QCoreApplication::applicationDirPath().toUtf8(),
-                                                     QCryptographicHash::Md5).toHex().left(10);
     JackServer jack;
-    if (!jack.start(QStringLiteral("trevalon-soak-%1").arg(QLatin1String(hash)),
-                    QFileInfo(home.logFile()).path() + QStringLiteral("/jackd.log"))) {
-        say(QStringLiteral("the JACK server did not start (Debian package jackd2)"));
+    std::string jackError;
+    if (!jack.start("/proc/self/exe", &jackError,
+                    (QFileInfo(home.logFile()).path() + QStringLiteral("/jackd.log")).toStdString())) {
+        say(QStringLiteral("the JACK server did not start: %1").arg(QString::fromStdString(jackError)));
         return 1;
     }
 
@@ -331,18 +257,13 @@ int main(int argc, char *argv[])
         say(QStringLiteral("cannot read the share loopback: %1").arg(error));
         return 1;
     }
-    const QString presetsSource = QStringLiteral(TREVALON_SOURCE_DIR "/resources/presets/");
+    using namespace ProgramSession;
     const QString data = home.dataFolder(application);
-    if (!writeJson(data + QStringLiteral("/hosted_presets.json"),
-                   soakPresets(readJson(presetsSource + QStringLiteral("hosted_presets.json"))))
-        || !writeJson(data + QStringLiteral("/settings.json"), soakSettings(readJson(presetsSource + QStringLiteral("settings.json"))))) {
+    if (!writeJson(data + QStringLiteral("/hosted_presets.json"), soakPresets(builtInFile(QStringLiteral("hosted_presets.json"))))
+        || !writeJson(data + QStringLiteral("/settings.json"), soakSettings(builtInFile(QStringLiteral("settings.json"))))
+        || !writeStore(home.storeFile(application), {{"previousMode", QStringLiteral("hosted")}})) {
         say(QStringLiteral("cannot write the program's files"));
         return 1;
-    }
-    {
-        QSettings store(home.storeFile(application), QSettings::IniFormat);
-        store.setValue(QStringLiteral("previousMode"), QStringLiteral("hosted"));
-        store.setValue(QStringLiteral("softwareUpdateCheckUrl"), QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
     }
 
     SimController controller;
@@ -396,7 +317,7 @@ int main(int argc, char *argv[])
         s[std::size_t(sensor)] = value;
         if (*std::max_element(s.begin(), s.end()) != before)
             ++expected[std::size_t(key)];
-        const char message[3] = {char(0xB0), char(keyBase[std::size_t(key)] + sensor), char(value)};
+        const char message[3] = {char(0xB0), char(EngineCooker::keyBaseControl[key] + sensor), char(value)};
         controller.send(QByteArray(message, 3));
     };
     qint64 sent = 0;

@@ -2,6 +2,7 @@
 
 #include "app/Mainwindow.h"
 #include "app/appconstants.h"
+#include "bench/support/sensitivekeys.h"
 #include "library/presetinterface.h"
 #include "preset/presetkeys.h"
 #include "settings/settingsconstants.h"
@@ -66,15 +67,7 @@ bool BenchWindow::sensitiveKeys(QString *error)
         *error = QStringLiteral("no settings seed in this build");
         return false;
     }
-    global.insert(QStringLiteral("multiplekeymode"), 1);
-    global.insert(QStringLiteral("keylockoutmode"), 0);
-    global.insert(QStringLiteral("adjacentkeymode"), 0);
-    // "Maximum": in hosted mode the largest sensor is the key's value.
-    global.insert(QStringLiteral("sensorresponse_checkbox"), 1);
-    for (int key = 1; key <= PresetKeys::keyCount; ++key) {
-        global.insert(QStringLiteral("key%1_settings_onthresh").arg(key), 1);
-        global.insert(QStringLiteral("key%1_settings_offthresh").arg(key), 1);
-    }
+    applySensitiveKeys(global);
     file.insert(QStringLiteral("Global"), global);
     QSaveFile out(folder + QLatin1String(SettingsConstants::settingsFile));
     if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(file).toJson()) < 0

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -14,26 +16,40 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The private JACK server of one benchmark or fuzz run: synchronous, on the dummy backend, named
-// after the program's path, started and stopped by process id. The server ends with this
+// The script that gives back the slot of a JACK server that did not end cleanly; its users
+// define it from the source folder.
+#ifndef TREVALON_JACK_RECLAIM
+#error "TREVALON_JACK_RECLAIM must name scripts/jack-reclaim.sh"
+#endif
+
+// The private JACK server of one benchmark, fuzz or soak run: synchronous, on the dummy backend,
+// named after the program's path, started and stopped by process id. The server ends with this
 // process however it ends (a fuzz crash aborts without running destructors), so none is left
 // running. Make it (static) before any MIDI client, so that it stops after the last retired
 // client has gone at exit.
 class JackServer
 {
 public:
+    JackServer() = default;
+    JackServer(const JackServer &) = delete;
+    JackServer &operator=(const JackServer &) = delete;
+    ~JackServer() { stop(); }
+
     // Starts the server and points this process's MIDI clients at it; false, with the reason in
-    // `error`, when it does not answer.
-    bool start(const char *programPath, std::string *error)
+    // `error`, when it does not answer. The server's output goes to `logPath`, or nowhere when it
+    // is empty.
+    bool start(const char *programPath, std::string *error, const std::string &logPath = {})
     {
         char resolved[PATH_MAX];
         const std::string self = realpath(programPath, resolved) ? resolved : programPath;
-        const std::string name = "trevalon-bench-" + std::to_string(std::hash<std::string>()(self) % 1000000000u);
+        m_name = "trevalon-bench-" + std::to_string(std::hash<std::string>()(self) % 1000000000u);
+        m_log = logPath;
         setenv("TREVALON_MIDI_API", "jack", 1);
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
-        const char *const args[] = {"jackd", "-n", name.c_str(), "-r", "-S", "-d", "dummy",
+        const char *const args[] = {"jackd", "-n", m_name.c_str(), "-r", "-S", "-d", "dummy",
                                     "-r", "48000", "-p", "128", nullptr};
+        const char *const output = m_log.empty() ? "/dev/null" : m_log.c_str();
         const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
@@ -41,9 +57,11 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
                 _exit(1);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
+            int out = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0)
+                out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            dup2(out, 1);
+            dup2(out, 2);
             execvp("jackd", const_cast<char *const *>(args));
             _exit(127);
         }
@@ -67,14 +85,53 @@ public:
         return false;
     }
 
-    ~JackServer()
+    // Stops the server: SIGTERM, at most 5 s for it to end, then SIGKILL. A killed server keeps
+    // one of the machine's few server slots: the reclaim script gives it back.
+    void stop()
     {
         if (m_pid <= 0)
             return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+        const pid_t pid = m_pid;
+        m_pid = 0;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) != 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        reclaimSlot();
+    }
+
+    // The XRuns the server logged so far; -1 without a log.
+    int xruns() const
+    {
+        std::ifstream file(m_log);
+        if (m_log.empty() || !file)
+            return -1;
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int count = 0;
+        for (std::size_t at = text.find("XRun"); at != std::string::npos; at = text.find("XRun", at + 4))
+            ++count;
+        return count;
     }
 
 private:
+    void reclaimSlot()
+    {
+        const char *const script = TREVALON_JACK_RECLAIM;
+        const char *const name = m_name.c_str();
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(script, script, name, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+    }
+
     pid_t m_pid = 0;
+    std::string m_name;
+    std::string m_log;
 };

@@ -37,40 +37,6 @@ namespace {
 const QString thirtyCharacters = QStringLiteral("A port with thirty characters!");
 const QString share = QStringLiteral("Trevalon Share");
 
-// One port of the test's own, seen by the window as an output (the test reads what arrives)
-// or as an input (the test sends).
-struct TestPort
-{
-    std::unique_ptr<MidiInPort> reader;
-    std::unique_ptr<MidiOutPort> writer;
-    MidiCapture capture;
-
-    bool open(const QString &name, bool readable, bool writable)
-    {
-        QString error;
-        if (readable) {
-            reader = MidiBackend::system().createIn(QStringLiteral("Test ") + name, &error);
-            if (!reader)
-                return false;
-            reader->setCallback(&MidiCapture::callback, &capture);
-            if (!reader->openVirtualPort(name, &error))
-                return false;
-        }
-        if (writable) {
-            writer = MidiBackend::system().createOut(QStringLiteral("Test ") + name, &error);
-            if (!writer || !writer->openVirtualPort(name, &error))
-                return false;
-        }
-        return true;
-    }
-    bool send(const QByteArray &bytes)
-    {
-        QString error;
-        return writer->sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()),
-                                   &error);
-    }
-};
-
 } // namespace
 
 class tst_MainWindowRouting : public QObject

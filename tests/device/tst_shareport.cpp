@@ -170,7 +170,7 @@ void tst_SharePort::loopbackHandsEverythingBack()
     std::unique_ptr<MidiOutPort> writer = MidiBackend::system().createOut(QStringLiteral("other-writer"), &error);
     QVERIFY2(writer, qPrintable(error));
     QVERIFY2(writer->openPort(unsigned(MidiTestPorts::findOutput(*writer, share)), &error), qPrintable(error));
-    QTest::qWait(20); // the new connection carries MIDI from the server's next graph change on
+    MidiTestPorts::settleNewConnection();
     const QByteArray noteOn = QByteArray::fromHex("913c40");
     QVERIFY2(writer->sendMessage(reinterpret_cast<const unsigned char *>(noteOn.constData()), 3, &error),
              qPrintable(error));

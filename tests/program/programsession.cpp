@@ -1,42 +1,21 @@
 #include "tests/program/programsession.h"
 
 #include "basic/sysexcomposer.h"
+#include "image/compiler/presetimagecompiler.h"
 #include "image/sysexcomposer.h"
+#include "tests/image/composertestsupport.h"
 #include "tests/program/programrun.h"
-#include "tests/support/midicapture.h"
-#include "tests/support/xdesktop.h"
+#include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
+#include "tools/simcontroller/zelmessage.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
-#include <QSaveFile>
-#include <QSettings>
 #include <QtTest>
 
 namespace ProgramSession {
-
-QJsonObject builtInFile(const QString &name)
-{
-    return readJson(QStringLiteral(TREVALON_SOURCE_DIR "/resources/presets/") + name);
-}
-
-void setModline(QJsonObject &preset, const QString &prefix, std::initializer_list<Field> fields)
-{
-    for (const Field &field : fields)
-        preset.insert(prefix + QLatin1String(field.first), QJsonValue::fromVariant(field.second));
-}
-
-void setGlobal(QJsonObject &settings, std::initializer_list<Field> fields)
-{
-    QJsonObject global = settings.value(QStringLiteral("Global")).toObject();
-    for (const Field &field : fields)
-        global.insert(QLatin1String(field.first), QJsonValue::fromVariant(field.second));
-    settings.insert(QStringLiteral("Global"), global);
-}
 
 QJsonObject setlistFile(const QStringList &names)
 {
@@ -57,30 +36,6 @@ QJsonObject allToSharePort(QJsonObject presets)
         preset.value() = fields;
     }
     return presets;
-}
-
-QJsonObject readJson(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
-bool writeJson(const QString &path, const QJsonObject &object)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) >= 0 && file.commit();
-}
-
-bool writeStore(const QString &storeFile, std::initializer_list<std::pair<const char *, QString>> values)
-{
-    QSettings store(storeFile, QSettings::IniFormat);
-    store.setValue(QStringLiteral("softwareUpdateCheckUrl"), QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
-    for (const auto &value : values)
-        store.setValue(QLatin1String(value.first), value.second);
-    store.sync();
-    return store.status() == QSettings::NoError;
 }
 
 namespace {
@@ -105,9 +60,30 @@ qsizetype settled(SimController &controller)
     return quietSize([&controller] { return controller.received().size(); });
 }
 
-void settled(const MidiCapture &capture)
+bool sendClicked(SimController &controller, ProgramWindow &window, QList<QByteArray> *arrived, int count)
 {
-    quietSize([&capture] { return capture.stream().size(); });
+    const qsizetype before = settled(controller);
+    if (!window.clickSend())
+        return false;
+    const auto sent = [&] { return ZelMessage::splitSysEx(controller.received().mid(before)); };
+    const bool enough = QTest::qWaitFor([&] { return sent().size() >= count; }, 10000);
+    *arrived = sent();
+    return enough;
+}
+
+bool closedCleanly(ProgramWindow &window, ProgramRun &program, QString *why)
+{
+    if (!window.close())
+        *why = QStringLiteral("the window manager's close request could not be sent");
+    else if (!program.waitForExit(20000))
+        *why = QStringLiteral("the program did not end after its window was closed");
+    else if (!program.exitedCleanly())
+        *why = program.exitDescription() + QLatin1Char('\n') + program.tail();
+    else if (!program.sanitizerReports().isEmpty())
+        *why = program.sanitizerReports().join(QLatin1Char('\n'));
+    else
+        return true;
+    return false;
 }
 
 QList<QByteArray> composedSetlist(const QString &dataFolder, const QStringList &names, const QJsonObject &settings)
@@ -128,13 +104,9 @@ QList<QByteArray> composedSetlist(const QString &dataFolder, const QStringList &
     }
     SysExComposer composer;
     composer.connected = true;
-    QList<QByteArray> sent;
-    QObject::connect(
-        &composer, &SysExComposer::signalSendSysEx, &composer,
-        [&sent](uchar *data, int length) { sent << QByteArray(reinterpret_cast<const char *>(data), length); },
-        Qt::DirectConnection);
+    SysExRecorder sent(&composer);
     composer.slotComposeAttributeListFromSetlist(setlist, settings.toVariantMap(), {});
-    return sent;
+    return sent.messages;
 }
 
 QList<QByteArray> composedBasicPresets(const QString &presetFile)
@@ -153,8 +125,20 @@ QList<QByteArray> composedBasicPresets(const QString &presetFile)
     return sent;
 }
 
-
 } // namespace ProgramSession
+
+bool ProgramBench::start(QString *why)
+{
+    if (!TestEnv::requireMidiBench(why) || !m_xvfb.start(why))
+        return false;
+    m_desktop = std::make_unique<XDesktop>(m_xvfb.display());
+    if (!m_desktop->isOpen()) {
+        *why = QStringLiteral("the X display or its XTEST extension is missing");
+        return false;
+    }
+    PresetImageCompiler::discardDiagnostics();
+    return true;
+}
 
 // The forms' fixed geometry, in their own pixels: the Advanced Editor's "Send To Trevalon" lies
 // at (26, 90) in the main form (its frame at (10, 18), the button at (16, 72), 209 x 33) and the
@@ -175,7 +159,7 @@ bool ProgramWindow::find(int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     // The program builds its window before its event loop runs: wait for both, reading its output.
     while (!m_window && !deadline.hasExpired() && m_program.isRunning()) {
-        m_window = m_desktop.findWindow(m_program.pid(), m_form.title, 0);
+        m_window = m_desktop.findWindow(m_program.pid(), m_form.title);
         QTest::qWait(100);
     }
     if (!m_window)

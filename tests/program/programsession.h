@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/program/programfiles.h"
+#include "tests/support/xdesktop.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -7,45 +10,31 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
-#include <initializer_list>
-#include <utility>
+#include <memory>
 
-class MidiCapture;
 class ProgramRun;
+class ProgramWindow;
 class SimController;
-class XDesktop;
 
 // Files a user of the Advanced Editor would have made in earlier sessions, and what the programs
-// build from them.
+// build from them (the files themselves: programfiles.h).
 namespace ProgramSession {
 
-// A value of a preset or settings file: a number or a text.
-using Field = std::pair<const char *, QVariant>;
-
-// One of the program's built-in data files (resources/presets/).
-QJsonObject builtInFile(const QString &name);
-// Sets fields of one modline ("key1_modline2_") of a preset.
-void setModline(QJsonObject &preset, const QString &prefix, std::initializer_list<Field> fields);
-// Sets fields of a settings file's "Global" map.
-void setGlobal(QJsonObject &settings, std::initializer_list<Field> fields);
 // A setlist file naming `names` from the first position on, the rest "[EMPTY]".
 QJsonObject setlistFile(const QStringList &names);
 // Hosted presets whose every modline sends to "Trevalon Share".
 QJsonObject allToSharePort(QJsonObject presets);
-// A JSON file's object; empty when it cannot be read.
-QJsonObject readJson(const QString &path);
-// Writes a JSON file whole, making its folder.
-bool writeJson(const QString &path, const QJsonObject &object);
-// Writes the program's settings store with `values`, and with its update check pointed at a
-// closed port on this machine, so a test never reaches the network.
-bool writeStore(const QString &storeFile, std::initializer_list<std::pair<const char *, QString>> values = {});
 
 // Waits until the controller has received nothing new for a moment; the bytes received by then.
 qsizetype settled(SimController &controller);
-// Waits until a capture has received nothing new for a moment.
-void settled(const MidiCapture &capture);
+// The user clicks the window's send button once the controller has settled: `arrived` holds
+// the SysEx messages the controller received after the click. False when the click could not be
+// made or fewer than `count` messages arrived within 10 s.
+bool sendClicked(SimController &controller, ProgramWindow &window, QList<QByteArray> *arrived, int count = 2);
+// The user closes the window: true once the program has ended with code 0 within 20 s and
+// without a sanitizer report; else false with what went wrong in `why`.
+bool closedCleanly(ProgramWindow &window, ProgramRun &program, QString *why);
 // What the Advanced Editor's composer sends for the setlist `names` (presets as the data folder's
 // "presets.json" holds them) with the settings file `settings`: the settings block, then the image.
 QList<QByteArray> composedSetlist(const QString &dataFolder, const QStringList &names, const QJsonObject &settings);
@@ -53,6 +42,21 @@ QList<QByteArray> composedSetlist(const QString &dataFolder, const QStringList &
 QList<QByteArray> composedBasicPresets(const QString &presetFile);
 
 } // namespace ProgramSession
+
+// What every test of a built program runs on: the MIDI bench, an X server of its own and the
+// desktop acting on it. The preset compiler's diagnostics are dropped: the tests read none.
+class ProgramBench
+{
+public:
+    // False with the reason in `why` when any part is missing.
+    bool start(QString *why);
+    QString display() const { return m_xvfb.display(); }
+    XDesktop &desktop() { return *m_desktop; }
+
+private:
+    XvfbServer m_xvfb;
+    std::unique_ptr<XDesktop> m_desktop;
+};
 
 // A program's main window seen through X: found by its title, clicked at the positions of its
 // fixed form, asked to close, pinged, and its connection indicator read from the screen.

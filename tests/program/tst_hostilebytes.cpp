@@ -10,9 +10,6 @@
 #include "tests/program/programrun.h"
 #include "tests/program/programsession.h"
 #include "tests/support/midicapture.h"
-#include "tests/support/testenv.h"
-#include "tests/support/xdesktop.h"
-#include "image/compiler/presetimagecompiler.h"
 #include "tools/simcontroller/shareloopback.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
@@ -46,29 +43,6 @@ quint32 seed()
     return value;
 }
 
-// A port of the test's own that the program lists as an input.
-struct Sender
-{
-    std::unique_ptr<MidiOutPort> port;
-
-    bool openVirtual(const QString &name, QString *error)
-    {
-        port = MidiBackend::system().createOut(QStringLiteral("Test ") + name, error);
-        return port && port->openVirtualPort(name, error);
-    }
-    bool openExisting(const QString &name, QString *error)
-    {
-        port = MidiBackend::system().createOut(QStringLiteral("Test writer ") + name, error);
-        const int index = port ? MidiTestPorts::findOutput(*port, name) : -1;
-        return index >= 0 && port->openPort(unsigned(index), error);
-    }
-    void send(const QByteArray &bytes)
-    {
-        QString error;
-        port->sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()), &error);
-    }
-};
-
 } // namespace
 
 class tst_HostileBytes : public QObject
@@ -87,18 +61,13 @@ private:
     // Unplugs the controller and plugs it in again; true once the window shows it connected.
     bool replug(SimController &controller, ProgramWindow &window);
 
-    XvfbServer m_xvfb;
-    std::unique_ptr<XDesktop> m_desktop;
+    ProgramBench m_bench;
 };
 
 void tst_HostileBytes::initTestCase()
 {
     QString why;
-    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
-    QVERIFY2(m_xvfb.start(&why), qPrintable(why));
-    m_desktop = std::make_unique<XDesktop>(m_xvfb.display());
-    QVERIFY2(m_desktop->isOpen(), "the X display or its XTEST extension is missing");
-    PresetImageCompiler::discardDiagnostics();
+    QVERIFY2(m_bench.start(&why), qPrintable(why));
     qInfo("hostile streams seed: %u (replay with TREVALON_HOSTILE_SEED=%u)", seed(), seed());
 }
 
@@ -151,11 +120,11 @@ void tst_HostileBytes::advancedEditor()
     // The user's system: a "Trevalon Share" loopback and two MIDI sources.
     ShareLoopback loopback;
     QVERIFY2(loopback.start(&error), qPrintable(error));
-    Sender share;
-    QVERIFY(QTest::qWaitFor([&] { return share.openExisting(loopback.portName(), &error); }, 5000));
-    Sender aux[2];
+    TestPort share;
+    QVERIFY2(share.writeTo(loopback.portName(), &error), qPrintable(error));
+    TestPort aux[2];
     for (int i = 0; i < 2; ++i)
-        QVERIFY2(aux[i].openVirtual(auxPorts.at(i), &error), qPrintable(error));
+        QVERIFY2(aux[i].open(auxPorts.at(i), false, true, &error), qPrintable(error));
 
     // Made by the user earlier: the two auxiliary inputs on those sources (a controller on A, notes
     // on B), hosted presets that send to "Trevalon Share", a setlist, and hosted mode last time.
@@ -180,9 +149,9 @@ void tst_HostileBytes::advancedEditor()
     QVERIFY2(controller.start(&error), qPrintable(error));
 
     ProgramRun program;
-    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, m_xvfb.display()}, home, &error),
+    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, m_bench.display()}, home, &error),
              qPrintable(error));
-    ProgramWindow window(*m_desktop, program, ProgramWindow::advanced);
+    ProgramWindow window(m_bench.desktop(), program, ProgramWindow::advanced);
     QVERIFY2(window.find(), qPrintable(program.tail()));
     QVERIFY2(QTest::qWaitFor([&] { return window.showsConnected(); }, 20000), qPrintable(program.tail()));
     QVERIFY2(program.waitForLine(QStringLiteral("slot set mode:  \"hosted\""), 1000), qPrintable(program.tail()));
@@ -211,19 +180,14 @@ void tst_HostileBytes::advancedEditor()
     QVERIFY(window.click(ProgramWindow::advancedModeButton));
     QVERIFY2(program.waitForLine(QStringLiteral("slot set mode:  \"standalone\""), 10000, mark), qPrintable(program.tail()));
     QVERIFY2(replug(controller, window), qPrintable(program.tail()));
-    const qsizetype before = ProgramSession::settled(controller);
-    QVERIFY(window.clickSend());
+    QList<QByteArray> arrived;
+    QVERIFY2(ProgramSession::sendClicked(controller, window, &arrived), qPrintable(program.tail()));
     const QList<QByteArray> expected = ProgramSession::composedSetlist(
         data, userSetlist, ProgramSession::readJson(data + QStringLiteral("/settings.json")));
     QCOMPARE(expected.size(), 2);
-    QVERIFY2(QTest::qWaitFor([&] { return ZelMessage::splitSysEx(controller.received().mid(before)).size() >= 2; }, 10000),
-             qPrintable(program.tail()));
-    QCOMPARE(ZelMessage::splitSysEx(controller.received().mid(before)), expected);
+    QCOMPARE(arrived, expected);
 
-    QVERIFY(window.close());
-    QVERIFY2(program.waitForExit(20000), "the program did not end after its window was closed");
-    QVERIFY2(program.exitedCleanly(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
-    QVERIFY2(program.sanitizerReports().isEmpty(), qPrintable(program.sanitizerReports().join(QLatin1Char('\n'))));
+    QVERIFY2(ProgramSession::closedCleanly(window, program, &error), qPrintable(error));
 }
 
 void tst_HostileBytes::basicEditor()
@@ -242,10 +206,10 @@ void tst_HostileBytes::basicEditor()
 
     ProgramRun program;
     QVERIFY2(program.start({QStringLiteral(TREVALON_BASIC_EDITOR), {}, QStringLiteral(TREVALON_BASIC_WORKDIR),
-                            m_xvfb.display()},
+                            m_bench.display()},
                            home, &error),
              qPrintable(error));
-    ProgramWindow window(*m_desktop, program, ProgramWindow::basic);
+    ProgramWindow window(m_bench.desktop(), program, ProgramWindow::basic);
     QVERIFY2(window.find(), qPrintable(program.tail()));
     QVERIFY2(QTest::qWaitFor([&] { return window.showsConnected(); }, 30000), qPrintable(program.tail()));
 
@@ -266,10 +230,7 @@ void tst_HostileBytes::basicEditor()
     QCOMPARE(expected.size(), 2);
     QCOMPARE(ZelMessage::makerMessages(controller.received()), expected);
 
-    QVERIFY(window.close());
-    QVERIFY2(program.waitForExit(20000), "the program did not end after its window was closed");
-    QVERIFY2(program.exitedCleanly(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
-    QVERIFY2(program.sanitizerReports().isEmpty(), qPrintable(program.sanitizerReports().join(QLatin1Char('\n'))));
+    QVERIFY2(ProgramSession::closedCleanly(window, program, &error), qPrintable(error));
 }
 
 QTEST_MAIN(tst_HostileBytes)

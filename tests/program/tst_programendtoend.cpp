@@ -6,16 +6,11 @@
 // the bytes the controller receives, the MIDI on the share port, an OSC datagram on 127.0.0.1
 // and the settings store the program leaves behind.
 #include "engine/oscinterface.h"
-#include "image/compiler/presetimagecompiler.h"
-#include "image/sysexcomposer.h"
 #include "tests/program/programrun.h"
 #include "tests/program/programsession.h"
 #include "tests/support/midicapture.h"
-#include "tests/support/testenv.h"
-#include "tests/support/xdesktop.h"
 #include "tools/simcontroller/shareloopback.h"
 #include "tools/simcontroller/simcontroller.h"
-#include "tools/simcontroller/zelmessage.h"
 
 #include <QSettings>
 #include <QUdpSocket>
@@ -61,18 +56,13 @@ private slots:
     void aUserSession();
 
 private:
-    XvfbServer m_xvfb;
-    std::unique_ptr<XDesktop> m_desktop;
+    ProgramBench m_bench;
 };
 
 void tst_ProgramEndToEnd::initTestCase()
 {
     QString why;
-    QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
-    QVERIFY2(m_xvfb.start(&why), qPrintable(why));
-    m_desktop = std::make_unique<XDesktop>(m_xvfb.display());
-    QVERIFY2(m_desktop->isOpen(), "the X display or its XTEST extension is missing");
-    PresetImageCompiler::discardDiagnostics();
+    QVERIFY2(m_bench.start(&why), qPrintable(why));
 }
 
 void tst_ProgramEndToEnd::aUserSession()
@@ -88,10 +78,7 @@ void tst_ProgramEndToEnd::aUserSession()
     MidiCapture share;
     std::unique_ptr<MidiInPort> shareReader = MidiBackend::system().createIn(QStringLiteral("Share reader"), &error);
     QVERIFY2(shareReader, qPrintable(error));
-    shareReader->setCallback(&MidiCapture::callback, &share);
-    QVERIFY(QTest::qWaitFor([&] { return MidiTestPorts::findInput(*shareReader, loopback.portName()) >= 0; }, 5000));
-    QVERIFY2(shareReader->openPort(unsigned(MidiTestPorts::findInput(*shareReader, loopback.portName())), &error),
-             qPrintable(error));
+    QVERIFY2(MidiTestPorts::openInput(*shareReader, loopback.portName(), &share, &error), qPrintable(error));
     QUdpSocket oscReceiver;
     QVERIFY(oscReceiver.bind(QHostAddress::LocalHost, 0));
 
@@ -115,9 +102,9 @@ void tst_ProgramEndToEnd::aUserSession()
     QVERIFY(ProgramSession::writeStore(home.storeFile(application)));
 
     ProgramRun program;
-    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, m_xvfb.display()}, home, &error),
+    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, m_bench.display()}, home, &error),
              qPrintable(error));
-    ProgramWindow window(*m_desktop, program, ProgramWindow::advanced);
+    ProgramWindow window(m_bench.desktop(), program, ProgramWindow::advanced);
     QVERIFY2(window.find(), qPrintable(program.tail()));
     QVERIFY2(!window.showsConnected(), "connected before the controller was plugged in");
 
@@ -132,14 +119,12 @@ void tst_ProgramEndToEnd::aUserSession()
 
     // "Send To Trevalon": the settings block, then the image of the setlist's presets, byte for
     // byte what the composer builds from the same files.
-    const qsizetype before = ProgramSession::settled(controller);
-    QVERIFY(window.clickSend());
+    QList<QByteArray> arrived;
+    QVERIFY2(ProgramSession::sendClicked(controller, window, &arrived), qPrintable(program.tail()));
     const QList<QByteArray> expected =
         ProgramSession::composedSetlist(data, userSetlist, settings);
     QCOMPARE(expected.size(), 2);
-    QVERIFY2(QTest::qWaitFor([&] { return ZelMessage::splitSysEx(controller.received().mid(before)).size() >= 2; }, 10000),
-             qPrintable(program.tail()));
-    QCOMPARE(ZelMessage::splitSysEx(controller.received().mid(before)), expected);
+    QCOMPARE(arrived, expected);
 
     // To hosted mode with the mode button; a press of key 1 on the controller reaches the share
     // port and the OSC receiver, and so does its release.
@@ -167,10 +152,7 @@ void tst_ProgramEndToEnd::aUserSession()
 
     // The user closes the window: the program ends and the store says the next start is in
     // standalone mode.
-    QVERIFY(window.close());
-    QVERIFY2(program.waitForExit(20000), "the program did not end after its window was closed");
-    QVERIFY2(program.exitedCleanly(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
-    QVERIFY2(program.sanitizerReports().isEmpty(), qPrintable(program.sanitizerReports().join(QLatin1Char('\n'))));
+    QVERIFY2(ProgramSession::closedCleanly(window, program, &error), qPrintable(error));
     QSettings store(home.storeFile(application), QSettings::IniFormat);
     QCOMPARE(store.value(QStringLiteral("previousMode")).toString(), QStringLiteral("standalone"));
 }

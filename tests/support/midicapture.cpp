@@ -49,34 +49,104 @@ int findPort(Port &port, const QString &name)
     }
     return -1;
 }
+
+// The index of the port `name` once it is listed, -1 when it is not before `deadline`.
+template<typename Port>
+int waitForPort(Port &port, const QString &name, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        const int index = findPort(port, name);
+        if (index >= 0 || deadline.hasExpired())
+            return index;
+        QTest::qWait(20);
+    }
+}
+
+// Opens `port` on `name` once it is listed; false with the reason in `error`.
+template<typename Port>
+bool openListed(Port &port, const QString &name, const QDeadlineTimer &deadline, QString *error)
+{
+    QString reason;
+    const int index = waitForPort(port, name, deadline);
+    if (index < 0)
+        reason = QStringLiteral("no port \"%1\" was listed in time").arg(name);
+    else if (port.openPort(unsigned(index), &reason))
+        return true;
+    if (error)
+        *error = reason;
+    return false;
+}
 } // namespace
 
 namespace MidiTestPorts {
 int findInput(MidiInPort &port, const QString &name) { return findPort(port, name); }
 int findOutput(MidiOutPort &port, const QString &name) { return findPort(port, name); }
 
+void settleNewConnection()
+{
+    QTest::qWait(20);
+}
+
+bool openInput(MidiInPort &in, const QString &name, MidiCapture *capture, QString *error, int timeoutMs)
+{
+    if (capture)
+        in.setCallback(&MidiCapture::callback, capture);
+    if (!openListed(in, name, QDeadlineTimer(timeoutMs), error))
+        return false;
+    settleNewConnection();
+    return true;
+}
+
+bool openOutput(MidiOutPort &out, const QString &name, QString *error, int timeoutMs)
+{
+    if (!openListed(out, name, QDeadlineTimer(timeoutMs), error))
+        return false;
+    settleNewConnection();
+    return true;
+}
+
 bool openPair(MidiInPort &in, const QString &inName, MidiOutPort &out, const QString &outName,
               MidiCapture *capture, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    int inIndex = -1;
-    int outIndex = -1;
-    while (!deadline.hasExpired()) {
-        inIndex = findInput(in, inName);
-        outIndex = findOutput(out, outName);
-        if (inIndex >= 0 && outIndex >= 0)
-            break;
-        QTest::qWait(20);
-    }
-    if (inIndex < 0 || outIndex < 0)
-        return false;
+    const QDeadlineTimer deadline(timeoutMs);
     in.setCallback(&MidiCapture::callback, capture);
-    QString error;
-    if (!in.openPort(unsigned(inIndex), &error) || !out.openPort(unsigned(outIndex), &error))
+    if (!openListed(in, inName, deadline, nullptr) || !openListed(out, outName, deadline, nullptr))
         return false;
-    // A new connection carries MIDI from the server's next graph change on: let a few periods
-    // pass, so a message sent at once is not sent into a port nobody is connected to yet.
-    QTest::qWait(20);
+    settleNewConnection();
     return true;
 }
 } // namespace MidiTestPorts
+
+bool TestPort::open(const QString &name, bool readable, bool writable, QString *error)
+{
+    QString reason;
+    if (!error)
+        error = &reason;
+    if (readable) {
+        reader = MidiBackend::system().createIn(QStringLiteral("Test ") + name, error);
+        if (!reader)
+            return false;
+        reader->setCallback(&MidiCapture::callback, &capture);
+        if (!reader->openVirtualPort(name, error))
+            return false;
+    }
+    if (writable) {
+        writer = MidiBackend::system().createOut(QStringLiteral("Test ") + name, error);
+        if (!writer || !writer->openVirtualPort(name, error))
+            return false;
+    }
+    return true;
+}
+
+bool TestPort::writeTo(const QString &name, QString *error, int timeoutMs)
+{
+    writer = MidiBackend::system().createOut(QStringLiteral("Test writer ") + name, error);
+    return writer && MidiTestPorts::openOutput(*writer, name, error, timeoutMs);
+}
+
+bool TestPort::send(const QByteArray &bytes)
+{
+    QString error;
+    return writer->sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()),
+                               &error);
+}

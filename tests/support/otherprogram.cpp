@@ -1,10 +1,11 @@
 #include "tests/support/otherprogram.h"
 
+#include "tests/support/midicapture.h"
+
 #include <RtMidi.h>
 
 #include <QDebug>
 #include <QMutex>
-#include <QTest>
 
 #include <chrono>
 #include <thread>
@@ -81,19 +82,12 @@ QStringList OtherProgram::sinks()
     return m_clients ? Clients::names(m_clients->out) : QStringList();
 }
 
-// A new connection carries MIDI from the server's next graph change on: let a few periods pass,
-// so a message sent at once does not go into a port nobody is connected to yet.
-static void settle()
-{
-    QTest::qWait(20);
-}
-
 void OtherProgram::listenTo(int source)
 {
     try {
         if (m_clients)
             m_clients->in.openPort(unsigned(source), "reader");
-        settle();
+        MidiTestPorts::settleNewConnection();
     } catch (const RtMidiError &e) {
         qWarning() << "other program: cannot listen to" << source << e.what();
     }
@@ -104,7 +98,7 @@ void OtherProgram::writeTo(int sink)
     try {
         if (m_clients)
             m_clients->out.openPort(unsigned(sink), "writer");
-        settle();
+        MidiTestPorts::settleNewConnection();
     } catch (const RtMidiError &e) {
         qWarning() << "other program: cannot write to" << sink << e.what();
     }

@@ -137,35 +137,29 @@ bool XDesktop::isOpen() const
     return m_x->display != nullptr;
 }
 
-unsigned long XDesktop::findWindow(qint64 pid, const QString &title, int timeoutMs)
+unsigned long XDesktop::findWindow(qint64 pid, const QString &title)
 {
     if (!isOpen())
         return 0;
-    QDeadlineTimer deadline(timeoutMs);
-    do {
-        Window rootReturn = 0, parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(m_x->display, m_x->root, &rootReturn, &parent, &children, &count)) {
-            Window found = 0;
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                XWindowAttributes attributes;
-                if (!XGetWindowAttributes(m_x->display, children[i], &attributes) || attributes.map_state != IsViewable)
-                    continue;
-                const QByteArray owner = property(m_x->display, children[i], m_x->pid, XA_CARDINAL);
-                if (owner.size() < qsizetype(sizeof(long)) || *reinterpret_cast<const long *>(owner.constData()) != pid)
-                    continue;
-                if (QString::fromUtf8(property(m_x->display, children[i], m_x->name, m_x->utf8)) == title)
-                    found = children[i];
-            }
-            if (children)
-                XFree(children);
-            if (found)
-                return found;
-        }
-        QThread::msleep(50);
-    } while (!deadline.hasExpired());
-    return 0;
+    Window rootReturn = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_x->display, m_x->root, &rootReturn, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_x->display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        const QByteArray owner = property(m_x->display, children[i], m_x->pid, XA_CARDINAL);
+        if (owner.size() < qsizetype(sizeof(long)) || *reinterpret_cast<const long *>(owner.constData()) != pid)
+            continue;
+        if (QString::fromUtf8(property(m_x->display, children[i], m_x->name, m_x->utf8)) == title)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
 }
 
 QRect XDesktop::geometry(unsigned long window)

@@ -45,9 +45,8 @@ public:
     // False when the display could not be opened or has no XTEST extension.
     bool isOpen() const;
 
-    // The mapped top-level window of process `pid` whose title is `title`, waiting at most
-    // `timeoutMs` for it to appear; 0 when none did.
-    unsigned long findWindow(qint64 pid, const QString &title, int timeoutMs);
+    // The mapped top-level window of process `pid` whose title is `title`; 0 when there is none.
+    unsigned long findWindow(qint64 pid, const QString &title);
     // The window's area on the screen.
     QRect geometry(unsigned long window);
     // A left click at `at`, in the window's own pixels.
