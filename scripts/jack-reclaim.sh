@@ -10,6 +10,7 @@
 # started and stopped cleanly. Slots of running servers and of other programs are never touched.
 # A slot that cannot be given back is warned about, and the script then exits with 1.
 set -u
+# shellcheck source=scripts/jack.sh
 source "$(dirname "$0")/jack.sh"
 
 registry=/dev/shm/jack-shm-registry

@@ -4,6 +4,7 @@
 #   jack-fixture.sh stop  <server-name> <state-dir>
 # The server runs synchronously on the dummy backend: the asynchronous default loses messages.
 set -u
+# shellcheck source=scripts/jack.sh
 source "$(dirname "$0")/../../scripts/jack.sh"
 action=$1 name=$2 dir=$3
 pidfile="$dir/jackd-$name.pid"
