@@ -6,10 +6,9 @@ source scripts/common.sh
 
 install_missing_packages
 # The window benchmarks build the Advanced Editor's main window, which needs firmware images (the
-# build's own, else placeholders of their names).
-firmware=$(firmware_folder "$(realpath -m build-bench)")
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON \
-    -DTREVALON_FIRMWARE_DIR="$firmware"
+# build's own, else placeholders of their names). Optimised and without the tests, even where
+# build-bench was configured otherwise.
+configure_bench_build build-bench -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF
 cmake --build build-bench -j "$(build_jobs)"
 # Goals are stated for medians of 5 runs on two pinned cores; a benchmark with a goal prints it
 # beside its figure. Arguments replace the repetitions (for example --benchmark_filter=...).

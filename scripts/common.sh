@@ -1,4 +1,6 @@
-# Shared by run.sh, test.sh and bench.sh: installs the Debian packages that are missing.
+# Shared by the scripts that build (run.sh, test.sh, bench.sh, fuzz.sh, soak.sh,
+# measure-idle-start.sh): installs the Debian packages that are missing, and finds or makes the
+# firmware folder a build is configured with. Starting and stopping JACK servers is in jack.sh.
 # shellcheck shell=bash
 
 TREVALON_PACKAGES=(
@@ -60,4 +62,21 @@ firmware_folder() {
         done
     fi
     echo "$firmware"
+}
+
+# configure_bench_build BUILD [-D...]
+# Configures the build folder BUILD with the benchmarks and its firmware folder (firmware_folder),
+# plus the options given. A new folder is configured Release without the tests; an existing one
+# keeps its other settings.
+configure_bench_build() {
+    local build firmware
+    build=$(realpath -m "$1")
+    shift
+    firmware=$(firmware_folder "$build")
+    if [ -f "$build/CMakeCache.txt" ]; then
+        cmake -S . -B "$build" -DTREVALON_BUILD_BENCH=ON "$@" -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
+    else
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON \
+            "$@" -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
+    fi
 }

@@ -8,7 +8,10 @@
 # same name starting again frees it; once 8 are held, every start fails with "Too many servers
 # already active". So for each slot whose server process is gone, a server of that name is
 # started and stopped cleanly. Slots of running servers and of other programs are never touched.
+# A slot that cannot be given back is warned about, and the script then exits with 1.
 set -u
+# shellcheck source=scripts/jack.sh
+source "$(dirname "$0")/jack.sh"
 
 registry=/dev/shm/jack-shm-registry
 [ -r "$registry" ] || exit 0
@@ -38,31 +41,72 @@ is_wanted() {
     return 1
 }
 
+# Prints "<pid> <name>" for each server of this user that holds a slot. Stored as
+# "jack-<uid>:<server name>:".
+registered_servers() {
+    local i offset pid stored name
+    for ((i = 0; i < entries; i++)); do
+        offset=$((first_entry + i * entry_size))
+        pid=$(od -An -t d4 -j "$offset" -N 4 "$registry" | tr -d ' ')
+        [ "${pid:-0}" -gt 0 ] 2>/dev/null || continue
+        stored=$(tail -c +$((offset + 5)) "$registry" | head -c 257 | tr '\0' '\n' | head -n 1)
+        [[ "$stored" == "$prefix"*: ]] || continue
+        name=${stored#"$prefix"}
+        name=${name%:}
+        echo "$pid $name"
+    done
+}
+
+# Whether a server of the name $1 that is gone still holds a slot.
+slot_left() {
+    local pid name
+    while read -r pid name; do
+        [ "$name" = "$1" ] && ! process_alive "$pid" && return 0
+    done < <(registered_servers)
+    return 1
+}
+
+# reclaim PID NAME: gives back the slot that the server NAME of the ended process PID holds.
 reclaim() {
-    local name=$1 pid
-    JACK_DEFAULT_SERVER="$name" JACK_NO_START_SERVER=1 setsid jackd -n "$name" -r -S -d dummy -r 48000 -p 128 \
-        </dev/null >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 1 50); do
-        JACK_DEFAULT_SERVER="$name" JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1 && break
-        kill -0 "$pid" 2>/dev/null || break
+    local pid=$1 name=$2 log why="" i
+    # jackd takes a process that ended but was not yet reaped (its parent gone, the first process
+    # of the machine reaping late) for a running server, and refuses the name.
+    for ((i = 0; i < 50; i++)); do
+        [ -e "/proc/$pid" ] || break
         sleep 0.1
     done
-    kill -TERM "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    if [ -e "/proc/$pid" ]; then
+        echo "jack-reclaim: could not give back the slot of the JACK server '$name', which had ended uncleanly" \
+            "(its process $pid ended but was not reaped within 5 s; run jack-reclaim.sh again later)" >&2
+        return 1
+    fi
+    log=$(mktemp)
+    jack_start "$name" "$log"
+    case $? in
+        1) why="jackd ended at start" ;;
+        2) why="jackd did not answer within 10 s" ;;
+    esac
+    if ! stop_process "$jack_pid" 50; then
+        why=${why:+$why, then }"jackd had to be killed"
+    fi
+    if slot_left "$name"; then
+        echo "jack-reclaim: could not give back the slot of the JACK server '$name', which had ended uncleanly" \
+            "(${why:-it is still registered}); jackd's output:" >&2
+        sed 's/^/    /' "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
     echo "jack-reclaim: gave back the slot of the JACK server '$name', which had ended uncleanly"
 }
 
-for ((i = 0; i < entries; i++)); do
-    offset=$((first_entry + i * entry_size))
-    pid=$(od -An -t d4 -j "$offset" -N 4 "$registry" | tr -d ' ')
-    [ "${pid:-0}" -gt 0 ] 2>/dev/null || continue
-    [ -d "/proc/$pid" ] && continue
-    # Stored as "jack-<uid>:<server name>:".
-    stored=$(tail -c +$((offset + 5)) "$registry" | head -c 257 | tr '\0' '\n' | head -n 1)
-    [[ "$stored" == "$prefix"*: ]] || continue
-    name=${stored#"$prefix"}
-    name=${name%:}
-    is_wanted "$name" && reclaim "$name"
+status=0
+mapfile -t servers < <(registered_servers)
+for server in "${servers[@]}"; do
+    pid=${server%% *}
+    name=${server#* }
+    process_alive "$pid" && continue
+    is_wanted "$name" || continue
+    reclaim "$pid" "$name" || status=1
 done
-exit 0
+exit "$status"

@@ -18,19 +18,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
+source scripts/jack.sh
 build=$(realpath -m "${1:-build-bench}")
 platform=${MEASURE_PLATFORM:-offscreen}
 idle_s=${MEASURE_IDLE_SECONDS:-30}
 settle_s=${MEASURE_SETTLE_SECONDS:-5}
 runs=${MEASURE_START_RUNS:-15}
 
-firmware=$(firmware_folder "$build")
-if [ -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DTREVALON_BUILD_BENCH=ON -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
-else
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON \
-        -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
-fi
+configure_bench_build "$build"
 cmake --build "$build" -j "${MEASURE_BUILD_JOBS:-4}" \
     --target trevalon-advanced-editor trevalon-basic-editor startup_emptywidgets >/dev/null
 advanced=$build/app/trevalon-advanced-editor
@@ -40,9 +35,9 @@ empty=$build/bench/startup_emptywidgets
 work=$(mktemp -d)
 jack_pid="" xvfb_pid="" prog_pid=""
 cleanup() {
-    for pid in "$prog_pid" "$jack_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-    done
+    [ -n "$prog_pid" ] && kill -TERM "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null || true
+    [ -z "$jack_pid" ] || jack_stop "$jack_pid" "$name"
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,13 +55,11 @@ printf '[General]\nsoftwareUpdateCheckUrl=http://127.0.0.1:9/softwareVersionChec
 name="trevalon-measure-$(echo -n "$build" | md5sum | cut -c1-10)"
 export JACK_DEFAULT_SERVER=$name JACK_NO_START_SERVER=1 TREVALON_MIDI_API=jack
 start_jack() {
-    jackd -n "$name" -r -S -d dummy -r 48000 -p 128 </dev/null >"$work/jackd.log" 2>&1 &
-    jack_pid=$!
-    for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && return 0; sleep 0.1; done
+    jack_start "$name" "$work/jackd.log" && return 0
     echo "JACK server did not start:"; cat "$work/jackd.log"; exit 1
 }
 stop_jack() {
-    kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+    jack_stop "$jack_pid" "$name"
     jack_pid=""
 }
 

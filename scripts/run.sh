@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-jack_reclaim="$PWD/scripts/jack-reclaim.sh"
+source scripts/jack.sh
 
 usage() {
     echo "usage: $0 [--simulated] [advanced|basic]" >&2
@@ -78,7 +78,7 @@ if [ "$simulated" = false ]; then
 fi
 
 # From here on: the simulated controller.
-jackd_pid=""
+jack_pid=""
 simulator_pid=""
 server=""
 state_dir=$(dirname "$simulator")
@@ -95,18 +95,6 @@ fail() {
     exit 1
 }
 
-# SIGTERM to process $1, SIGKILL when it is still there after $2 tenths of a second.
-stop_process() {
-    local pid=$1 patience=$2
-    kill -TERM "$pid" 2>/dev/null || return 0
-    for _ in $(seq 1 "$patience"); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
-
 cleanup() {
     trap '' INT TERM
     # The simulator first, so its JACK clients leave while their server still runs. A program
@@ -114,13 +102,11 @@ cleanup() {
     # and the simulator's own leaving waits for that: it gets 2 s, the server 5 s.
     if [ -n "$simulator_pid" ]; then
         echo "Stopping the simulated controller (pid $simulator_pid)..."
-        stop_process "$simulator_pid" 20
+        stop_process "$simulator_pid" 20 || true
     fi
-    if [ -n "$jackd_pid" ]; then
-        echo "Stopping the JACK server '$server' (pid $jackd_pid)..."
-        stop_process "$jackd_pid" 50
-        # One that had to be killed keeps its server slot until it is given back.
-        "$jack_reclaim" "$server"
+    if [ -n "$jack_pid" ]; then
+        echo "Stopping the JACK server '$server' (pid $jack_pid)..."
+        jack_stop "$jack_pid" "$server"
     fi
 }
 trap cleanup EXIT
@@ -131,12 +117,14 @@ server_answers() {
     JACK_DEFAULT_SERVER=$1 jack_lsp >/dev/null 2>&1
 }
 
-jackd_ready() {
-    server_answers "$server"
-}
-
 simulator_ready() {
     grep -q '^simulated controller running' "$simulator_log"
+}
+
+# Says that $1 could not start because $2, with its output from $3.
+could_not_start() {
+    fail "$1 could not start: $2. Its output ($3):
+$(cat "$3")"
 }
 
 # Waits up to 10 s for the check $1 to pass while process $2 lives; otherwise says that $3
@@ -148,13 +136,11 @@ await() {
             return 0
         fi
         if ! kill -0 "$pid" 2>/dev/null; then
-            fail "$what could not start: it exited. Its output ($log):
-$(cat "$log")"
+            could_not_start "$what" "it exited" "$log"
         fi
         sleep 0.1
     done
-    fail "$what could not start: it was not ready after 10 s. Its output ($log):
-$(cat "$log")"
+    could_not_start "$what" "it was not ready after 10 s" "$log"
 }
 
 [ -n "$simulator" ] || fail "The simulated controller could not start: TREVALON_RUN_SIMULATOR names no program."
@@ -176,12 +162,13 @@ else
     command -v jackd >/dev/null || fail "jackd could not start: it is not installed (Debian package jackd2)."
     server=$own_server
     export JACK_DEFAULT_SERVER=$server
-    # Synchronous (-S): the asynchronous default loses MIDI messages on the dummy backend.
-    # Its own session, so that Ctrl+C reaches it only through this script.
-    setsid jackd -n "$server" -r -S -d dummy -r 48000 -p 128 </dev/null >"$jackd_log" 2>&1 &
-    jackd_pid=$!
-    await jackd_ready "$jackd_pid" jackd "$jackd_log"
-    echo "Started a private JACK server '$server' on the dummy backend (pid $jackd_pid)."
+    started=0
+    jack_start "$server" "$jackd_log" || started=$?
+    case $started in
+        1) could_not_start jackd "it exited" "$jackd_log" ;;
+        2) could_not_start jackd "it was not ready after 10 s" "$jackd_log" ;;
+    esac
+    echo "Started a private JACK server '$server' on the dummy backend (pid $jack_pid)."
 fi
 
 # A third-revision controller (identity 13) with the firmware the program expects.

@@ -10,12 +10,6 @@ source scripts/common.sh
 
 install_missing_packages
 build=$(realpath -m build-bench)
-firmware=$(firmware_folder "$build")
-if [ -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DTREVALON_BUILD_SIMULATOR=ON -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
-else
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON \
-        -DTREVALON_BUILD_SIMULATOR=ON -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
-fi
+configure_bench_build "$build" -DTREVALON_BUILD_SIMULATOR=ON
 cmake --build "$build" -j "$(build_jobs)" --target soak_hosted trevalon-advanced-editor
 exec "$build/bench/soak_hosted" "$@"

@@ -11,8 +11,9 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -
     -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON -DTREVALON_BUILD_BENCH=ON
 cmake --build build-test -j "$(build_jobs)"
 # Slots that servers of earlier runs on this machine did not give back would make the MIDI
-# tests' servers fail to start.
-scripts/jack-reclaim.sh
+# tests' servers fail to start. One it cannot give back is warned about; the tests then fail
+# on their own.
+scripts/jack-reclaim.sh || true
 status=0
 (cd build-test && ctest --output-on-failure -j "$(build_jobs)") || status=$?
 ./scripts/fuzz.sh 10 || status=1

@@ -10,10 +10,10 @@
 // reports the percentiles of the call's own time, not only the mean.
 #include "app/Mainwindow.h"
 #include "bench/support/benchwindow.h"
+#include "bench/support/footstream.h"
 #include "bench/support/jackbenchmain.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
-#include "engine/datacooker.h"
 
 #include <RtMidi.h>
 
@@ -86,9 +86,8 @@ void runStream(benchmark::State &state, Call &&call)
         restOfMillisecond(start);
     }
     std::sort(costs.begin(), costs.end());
-    const auto at = [&costs](double q) { return costs[std::min(costs.size() - 1, std::size_t(q * double(costs.size())))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
+    state.counters["p50_us"] = sortedPercentile(costs, 0.50);
+    state.counters["p99_us"] = sortedPercentile(costs, 0.99);
     state.counters["max_us"] = costs.back();
 }
 
@@ -136,15 +135,10 @@ void BM_SensorFanOut(benchmark::State &state)
     MainWindow *w = hostedWindow(state);
     if (!w)
         return;
-    // The first hosted preset as the program ships it. The foot plays the keys in turn: each
-    // press streams its four sensors for 400 ms with the pressure and position moving, then lets
-    // go.
+    // The first hosted preset as the program ships it, the foot playing the keys in turn.
     runStream(state, [w](int i) {
-        const int key = (i / 400) % 10;
-        const int phase = i % 400;
-        const int sensor = phase % 4;
-        const int value = phase < 392 ? 20 + (phase * 7 + sensor * 29 + key * 11) % 100 : 0;
-        w->slotProcessInputToHostedMode(uchar(i % 16), uchar(DataCooker::baseControl(key) + sensor), uchar(value));
+        const FootStreamStep step = footStreamStep(i);
+        w->slotProcessInputToHostedMode(uchar(i % 16), step.control, step.value);
     });
 }
 BENCHMARK(BM_SensorFanOut)->Iterations(streamLength)->UseManualTime()->Unit(benchmark::kMicrosecond);

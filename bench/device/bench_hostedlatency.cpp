@@ -11,6 +11,7 @@
 // folder the program lies in) and stops it at the end.
 #include "app/Mainwindow.h"
 #include "bench/support/benchwindow.h"
+#include "bench/support/footstream.h"
 #include "bench/support/jackbenchmain.h"
 #include "device/mididevicemanager.h"
 #include "engine/datacooker.h"
@@ -219,12 +220,6 @@ private:
     std::string m_error;
 };
 
-double percentile(std::vector<double> sorted, double q)
-{
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))];
-}
-
 // Alternates samples of the raw echo and of `hosted`, and reports both sets of percentiles and
 // the ratio of the p99s that the goal is about. Each iteration's manual time is its hosted sample.
 void runAgainstRawEcho(benchmark::State &state, Route &hosted)
@@ -261,15 +256,17 @@ void runAgainstRawEcho(benchmark::State &state, Route &hosted)
         state.SkipWithError("no control change arrived");
         return;
     }
+    std::sort(rawUs.begin(), rawUs.end());
+    std::sort(hostedUs.begin(), hostedUs.end());
     state.SetLabel("goal hosted p99 <= 1.1x raw echo p99");
-    state.counters["raw_p50_us"] = percentile(rawUs, 0.50);
-    state.counters["raw_p90_us"] = percentile(rawUs, 0.90);
-    state.counters["raw_p99_us"] = percentile(rawUs, 0.99);
-    state.counters["hosted_p50_us"] = percentile(hostedUs, 0.50);
-    state.counters["hosted_p90_us"] = percentile(hostedUs, 0.90);
-    state.counters["hosted_p99_us"] = percentile(hostedUs, 0.99);
-    state.counters["hosted_max_us"] = percentile(hostedUs, 1.0);
-    state.counters["p99_ratio"] = percentile(hostedUs, 0.99) / percentile(rawUs, 0.99);
+    state.counters["raw_p50_us"] = sortedPercentile(rawUs, 0.50);
+    state.counters["raw_p90_us"] = sortedPercentile(rawUs, 0.90);
+    state.counters["raw_p99_us"] = sortedPercentile(rawUs, 0.99);
+    state.counters["hosted_p50_us"] = sortedPercentile(hostedUs, 0.50);
+    state.counters["hosted_p90_us"] = sortedPercentile(hostedUs, 0.90);
+    state.counters["hosted_p99_us"] = sortedPercentile(hostedUs, 0.99);
+    state.counters["hosted_max_us"] = hostedUs.back();
+    state.counters["p99_ratio"] = sortedPercentile(hostedUs, 0.99) / sortedPercentile(rawUs, 0.99);
     state.counters["lost"] = lost;
 }
 

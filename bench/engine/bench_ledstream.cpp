@@ -13,6 +13,7 @@
 #include "engine/keysafetylockout.h"
 #include "tests/support/manualclock.h"
 #include "engine/midiformatoutput.h"
+#include "bench/support/footstream.h"
 #include "bench/support/widgetbenchmain.h"
 #include "preset/presetkeys.h"
 
@@ -118,43 +119,26 @@ public:
     long long midiOut = 0;
 };
 
-// The foot plays the keys in turn: each press streams its four sensors for 400 ms, one control
-// change per millisecond with the pressure and position moving, then lets go.
-std::vector<std::pair<uchar, uchar>> makeStream()
-{
-    std::vector<std::pair<uchar, uchar>> stream;
-    stream.reserve(streamLength);
-    for (int i = 0; stream.size() < std::size_t(streamLength); ++i) {
-        const int key = (i / 400) % keyCount;
-        const int phase = i % 400;
-        const int sensor = phase % 4;
-        const int value = phase < 392 ? 20 + (phase * 7 + sensor * 29 + key * 11) % 100 : 0;
-        stream.emplace_back(uchar(DataCooker::baseControl(key) + sensor), uchar(value));
-    }
-    return stream;
-}
-
 void BM_LedStream(benchmark::State &state)
 {
     Rig rig;
-    const auto stream = makeStream();
     std::vector<double> costs;
     costs.reserve(std::size_t(streamLength));
-    std::size_t at = 0;
+    int i = 0;
     for (auto _ : state) {
-        const auto &[cc, val] = stream[at++ % stream.size()];
+        // The foot playing the keys in turn, one control change per millisecond.
+        const FootStreamStep step = footStreamStep(i++);
         const auto start = std::chrono::steady_clock::now();
-        rig.update(cc, val);
+        rig.update(step.control, step.value);
         rig.clock.advance(1);
         const auto end = std::chrono::steady_clock::now();
         costs.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
     std::sort(costs.begin(), costs.end());
-    const auto at_ = [&costs](double q) { return costs[std::min(costs.size() - 1, std::size_t(q * double(costs.size())))]; };
     const double ccs = double(costs.size());
     state.SetLabel("goal p99 < 50 us");
-    state.counters["p50_us"] = at_(0.50);
-    state.counters["p99_us"] = at_(0.99);
+    state.counters["p50_us"] = sortedPercentile(costs, 0.50);
+    state.counters["p99_us"] = sortedPercentile(costs, 0.99);
     state.counters["max_us"] = costs.back();
     state.counters["led_lists_per_cc"] = double(rig.ledLists) / ccs;
     state.counters["led_msgs_per_cc"] = double(rig.ledOut) / ccs;

@@ -4,6 +4,8 @@
 #   jack-fixture.sh stop  <server-name> <state-dir>
 # The server runs synchronously on the dummy backend: the asynchronous default loses messages.
 set -u
+# shellcheck source=scripts/jack.sh
+source "$(dirname "$0")/../../scripts/jack.sh"
 action=$1 name=$2 dir=$3
 pidfile="$dir/jackd-$name.pid"
 log="$dir/jackd-$name.log"
@@ -14,29 +16,18 @@ stop_server() {
     [ -f "$pidfile" ] || return 0
     pid=$(cat "$pidfile")
     rm -f "$pidfile"
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-    # Killed, it keeps its server slot until a server of its name starts again.
-    "$(dirname "$0")/../../scripts/jack-reclaim.sh" "$name"
-    return 0
+    process_alive "$pid" || return 0
+    jack_stop "$pid" "$name"
 }
 
 case "$action" in
 start)
     stop_server   # a server left behind by an interrupted run
     command -v jackd >/dev/null || { echo "jackd not installed (Debian package jackd2)"; exit 1; }
-    setsid jackd -n "$name" -r -S -d dummy -r 48000 -p 128 </dev/null >"$log" 2>&1 &
-    echo $! >"$pidfile"
-    for _ in $(seq 1 100); do
-        if jack_lsp >/dev/null 2>&1; then
-            echo "JACK server '$name' ready (pid $(cat "$pidfile"))"
-            exit 0
-        fi
-        kill -0 "$(cat "$pidfile")" 2>/dev/null || break
-        sleep 0.1
-    done
+    if jack_start "$name" "$log" "$pidfile"; then
+        echo "JACK server '$name' ready (pid $jack_pid)"
+        exit 0
+    fi
     echo "JACK server '$name' did not start; its log:"
     cat "$log"
     stop_server
