@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <array>
 #include <numeric>
@@ -56,11 +55,8 @@ void tst_LatchTrigger::latchKeepsValueFromBeforeRelease()
     }
     const auto got = [&returned] {
         QList<int> list;
-        for (const QList<QVariant> &args : returned) {
+        for (const QList<QVariant> &args : returned)
             list.append(args.at(0).toInt());
-            if (args.at(1).toInt() != 2)
-                list.append(-1); // shows a wrong modline
-        }
         return list;
     };
     clock.advance(9); // 99 ms
@@ -74,6 +70,8 @@ void tst_LatchTrigger::latchKeepsValueFromBeforeRelease()
     clock.advance(100);
     QCOMPARE(got(), (QList<int>{10, 40})); // the latched value is 40
     QCOMPARE(clock.pendingSingleShots(), 0);
+    for (const QList<QVariant> &args : returned)
+        QCOMPARE(args.at(1).toInt(), 2);
 }
 
 void tst_LatchTrigger::latchReturnsInOrderWithLatestModline()
