@@ -109,17 +109,21 @@ public:
         }
     }
 
-    // What every widget below `root` shows of its style; popup lists are built for it, so this
-    // comes after the grabs.
+    // What every widget below `root` shows of its style, one line each, sorted; every popup list
+    // is built for it first, so this comes after the grabs.
     void describe(const QString &name, QWidget *root)
     {
         QFile file(QStringLiteral("%1/%2.txt").arg(m_folder, name));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
             return;
-        QTextStream out(&file);
+        for (QComboBox *combo : root->findChildren<QComboBox *>())
+            PopupComboBox::listOf(combo);
         QList<QWidget *> all{root};
         all += root->findChildren<QWidget *>();
+        QStringList lines;
         for (QWidget *w : all) {
+            QString line;
+            QTextStream out(&line);
             const QPalette p = w->palette();
             out << pathOf(w) << ' ' << w->metaObject()->className() << ' ' << w->geometry().x()
                 << ',' << w->geometry().y() << ',' << w->width() << 'x' << w->height()
@@ -135,8 +139,12 @@ public:
                     << " list=" << list->minimumWidth() << '-' << list->maximumWidth()
                     << " listfont=" << list->font().toString();
             }
-            out << '\n';
+            out.flush();
+            lines << line;
         }
+        // In an order that does not depend on when the lists were built.
+        lines.sort();
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
 
 private:
