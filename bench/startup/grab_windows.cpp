@@ -177,7 +177,7 @@ void advanced(Grabber &g)
         }
         g.window(m + QStringLiteral("-nav"), window.navKey->navWindow());
         if (QCheckBox *led = window.navKey->navWindow()->findChild<QCheckBox *>(
-                QStringLiteral("ledDisplayCheckBox"))) {
+                QStringLiteral("showLEDSettings"))) {
             led->click();
             g.window(m + QStringLiteral("-nav-led"), window.navKey->navWindow());
             led->click();
