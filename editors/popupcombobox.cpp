@@ -6,6 +6,11 @@
 void PopupComboBox::setPopupWidths(int minimum, int maximum)
 {
     setPopupMinimumWidth([minimum](const QAbstractItemView *) { return minimum; });
+    setPopupMaximumWidth(maximum);
+}
+
+void PopupComboBox::setPopupMaximumWidth(int maximum)
+{
     if (QAbstractItemView *list = builtView())
         list->setMaximumWidth(maximum);
     else

@@ -23,6 +23,7 @@ public:
     // once when the list exists, otherwise when it is built. Like the widths above, the last
     // one given is the one that holds.
     void setPopupMinimumWidth(std::function<int(const QAbstractItemView *)> width);
+    void setPopupMaximumWidth(int maximum);
     // The popup list if it has been built, without building it.
     QAbstractItemView *builtView() const;
     // The popup list, built now if it was not, in the state an eagerly built list would have
