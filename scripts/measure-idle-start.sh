@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures both editors idle beside a JACK server with no controller (CPU in % of one core,
-# resident memory, threads, over 30 s) and the Advanced Editor's start to its event loop against
-# an empty Qt widgets program; prints each figure beside its goal.
+# resident memory, threads, over 30 s; for the Advanced Editor also its own heap, what is resident
+# less mapped files and JACK's shared memory) and the Advanced Editor's start to its event loop
+# against an empty Qt widgets program (the median of pairs run one after the other); prints each
+# figure beside its goal.
 #
 #   scripts/measure-idle-start.sh [build-dir]      (default: build-bench, as scripts/bench.sh makes it)
 #
@@ -11,7 +13,8 @@
 # real size (<build-dir>/placeholder-firmware).
 # Each program says on standard output when its event loop runs if TREVALON_QUIT_WHEN_SHOWN is
 # set, and quits. Environment: MEASURE_PLATFORM=offscreen (default) or xvfb; MEASURE_IDLE_SECONDS (30);
-# MEASURE_SETTLE_SECONDS (5, after the start, before the idle window); MEASURE_START_RUNS (15).
+# MEASURE_SETTLE_SECONDS (5, after the start, before the idle window); MEASURE_START_RUNS (15);
+# MEASURE_CORES (0,1: the two cores the start pairs run on).
 # The programs run in a temporary home with the update check pointed at 127.0.0.1, against a
 # private synchronous JACK server on the dummy backend named after the build folder; the script
 # stops what it started by process id.
