@@ -143,6 +143,10 @@ MainWindow::MainWindow(QWidget *parent)
     , scrollFilter(nullptr)
     , midiFormatter(nullptr)
 {
+    // The window's style sheet comes before any child: set afterwards (by the form), it would
+    // restyle at once every child that has a style sheet of its own, the calibration dialogs
+    // whole among them.
+    setStyleSheet(Ui_MainWindow::windowStyleSheet());
     // Member phase: the six panels (plain children at a new widget's default size) and the forms.
     saveAsPanel = new QWidget(this);
     deletePanel = new QWidget(this);
