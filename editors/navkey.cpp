@@ -2,7 +2,6 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
-#include "editors/formhelpers.h"
 #include "editors/navmodline.h"
 #include "preset/presetkeys.h"
 #include "preset/presetvalue.h"
@@ -80,7 +79,6 @@ NavKey::NavKey(QWidget *parent)
     m_counter = 0;
     m_overlay = new QWidget(m_navWindow);
     m_overlay->hide();
-    FormHelpers::polishWhenShown(m_navWindow);
 }
 
 NavKey::~NavKey()
