@@ -143,6 +143,10 @@ MainWindow::MainWindow(QWidget *parent)
     , scrollFilter(nullptr)
     , midiFormatter(nullptr)
 {
+    // The window's style sheet comes before any child: set afterwards (by the form), it would
+    // restyle at once every child that has a style sheet of its own, the calibration dialogs
+    // whole among them.
+    setStyleSheet(Ui_MainWindow::windowStyleSheet());
     // Member phase: the six panels (plain children at a new widget's default size) and the forms.
     saveAsPanel = new QWidget(this);
     deletePanel = new QWidget(this);
@@ -463,11 +467,26 @@ void MainWindow::slotFixDropDownWidth(QComboBox *thisDropDown)
     const int scroll = thisDropDown->count() > thisDropDown->maxVisibleItems()
                            ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
                            : 0;
-    QAbstractItemView *list = PopupComboBox::listOf(thisDropDown);
-    const QFontMetrics metrics(list->font());
-    int text = 0;
-    for (int i = 0; i < thisDropDown->count(); ++i)
-        text = qMax(text, metrics.horizontalAdvance(thisDropDown->itemText(i)));
-    const int width = thisDropDown->objectName() == QLatin1String("leddisplaymode") ? 75 : text + scroll + icon;
-    list->setMinimumWidth(width);
+    const bool displayMode = thisDropDown->objectName() == QLatin1String("leddisplaymode");
+    QStringList texts;
+    if (!displayMode) {
+        for (int i = 0; i < thisDropDown->count(); ++i)
+            texts << thisDropDown->itemText(i);
+    }
+    // The texts are measured in the list's own font, so the list must exist; a list not yet built
+    // takes its width when it is (most are never opened, and building them all made the start
+    // slow).
+    auto width = [displayMode, texts, scroll, icon](const QAbstractItemView *list) {
+        const QFontMetrics metrics(list->font());
+        int text = 0;
+        for (const QString &entry : texts)
+            text = qMax(text, metrics.horizontalAdvance(entry));
+        return displayMode ? 75 : text + scroll + icon;
+    };
+    if (auto *lazy = dynamic_cast<PopupComboBox *>(thisDropDown)) {
+        lazy->setPopupMinimumWidth(width);
+    } else {
+        QAbstractItemView *list = thisDropDown->view();
+        list->setMinimumWidth(width(list));
+    }
 }

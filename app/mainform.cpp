@@ -136,13 +136,20 @@ void setItems(QComboBox *box, const QStringList &items)
 
 } // namespace
 
+QString Ui_MainWindow::windowStyleSheet()
+{
+    return QString::fromLatin1(windowStyle);
+}
+
 void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
 {
     if (MainWindow->objectName().isEmpty())
         MainWindow->setObjectName(QStringLiteral("MainWindow"));
     MainWindow->resize(876, 345);
     MainWindow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    MainWindow->setStyleSheet(QString::fromLatin1(windowStyle));
+    // Set again, the same text would restyle every child that is polished already.
+    if (MainWindow->styleSheet() != windowStyleSheet())
+        MainWindow->setStyleSheet(windowStyleSheet());
 
     centralWidget = new QWidget(MainWindow);
     centralWidget->setObjectName(QStringLiteral("centralWidget"));

@@ -5,6 +5,7 @@
 #include "app/panelforms.h"
 #include "editors/key.h"
 #include "editors/navkey.h"
+#include "editors/popupcombobox.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/modalcloser.h"
 
@@ -271,9 +272,10 @@ void tst_MainWindowForms::displayNameTakesFourCharacters()
 
 void tst_MainWindowForms::displayModeDropDownsAreWidened()
 {
+    // The lists are built on first use and take the width then.
     for (Key *key : m_window->keys)
-        QCOMPARE(key->displayModeComboBox()->view()->minimumWidth(), 75);
-    QCOMPARE(m_window->navKey->displayModeComboBox()->view()->minimumWidth(), 75);
+        QCOMPARE(PopupComboBox::listOf(key->displayModeComboBox())->minimumWidth(), 75);
+    QCOMPARE(PopupComboBox::listOf(m_window->navKey->displayModeComboBox())->minimumWidth(), 75);
 }
 
 void tst_MainWindowForms::splashForm()
