@@ -21,9 +21,19 @@ std::atomic<int> g_opensAnswered{0};
 std::atomic<int> g_mainThreadOpens{0};
 std::atomic<int> g_activations{0};
 
-std::mutex g_holdMutex;
-std::condition_variable g_holdChanged;
-bool g_held = false;
+// Never destroyed: an open held until the process ends still waits on them while the process's
+// static objects go, and destroying a condition variable with a waiter blocks for ever.
+struct Hold
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+};
+Hold &hold()
+{
+    static Hold *const instance = new Hold;
+    return *instance;
+}
 
 bool onMainThread()
 {
@@ -38,7 +48,7 @@ void logOpen(bool mainThread)
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
-    std::lock_guard<std::mutex> lock(g_holdMutex);
+    std::lock_guard<std::mutex> lock(hold().mutex);
     if (FILE *file = std::fopen(path, "a")) {
         std::fprintf(file, "open %lld %s\n", static_cast<long long>(ms),
                      mainThread ? "main" : "other");
@@ -50,12 +60,12 @@ void waitWhileHeld()
 {
     const char *env = std::getenv("TREVALON_TEST_JACK_OPEN_HOLD");
     const bool heldByEnvironment = env && *env && *env != '0';
-    std::unique_lock<std::mutex> lock(g_holdMutex);
+    Hold &state = hold();
+    std::unique_lock<std::mutex> lock(state.mutex);
     // An open held by the environment waits for the rest of any test run; one held by the test
     // itself at most a minute, so a test that forgets to release it still ends.
     const auto limit = heldByEnvironment ? std::chrono::minutes(10) : std::chrono::minutes(1);
-    g_holdChanged.wait_for(lock, limit,
-                           [heldByEnvironment] { return !heldByEnvironment && !g_held; });
+    state.changed.wait_for(lock, limit, [&] { return !heldByEnvironment && !state.held; });
 }
 
 template<typename Function>
@@ -123,17 +133,17 @@ int activations()
 
 void hold()
 {
-    std::lock_guard<std::mutex> lock(g_holdMutex);
-    g_held = true;
+    std::lock_guard<std::mutex> lock(::hold().mutex);
+    ::hold().held = true;
 }
 
 void release()
 {
     {
-        std::lock_guard<std::mutex> lock(g_holdMutex);
-        g_held = false;
+        std::lock_guard<std::mutex> lock(::hold().mutex);
+        ::hold().held = false;
     }
-    g_holdChanged.notify_all();
+    ::hold().changed.notify_all();
 }
 
 } // namespace JackOpenProbe
