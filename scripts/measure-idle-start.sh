@@ -79,6 +79,9 @@ fi
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 status_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+# Times the program's threads went to sleep and were woken since they started (a JACK client the
+# server wakes every period shows as hundreds a second).
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n + 0 }'; }
 
 # idle <label> <goal-cpu-%> <goal-MiB> <goal-heap-MiB or ""> <program> [working dir]
 idle() {
@@ -88,16 +91,18 @@ idle() {
     prog_pid=$!
     sleep "$settle_s"
     kill -0 "$prog_pid" 2>/dev/null || { echo "$label ended early:"; tail -20 "$work/$label.log"; exit 1; }
-    local t0 c0 peak=0 rss
+    local t0 c0 w0 peak=0 rss
     t0=$(date +%s%N)
     c0=$(cpu_ticks "$prog_pid")
+    w0=$(wakeups "$prog_pid")
     for _ in $(seq 1 "$idle_s"); do
         sleep 1
         rss=$(status_kib "$prog_pid" VmRSS)
         [ "$rss" -gt "$peak" ] && peak=$rss
     done
-    local c1 t1 threads anon file shmem
+    local c1 w1 t1 threads anon file shmem
     c1=$(cpu_ticks "$prog_pid")
+    w1=$(wakeups "$prog_pid")
     t1=$(date +%s%N)
     threads=$(status_kib "$prog_pid" Threads)
     anon=$(status_kib "$prog_pid" RssAnon)
@@ -108,7 +113,7 @@ idle() {
     stop_jack
     awk -v label="$label" -v dc=$((c1 - c0)) -v hz="$ticks" -v ns=$((t1 - t0)) -v kib="$peak" \
         -v threads="$threads" -v gc="$goal_cpu" -v gm="$goal_mib" -v anon="$anon" -v file="$file" \
-        -v shmem="$shmem" -v gh="$goal_heap" 'BEGIN {
+        -v shmem="$shmem" -v gh="$goal_heap" -v wakes=$((w1 - w0)) 'BEGIN {
         cpu = 100 * dc / hz / (ns / 1e9); mib = kib / 1024
         printf "%-34s CPU %5.2f %% of one core (goal < %s %%)  %s\n", label, cpu, gc, cpu < gc ? "met" : "NOT met"
         printf "%-34s resident %5.1f MiB at most (goal < %s MiB)  %s\n", "", mib, gm, mib < gm ? "met" : "NOT met"
@@ -117,7 +122,7 @@ idle() {
         if (gh != "")
             printf "%-34s own heap %5.1f MiB (resident less mapped files and JACK'"'"'s shared memory; goal <= %s MiB)  %s\n", "",
                 anon / 1024, gh, anon / 1024 <= gh ? "met" : "NOT met"
-        printf "%-34s threads %d\n", "", threads }'
+        printf "%-34s threads %d, woken %.0f times a second\n", "", threads, wakes / (ns / 1e9) }'
 }
 
 # Wall time of one run until the program says its event loop runs, in ms (the exit after it is
