@@ -1,6 +1,7 @@
 // What both programs set up before their application exists: the scale a user may choose, and a
 // log whose debug lines are off until asked for. The built programs are run as a user runs them
-// (this build carries no firmware images) and their console is read.
+// (this build carries no firmware images) and their console is read, from start to the event
+// loop.
 #include "foundation/programstart.h"
 #include "tests/support/logcapture.h"
 
@@ -22,9 +23,6 @@ private slots:
     void debugLineStreamLogsWholeLines();
     void programConsole_data();
     void programConsole();
-
-private:
-    QTemporaryDir m_home;
 };
 
 void tst_ProgramStart::scaleFactor_data()
@@ -109,43 +107,53 @@ void tst_ProgramStart::debugLineStreamLogsWholeLines()
 void tst_ProgramStart::programConsole_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("startedLine");
+    QTest::addColumn<QString>("application");
     QTest::addColumn<QString>("versionLine");
+    // The Advanced Editor ends by itself once its event loop runs (TREVALON_QUIT_WHEN_SHOWN); the
+    // Basic Editor has started once it has stored the slot it recalls near the end of its start,
+    // and its debug lines have reached the About window's, the last of its start.
+    QTest::addColumn<QByteArray>("storedAtStart");
+    QTest::addColumn<QString>("lastDebugLine");
     QTest::newRow("Advanced Editor")
-        << QStringLiteral(TREVALON_ADVANCED_EDITOR) << QStringLiteral("[CONNECT INTERFACES]")
+        << QStringLiteral(TREVALON_ADVANCED_EDITOR) << QStringLiteral("Trevalon Advanced Editor")
         << QStringLiteral(
-               "Trevalon Advanced Editor - Application Version: 3.0.3 Firmware Version: 2.0.4");
+               "Trevalon Advanced Editor - Application Version: 3.0.3 Firmware Version: 2.0.4")
+        << QByteArray() << QString();
     QTest::newRow("Basic Editor")
-        << QStringLiteral(TREVALON_BASIC_EDITOR) << QStringLiteral("[FONTS SETUP]")
-        << QStringLiteral("Trevalon Basic Editor - Application Version: 3.0.2 Firmware "
-                          "Version: 2.0.3");
+        << QStringLiteral(TREVALON_BASIC_EDITOR) << QStringLiteral("Trevalon Basic Editor")
+        << QStringLiteral(
+               "Trevalon Basic Editor - Application Version: 3.0.2 Firmware Version: 2.0.3")
+        << QByteArray("lastPreset=") << QStringLiteral("slotUpdateAboutWindow called");
 }
 
 void tst_ProgramStart::programConsole()
 {
     QFETCH(QString, program);
-    QFETCH(QString, startedLine);
+    QFETCH(QString, application);
     QFETCH(QString, versionLine);
+    QFETCH(QByteArray, storedAtStart);
+    QFETCH(QString, lastDebugLine);
     const QString noFirmware = QStringLiteral("This build carries no controller firmware");
-    {
-        // The Advanced Editor's update check finds a closed port on this machine at once.
-        QSettings store(
-            m_home.path()
-                + QStringLiteral("/config/Orvanta Instruments/Trevalon Advanced Editor.conf"),
-            QSettings::IniFormat);
-        store.setValue(QStringLiteral("softwareUpdateCheckUrl"),
-                       QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
-    }
-    // Runs the program until its start has logged `until` (or ten seconds at most), then ends it;
-    // its whole console, standard output and error together.
+    // Starts the program in a fresh home and lets it run through its start (to `until` in its
+    // console, when given). Returns its whole console, standard output and error together.
     const auto run = [&](const QStringList &environment, const QString &until) {
+        QTemporaryDir home;
+        const QString store =
+            home.path() + QStringLiteral("/config/Orvanta Instruments/%1.conf").arg(application);
+        {
+            // The Advanced Editor's update check finds a closed port on this machine at once.
+            QSettings settings(store, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("softwareUpdateCheckUrl"),
+                              QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
+        }
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("TREVALON_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
         for (const QString &setting : environment)
             env.insert(setting.section(QLatin1Char('='), 0, 0),
                        setting.section(QLatin1Char('='), 1));
@@ -155,46 +163,51 @@ void tst_ProgramStart::programConsole()
         process.setWorkingDirectory(QStringLiteral(TREVALON_BASIC_WORKDIR));
         process.start(program, {});
         QByteArray console;
-        QDeadlineTimer deadline(10000);
-        if (process.waitForStarted(10000)) {
-            while (!deadline.hasExpired() && !console.contains(until.toUtf8())
-                   && process.state() == QProcess::Running) {
+        const auto started = [&] {
+            QFile file(store);
+            return !storedAtStart.isEmpty() && file.open(QIODevice::ReadOnly)
+                   && file.readAll().contains(storedAtStart) && console.contains(until.toUtf8());
+        };
+        if (process.waitForStarted(30000)) {
+            QDeadlineTimer deadline(60000);
+            while (!deadline.hasExpired() && !started() && process.state() == QProcess::Running) {
                 process.waitForReadyRead(100);
                 console += process.readAll();
             }
-            // The log line of the start is out; what follows within a moment is read too.
-            process.waitForReadyRead(500);
-            console += process.readAll();
         }
         process.terminate();
-        if (!process.waitForFinished(5000)) {
+        if (!process.waitForFinished(10000)) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(10000);
         }
         console += process.readAll();
+        if (!started() && !console.contains("event loop running"))
+            qWarning().noquote() << program << "did not finish its start:\n" << console;
         return QString::fromLocal8Bit(console).split(QLatin1Char('\n'));
     };
 
     // As a user starts it: no debug line; the one line on the missing firmware.
-    const QStringList quiet = run({}, noFirmware);
+    const QStringList quiet = run({}, QString());
     QCOMPARE(quiet.filter(noFirmware).size(), 1);
     QCOMPARE(quiet.filter(versionLine).size(), 0);
-    QCOMPARE(quiet.filter(startedLine).size(), 0);
+    QCOMPARE(quiet.filter(QStringLiteral("SETUP]")).size(), 0);
     QCOMPARE(quiet.filter(QStringLiteral("QT_SCALE_FACTOR")).size(), 0);
 
     // Asked for, every debug line, the versions as people read them.
-    const QStringList chatty = run(
-        {QStringLiteral("QT_LOGGING_RULES=default.debug=true;trevalon.*.debug=true")}, startedLine);
+    const QStringList chatty =
+        run({QStringLiteral("QT_LOGGING_RULES=default.debug=true;trevalon.*.debug=true")},
+            lastDebugLine);
     QCOMPARE(chatty.filter(versionLine).size(), 1);
     QCOMPARE(chatty.filter(noFirmware).size(), 1);
+    QVERIFY(!chatty.filter(QStringLiteral("[FONTS SETUP]")).isEmpty());
     QVERIFY2(chatty.size() > quiet.size() + 20, qPrintable(chatty.join(QLatin1Char('\n'))));
 
     // A scale that is no number: one warning, and the program starts at its own scale.
-    const QStringList badScale = run({QStringLiteral("QT_SCALE_FACTOR=big")}, noFirmware);
+    const QStringList badScale = run({QStringLiteral("QT_SCALE_FACTOR=big")}, QString());
     QCOMPARE(badScale.filter(QStringLiteral("QT_SCALE_FACTOR")),
-             QStringList({QStringLiteral(
-                 "QT_SCALE_FACTOR \"big\" is not a positive number: the forms are scaled "
-                 "by 1.5")}));
+             QStringList(
+                 {QStringLiteral("QT_SCALE_FACTOR \"big\" is not a positive number: the forms are "
+                                 "scaled by 1.5")}));
     QCOMPARE(badScale.filter(noFirmware).size(), 1);
 }
 
