@@ -138,9 +138,9 @@ void KeyWindowForm::setupUi(QWidget *form)
     // other titles'.
     label_11 =
         header(frame, "label_11", QRect(614, 61, 300, 20), QStringLiteral("Output Settings"));
-    // Five letters one under the other above the rule at y 53.
-    label_3 =
-        FormHelpers::label(form, "label_3", QRect(15, 5, 10, 50), QStringLiteral("C O U N T"));
+    // Five letters one under the other above the rule at y 53: at 8 pixels they need 55, and at
+    // 7 a box 10 wide would hold two on a line.
+    label_3 = FormHelpers::label(form, "label_3", QRect(15, 4, 7, 50), QStringLiteral("C O U N T"));
     label_3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_3->setWordWrap(true);
 

@@ -82,7 +82,7 @@ void tst_KeyForms::keyWindowGeometry_data()
     row("label_12", {38, 64, 53, 16});
     row("label_9", {250, 64, 300, 16});
     row("label_11", {614, 61, 300, 20});
-    row("label_3", {15, 5, 10, 50});
+    row("label_3", {15, 4, 7, 50});
 }
 
 void tst_KeyForms::keyWindowGeometry()
