@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -162,6 +163,24 @@ QPair<QRect, QRect> buttonText(QAbstractButton *button, qreal scale)
     const QRect room = button->style()->subElementRect(element, &option, button);
     return {room,
             inkInRoom(button->font(), room, flags | Qt::TextShowMnemonic, button->text(), scale)};
+}
+
+// Letters spaced out in a box too narrow for two ("P R E S E T S") read downwards, one a line:
+// laid out, they take as many lines as they would one under the other.
+bool readsDownwards(QLabel *label)
+{
+    static const QRegularExpression spacedLetters(QStringLiteral("^(\\S )+\\S$"));
+    const QString text = label->text();
+    if (!label->wordWrap() || !spacedLetters.match(text).hasMatch())
+        return true;
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | Qt::TextWordWrap;
+    return metrics.boundingRect(room, flags, text).height()
+           == metrics
+                  .boundingRect(room, flags,
+                                QString(text).replace(QLatin1Char(' '), QLatin1Char('\n')))
+                  .height();
 }
 
 // A combo box's current text as its style draws it (within a room of the style's own, and cut
@@ -299,6 +318,9 @@ QStringList faults(QWidget *root, const QStringList &unseen, int *texts)
             if (unseen.contains(widget->objectName()))
                 continue;
             roomAndInk = labelText(label, scale);
+            if (!readsDownwards(label))
+                found << QStringLiteral("%1 \"%2\": its letters do not stand one a line")
+                             .arg(nameOf(widget), text);
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)) {
                 // The indicator, often an image with words of its own, shows whole too.
