@@ -8,9 +8,7 @@
 #   scripts/measure-idle-start.sh [build-dir]      (default: build-bench, as scripts/bench.sh makes it)
 #
 # Builds the two programs and the empty widgets program (bench/startup/) in the build folder,
-# Release. Without firmware images each editor stops at start on its "file not found" dialog, so
-# a build folder configured without TREVALON_FIRMWARE_DIR gets placeholder images of about the
-# real size (<build-dir>/placeholder-firmware).
+# Release.
 # Each program says on standard output when its event loop runs if TREVALON_QUIT_WHEN_SHOWN is
 # set, and quits. Environment: MEASURE_PLATFORM=offscreen (default) or xvfb; MEASURE_IDLE_SECONDS (30);
 # MEASURE_SETTLE_SECONDS (5, after the start, before the idle window); MEASURE_START_RUNS (15);
