@@ -12,6 +12,7 @@
 // ./presets: run it in its build folder.
 #include "app/Mainwindow.h"
 #include "app/startup.h"
+#include "foundation/programstart.h"
 #include "basic/Mainwindow.h"
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
@@ -261,7 +262,7 @@ int main(int argc, char *argv[])
                      argv[0]);
         return 2;
     }
-    Startup::setScaleEnvironment();
+    ProgramStart::setScaleEnvironment();
     QApplication app(argc, argv);
     Grabber g(QString::fromLocal8Bit(argv[2]));
     if (QLatin1String(argv[1]) == QLatin1String("basic"))
