@@ -47,15 +47,19 @@ BuiltForm ownWindow(std::unique_ptr<Window> window)
     return {root, std::shared_ptr<void>(window.release(), [](void *w) { delete static_cast<Window *>(w); })};
 }
 
-// A window the Advanced Editor's main window creates and owns.
+// The Advanced Editor's main window, built once for every form that lives in it: a window costs
+// seconds under the sanitizers, and what it shows does not depend on which form is walked first.
+AppTest::SharedWindow &sharedMainWindow()
+{
+    static AppTest::SharedWindow shared;
+    return shared;
+}
+
+// The Advanced Editor's main window, or a window it creates and owns.
 BuiltForm windowOfMainWindow(const std::function<QWidget *(MainWindow &)> &which, QStringList unseen = {},
                              int fewestTexts = 10)
 {
-    BuiltForm built = ownWindow(AppTest::buildWindow());
-    built.root = which(*static_cast<MainWindow *>(built.root));
-    built.unseen = unseen;
-    built.fewestTexts = fewestTexts;
-    return built;
+    return {which(*sharedMainWindow().get()), nullptr, unseen, fewestTexts};
 }
 
 // The forms of both programs, by name.
@@ -63,22 +67,29 @@ const std::map<QString, std::function<BuiltForm()>> &forms()
 {
     static const std::map<QString, std::function<BuiltForm()>> all{
         {QStringLiteral("Advanced Editor main window, main form and panels"),
-         [] { return ownWindow(AppTest::buildWindow()); }},
+         [] { return windowOfMainWindow([](MainWindow &w) { return &w; }); }},
         {QStringLiteral("Basic Editor main window and key tiles"),
          [] { return ownWindow(std::make_unique<basic::MainWindow>()); }},
         {QStringLiteral("Advanced Editor settings window"),
          [] {
-             return windowOfMainWindow([](MainWindow &w) { return w.settings->settingsWindow(); },
-                                       {"settingsglobalbutton", "settingskeybutton"});
+        return windowOfMainWindow([](MainWindow &w) { return w.settings->settingsWindow(); },
+                                  {"settingsglobalbutton", "settingskeybutton"});
          }},
         // Its one text is the title; the rest are menus and check boxes without text.
         {QStringLiteral("Advanced Editor setlist window"),
-         [] { return windowOfMainWindow([](MainWindow &w) { return w.setlist->setlistWindow(); }, {}, 0); }},
+         [] {
+        return windowOfMainWindow([](MainWindow &w) { return w.setlist->setlistWindow(); }, {}, 0);
+         }},
         {QStringLiteral("Advanced Editor expression pedal calibration"),
-         [] { return windowOfMainWindow([](MainWindow &w) -> QWidget * { return w.pedalCalDialog; }, {"no_focus"}); }},
+         [] {
+        return windowOfMainWindow([](MainWindow &w) -> QWidget * { return w.pedalCalDialog; },
+                                  {"no_focus"});
+         }},
         {QStringLiteral("Advanced Editor CV calibration"),
-         [] { return windowOfMainWindow([](MainWindow &w) -> QWidget * { return w.cvCalDialog; }); }},
-    };
+         [] {
+        return windowOfMainWindow([](MainWindow &w) -> QWidget * { return w.cvCalDialog; });
+         }},
+        };
     return all;
 }
 
@@ -146,12 +157,18 @@ private slots:
     void initTestCase();
     void textsFit_data();
     void textsFit();
+    void cleanupTestCase();
 };
 
 void tst_FormTextFits::initTestCase()
 {
     // The Basic Editor seeds its presets from ./presets of the working directory.
     BasicTestEnv::setUp();
+}
+
+void tst_FormTextFits::cleanupTestCase()
+{
+    sharedMainWindow().reset();
 }
 
 void tst_FormTextFits::textsFit_data()
