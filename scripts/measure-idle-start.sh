@@ -57,7 +57,7 @@ name="trevalon-measure-$(echo -n "$build" | md5sum | cut -c1-10)"
 export JACK_DEFAULT_SERVER=$name JACK_NO_START_SERVER=1 TREVALON_MIDI_API=jack
 start_jack() {
     jack_start "$name" "$work/jackd.log" && return 0
-    echo "JACK server did not start:"; cat "$work/jackd.log"; exit 1
+    echo "JACK server did not start: $jack_error. Its log:"; cat "$work/jackd.log"; exit 1
 }
 stop_jack() {
     jack_stop "$jack_pid" "$name"
