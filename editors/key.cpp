@@ -2,10 +2,10 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
-#include "editors/formhelpers.h"
 #include "editors/modline.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
+#include "forms/formhelpers.h"
 #include "preset/presetkeys.h"
 #include "preset/presetvalue.h"
 

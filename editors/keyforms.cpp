@@ -1,9 +1,9 @@
 #include "editors/keyforms.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/formhelpers.h"
 #include "editors/keyformtexts.h"
 #include "editors/modlinevocabulary.h"
+#include "forms/formhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "editors/modlinecommon.h"
 
 #include "editors/editorslog.h"
-#include "editors/popupcombobox.h"
 #include "editors/stylesheetset.h"
+#include "forms/popupcombobox.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>

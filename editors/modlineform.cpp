@@ -1,9 +1,9 @@
 #include "editors/modlineform.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/formhelpers.h"
 #include "editors/modlinetexts.h"
 #include "editors/modlinevocabulary.h"
+#include "forms/formhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "editors/modlinerowwidgets.h"
 
-#include "editors/formhelpers.h"
 #include "editors/modlinetexts.h"
+#include "forms/formhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -22,7 +22,7 @@
 #include "editors/keyforms.h"
 #include "editors/navkey.h"
 #include "editors/navkeyforms.h"
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 #include "settings/setlist.h"
 #include "settings/settings.h"
 

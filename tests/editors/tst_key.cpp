@@ -7,6 +7,7 @@
 #include "editors/stylesheetset.h"
 #include "engine/datacooker.h"
 #include "engine/oscinterface.h"
+#include "forms/resourcetext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -511,7 +512,7 @@ void tst_Key::styleSheetSet()
     QVERIFY(set.modlineEnable(0).contains(QLatin1String("modline_enable1_off.svg")));
     QVERIFY(set.keyBoxOpenWindow(9).contains(QLatin1String("openkeywindow10_active.svg")));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("cannot read")));
-    QCOMPARE(StyleSheetSet::readResource(QStringLiteral(":/resources/missing.qss")), QString());
+    QCOMPARE(FormHelpers::readResource(QStringLiteral(":/resources/missing.qss")), QString());
     QCOMPARE(set.modlineEnable(6), QString());
 }
 
