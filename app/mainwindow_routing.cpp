@@ -51,7 +51,7 @@ void MainWindow::slotProcessNRPN(uchar, int nrpn, int val)
 void MainWindow::slotProcessInputToHostedMode(uchar, uchar cc, uchar val)
 {
     // The channel carries nothing: every cooker picks its own controllers.
-    if (editorMode == QLatin1String(EditorModes::hosted) || keys.first()->cooker()->pedal()->isCalibrating())
+    if (editorMode == EditorMode::Hosted || keys.first()->cooker()->pedal()->isCalibrating())
         emit signalUpdateSensor(cc, val);
 }
 
@@ -63,13 +63,13 @@ void MainWindow::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleas
 
 void MainWindow::hosted_slotSendPacket(QString portName, uchar status, uchar d1, uchar d2, uchar chan)
 {
-    if (editorMode == QLatin1String(EditorModes::hosted))
+    if (editorMode == EditorMode::Hosted)
         hosted_slotSendPacketOrArray(portName, shortMessageMarker, status, d1, d2, chan);
 }
 
 void MainWindow::hosted_slotSendPacketArray(QString portName, QByteArray packetArray)
 {
-    if (editorMode == QLatin1String(EditorModes::hosted))
+    if (editorMode == EditorMode::Hosted)
         hosted_slotSendPacketOrArray(portName, packetArray, 0, 0, 0, 0);
 }
 
@@ -106,7 +106,7 @@ QString MainWindow::fullOutputName(const QString &cutName) const
 void MainWindow::hosted_slotSendPacketOrArray(QString portName, QByteArray packetArray, uchar status, uchar d1,
                                               uchar d2, uchar chan)
 {
-    if (editorMode != QLatin1String(EditorModes::hosted))
+    if (editorMode != EditorMode::Hosted)
         return;
     const bool isShort = packetArray == shortMessageMarker;
     const auto send = [&](MidiDeviceManager *manager) {
@@ -169,7 +169,7 @@ int MainWindow::shareProgramChangeTarget(uchar program, uchar chan) const
 
 void MainWindow::hosted_slotReceiveMIDI(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    if (editorMode != QLatin1String(EditorModes::hosted))
+    if (editorMode != EditorMode::Hosted)
         return;
     const quint32 packet = packShortMessage(status, d1, d2, chan);
     if (packet == lastSharePacket && shareFeedbackTimer.elapsed() < AppConstants::shareEchoWindowMs) {

@@ -102,7 +102,7 @@ Key::~Key()
 
 bool Key::isHosted() const
 {
-    return m_mode == QLatin1String(Editors::hostedMode);
+    return m_mode == EditorMode::Hosted;
 }
 
 QString Key::fieldKey(const char *field) const
@@ -314,7 +314,7 @@ void Key::slotResetModlinesLastVal()
         row->setLastValue(-1);
 }
 
-void Key::slotSetMode(const QString &m)
+void Key::slotSetMode(EditorMode m)
 {
     m_mode = m;
     fields().enableCounter(isHosted());

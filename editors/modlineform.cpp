@@ -80,7 +80,7 @@ void ModlineForm::setupUi(QWidget *form)
         {"dest_device", input(790, 116)},    {"dest_oscroute", input(790, 116)},
         {"dest_label_port", head(790, 116)},
         {"label_4", {914, 0, 20, 42}},       {"hide_border_bleed", {916, 0, 10, 42}}};
-    const ModlineVocabulary::Mode hosted = ModlineVocabulary::Mode::Hosted;
+    const EditorMode hosted = EditorMode::Hosted;
     setUpCommon(form, geometry, ModlineVocabulary::SourceList(hosted), ModlineVocabulary::TableList(hosted),
                 ModlineVocabulary::DestinationList(hosted), QStringList());
 

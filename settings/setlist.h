@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/editormode.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // State, for the main window and tests.
-    QString mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
     QWidget *setlistWindow() const { return m_window; }
     const QList<QComboBox *> &menus() const { return m_menus; }
     const QList<QCheckBox *> &enableBoxes() const { return m_enableBoxes; }
@@ -50,7 +52,7 @@ public slots:
     void slotPopulateSetlistMenus(QComboBox *presetMenu);
     void slotCompileSetlist();
     void slotRefreshSetlistMenus(QComboBox *presetMenu);
-    void slotSetMode(QString m);
+    void slotSetMode(EditorMode m);
     void slotUpdateJSONPath();
     void slotReadSetlist();
     void slotWriteSetlist();
@@ -60,7 +62,7 @@ private:
     void setupForm();
     void prepareDataFolder();
 
-    QString m_mode;
+    EditorMode m_mode = EditorMode::Unset;
     QWidget *m_window = nullptr;
     QLabel *m_titleLabel = nullptr;
     QList<QComboBox *> m_menus;

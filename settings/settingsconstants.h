@@ -15,9 +15,6 @@ inline constexpr char permissionsFailed[] = "Could not set permissions to read/w
 inline constexpr char jsonNotFound[] = "ERROR: Settings JSON not found - ";
 inline constexpr char jsonNotParsed[] = "ERROR: Settings JSON could not be parsed - ";
 
-inline constexpr char modeHosted[] = "hosted";
-inline constexpr char modeStandalone[] = "standalone";
-
 // The save follows the last edit by this long, the settings send follows a save by sendDelayMs.
 inline constexpr int saveDelayMs = 1000;
 inline constexpr int sendDelayMs = 100;

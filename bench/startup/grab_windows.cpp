@@ -157,12 +157,12 @@ void advanced(Grabber &g)
     MainWindow window;
     window.show();
     QCoreApplication::processEvents();
-    for (const char *mode : {"standalone", "hosted"}) {
-        const QString m = QString::fromLatin1(mode);
-        if (window.editorMode != m) {
+    for (EditorMode mode : {EditorMode::Standalone, EditorMode::Hosted}) {
+        const QString m = editorModeText(mode);
+        if (window.editorMode != mode) {
             window.slotSetMode();
-            if (window.editorMode != m) {
-                std::fprintf(stderr, "cannot switch to %s mode (no JACK server?)\n", mode);
+            if (window.editorMode != mode) {
+                std::fprintf(stderr, "cannot switch to %s mode (no JACK server?)\n", qPrintable(m));
                 continue;
             }
         }

@@ -212,7 +212,7 @@ void tst_MainWindow::firstStart()
     QCOMPARE(store->value("default_dir").toString(), m_firstStart.home()->desktop());
     QVERIFY(!store->contains("LAST_TV_REV_CONNECTED"));
     QCOMPARE(window->lastConnectedRevision, 3u);
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QVERIFY(!window->startingUp);
     QCOMPARE(window->appVersion, QByteArray("\x03\x00\x03", 3));
     QCOMPARE(window->expectedFirmwareVersion, QByteArray("\x02\x00\x04", 3));
@@ -297,7 +297,7 @@ void tst_MainWindow::userEditedStore()
     ModalCloser closer;
     auto window = AppTest::buildWindow();
     QCOMPARE(window->lastConnectedRevision, 0u);
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(AppTest::store()->value("default_dir").toString(), home.desktop());
     QCOMPARE(closer.texts(), QStringList());
 }
@@ -324,7 +324,7 @@ void tst_MainWindow::startModeRule()
     if (stored.isValid())
         store->setValue("previousMode", stored);
     // The switch toggles what it is handed: only a stored "hosted" asks for hosted mode.
-    QCOMPARE(MainWindow::modeBeforeStartSwitch(*store), handedToSwitch);
+    QCOMPARE(editorModeText(MainWindow::modeBeforeStartSwitch(*store)), handedToSwitch);
     QCOMPARE(store->value("previousMode").toString(), storedAfter);
 }
 

@@ -187,7 +187,7 @@ void tst_MainWindowInteraction::modeButtonWithoutSharePort()
     QCOMPARE(buttons, (QMap<QString, QRect>{{QStringLiteral("Cancel"), QRect(137, 116, 130, 24)},
                                             {QStringLiteral("Download LoopMIDI"), QRect(283, 116, 130, 24)}}));
     QCOMPARE(urls, opened);
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
     QCOMPARE(window->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
     QVERIFY(!window->shareManager->isOutputOpen());
@@ -295,7 +295,7 @@ void tst_MainWindowInteraction::closeStoresStandalone()
     LogCapture log;
     QVERIFY(window->close());
     QVERIFY(log.contains(QStringLiteral("closing...")));
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QCOMPARE(closer.closed(), 0);
 }

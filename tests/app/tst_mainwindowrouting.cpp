@@ -122,7 +122,7 @@ void tst_MainWindowRouting::initTestCase()
                                  && w->midiSources.contains(QStringLiteral("In Only")),
                              5000);
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QVERIFY(w->shareManager->isOutputOpen() && w->shareManager->isInputOpen());
     QCOMPARE(closer.closed(), 0);
 }
@@ -220,9 +220,9 @@ void tst_MainWindowRouting::routingOrder()
     QTRY_COMPARE_WITH_TIMEOUT(m_long.capture.stream().toHex(' '), QByteArray("b0 01 02"), 5000);
 
     // Nothing leaves in standalone mode.
-    w->editorMode = QStringLiteral("standalone");
+    w->editorMode = EditorMode::Standalone;
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, 9, 0);
-    w->editorMode = QStringLiteral("hosted");
+    w->editorMode = EditorMode::Hosted;
     QTest::qWait(50);
     QCOMPARE(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"));
 }
@@ -520,9 +520,9 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     // (and shown as "None") in hosted mode, and opened again back in standalone mode.
     MainWindow *w = m_window.get();
     QComboBox *thru = w->settingsThruMenu;
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     const int item = thru->findText(QStringLiteral("P"));
     QVERIFY(item >= 0);
     thru->setCurrentIndex(item);
@@ -538,14 +538,14 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
 
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QCOMPARE(thru->currentText(), QStringLiteral("None"));
     QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
     QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
              QStringLiteral("P"));
 
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     QCOMPARE(thru->currentText(), QStringLiteral("P"));
     QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
     QVERIFY(passesThru(QByteArray::fromHex("b00b41")));
@@ -555,7 +555,7 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     emit thru->activated(0);
     QVERIFY(!w->thruManager->isOutputOpen());
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QVERIFY(w->shareManager->isOutputOpen());
 }
 

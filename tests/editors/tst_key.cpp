@@ -23,8 +23,8 @@
 
 namespace {
 
-const QString hosted = QStringLiteral("hosted");
-const QString standalone = QStringLiteral("standalone");
+constexpr EditorMode hosted = EditorMode::Hosted;
+constexpr EditorMode standalone = EditorMode::Standalone;
 
 QVariantMap keyFields(int key, const QVariantMap &fields)
 {
@@ -413,7 +413,7 @@ void tst_Key::fieldStores()
 
 void tst_Key::recallStoresNothing()
 {
-    for (const QString &mode : {hosted, standalone}) {
+    for (EditorMode mode : {hosted, standalone}) {
         EditorHarness h(false, 1);
         h.setMode(mode);
         h.library.clear();
@@ -461,7 +461,7 @@ void tst_Key::recallOfBadValues()
 // let one row's recall store the link of another.
 void tst_Key::recallDisplayLink()
 {
-    for (const QString &mode : {hosted, standalone}) {
+    for (EditorMode mode : {hosted, standalone}) {
         EditorHarness h(false, 1);
         h.setMode(mode);
         Key *k = h.key(0);
