@@ -33,7 +33,8 @@ void makeHosted(Modline &row)
     using namespace ModlineVocabulary;
     row.slotSetMode(EditorMode::Hosted);
     row.slotDisconnectElements();
-    row.slotPopulateMenus(SourceList(Mode::Hosted), DestinationList(Mode::Hosted), TableList(Mode::Hosted));
+    row.slotPopulateMenus(SourceList(EditorMode::Hosted), DestinationList(EditorMode::Hosted),
+                          TableList(EditorMode::Hosted));
     row.hosted_slotPopulateDeviceMenu({{QStringLiteral("Trevalon Share"), 0}});
     row.slotConnectElements();
 }

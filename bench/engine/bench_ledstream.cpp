@@ -61,8 +61,9 @@ public:
                 Modline *row = key->modline(m);
                 row->slotSetMode(EditorMode::Hosted);
                 row->slotDisconnectElements();
-                row->slotPopulateMenus(SourceList(Mode::Hosted), DestinationList(Mode::Hosted),
-                                       TableList(Mode::Hosted));
+                row->slotPopulateMenus(SourceList(EditorMode::Hosted),
+                                       DestinationList(EditorMode::Hosted),
+                                       TableList(EditorMode::Hosted));
                 row->hosted_slotPopulateDeviceMenu({{QStringLiteral("Trevalon Share"), 0}});
                 row->slotConnectElements();
                 EditorWiring::rowOutputToFormatter(row, &formatter);
