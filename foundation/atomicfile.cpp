@@ -58,7 +58,45 @@ bool writeAll(int fd, const QByteArray &bytes, QString *error)
     return true;
 }
 
+// The file a write of `path` replaces: a link stays a link, and what it leads to is replaced.
+QString targetOf(const QString &path)
+{
+    const QFileInfo link(path);
+    return link.isSymLink() ? link.symLinkTarget() : path;
+}
+
+// Whether the target exists, with its mode; false with the reason when it may not be replaced.
+bool replaceable(const QString &target, bool *exists, mode_t *mode, QString *reason)
+{
+    const QByteArray native = QFile::encodeName(target);
+    struct stat existing = {};
+    *exists = ::stat(native.constData(), &existing) == 0;
+    *mode = existing.st_mode & 07777;
+    if (*exists && S_ISDIR(existing.st_mode)) {
+        *reason = systemReason(EISDIR);
+        return false;
+    }
+    // A file the user may read but not write (another user's, or on a read-only disk) is not
+    // replaced behind their back, although its folder might allow it.
+    if (*exists && ::access(native.constData(), W_OK) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool canReplace(const QString &path, QString *reason)
+{
+    bool exists = false;
+    mode_t mode = 0;
+    QString why;
+    const bool can = replaceable(targetOf(path), &exists, &mode, &why);
+    if (!can && reason)
+        *reason = why;
+    return can;
+}
 
 bool write(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -68,18 +106,11 @@ bool write(const QString &path, const QByteArray &bytes, QString *error)
             *error = why;
         return false;
     };
-    // A link stays a link: what it leads to is replaced.
-    const QFileInfo link(path);
-    const QString target = link.isSymLink() ? link.symLinkTarget() : path;
-    const QByteArray native = QFile::encodeName(target);
-    struct stat existing = {};
-    const bool exists = ::stat(native.constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        return fail(systemReason(EISDIR));
-    // A file the user may read but not write (another user's, or on a read-only disk) is not
-    // replaced behind their back, although its folder might allow it.
-    if (exists && ::access(native.constData(), W_OK) != 0)
-        return fail(systemReason(errno));
+    const QString target = targetOf(path);
+    bool exists = false;
+    mode_t mode = 0;
+    if (!replaceable(target, &exists, &mode, &reason))
+        return fail(reason);
 
     QTemporaryFile temporary(target + QLatin1String(temporaryMarker)
                              + QString(temporaryLetters, QLatin1Char('X')));
@@ -91,7 +122,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *error)
     if (::fsync(fd) != 0)
         return fail(systemReason(errno));
     // Where the file system keeps no permissions, the file gets what it gives.
-    ::fchmod(fd, exists ? existing.st_mode & 07777 : newFileMode());
+    ::fchmod(fd, exists ? mode : newFileMode());
 
     // Where the system allows it the temporary file has had no name so far, so that a program
     // killed while writing leaves nothing behind; it gets one now that its content is whole.

@@ -18,6 +18,11 @@ namespace AtomicFile {
 // A file that exists keeps its permissions; a new one gets the usual ones of the user.
 bool write(const QString &path, const QByteArray &bytes, QString *error);
 
+// False, with the system's reason, when a write of `path` would be refused at once: a folder in
+// its place, or a file there that this user may read but not write (another user's file, a
+// read-only disk). A file that is not there yet can be written as far as this tells.
+bool canReplace(const QString &path, QString *reason);
+
 // The part of a temporary file's name that marks it as one of ours.
 inline constexpr char temporaryMarker[] = ".trevalon-save-";
 
