@@ -29,6 +29,14 @@ inline constexpr unsigned short nrpnNone = 0x4000;
 
 // Input
 inline constexpr int maxInputMessage = 999;     // messages of this size or more are dropped
+// Messages on their way from the MIDI library's thread to the GUI thread: beyond this many, a
+// port's input is dropped until the GUI thread has caught up, so that a flood cannot bury the
+// window's own events. The GUI thread says how far it got after every inputAckInterval messages.
+inline constexpr unsigned maxInputBehind = 256;
+inline constexpr unsigned inputAckInterval = 32;
+inline constexpr int droppedInputReportMs = 1000; // dropped input is reported at most this often
+// A SysEx message still under way at this many polls in a row has no end: the port starts over.
+inline constexpr int endlessSysExPolls = 2;
 
 // Version polling and firmware update
 inline constexpr int pollIntervalMs = 1000;

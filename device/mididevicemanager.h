@@ -223,6 +223,13 @@ private:
     bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued);
     void splitAndSend();
     void handleDataEntry(uchar channel, uchar cc, uchar value);
+    // On the MIDI library's thread: false when the GUI thread is too far behind for one more
+    // message, which is then dropped.
+    bool admitInput();
+    // Whether the port's SysEx reaches anyone: only the controller's manager reads SysEx.
+    bool takesSysEx() const { return m_pid != 0; }
+    // A SysEx message without end holds the input back: the port starts over (poll tick).
+    void dropEndlessSysEx();
 
     // What a SysEx message is, from its bytes alone.
     enum class SysExKind { Other, OldFirmwareReply, DovrelReply, IdentityReply };
@@ -306,6 +313,15 @@ private:
     // Running status of this manager's parser: last status type (high byte) and channel. Only
     // the thread that delivers the manager's input touches it.
     unsigned short m_runningStatus = 0;
+
+    // The flow of input to the GUI thread: messages passed on, how many of them the GUI thread
+    // has reached, and those dropped since the last report (written on the library's thread).
+    std::atomic<unsigned> m_inputPassed{0};
+    std::atomic<unsigned> m_inputReached{0};
+    unsigned m_inputDropped = 0;
+    qint64 m_droppedReportedMs = std::numeric_limits<qint64>::min() / 2;
+    // Polls in a row at which a SysEx message was under way on the input.
+    int m_sysExUnderWayPolls = 0;
 
     MidiBackend *m_backend = nullptr;
     Clock *m_clock = nullptr;

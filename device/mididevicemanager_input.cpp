@@ -6,8 +6,10 @@
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QThread>
 
 void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *message, void *user)
 {
@@ -24,11 +26,47 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
                       << message->size() << " bytes) - write some more code to handle this!!";
         return;
     }
+    if (!self->admitInput())
+        return;
     const QByteArray bytes(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
     if (message->front() == 0xF0)
         self->receiveSysEx(bytes, message);
     else
         self->slotParsePacket(bytes);
+}
+
+bool MidiDeviceManager::admitInput()
+{
+    // Where a test hands the callback a message on the manager's own thread, nothing waits.
+    if (QThread::currentThread() == thread())
+        return true;
+    const unsigned passed = m_inputPassed.load(std::memory_order_relaxed);
+    if (passed - m_inputReached.load(std::memory_order_acquire)
+        >= DeviceConstants::maxInputBehind) {
+        ++m_inputDropped;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - m_droppedReportedMs >= DeviceConstants::droppedInputReportMs) {
+            qCWarning(lcDevice).noquote().nospace()
+                << m_managerName
+                << ": input arrives faster than the window takes it: " << m_inputDropped
+                << " messages dropped";
+            m_inputDropped = 0;
+            m_droppedReportedMs = now;
+        }
+        return false;
+    }
+    m_inputPassed.store(passed + 1, std::memory_order_relaxed);
+    // Behind what the message made the library's thread post to the GUI thread: once it runs,
+    // so has all that.
+    if ((passed + 1) % DeviceConstants::inputAckInterval == 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, reached = passed + 1] {
+            m_inputReached.store(reached, std::memory_order_release);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
 }
 
 // Recognition, the version checks and the firmware update run on the manager's thread: the

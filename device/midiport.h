@@ -30,6 +30,20 @@ public:
     // Once this returns, the callback is not running and will not be called again, so its
     // user data may be destroyed. Never call it from inside the callback.
     virtual void cancelCallback() = 0;
+
+    // SysEx: the library keeps a SysEx message's bytes until its end arrives and delivers
+    // nothing else from the port meanwhile. A port whose owner needs no SysEx is told so before
+    // it opens: it then keeps none of them, however long a message runs.
+    virtual void setSysExAccepted(bool accepted) { Q_UNUSED(accepted) }
+    // True while the library is in the middle of a SysEx message on this port.
+    virtual bool sysExInProgress() const { return false; }
+    // Opens the port again with a fresh client, so that what the library held of a message is
+    // gone; a port that cannot be found again is left closed, with the reason in `error`.
+    virtual bool restart(QString *error)
+    {
+        Q_UNUSED(error)
+        return true;
+    }
 };
 
 // One MIDI client that lists the system's destinations and sends to one of them.
