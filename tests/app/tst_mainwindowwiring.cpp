@@ -132,11 +132,12 @@ void tst_MainWindowWiring::fileProblemsAreToldInTheMessageDialogOnce()
     // Each dialog runs its own event loop, in which the other one may open: in either order.
     QStringList texts = closer.texts();
     texts.sort();
-    QCOMPARE(texts, (QStringList{QStringLiteral("The setlist could not be saved:\nIs a directory.\n"
-                                                "%1 keeps its previous content.")
-                                     .arg(QFileInfo(files.at(1)).fileName()),
-                                 QStringLiteral("The settings could not be saved:\nIs a directory.\n"
-                                                "settings.json keeps its previous content.")}));
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("The setlist could not be saved:\nIs a directory.\n"
+                                         "%1 keeps its previous content.")
+                              .arg(QFileInfo(files.at(1)).fileName()),
+                          QStringLiteral("The settings could not be saved:\nIs a directory.\n"
+                                         "settings.json keeps its previous content.")}));
     for (const QString &file : files) {
         QVERIFY(QDir(file).removeRecursively());
         QVERIFY(QFile::rename(file + QStringLiteral(".moved"), file));
