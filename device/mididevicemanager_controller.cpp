@@ -255,16 +255,12 @@ void MidiDeviceManager::sendIdentityRequest()
 
 void MidiDeviceManager::dropEndlessSysEx()
 {
-    if (!m_inputOpen || m_virtualPorts || !m_midiIn || !m_midiIn->sysExInProgress()) {
-        m_sysExUnderWayPolls = 0;
+    if (!m_inputOpen || m_virtualPorts || !m_midiIn
+        || m_midiIn->sysExBytesHeld() < DeviceConstants::maxHeldSysExBytes)
         return;
-    }
-    if (++m_sysExUnderWayPolls < DeviceConstants::endlessSysExPolls)
-        return;
-    m_sysExUnderWayPolls = 0;
     qCWarning(lcDevice).noquote().nospace()
         << logPrefix()
-        << "a SysEx message without end holds the input back: the port is opened again";
+        << "a SysEx message without end grows in the MIDI library: the port is opened again";
     QString error;
     if (m_midiIn->restart(&error))
         return;

@@ -367,12 +367,16 @@ struct RtMidiInDataOf : MidiInApi
     }
 };
 
-// True while the client is in the middle of a SysEx message. The library's thread writes the
-// flag as it goes; a read of one byte sees the old value or the new.
-bool assemblingSysEx(const RtMidiIn &client)
+// The bytes of the SysEx message the client is in the middle of, 0 when none. The library's
+// thread changes them as it goes, so the figure may be a moment old or, while the message's
+// buffer grows, off: the caller only compares it with a bound far beyond any message it takes.
+std::size_t heldSysExBytes(const RtMidiIn &client)
 {
     const MidiInApi *api = RtMidiInApiOf::of(client);
-    return api && __atomic_load_n(&RtMidiInDataOf::of(*api).continueSysex, __ATOMIC_RELAXED);
+    if (!api)
+        return 0;
+    const MidiInApi::RtMidiInData &data = RtMidiInDataOf::of(*api);
+    return __atomic_load_n(&data.continueSysex, __ATOMIC_RELAXED) ? data.message.bytes.size() : 0;
 }
 
 class RtMidiInPort final : public RtMidiPortBase<MidiInPort, RtMidiIn>
@@ -415,7 +419,7 @@ public:
             m_client->ignoreTypes(!accepted, false, false);
     }
 
-    bool sysExInProgress() const override { return m_client && assemblingSysEx(*m_client); }
+    std::size_t sysExBytesHeld() const override { return m_client ? heldSysExBytes(*m_client) : 0; }
 
     bool restart(QString *error) override
     {

@@ -35,8 +35,9 @@ public:
     // nothing else from the port meanwhile. A port whose owner needs no SysEx is told so before
     // it opens: it then keeps none of them, however long a message runs.
     virtual void setSysExAccepted(bool accepted) { Q_UNUSED(accepted) }
-    // True while the library is in the middle of a SysEx message on this port.
-    virtual bool sysExInProgress() const { return false; }
+    // The bytes of the SysEx message the library is in the middle of on this port (0 when it is
+    // in none): it keeps them until the message ends.
+    virtual std::size_t sysExBytesHeld() const { return 0; }
     // Opens the port again with a fresh client, so that what the library held of a message is
     // gone; a port that cannot be found again is left closed, with the reason in `error`.
     virtual bool restart(QString *error)

@@ -101,15 +101,20 @@ void tst_HostileInput::sysExWithoutEnd()
     QTRY_COMPARE_WITH_TIMEOUT(otherPrograms.count(), 1, 5000);
     QVERIFY(manager->isInputOpen());
     if (readsSysEx) {
-        // Under way at two polls in a row: the port starts over and takes messages again.
+        // Two kilobytes are no reason to start over: such a message may still end.
         manager->slotPollVersion();
         QVERIFY(!log.contains(QStringLiteral("without end")));
-        manager->slotPollVersion();
-        QVERIFY(log.contains(QStringLiteral("a SysEx message without end holds the input back")));
+        // Beyond 64 KB the port starts over at the next poll, and takes messages again.
+        sendSysExWithoutEnd(source, 1400);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (manager->slotPollVersion(),
+             log.contains(QStringLiteral("a SysEx message without end grows in the MIDI library"))),
+            5000);
         QVERIFY(manager->isInputOpen());
         MidiTestPorts::settleNewConnection();
     } else {
         // Nothing of it was kept; its end lets the port go on.
+        sendSysExWithoutEnd(source, 1400);
         source.send(QByteArray::fromHex("f7"));
     }
     source.send(QByteArray::fromHex("c004"));
@@ -138,22 +143,29 @@ void tst_HostileInput::floodBeyondWhatTheWindowTakesIsDropped()
             [&received](uchar, uchar, uchar) { ++received; });
     LogCapture log;
 
-    // The GUI thread takes nothing while two thousand control changes arrive.
-    const int flood = 2000;
+    // The GUI thread takes nothing while three thousand control changes arrive: the port's inbox
+    // keeps the first 1024.
+    const int flood = 3000;
     for (int i = 0; i < flood; ++i)
         QVERIFY(source.send(QByteArray::fromHex("b007") + char(i % 128)));
     QDeadlineTimer arrived(10000);
     while (witness.capture.count() < flood && !arrived.hasExpired())
         QThread::msleep(10);
     QCOMPARE(witness.capture.count(), flood);
-    QCoreApplication::processEvents();
-    QCOMPARE(received, 256);
     QVERIFY(log.contains(
         QStringLiteral("input arrives faster than the window takes it: 1 messages dropped")));
 
-    // Once the GUI thread has caught up, messages arrive again.
+    // The GUI thread takes them a few milliseconds at a time: one round of the event loop does
+    // not take them all when each costs it a millisecond.
+    connect(manager.get(), &MidiDeviceManager::signalRxMidi_controlChange, &window,
+            [] { QThread::msleep(1); });
+    QCoreApplication::processEvents();
+    QVERIFY2(received > 0 && received < 100, qPrintable(QString::number(received)));
+    QTRY_COMPARE_WITH_TIMEOUT(received, 1024, 10000);
+
+    // Once the inbox has room, messages arrive again.
     source.send(QByteArray::fromHex("b00801"));
-    QTRY_COMPARE_WITH_TIMEOUT(received, 257, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(received, 1025, 5000);
 }
 
 QTEST_MAIN(tst_HostileInput)
