@@ -24,8 +24,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-using AppTest::FreshHome;
-
 class tst_MainWindowInteraction : public QObject
 {
     Q_OBJECT
@@ -34,15 +32,16 @@ private slots:
     void focusLeavesEditFields_data();
     void focusLeavesEditFields();
     void messageDialog();
-    void closeStoresStandalone();
     void modeButtonWithoutSharePort_data();
     void modeButtonWithoutSharePort();
     void keyLockoutThroughSensorStream();
     void inWindowPanels();
+    // Last: it closes the window the others share.
+    void closeStoresStandalone();
     void cleanupTestCase();
 
 private:
-    // One window for the rows of a table.
+    // One window for every test: none is about what a start does.
     AppTest::SharedWindow m_shared;
 };
 
@@ -92,11 +91,10 @@ void tst_MainWindowInteraction::focusLeavesEditFields()
 
 void tst_MainWindowInteraction::messageDialog()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto window = AppTest::buildWindow();
+    MainWindow *window = m_shared.get();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QRect geometry;
     QRect labelGeometry;
@@ -127,21 +125,6 @@ void tst_MainWindowInteraction::messageDialog()
     QCOMPARE(labelText, QStringLiteral("Something to tell"));
     QCOMPARE(buttonGeometry, QRect(165, 77, 70, 28));
     QCOMPARE(buttonText, QStringLiteral("Ok"));
-    QCOMPARE(closer.closed(), 0);
-}
-
-void tst_MainWindowInteraction::closeStoresStandalone()
-{
-    FreshHome home;
-    ModalCloser closer;
-    auto window = AppTest::buildWindow();
-    window->show();
-    AppTest::store()->setValue("previousMode", "hosted");
-    LogCapture log;
-    QVERIFY(window->close());
-    QVERIFY(log.contains(QStringLiteral("closing...")));
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
-    QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QCOMPARE(closer.closed(), 0);
 }
 
@@ -216,9 +199,8 @@ void tst_MainWindowInteraction::modeButtonWithoutSharePort()
 
 void tst_MainWindowInteraction::keyLockoutThroughSensorStream()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto window = AppTest::buildWindow();
+    MainWindow *window = m_shared.get();
     for (Key *key : window->keys)
         key->cooker()->slotSetKeySafetyMode(0);
     // Each cooker's list as "3,7".
@@ -260,11 +242,10 @@ void tst_MainWindowInteraction::keyLockoutThroughSensorStream()
 
 void tst_MainWindowInteraction::inWindowPanels()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto window = AppTest::buildWindow();
+    MainWindow *window = m_shared.get();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QTest::mouseClick(window->ui->saveas, Qt::LeftButton);
     QVERIFY(window->dialogOverlay->isVisible());
@@ -302,6 +283,20 @@ void tst_MainWindowInteraction::inWindowPanels()
     window->modlineWarningPanel->show();
     QTest::mouseClick(window->modlineWarningUi->ok, Qt::LeftButton);
     QVERIFY(!window->modlineWarningPanel->isVisible());
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindowInteraction::closeStoresStandalone()
+{
+    ModalCloser closer;
+    MainWindow *window = m_shared.get();
+    window->show();
+    AppTest::store()->setValue("previousMode", "hosted");
+    LogCapture log;
+    QVERIFY(window->close());
+    QVERIFY(log.contains(QStringLiteral("closing...")));
+    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QCOMPARE(closer.closed(), 0);
 }
 
