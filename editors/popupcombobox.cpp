@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QEvent>
 
+#include <utility>
+
 void PopupComboBox::setPopupWidths(int minimum, int maximum)
 {
     setPopupMinimumWidth([minimum](const QAbstractItemView *) { return minimum; });
@@ -23,6 +25,12 @@ void PopupComboBox::setPopupMinimumWidth(std::function<int(const QAbstractItemVi
         list->setMinimumWidth(width(list));
     else
         m_pendingMinimum = std::move(width);
+}
+
+void PopupComboBox::setListPreparation(std::function<void(QWidget *)> prepare)
+{
+    if (!builtView())
+        m_prepareList = std::move(prepare);
 }
 
 QAbstractItemView *PopupComboBox::builtView() const
@@ -61,6 +69,13 @@ QAbstractItemView *PopupComboBox::list()
     if (m_pendingMaximum >= 0) {
         list->setMaximumWidth(m_pendingMaximum);
         m_pendingMaximum = -1;
+    }
+    if (m_prepareList) {
+        const auto prepare = std::exchange(m_prepareList, nullptr);
+        QWidget *container = list->window();
+        prepare(container);
+        for (QWidget *widget : container->findChildren<QWidget *>())
+            prepare(widget);
     }
     return list;
 }

@@ -68,6 +68,8 @@ private slots:
     void listOfAPlainComboBox();
     void widthsKeptUntilBuilt_data();
     void widthsKeptUntilBuilt();
+    void preparationOnceBuilt_data();
+    void preparationOnceBuilt();
 };
 
 void tst_PopupComboBox::listBuiltOnFirstUse_data()
@@ -180,6 +182,44 @@ void tst_PopupComboBox::widthsKeptUntilBuilt()
     form.lazy->setPopupWidths(33, 44);
     QCOMPARE(list->minimumWidth(), 33);
     QCOMPARE(list->maximumWidth(), 44);
+}
+
+void tst_PopupComboBox::preparationOnceBuilt_data()
+{
+    QTest::addColumn<bool>("builtBefore");
+    QTest::addColumn<bool>("throughQt");
+    QTest::newRow("built when wanted") << false << false;
+    QTest::newRow("built by Qt first, then wanted") << false << true;
+    QTest::newRow("built before the preparation was given") << true << false;
+}
+
+// The preparation reaches every widget of the list once, when the list is wanted the first time
+// (a list Qt built on its own counts as not wanted yet); a list that existed when it was given
+// is left as it is.
+void tst_PopupComboBox::preparationOnceBuilt()
+{
+    QFETCH(bool, builtBefore);
+    QFETCH(bool, throughQt);
+    Form form(true);
+    Form::polish();
+    if (builtBefore)
+        form.lazy->list();
+    QList<QWidget *> prepared;
+    form.lazy->setListPreparation([&prepared](QWidget *widget) { prepared << widget; });
+    if (throughQt)
+        form.lazy->view();
+    QVERIFY(prepared.isEmpty());
+
+    QAbstractItemView *list = form.lazy->list();
+    form.lazy->list();
+    if (builtBefore) {
+        QVERIFY(prepared.isEmpty());
+        return;
+    }
+    QList<QWidget *> widgets{list->window()};
+    widgets += list->window()->findChildren<QWidget *>();
+    QVERIFY(widgets.contains(list->viewport()));
+    QCOMPARE(prepared, widgets);
 }
 
 QTEST_MAIN(tst_PopupComboBox)
