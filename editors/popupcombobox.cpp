@@ -27,6 +27,14 @@ void PopupComboBox::setPopupMinimumWidth(std::function<int(const QAbstractItemVi
         m_pendingMinimum = std::move(width);
 }
 
+void PopupComboBox::setPopupIconSize(const QSize &size)
+{
+    if (builtView())
+        setIconSize(size);
+    else
+        m_pendingIconSize = size;
+}
+
 void PopupComboBox::setListPreparation(std::function<void(QWidget *)> prepare)
 {
     if (!builtView())
@@ -61,6 +69,9 @@ QAbstractItemView *PopupComboBox::list()
         m_fontChangePending = false;
         QEvent change(QEvent::FontChange);
         QComboBox::changeEvent(&change);
+    }
+    if (m_pendingIconSize.isValid()) {
+        setIconSize(std::exchange(m_pendingIconSize, QSize()));
     }
     if (m_pendingMinimum) {
         list->setMinimumWidth(m_pendingMinimum(list));

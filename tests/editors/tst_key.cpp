@@ -580,7 +580,7 @@ void tst_Key::windowPolishedWhenShown()
     QCoreApplication::processEvents();
     const QList<QWidget *> widgets = late.keyWindow()->findChildren<QWidget *>();
     QVERIFY(widgets.size() > 300);
-    // The port menu's list, built with the row, is a window of its own.
+    // A popup list is a window of its own.
     for (QWidget *w : widgets) {
         if (w->window() == late.keyWindow())
             QVERIFY2(!w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));

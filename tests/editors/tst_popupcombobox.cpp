@@ -147,10 +147,12 @@ void tst_PopupComboBox::widthsKeptUntilBuilt_data()
     QTest::newRow("measured, then a maximum") << QStringList{"measured", "maximum 90"};
     QTest::newRow("the last widths hold")
         << QStringList{"widths 60 150", "widths 40 70", "maximum 120"};
+    QTest::newRow("an icon size") << QStringList{"icons 8"};
+    QTest::newRow("an icon size, then widths") << QStringList{"icons 8", "widths 60 150"};
 }
 
-// Widths given before the list exists reach it when it is built, as they would have reached a
-// list built at once; a measured minimum is worked out in the built list's font.
+// Widths and an icon size given before the list exists reach it when it is built, as they would
+// have reached a list built at once; a measured minimum is worked out in the built list's font.
 void tst_PopupComboBox::widthsKeptUntilBuilt()
 {
     QFETCH(QStringList, steps);
@@ -166,6 +168,9 @@ void tst_PopupComboBox::widthsKeptUntilBuilt()
             form.lazy->setPopupWidths(words.at(1).toInt(), words.at(2).toInt());
             eager->setMinimumWidth(words.at(1).toInt());
             eager->setMaximumWidth(words.at(2).toInt());
+        } else if (words.first() == QLatin1String("icons")) {
+            form.lazy->setPopupIconSize(QSize(words.at(1).toInt(), words.at(1).toInt()));
+            form.eager->setIconSize(QSize(words.at(1).toInt(), words.at(1).toInt()));
         } else if (words.first() == QLatin1String("maximum")) {
             form.lazy->setPopupMaximumWidth(words.at(1).toInt());
             eager->setMaximumWidth(words.at(1).toInt());
@@ -178,6 +183,8 @@ void tst_PopupComboBox::widthsKeptUntilBuilt()
     QAbstractItemView *list = form.lazy->list();
     QCOMPARE(list->minimumWidth(), form.eager->view()->minimumWidth());
     QCOMPARE(list->maximumWidth(), form.eager->view()->maximumWidth());
+    QCOMPARE(list->iconSize(), form.eager->view()->iconSize());
+    QCOMPARE(form.lazy->iconSize(), form.eager->iconSize());
     // Given once the list exists, they take effect at once.
     form.lazy->setPopupWidths(33, 44);
     QCOMPARE(list->minimumWidth(), 33);
