@@ -374,13 +374,20 @@ MainWindow::MainWindow(QWidget *parent)
     splash.progress(90);
 
     banner("[DISABLE CONTEXT MENUS]");
-    // The window's own list menus are built now, so their lists are among the widgets below.
-    for (QComboBox *combo : findChildren<QComboBox *>())
-        PopupComboBox::listOf(combo);
-    for (QWidget *widget : allWidgets()) {
+    auto refuseMenusAndWheel = [this](QWidget *widget) {
         widget->setContextMenuPolicy(Qt::NoContextMenu);
         widget->installEventFilter(&scrollFilter);
+    };
+    // Plain list menus have their popup lists built now, so the lists are among the widgets
+    // below; a list built when first opened gets the same then.
+    for (QComboBox *combo : findChildren<QComboBox *>()) {
+        if (auto *lazy = dynamic_cast<PopupComboBox *>(combo))
+            lazy->setListPreparation(refuseMenusAndWheel);
+        else
+            combo->view();
     }
+    for (QWidget *widget : allWidgets())
+        refuseMenusAndWheel(widget);
     splash.progress(100);
 
     slotUpdateAboutWindow();
