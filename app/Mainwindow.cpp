@@ -334,6 +334,14 @@ MainWindow::MainWindow(QWidget *parent)
     settings = new Settings(this);
     splash.progress(88);
     setlist = new Setlist(this);
+    // What goes wrong with the settings and setlist files is told in the window's message
+    // dialog once the event loop runs, never from inside a read or a save.
+    const auto tellInDialog = [this](const QString &, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { slotCreateDialog(text); }, Qt::QueuedConnection);
+    };
+    settings->setNoticeTeller(tellInDialog);
+    setlist->setNoticeTeller(tellInDialog);
     splash.progress(100);
     settingsThruMenu = settings->midiThruMenu();
 
@@ -367,13 +375,20 @@ MainWindow::MainWindow(QWidget *parent)
     splash.progress(90);
 
     banner("[DISABLE CONTEXT MENUS]");
-    // The window's own list menus are built now, so their lists are among the widgets below.
-    for (QComboBox *combo : findChildren<QComboBox *>())
-        PopupComboBox::listOf(combo);
-    for (QWidget *widget : allWidgets()) {
+    auto refuseMenusAndWheel = [this](QWidget *widget) {
         widget->setContextMenuPolicy(Qt::NoContextMenu);
         widget->installEventFilter(&scrollFilter);
+    };
+    // Plain list menus have their popup lists built now, so the lists are among the widgets
+    // below; a list built when first opened gets the same then.
+    for (QComboBox *combo : findChildren<QComboBox *>()) {
+        if (auto *lazy = dynamic_cast<PopupComboBox *>(combo))
+            lazy->setListPreparation(refuseMenusAndWheel);
+        else
+            combo->view();
     }
+    for (QWidget *widget : allWidgets())
+        refuseMenusAndWheel(widget);
     splash.progress(100);
 
     slotUpdateAboutWindow();

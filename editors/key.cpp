@@ -2,6 +2,7 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
+#include "editors/heldstylesheets.h"
 #include "editors/modline.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
@@ -64,6 +65,8 @@ Key::Key(QWidget *parent, int keyIndex)
                 Editors::keyBoxHeight);
 
     m_keyWindow = std::make_unique<QWidget>();
+    // The window is hidden until the user opens it: its style sheets wait for its first polish.
+    HeldStyleSheets::hold(m_keyWindow.get());
     m_keyWindowForm->setupUi(m_keyWindow.get());
     m_keyWindow->setFixedSize(Editors::keyWindowNarrow, Editors::keyWindowFullHeight);
     m_keyWindowForm->frame->setFixedSize(Editors::keyWindowNarrow, Editors::keyWindowFullHeight);
@@ -91,7 +94,6 @@ Key::Key(QWidget *parent, int keyIndex)
     m_keyWindowForm->keyWindowInstanceLabel->setText(QStringLiteral("%1").arg(digit));
     m_keyBoxForm->openWindow->setStyleSheet(m_styleSheets.keyBoxOpenWindow(keyIndex));
     m_counter = 0;
-    FormHelpers::polishWhenShown(m_keyWindow.get());
 }
 
 Key::~Key()

@@ -1,6 +1,7 @@
 #include "editors/keyforms.h"
 
 #include "editors/editorsconstants.h"
+#include "editors/heldstylesheets.h"
 #include "editors/keyformtexts.h"
 #include "editors/modlinevocabulary.h"
 #include "forms/formhelpers.h"
@@ -82,8 +83,9 @@ void KeyBoxForm::setupUi(QWidget *form)
 void KeyWindowForm::setupUi(QWidget *form)
 {
     formRoot(form, "keyWindowForm", Editors::keyWindowWide, Editors::keyWindowFullHeight);
-    form->setStyleSheet(QString::fromLatin1(windowStyleSheet) + QString::fromLatin1(rowButtonsStyleSheet)
-                        + QString::fromLatin1(keyWindowExtraStyleSheet));
+    HeldStyleSheets::setStyleSheet(form, QString::fromLatin1(windowStyleSheet)
+                                             + QString::fromLatin1(rowButtonsStyleSheet)
+                                             + QString::fromLatin1(keyWindowExtraStyleSheet));
 
     ledDisplayCheckBox = checkBox(form, "ledDisplayCheckBox", QRect(760, 19, 160, 24));
     ledDisplayCheckBox->setChecked(false);

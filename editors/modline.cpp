@@ -2,6 +2,7 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
+#include "editors/keyforms.h"
 #include "editors/modlinecommon.h"
 #include "editors/modlineoutput.h"
 #include "editors/menuselection.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -25,6 +27,28 @@ namespace {
 
 const char bankToolTip[] =
     "The bank's most significant value to send (modline value is sent as the least significant value";
+
+// The minimum size hint of each list menu of a row as a row built under its key window's style
+// sheets gives it when it is first measured, before the window is first shown, by object name.
+// The popup lists are as wide as these; a key window holds its sheets back while it is built, so
+// its rows' own boxes would measure otherwise. One row is built under the sheets to find them.
+const QHash<QString, int> &rowHints()
+{
+    static const QHash<QString, int> hints = [] {
+        QWidget window;
+        KeyWindowForm windowForm;
+        windowForm.setupUi(&window);
+        QWidget row(&window);
+        auto *inner = new QWidget(&row);
+        ModlineForm form;
+        form.setupUi(inner);
+        QHash<QString, int> measured;
+        for (const QComboBox *combo : inner->findChildren<QComboBox *>())
+            measured.insert(combo->objectName(), combo->minimumSizeHint().width());
+        return measured;
+    }();
+    return hints;
+}
 
 } // namespace
 
@@ -55,7 +79,8 @@ void Modline::slotConnectElements()
 {
     // Never hold a link twice, however often the callers connect.
     slotDisconnectElements();
-    ModlineCommon::fixPopupWidths(m_inner);
+    ModlineCommon::fixPopupWidths(
+        m_inner, [](const QComboBox *combo) { return rowHints().value(combo->objectName()); });
 
     const ModlineForm &f = m_form;
     auto changed = &Modline::slotValueChanged;

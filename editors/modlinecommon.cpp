@@ -1,6 +1,7 @@
 #include "editors/modlinecommon.h"
 
 #include "editors/editorslog.h"
+#include "editors/heldstylesheets.h"
 #include "editors/stylesheetset.h"
 #include "forms/popupcombobox.h"
 
@@ -57,16 +58,16 @@ LiveDisplays *setUpRow(QWidget *row, QWidget *inner, const ModlineRowWidgets &f,
     row->move(Editors::modlineX, Editors::modlineTop + Editors::modlinePitch * modlineIndex);
     f.instanceLabel->setText(QStringLiteral("%1").arg((modlineIndex + 1) % 10));
     f.raw->setValue(0);
-    f.enable->setStyleSheet(styleSheets.modlineEnable(modlineIndex));
+    HeldStyleSheets::setStyleSheet(f.enable, styleSheets.modlineEnable(modlineIndex));
     return new LiveDisplays(f.raw, f.result, f.outputvalue, row);
 }
 
-void fixPopupWidths(QWidget *form)
+void fixPopupWidths(QWidget *form, const std::function<int(const QComboBox *)> &minimumHint)
 {
     const auto combos = form->findChildren<QComboBox *>();
     for (QComboBox *combo : combos) {
-        const int minimum =
-            std::min(combo->minimumSizeHint().width() + Editors::popupExtraWidth, Editors::popupMaxWidth);
+        const int hint = minimumHint ? minimumHint(combo) : combo->minimumSizeHint().width();
+        const int minimum = std::min(hint + Editors::popupExtraWidth, Editors::popupMaxWidth);
         // The forms' own boxes build their lists when first opened; any other gets its list now.
         if (auto *lazy = dynamic_cast<PopupComboBox *>(combo)) {
             lazy->setPopupWidths(minimum, Editors::popupMaxWidth);

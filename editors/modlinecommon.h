@@ -22,6 +22,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <functional>
 
 class QObject;
 class QRadioButton;
@@ -40,8 +41,9 @@ namespace ModlineCommon {
 LiveDisplays *setUpRow(QWidget *row, QWidget *inner, const ModlineRowWidgets &f, int width, int modlineIndex,
                        const StyleSheetSet &styleSheets);
 
-// Every list menu of a row's form opens at least as wide as its contents, up to 150 pixels.
-void fixPopupWidths(QWidget *form);
+// Every list menu of a row's form opens at least as wide as its contents, up to 150 pixels: its
+// minimum size hint and 35 pixels. `minimumHint`, when given, gives the hint instead of the box.
+void fixPopupWidths(QWidget *form, const std::function<int(const QComboBox *)> &minimumHint = {});
 
 // The widgets only hosted mode uses are enabled in hosted mode and disabled otherwise.
 void enableHostedWidgets(const ModlineRowWidgets &f, bool hosted);

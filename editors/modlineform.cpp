@@ -1,6 +1,7 @@
 #include "editors/modlineform.h"
 
 #include "editors/editorsconstants.h"
+#include "editors/heldstylesheets.h"
 #include "editors/modlinetexts.h"
 #include "editors/modlinevocabulary.h"
 #include "forms/formhelpers.h"
@@ -49,7 +50,7 @@ QToolTip { font-family: "Corbel"; font-size: 10px; color: white; background-colo
 void ModlineForm::setupUi(QWidget *form)
 {
     formRoot(form, "modlineForm", Editors::modlineWidth, Editors::modlineHeight);
-    form->setStyleSheet(QString::fromLatin1(modlineStyleSheet));
+    HeldStyleSheets::setStyleSheet(form, QString::fromLatin1(modlineStyleSheet));
 
     // Inputs stand at y 19 and are 18 high; their headers at y 2, 16 high.
     auto input = [](int x, int w) { return QRect(x, 19, w, 18); };

@@ -2,6 +2,7 @@
 
 #include "editors/modlinetexts.h"
 #include "forms/formhelpers.h"
+#include "forms/popupcombobox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,10 +83,12 @@ void ModlineRowWidgets::setUpCommon(QWidget *form, const QHash<QString, QRect> &
     dest_b3 = spinBox(form, "dest_b3", at("dest_b3"), 0, 16);
     dest_b3->setToolTip(channelTip);
     dest_label_b3 = header(form, "dest_label_b3", at("dest_label_b3"), QStringLiteral("Ch"));
-    dest_device = comboBox(form, "dest_device", at("dest_device"), ports);
+    auto *portMenu =
+        static_cast<PopupComboBox *>(comboBox(form, "dest_device", at("dest_device"), ports));
+    dest_device = portMenu;
     dest_device->setMaxVisibleItems(16);
     dest_device->setMinimumContentsLength(100);
-    dest_device->setIconSize(QSize(8, 8));
+    portMenu->setPopupIconSize(QSize(8, 8));
     dest_device->setToolTip(devicePortTip);
     dest_oscroute = lineEdit(form, "dest_oscroute", at("dest_oscroute"));
     dest_oscroute->setToolTip(oscRouteTip);

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QEvent>
 
+#include <utility>
+
 void PopupComboBox::setPopupWidths(int minimum, int maximum)
 {
     setPopupMinimumWidth([minimum](const QAbstractItemView *) { return minimum; });
@@ -23,6 +25,20 @@ void PopupComboBox::setPopupMinimumWidth(std::function<int(const QAbstractItemVi
         list->setMinimumWidth(width(list));
     else
         m_pendingMinimum = std::move(width);
+}
+
+void PopupComboBox::setPopupIconSize(const QSize &size)
+{
+    if (builtView())
+        setIconSize(size);
+    else
+        m_pendingIconSize = size;
+}
+
+void PopupComboBox::setListPreparation(std::function<void(QWidget *)> prepare)
+{
+    if (!builtView())
+        m_prepareList = std::move(prepare);
 }
 
 QAbstractItemView *PopupComboBox::builtView() const
@@ -54,6 +70,9 @@ QAbstractItemView *PopupComboBox::list()
         QEvent change(QEvent::FontChange);
         QComboBox::changeEvent(&change);
     }
+    if (m_pendingIconSize.isValid()) {
+        setIconSize(std::exchange(m_pendingIconSize, QSize()));
+    }
     if (m_pendingMinimum) {
         list->setMinimumWidth(m_pendingMinimum(list));
         m_pendingMinimum = nullptr;
@@ -61,6 +80,13 @@ QAbstractItemView *PopupComboBox::list()
     if (m_pendingMaximum >= 0) {
         list->setMaximumWidth(m_pendingMaximum);
         m_pendingMaximum = -1;
+    }
+    if (m_prepareList) {
+        const auto prepare = std::exchange(m_prepareList, nullptr);
+        QWidget *container = list->window();
+        prepare(container);
+        for (QWidget *widget : container->findChildren<QWidget *>())
+            prepare(widget);
     }
     return list;
 }

@@ -24,6 +24,13 @@ public:
     // one given is the one that holds.
     void setPopupMinimumWidth(std::function<int(const QAbstractItemView *)> width);
     void setPopupMaximumWidth(int maximum);
+    // The icon size of the box and its list: at once when the list exists, otherwise when it is
+    // built (QComboBox builds the list to give it the size). Until then the box keeps its own,
+    // which shows nowhere while its items carry no icons.
+    void setPopupIconSize(const QSize &size);
+    // Given the popup list's window and every widget in it when the list is built, for what a
+    // window does to each of its widgets; a list that exists already is left as it is.
+    void setListPreparation(std::function<void(QWidget *)> prepare);
     // The popup list if it has been built, without building it.
     QAbstractItemView *builtView() const;
     // The popup list, built now if it was not, in the state an eagerly built list would have
@@ -41,6 +48,8 @@ private:
     // The widths kept for a list not yet built (a maximum below 0: none kept).
     std::function<int(const QAbstractItemView *)> m_pendingMinimum;
     int m_pendingMaximum = -1;
+    std::function<void(QWidget *)> m_prepareList;
+    QSize m_pendingIconSize;
     // Style and font changes that reached the box before its list existed.
     bool m_styleChangePending = false;
     bool m_fontChangePending = false;

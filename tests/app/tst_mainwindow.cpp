@@ -9,11 +9,13 @@
 #include "device/troubleshoot.h"
 #include "editors/key.h"
 #include "editors/modline.h"
+#include "editors/popupcombobox.h"
 #include "library/presetinterface.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/metamethods.h"
 #include "tests/support/modalcloser.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,9 +265,22 @@ void tst_MainWindow::firstStart()
     QVERIFY(window->ui->presetmenu->count() > 0);
     QCOMPARE(window->ui->presetmenu->itemText(0), window->presets->presetMap(0).value("preset_name").toString());
 
-    // Every widget of the window refuses a context menu.
+    // Every widget of the window refuses a context menu, those of a popup list built when it is
+    // first wanted too.
     for (QWidget *widget : window->findChildren<QWidget *>())
         QCOMPARE(widget->contextMenuPolicy(), Qt::NoContextMenu);
+    int unbuilt = 0;
+    for (QComboBox *combo : window->findChildren<QComboBox *>()) {
+        auto *lazy = dynamic_cast<PopupComboBox *>(combo);
+        if (!lazy || lazy->builtView())
+            continue;
+        ++unbuilt;
+        const QWidget *container = lazy->list()->window();
+        QCOMPARE(container->contextMenuPolicy(), Qt::NoContextMenu);
+        for (QWidget *widget : container->findChildren<QWidget *>())
+            QCOMPARE(widget->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+    QVERIFY(unbuilt > 0);
 }
 
 void tst_MainWindow::splashDuringConstruction()

@@ -2,14 +2,17 @@
 // window placement, and in hosted mode the live state kept per preset.
 #include "editorharness.h"
 #include "presetmaps.h"
+#include "editors/heldstylesheets.h"
 #include "editors/key.h"
 #include "editors/modline.h"
+#include "editors/popupcombobox.h"
 #include "editors/stylesheetset.h"
 #include "engine/datacooker.h"
 #include "engine/oscinterface.h"
 #include "forms/resourcetext.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -20,6 +23,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
+
+#include <memory>
 
 namespace {
 
@@ -83,6 +88,53 @@ QStringList ledMessagesOf(const QStringList &device, int key)
     return out;
 }
 
+// What every widget of a window shows of its style, one line each, sorted: its place, font and
+// palette, and for a list menu its popup list's widths and font (the lists are built for it).
+QStringList styleOf(QWidget *window)
+{
+    QList<QWidget *> widgets{window};
+    widgets += window->findChildren<QWidget *>();
+    QStringList lines;
+    for (QWidget *w : std::as_const(widgets)) {
+        QStringList path;
+        for (const QWidget *p = w; p; p = p->parentWidget())
+            path.prepend(p->objectName().isEmpty() ? QLatin1String(p->metaObject()->className())
+                                                   : p->objectName());
+        QString line =
+            QStringLiteral("%1 %2 %3,%4 %5x%6 %7 %8")
+                .arg(path.join(QLatin1Char('/')), QLatin1String(w->metaObject()->className()))
+                .arg(w->x())
+                .arg(w->y())
+                .arg(w->width())
+                .arg(w->height())
+                .arg(w->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
+                     w->font().toString());
+        for (auto group : {QPalette::Active, QPalette::Disabled}) {
+            for (auto role :
+                 {QPalette::WindowText, QPalette::Window, QPalette::Base, QPalette::Text,
+                  QPalette::Button, QPalette::ButtonText, QPalette::Highlight})
+                line += QLatin1Char(' ') + w->palette().color(group, role).name(QColor::HexArgb);
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            const QAbstractItemView *list = PopupComboBox::listOf(combo);
+            line += QStringLiteral(" list %1-%2 %3")
+                        .arg(list->minimumWidth())
+                        .arg(list->maximumWidth())
+                        .arg(list->font().toString());
+        }
+        lines << line;
+    }
+    lines.sort();
+    return lines;
+}
+
+// Style sheets set as they are given, for as long as it lives.
+struct SheetsAtOnce
+{
+    SheetsAtOnce() { HeldStyleSheets::setEnabled(false); }
+    ~SheetsAtOnce() { HeldStyleSheets::setEnabled(true); }
+};
+
 } // namespace
 
 class tst_Key : public QObject
@@ -108,6 +160,8 @@ private slots:
     void displayManagerSettings();
     void styleSheetSet();
     void windowPolishedWhenShown();
+    void heldStyleSheets_data();
+    void heldStyleSheets();
     void liveStateRoundTrip();
     void initOnceAndToggles();
     void ledListsOnRecall();
@@ -527,7 +581,7 @@ void tst_Key::windowPolishedWhenShown()
     QCoreApplication::processEvents();
     const QList<QWidget *> widgets = late.keyWindow()->findChildren<QWidget *>();
     QVERIFY(widgets.size() > 300);
-    // The port menu's list, built with the row, is a window of its own.
+    // A popup list is a window of its own.
     for (QWidget *w : widgets) {
         if (w->window() == late.keyWindow())
             QVERIFY2(!w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
@@ -543,6 +597,61 @@ void tst_Key::windowPolishedWhenShown()
     const QImage lateLook = late.keyWindow()->grab().toImage();
     QCOMPARE(lateLook, early.keyWindow()->grab().toImage());
     QVERIFY(lateLook.pixelColor(lateLook.width() / 2, lateLook.height() / 2) != QColor(Qt::white));
+}
+
+void tst_Key::heldStyleSheets_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("ledSettings");
+    QTest::newRow("standalone") << standalone << false;
+    QTest::newRow("hosted, LED settings shown") << hosted << true;
+}
+
+// A key window holds its style sheets back until it is first shown; then it looks as a window
+// built under them, pixel for pixel, widget for widget, and its list menus open as wide as the
+// boxes of a window built under its sheets measure before it is first shown.
+void tst_Key::heldStyleSheets()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, ledSettings);
+    std::unique_ptr<EditorHarness> atOnce;
+    {
+        SheetsAtOnce noHolding;
+        atOnce = std::make_unique<EditorHarness>(false, 1);
+    }
+    EditorHarness held(false, 1);
+    // Qt draws an image's text slightly differently the first time it meets it in a process:
+    // a window shown before the two draws it first.
+    EditorHarness firstDrawn(false, 1);
+    QWidget *builtUnder = atOnce->key(0)->keyWindow();
+    QWidget *heldBack = held.key(0)->keyWindow();
+    QVERIFY(!HeldStyleSheets::isHeld(builtUnder));
+    QVERIFY(HeldStyleSheets::isHeld(heldBack));
+    QVERIFY(heldBack->styleSheet().isEmpty());
+    QList<int> listWidths;
+    for (int i = 0; i < 6; ++i) {
+        for (const QComboBox *combo : atOnce->key(0)->modline(i)->findChildren<QComboBox *>())
+            listWidths << std::min(combo->minimumSizeHint().width() + 35, 150);
+    }
+
+    for (EditorHarness *h : {&firstDrawn, atOnce.get(), &held}) {
+        h->setMode(mode);
+        if (ledSettings)
+            h->key(0)->keyWindowForm().ledDisplayCheckBox->click();
+        h->key(0)->keyWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->key(0)->keyWindow()));
+    }
+    QVERIFY(!HeldStyleSheets::isHeld(heldBack));
+    QCOMPARE(heldBack->styleSheet(), builtUnder->styleSheet());
+    const QImage look = heldBack->grab().toImage();
+    QCOMPARE(look, builtUnder->grab().toImage());
+    QCOMPARE(styleOf(heldBack), styleOf(builtUnder));
+    QList<int> heldListWidths;
+    for (int i = 0; i < 6; ++i) {
+        for (QComboBox *combo : held.key(0)->modline(i)->findChildren<QComboBox *>())
+            heldListWidths << PopupComboBox::listOf(combo)->minimumWidth();
+    }
+    QCOMPARE(heldListWidths, listWidths);
 }
 
 void tst_Key::liveStateRoundTrip()

@@ -874,8 +874,8 @@ void tst_Modline::popupListWidths_data()
 }
 
 // Every list menu opens at least as wide as its contents, up to 150 pixels. The lists are built
-// when first opened (the port menu's already holds its icon size), and a list that exists when
-// the row connects takes the widths at once.
+// when first opened (the port menu's then takes its icon size), and a list that exists when the
+// row connects takes the widths at once.
 void tst_Modline::popupListWidths()
 {
     QFETCH(QString, name);
@@ -883,10 +883,12 @@ void tst_Modline::popupListWidths()
     auto *combo = rig.row->findChild<QComboBox *>(name);
     QVERIFY(combo);
     const int minimum = std::min(combo->minimumSizeHint().width() + 35, 150);
-    QCOMPARE(combo->findChild<QAbstractItemView *>() != nullptr, name == QLatin1String("dest_device"));
+    QVERIFY(!combo->findChild<QAbstractItemView *>());
     combo->showPopup();
     QCOMPARE(combo->view()->minimumWidth(), minimum);
     QCOMPARE(combo->view()->maximumWidth(), 150);
+    if (name == QLatin1String("dest_device"))
+        QCOMPARE(combo->view()->iconSize(), QSize(8, 8));
     combo->hidePopup();
 
     // As after the main window widened a refilled menu: the row's widths hold again.

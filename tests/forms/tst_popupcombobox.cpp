@@ -68,6 +68,8 @@ private slots:
     void listOfAPlainComboBox();
     void widthsKeptUntilBuilt_data();
     void widthsKeptUntilBuilt();
+    void preparationOnceBuilt_data();
+    void preparationOnceBuilt();
 };
 
 void tst_PopupComboBox::listBuiltOnFirstUse_data()
@@ -145,10 +147,12 @@ void tst_PopupComboBox::widthsKeptUntilBuilt_data()
     QTest::newRow("measured, then a maximum") << QStringList{"measured", "maximum 90"};
     QTest::newRow("the last widths hold")
         << QStringList{"widths 60 150", "widths 40 70", "maximum 120"};
+    QTest::newRow("an icon size") << QStringList{"icons 8"};
+    QTest::newRow("an icon size, then widths") << QStringList{"icons 8", "widths 60 150"};
 }
 
-// Widths given before the list exists reach it when it is built, as they would have reached a
-// list built at once; a measured minimum is worked out in the built list's font.
+// Widths and an icon size given before the list exists reach it when it is built, as they would
+// have reached a list built at once; a measured minimum is worked out in the built list's font.
 void tst_PopupComboBox::widthsKeptUntilBuilt()
 {
     QFETCH(QStringList, steps);
@@ -164,6 +168,9 @@ void tst_PopupComboBox::widthsKeptUntilBuilt()
             form.lazy->setPopupWidths(words.at(1).toInt(), words.at(2).toInt());
             eager->setMinimumWidth(words.at(1).toInt());
             eager->setMaximumWidth(words.at(2).toInt());
+        } else if (words.first() == QLatin1String("icons")) {
+            form.lazy->setPopupIconSize(QSize(words.at(1).toInt(), words.at(1).toInt()));
+            form.eager->setIconSize(QSize(words.at(1).toInt(), words.at(1).toInt()));
         } else if (words.first() == QLatin1String("maximum")) {
             form.lazy->setPopupMaximumWidth(words.at(1).toInt());
             eager->setMaximumWidth(words.at(1).toInt());
@@ -176,10 +183,50 @@ void tst_PopupComboBox::widthsKeptUntilBuilt()
     QAbstractItemView *list = form.lazy->list();
     QCOMPARE(list->minimumWidth(), form.eager->view()->minimumWidth());
     QCOMPARE(list->maximumWidth(), form.eager->view()->maximumWidth());
+    QCOMPARE(list->iconSize(), form.eager->view()->iconSize());
+    QCOMPARE(form.lazy->iconSize(), form.eager->iconSize());
     // Given once the list exists, they take effect at once.
     form.lazy->setPopupWidths(33, 44);
     QCOMPARE(list->minimumWidth(), 33);
     QCOMPARE(list->maximumWidth(), 44);
+}
+
+void tst_PopupComboBox::preparationOnceBuilt_data()
+{
+    QTest::addColumn<bool>("builtBefore");
+    QTest::addColumn<bool>("throughQt");
+    QTest::newRow("built when wanted") << false << false;
+    QTest::newRow("built by Qt first, then wanted") << false << true;
+    QTest::newRow("built before the preparation was given") << true << false;
+}
+
+// The preparation reaches every widget of the list once, when the list is wanted the first time
+// (a list Qt built on its own counts as not wanted yet); a list that existed when it was given
+// is left as it is.
+void tst_PopupComboBox::preparationOnceBuilt()
+{
+    QFETCH(bool, builtBefore);
+    QFETCH(bool, throughQt);
+    Form form(true);
+    Form::polish();
+    if (builtBefore)
+        form.lazy->list();
+    QList<QWidget *> prepared;
+    form.lazy->setListPreparation([&prepared](QWidget *widget) { prepared << widget; });
+    if (throughQt)
+        form.lazy->view();
+    QVERIFY(prepared.isEmpty());
+
+    QAbstractItemView *list = form.lazy->list();
+    form.lazy->list();
+    if (builtBefore) {
+        QVERIFY(prepared.isEmpty());
+        return;
+    }
+    QList<QWidget *> widgets{list->window()};
+    widgets += list->window()->findChildren<QWidget *>();
+    QVERIFY(widgets.contains(list->viewport()));
+    QCOMPARE(prepared, widgets);
 }
 
 QTEST_MAIN(tst_PopupComboBox)
