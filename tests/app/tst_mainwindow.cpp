@@ -9,7 +9,7 @@
 #include "device/troubleshoot.h"
 #include "editors/key.h"
 #include "editors/modline.h"
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 #include "library/presetinterface.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/metamethods.h"

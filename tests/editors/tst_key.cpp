@@ -5,10 +5,10 @@
 #include "editors/heldstylesheets.h"
 #include "editors/key.h"
 #include "editors/modline.h"
-#include "editors/popupcombobox.h"
 #include "editors/stylesheetset.h"
 #include "engine/datacooker.h"
 #include "engine/oscinterface.h"
+#include "forms/popupcombobox.h"
 #include "forms/resourcetext.h"
 
 #include <QCheckBox>
