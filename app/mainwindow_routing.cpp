@@ -214,7 +214,7 @@ void MainWindow::selectFromShareOnceQuiet()
         return;
     }
     m_shareSelectionWaiting = false;
-    if (editorMode == QLatin1String(EditorModes::hosted))
+    if (editorMode == EditorMode::Hosted)
         slotSetPresetMenu(m_pendingShareSelection);
 }
 

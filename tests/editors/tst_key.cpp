@@ -601,7 +601,7 @@ void tst_Key::windowPolishedWhenShown()
 
 void tst_Key::heldStyleSheets_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<EditorMode>("mode");
     QTest::addColumn<bool>("ledSettings");
     QTest::newRow("standalone") << standalone << false;
     QTest::newRow("hosted, LED settings shown") << hosted << true;
@@ -612,7 +612,7 @@ void tst_Key::heldStyleSheets_data()
 // boxes of a window built under its sheets measure before it is first shown.
 void tst_Key::heldStyleSheets()
 {
-    QFETCH(QString, mode);
+    QFETCH(EditorMode, mode);
     QFETCH(bool, ledSettings);
     std::unique_ptr<EditorHarness> atOnce;
     {
