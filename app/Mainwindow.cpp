@@ -333,6 +333,14 @@ MainWindow::MainWindow(QWidget *parent)
     settings = new Settings(this);
     splash.progress(88);
     setlist = new Setlist(this);
+    // What goes wrong with the settings and setlist files is told in the window's message
+    // dialog once the event loop runs, never from inside a read or a save.
+    const auto tellInDialog = [this](const QString &, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { slotCreateDialog(text); }, Qt::QueuedConnection);
+    };
+    settings->setNoticeTeller(tellInDialog);
+    setlist->setNoticeTeller(tellInDialog);
     splash.progress(100);
     settingsThruMenu = settings->midiThruMenu();
 

@@ -324,6 +324,13 @@ private:
     int currentPortIndex(const QString &portName, uchar direction) const;
 
     QSet<QString> m_busyPortDialogs;
+    // Program changes on the share port select presets; while more of the port's input waits,
+    // the selection waits until the port has been quiet for a moment, and the last program
+    // change of the run selects.
+    void selectFromShare(int index);
+    void selectFromShareOnceQuiet();
+    int m_pendingShareSelection = -1;
+    bool m_shareSelectionWaiting = false;
     // Opens the share port for hosted mode: the one a loopback driver offers, else the program's
     // own pair of that name. False when neither can be had.
     bool openSharePort();

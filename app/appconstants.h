@@ -27,6 +27,9 @@ inline constexpr int menuBarHeight = 25;
 
 // Two messages this close together on the share port are one message and its echo.
 inline constexpr int shareEchoWindowMs = 2;
+// A program change on the share port with more input behind it selects once the port has been
+// quiet this long.
+inline constexpr int shareQuietMs = 50;
 // Names in the rows' output-device menus are cut to this length.
 inline constexpr int deviceMenuNameLength = 25;
 // The controller's reset to its default settings: no payload.

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 
@@ -185,7 +186,36 @@ void MainWindow::hosted_slotReceiveMIDI(uchar status, uchar d1, uchar d2, uchar 
         return;
     const int index = shareProgramChangeTarget(d1, chan);
     if (index >= 0)
-        slotSetPresetMenu(index);
+        selectFromShare(index);
+}
+
+void MainWindow::selectFromShare(int index)
+{
+    m_pendingShareSelection = index;
+    if (m_shareSelectionWaiting)
+        return;
+    // A program change behind which more of the port's input waits selects nothing yet: the
+    // recall would keep that input, and the window's own events, waiting. Of a run of them, the
+    // last one selects, once the port has been quiet for a moment.
+    if (shareManager->inputPending()) {
+        m_shareSelectionWaiting = true;
+        QTimer::singleShot(AppConstants::shareQuietMs, this,
+                           [this] { selectFromShareOnceQuiet(); });
+        return;
+    }
+    slotSetPresetMenu(index);
+}
+
+void MainWindow::selectFromShareOnceQuiet()
+{
+    if (!shareManager->inputQuietFor(AppConstants::shareQuietMs)) {
+        QTimer::singleShot(AppConstants::shareQuietMs, this,
+                           [this] { selectFromShareOnceQuiet(); });
+        return;
+    }
+    m_shareSelectionWaiting = false;
+    if (editorMode == QLatin1String(EditorModes::hosted))
+        slotSetPresetMenu(m_pendingShareSelection);
 }
 
 void MainWindow::slotProcessZELPacket(uint8_t PID, uint8_t category, uint8_t type, uint8_t *ptr, uint16_t length)

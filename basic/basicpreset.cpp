@@ -1,11 +1,11 @@
 #include "basic/basicpreset.h"
 
 #include "basic/basicconstants.h"
+#include "foundation/atomicfile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace basic {
 namespace BasicPreset {
@@ -153,12 +153,7 @@ bool fromJson(const QByteArray &bytes, QVariantMap *map, QString *error)
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-        return true;
-    if (error)
-        *error = out.errorString();
-    return false;
+    return AtomicFile::write(path, bytes, error);
 }
 
 } // namespace BasicPreset

@@ -2,6 +2,7 @@
 
 #include "basic/basicconstants.h"
 #include "basic/basiclog.h"
+#include "foundation/atomicfile.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -49,6 +50,9 @@ PresetInterface::PresetInterface(QWidget *parent)
 
     qCDebug(lcBasic) << "presetsDirDestPath: " << dataFolder;
     QDir().mkpath(dataFolder);
+    // A save the program did not live to finish leaves its temporary file behind.
+    AtomicFile::removeStaleTemporaries(dataFolder,
+                                       {QLatin1String(BasicFiles::presetFileName).mid(1)});
 
     const QString presetFile = dataFolder + QLatin1String(BasicFiles::presetFileName);
     const QString seedFile = seedFolder + QLatin1String(BasicFiles::seedFileName);
@@ -109,6 +113,15 @@ void PresetInterface::slotReadJSON()
                             .arg(QDir::toNativeSeparators(presetFilePath), error);
         map.clear();
     }
+    QString reason;
+    m_fileReadOnly = !AtomicFile::canReplace(presetFilePath, &reason);
+    if (m_fileReadOnly) {
+        qCWarning(lcBasic) << "The preset file can be read but not written:" << presetFilePath
+                           << reason;
+        m_readProblem =
+            tr("The preset file\n%1\ncan be read but not written (%2).\nChanges to the presets are not saved there.")
+                .arg(QDir::toNativeSeparators(presetFilePath), reason);
+    }
     savedMasterMap = map;
     workingMasterMap = savedMasterMap;
 }
@@ -136,6 +149,13 @@ void PresetInterface::slotWriteJSON(QVariantMap jsonMap)
         qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
         emit signalErrorMessage(tr("The presets were not saved: the preset file\n%1\ncould not be opened when the editor started. Restart the editor once it can be read.")
                                     .arg(QDir::toNativeSeparators(presetFilePath)));
+        return;
+    }
+    if (m_fileReadOnly) {
+        // The user heard at start that nothing is saved there.
+        qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
+        qCWarning(lcBasic) << "Not written: the preset file can be read but not written:"
+                           << presetFilePath;
         return;
     }
     if (!keepCopyOfUnreadableFile()) {

@@ -80,6 +80,7 @@ private:
     QString m_readProblem;
     bool m_fileUnreadable = false; // the file on disk did not parse; keep a copy before replacing it
     bool m_fileUnopenable = false; // the file on disk could not be opened; never write over it
+    bool m_fileReadOnly = false; // the user may read the file but not write it: nothing is written
     FilePrompt m_saveFilePrompt;
     FilePrompt m_openFilePrompt;
 };

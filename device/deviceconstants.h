@@ -33,6 +33,16 @@ inline constexpr unsigned short nrpnNone = 0x4000;
 
 // Input
 inline constexpr int maxInputMessage = 999;     // messages of this size or more are dropped
+// Messages on their way from the MIDI library's thread to the GUI thread: a port's inbox holds
+// this many, and what arrives while it is full is dropped. The GUI thread empties it for at most
+// inputDrainBudgetMs at a time and then leaves it as long, so that a flood never keeps the
+// window's own events waiting.
+inline constexpr unsigned maxQueuedInput = 1024;
+inline constexpr int inputDrainBudgetMs = 5;
+inline constexpr int droppedInputReportMs = 1000; // dropped input is reported at most this often
+// A SysEx message the MIDI library holds more of than this, far beyond any the programs take
+// (maxInputMessage), has no end for them: at the next poll the port starts over.
+inline constexpr unsigned maxHeldSysExBytes = 64 * 1024;
 
 // Version polling and firmware update
 inline constexpr int pollIntervalMs = 1000;

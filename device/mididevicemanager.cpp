@@ -179,10 +179,11 @@ bool MidiDeviceManager::slotOpenMidiIn()
     bool opened = false;
     if (!m_midiIn) {
         error = QStringLiteral("no MIDI input client");
-    } else if (m_inputPort >= 0 && m_midiIn->openPort(unsigned(m_inputPort), &error)) {
-        opened = true;
-    } else if (error.isEmpty()) {
-        error = QStringLiteral("MIDI port %1 does not exist").arg(m_inputPort);
+    } else {
+        m_midiIn->setSysExAccepted(takesSysEx());
+        opened = m_inputPort >= 0 && m_midiIn->openPort(unsigned(m_inputPort), &error);
+        if (!opened && error.isEmpty())
+            error = QStringLiteral("MIDI port %1 does not exist").arg(m_inputPort);
     }
     if (!opened) {
         deviceDebug() << logPrefix() << "OPEN MIDI IN ERR:" << error;
@@ -241,6 +242,8 @@ bool MidiDeviceManager::slotOpenVirtualPorts(QString portName)
     const QString client = QString::fromLatin1(DeviceConstants::virtualPortClientName);
     QString error;
     std::unique_ptr<MidiInPort> in = m_backend->createDeferredIn(client, &error);
+    if (in)
+        in->setSysExAccepted(takesSysEx());
     std::unique_ptr<MidiOutPort> out = in ? m_backend->createDeferredOut(client, &error) : nullptr;
     const bool opened = in && out && in->openVirtualPort(portName, &error) && out->openVirtualPort(portName, &error);
     // The plain clients go; what was made here replaces them, opened or not, and a failure

@@ -24,12 +24,12 @@ class ZEL_Ports;
 // chunked output queue, parses what arrives and, for the controller, recognises it, polls its
 // versions and runs its firmware update.
 //
-// Threads: the MIDI library's thread copies each message, parses short messages (their signals
-// reach receivers on other threads queued) and hands every SysEx message once to the manager's
-// own thread, the GUI thread, where recognition, the version checks and the firmware update run.
-// The manager's state is read and written on the GUI thread; only the input gate, the parser's
-// RPN/NRPN state and the device name (the parser's log lines begin with it) are shared with the
-// library's thread.
+// Threads: the MIDI library's thread copies each message into the manager's inbox (a bounded
+// one: a flood beyond it is dropped); the manager's own thread, the GUI thread, takes them from
+// there a few milliseconds at a time, parses short messages and emits their signals, and runs
+// recognition, the version checks and the firmware update. The manager's state is read and
+// written on the GUI thread; only the input gate, the inbox, the parser's RPN/NRPN state and the
+// device name are shared with the library's thread.
 class MidiDeviceManager : public QWidget
 {
     Q_OBJECT
@@ -126,6 +126,10 @@ public:
     // slotStopPolling decide whether its ticks poll.
     ClockTimer *pollTimer() const { return m_pollTimer.get(); }
     bool txTimerActive() const { return m_txTimer->isActive(); }
+    // Input the library handed over that the GUI thread has not taken yet.
+    bool inputPending() const;
+    // No input has arrived for `ms` milliseconds and none waits to be taken.
+    bool inputQuietFor(int ms) const;
     // Bytes queued for output and not yet sent.
     int pendingOutputBytes() const { return int(m_txBuffer.size() - m_txHead); }
     // The next raw chunk carries the whole rest of the queue.
@@ -246,11 +250,21 @@ private:
     bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued);
     void splitAndSend();
     void handleDataEntry(uchar channel, uchar cc, uchar value);
+    // On the MIDI library's thread: the message goes into the inbox, unless it is full.
+    void queueInput(const QByteArray &bytes);
+    // On the GUI thread: takes messages from the inbox for a few milliseconds, then leaves the
+    // rest for the next round of the event loop.
+    void drainInput();
+    // One message as the manager takes it: SysEx to recognition, the rest to the parser.
+    void takeInput(const QByteArray &bytes);
+    // Whether the port's SysEx reaches anyone: only the controller's manager reads SysEx.
+    bool takesSysEx() const { return m_pid != 0; }
+    // A SysEx message without end grows in the MIDI library: the port starts over (poll tick).
+    void dropEndlessSysEx();
 
     // What a SysEx message is, from its bytes alone.
     enum class SysExKind { Other, OldFirmwareReply, DovrelReply, IdentityReply };
     static SysExKind sysExKind(const QByteArray &message);
-    void receiveSysEx(const QByteArray &bytes, std::vector<uchar> *message);
     void takeOldFirmwareReply(const QByteArray &reply);
     void takeDovrelReply(const QByteArray &reply);
     void takeIdentityReply(const QByteArray &reply);
@@ -333,6 +347,19 @@ private:
     // Running status of this manager's parser: last status type (high byte) and channel. Only
     // the thread that delivers the manager's input touches it.
     unsigned short m_runningStatus = 0;
+
+    // Input on its way to the GUI thread: what the library's thread put in the inbox (under the
+    // mutex, with whether a drain is on its way and what was dropped since the last report), and
+    // what the GUI thread took out of it and has not parsed yet.
+    mutable QMutex m_inboxMutex;
+    // When the library last handed over a message (steady milliseconds).
+    std::atomic<qint64> m_lastInputMs{std::numeric_limits<qint64>::min() / 2};
+    std::vector<QByteArray> m_inbox;
+    bool m_drainPosted = false;
+    unsigned m_inputDropped = 0;
+    qint64 m_droppedReportedMs = std::numeric_limits<qint64>::min() / 2;
+    std::vector<QByteArray> m_inputTaken;
+    std::size_t m_inputAt = 0;
 
     MidiBackend *m_backend = nullptr;
     Clock *m_clock = nullptr;

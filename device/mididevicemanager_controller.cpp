@@ -6,6 +6,7 @@
 #include "device/controllerprotocol.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
+#include "device/midiport.h"
 #include "device/zel_ports.h"
 
 #include <QFile>
@@ -253,8 +254,26 @@ void MidiDeviceManager::sendIdentityRequest()
     slotSendSysExBA(bytesOf(ControllerProtocol::identityRequest));
 }
 
+void MidiDeviceManager::dropEndlessSysEx()
+{
+    if (!m_inputOpen || m_virtualPorts || !m_midiIn
+        || m_midiIn->sysExBytesHeld() < DeviceConstants::maxHeldSysExBytes)
+        return;
+    qCWarning(lcDevice).noquote().nospace()
+        << logPrefix()
+        << "a SysEx message without end grows in the MIDI library: the port is opened again";
+    QString error;
+    if (m_midiIn->restart(&error))
+        return;
+    deviceDebug() << logPrefix() << "OPEN MIDI IN ERR:" << error;
+    slotCloseMidiIn(true);
+    if (m_ports)
+        m_ports->slotRefreshPortMaps();
+}
+
 void MidiDeviceManager::slotPollVersion()
 {
+    dropEndlessSysEx();
     const bool portsUsable = m_inputPort != -1 && m_outputPort != -1 && m_inputOpen && m_outputOpen;
     const int secondsLeft = int((DeviceConstants::updateWindowMs - m_fwWindowTimer.elapsed()) / 1000);
     if (pendingOutputBytes() > 0)

@@ -1,19 +1,39 @@
-// The input side of MidiDeviceManager: the MIDI library's callback and the parser. Both run on
-// the library's thread; what the parser finds reaches the GUI thread through queued signals, and
-// each SysEx message goes there to be recognised.
+// The input side of MidiDeviceManager: the MIDI library's callback and the parser. The callback
+// runs on the library's thread: it copies each message into the manager's inbox, which the GUI
+// thread empties, parsing short messages and recognising SysEx there, a few milliseconds at a
+// time, so that input however fast never keeps the window's own events waiting. What does not
+// fit into the inbox is dropped.
 #include "device/mididevicemanager.h"
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *message, void *user)
 {
     auto *self = static_cast<MidiDeviceManager *>(user);
     if (!self || !message || message->empty())
         return;
+    self->m_lastInputMs.store(steadyMs(), std::memory_order_relaxed);
     if (!self->m_ioGate) {
         deviceDebug() << self->m_managerName << ": " << "ioGate stopped midiInCallback - message size:"
                       << message->size();
@@ -25,21 +45,92 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
         return;
     }
     const QByteArray bytes(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
-    if (message->front() == 0xF0)
-        self->receiveSysEx(bytes, message);
+    const bool sysEx = message->front() == 0xF0;
+    // The library's vector is valid during the callback alone: a message that goes on to the
+    // application shows it to signalRxSysEx here.
+    if (sysEx && sysExKind(bytes) == SysExKind::Other)
+        emit self->signalRxSysEx(message);
+    // Where a test hands the callback a message on the manager's own thread, it is taken at once.
+    if (QThread::currentThread() == self->thread())
+        self->takeInput(bytes);
     else
-        self->slotParsePacket(bytes);
+        self->queueInput(bytes);
 }
 
-// Recognition, the version checks and the firmware update run on the manager's thread: the
-// message is handed over once, as a queued call (at once when it already arrives there). Only
-// the library's vector cannot travel, as it is valid during the callback alone: a message that
-// goes on to the application shows it to signalRxSysEx here.
-void MidiDeviceManager::receiveSysEx(const QByteArray &bytes, std::vector<uchar> *message)
+void MidiDeviceManager::queueInput(const QByteArray &bytes)
 {
-    QMetaObject::invokeMethod(this, [this, bytes] { slotProcessSysEx(bytes, nullptr); }, Qt::AutoConnection);
-    if (sysExKind(bytes) == SysExKind::Other)
-        emit signalRxSysEx(message);
+    bool post = false;
+    {
+        QMutexLocker lock(&m_inboxMutex);
+        if (m_inbox.size() >= DeviceConstants::maxQueuedInput) {
+            ++m_inputDropped;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (now - m_droppedReportedMs >= DeviceConstants::droppedInputReportMs) {
+                qCWarning(lcDevice).noquote().nospace()
+                    << m_managerName
+                    << ": input arrives faster than the window takes it: " << m_inputDropped
+                    << " messages dropped";
+                m_inputDropped = 0;
+                m_droppedReportedMs = now;
+            }
+            return;
+        }
+        m_inbox.push_back(bytes);
+        post = !m_drainPosted;
+        m_drainPosted = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(
+            this, [this] { drainInput(); }, Qt::QueuedConnection);
+}
+
+void MidiDeviceManager::drainInput()
+{
+    QElapsedTimer spent;
+    spent.start();
+    for (;;) {
+        if (m_inputAt == m_inputTaken.size()) {
+            m_inputTaken.clear();
+            m_inputAt = 0;
+            QMutexLocker lock(&m_inboxMutex);
+            if (m_inbox.empty()) {
+                m_drainPosted = false;
+                return;
+            }
+            m_inputTaken.swap(m_inbox);
+        }
+        while (m_inputAt < m_inputTaken.size()) {
+            takeInput(m_inputTaken[m_inputAt++]);
+            // The rest waits a moment, so that the window's own events have the GUI thread
+            // for at least as long as input had it.
+            if (spent.elapsed() >= DeviceConstants::inputDrainBudgetMs) {
+                QTimer::singleShot(DeviceConstants::inputDrainBudgetMs, this,
+                                   [this] { drainInput(); });
+                return;
+            }
+        }
+    }
+}
+
+bool MidiDeviceManager::inputQuietFor(int ms) const
+{
+    return !inputPending() && steadyMs() - m_lastInputMs.load(std::memory_order_relaxed) >= ms;
+}
+
+bool MidiDeviceManager::inputPending() const
+{
+    if (m_inputAt < m_inputTaken.size())
+        return true;
+    QMutexLocker lock(&m_inboxMutex);
+    return !m_inbox.empty();
+}
+
+void MidiDeviceManager::takeInput(const QByteArray &bytes)
+{
+    if (uchar(bytes.front()) == 0xF0)
+        slotProcessSysEx(bytes, nullptr);
+    else
+        slotParsePacket(bytes);
 }
 
 void MidiDeviceManager::slotParsePacket(QByteArray packetArray)

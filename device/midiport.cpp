@@ -195,12 +195,15 @@ unsigned listedCount(Client *client, ErrorSink &sink)
     return count;
 }
 
-// Opens a listed port. The JACK backend "opens" an index that no longer exists without an
-// error and connects to nothing, so the index is checked against the list first.
+// Opens a listed port, whose library name goes to `opened`. The JACK backend "opens" an index
+// that no longer exists without an error and connects to nothing, so the index is checked
+// against the list first.
 template<typename Client>
-bool openListed(Client *client, ErrorSink &sink, unsigned index, QString *error)
+bool openListed(Client *client, ErrorSink &sink, unsigned index, QString *error,
+                std::string *opened)
 {
-    std::string name;
+    std::string &name = *opened;
+    name.clear();
     if (!guarded(client, sink, error, [&] { name = client->getPortName(index); }))
         return false;
     if (name.empty()) {
@@ -253,7 +256,7 @@ public:
     bool openPort(unsigned index, QString *error) override
     {
         Client *c = client(error);
-        const bool opened = c && openListed(c, m_sink, index, error);
+        const bool opened = c && openListed(c, m_sink, index, error, &m_openedName);
         if (!opened)
             releaseWhileOpenClient();
         return opened;
@@ -351,7 +354,40 @@ protected:
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
     bool m_virtualOpen = false;
+    // The library's name of the listed port last opened.
+    std::string m_openedName;
 };
+
+// RtMidi keeps the state of the message it is putting together in its input data, which its
+// header declares but does not show to the library's users. A derived class may name those
+// members, and the member pointers it takes work on any client.
+struct RtMidiInApiOf : RtMidiIn
+{
+    static const MidiInApi *of(const RtMidiIn &in)
+    {
+        return static_cast<const MidiInApi *>(in.*(&RtMidiInApiOf::rtapi_));
+    }
+};
+
+struct RtMidiInDataOf : MidiInApi
+{
+    static const RtMidiInData &of(const MidiInApi &api)
+    {
+        return api.*(&RtMidiInDataOf::inputData_);
+    }
+};
+
+// The bytes of the SysEx message the client is in the middle of, 0 when none. The library's
+// thread changes them as it goes, so the figure may be a moment old or, while the message's
+// buffer grows, off: the caller only compares it with a bound far beyond any message it takes.
+std::size_t heldSysExBytes(const RtMidiIn &client)
+{
+    const MidiInApi *api = RtMidiInApiOf::of(client);
+    if (!api)
+        return 0;
+    const MidiInApi::RtMidiInData &data = RtMidiInDataOf::of(*api);
+    return __atomic_load_n(&data.continueSysex, __ATOMIC_RELAXED) ? data.message.bytes.size() : 0;
+}
 
 class RtMidiInPort final : public RtMidiPortBase<MidiInPort, RtMidiIn>
 {
@@ -386,10 +422,58 @@ public:
         m_gate->userData = nullptr;
     }
 
+    void setSysExAccepted(bool accepted) override
+    {
+        m_sysExAccepted = accepted;
+        if (m_client)
+            m_client->ignoreTypes(!accepted, false, false);
+    }
+
+    std::size_t sysExBytesHeld() const override { return m_client ? heldSysExBytes(*m_client) : 0; }
+
+    bool restart(QString *error) override
+    {
+        if (!isPortOpen())
+            return true;
+        if (m_virtualOpen) {
+            if (error)
+                *error = QStringLiteral("the program's own port is not opened again");
+            return false;
+        }
+        const std::string name = m_openedName;
+        QString ignored;
+        closePort(&ignored);
+        // A client kept whole is renewed too: the old one holds what it was putting together.
+        if (m_life == ClientLife::Whole) {
+            release();
+            try {
+                create();
+            } catch (const RtMidiError &e) {
+                if (error)
+                    *error = QString::fromStdString(e.getMessage());
+                return false;
+            }
+        }
+        // Other clients may have come and gone: the port is found again by its name.
+        RtMidiIn *c = client(error);
+        const unsigned count = c ? listedCount(c, m_sink) : 0;
+        for (unsigned index = 0; index < count; ++index) {
+            std::string listed;
+            if (guarded(c, m_sink, nullptr, [&] { listed = c->getPortName(index); })
+                && listed == name)
+                return openPort(index, error);
+        }
+        if (c && error)
+            *error = QStringLiteral("MIDI port %1 does not exist any more")
+                         .arg(QString::fromStdString(name));
+        releaseWhileOpenClient();
+        return false;
+    }
+
 private:
     void prepare(RtMidiIn &client) override
     {
-        client.ignoreTypes(false, false, false);
+        client.ignoreTypes(!m_sysExAccepted, false, false);
         guarded(&client, m_sink, nullptr, [&] { client.setCallback(&CallbackGate::forward, m_gate.get()); });
     }
 
@@ -403,6 +487,7 @@ private:
     }
 
     std::shared_ptr<CallbackGate> m_gate;
+    bool m_sysExAccepted = true;
 };
 
 class RtMidiOutPort final : public RtMidiPortBase<MidiOutPort, RtMidiOut>

@@ -37,6 +37,21 @@ public:
     // Once this returns, the callback is not running and will not be called again, so its
     // user data may be destroyed. Never call it from inside the callback.
     virtual void cancelCallback() = 0;
+
+    // SysEx: the library keeps a SysEx message's bytes until its end arrives and delivers
+    // nothing else from the port meanwhile. A port whose owner needs no SysEx is told so before
+    // it opens: it then keeps none of them, however long a message runs.
+    virtual void setSysExAccepted(bool accepted) { Q_UNUSED(accepted) }
+    // The bytes of the SysEx message the library is in the middle of on this port (0 when it is
+    // in none): it keeps them until the message ends.
+    virtual std::size_t sysExBytesHeld() const { return 0; }
+    // Opens the port again with a fresh client, so that what the library held of a message is
+    // gone; a port that cannot be found again is left closed, with the reason in `error`.
+    virtual bool restart(QString *error)
+    {
+        Q_UNUSED(error)
+        return true;
+    }
 };
 
 // One MIDI client that lists the system's destinations and sends to one of them.

@@ -5,6 +5,9 @@
 // file that parsed keeps every entry but the saved slot and the two shared values; one that did
 // not parse is kept beside it byte for byte before it is replaced.
 //
+// The key tiles and the composer are built once for the run, before the first input, as the
+// program keeps them; each input gets a store of its own.
+//
 // Input: the file's content.
 #include "basic/basicconstants.h"
 #include "basic/basicpreset.h"
@@ -30,6 +33,34 @@ QVariantMap readParsed(const QString &path, bool *parsed)
     return map;
 }
 
+// The composer for the whole run, with what it sent for the current input.
+struct Composing
+{
+    SysExComposer composer;
+    QList<QByteArray> sent;
+};
+
+Composing &composing()
+{
+    static Composing *const made = [] {
+        auto *c = new Composing;
+        QObject::connect(&c->composer, &SysExComposer::signalSendSysEx, &c->composer,
+                         [c](uchar *message, int length) {
+            c->sent.append(QByteArray(reinterpret_cast<const char *>(message), length));
+        });
+        return c;
+    }();
+    return *made;
+}
+
+void buildRig()
+{
+    FuzzBasicEditor::buildTiles();
+    composing();
+}
+
+const FuzzSupport::SetUp setUp(&buildRig);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -44,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     PresetInterface store;
     FuzzBasicEditor::wire(store);
-    SysExComposer composer;
-    QObject::connect(&store, &PresetInterface::signalAttributeFormatPreset, &composer,
+    Composing &c = composing();
+    QObject::connect(&store, &PresetInterface::signalAttributeFormatPreset, &c.composer,
                      &SysExComposer::slotComposeAttributeListFromPreset);
-    QList<QByteArray> sent;
-    QObject::connect(&composer, &SysExComposer::signalSendSysEx, &composer,
-                     [&sent](uchar *message, int length) { sent.append(QByteArray(reinterpret_cast<const char *>(message), length)); });
+    c.sent.clear();
+    const QList<QByteArray> &sent = c.sent;
 
     for (int slot = 0; slot < slotCount; ++slot)
         store.slotRecallPreset(slot);

@@ -10,6 +10,12 @@
 
 using namespace basic;
 
+namespace {
+
+const FuzzSupport::SetUp setUp(&FuzzBasicEditor::buildTiles);
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzSupport::writeFile(FuzzBasicEditor::presetFile(), "{\"Preset_000\": {\"useFactory\": \"No\"}}");

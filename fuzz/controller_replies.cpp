@@ -22,6 +22,9 @@
 
 namespace {
 
+// Every log line is formatted, with what the input brought in it, and then dropped.
+const FuzzSupport::SetUp logLines(&FuzzSupport::formatLogLines);
+
 constexpr int stateCount = MidiDeviceManager::FwFailed + 1;
 constexpr int devices[4] = {ControllerProtocol::pidTrevalon2, ControllerProtocol::pidPandiro,
                            ControllerProtocol::pidDovrel1, ControllerProtocol::pidLumetra};

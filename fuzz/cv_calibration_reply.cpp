@@ -131,6 +131,9 @@ void takePacket(const Dialog &d, uint8_t category, uint8_t type, uint8_t *payloa
     }
 }
 
+// The dialog is made before the first input.
+const FuzzSupport::SetUp setUp([] { dialog(); });
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -5,13 +5,15 @@
 // the routing of what those rows send: to "Trevalon Share" and to port "P", which auxiliary
 // input A holds.
 //
-// The window is the real one, built once for the run in hosted mode on a private JACK server
-// (dummy backend) that ends with the process; "P" and "Q" are another program's ports there,
-// which rows A and B listen to. What a row lets through changes with each input.
+// The window is the real one, built once for the run, before the first input, in hosted mode on
+// a private JACK server (dummy backend) that ends with the process; "P" and "Q" are another
+// program's ports there, which rows A and B listen to. What a row lets through changes with each
+// input.
 //
 // Input: two bytes per auxiliary row (A, B): the flags (bit 0 on, bits 1-4 the channel less one,
-// bits 5-6 the message type) and the number; then messages, each a header byte (bits 6-7 the
-// port: share, A, B, share; bits 0-5 the length) and that many bytes.
+// bits 5-6 the message type) and the number; then messages, each two header bytes (bits 6-7 of
+// the first the port: share, A, B, share; its bits 0-1 and the second byte the length, up to
+// 1023, past the 998 bytes the input takes) and that many bytes.
 #include "app/Mainwindow.h"
 #include "bench/support/benchwindow.h"
 #include "bench/support/jackserver.h"
@@ -51,24 +53,32 @@ struct Rig
     std::array<std::unique_ptr<MidiOutPort>, auxRows> writers;
 };
 
-// Stops the run on a fault of the set-up: the target would test nothing.
+// The rig is never destroyed; the server is stopped at exit while the window's clients still
+// answer it, so that it ends cleanly and gives its slot back. A server whose clients vanish first
+// hangs on its way down and keeps one of the machine's few server slots. Named after this
+// program's file, so that a slot left by a crashed run is taken back by the next run.
+JackServer &server()
+{
+    static JackServer started;
+    return started;
+}
+
+// Stops the run on a fault of the set-up, which says what it waited for: the target would test
+// nothing. The server goes first, by its process id.
 void require(bool holds, const char *what)
 {
-    if (!holds)
-        FuzzSupport::fail(what);
+    if (holds)
+        return;
+    server().stop();
+    FuzzSupport::fail(what);
 }
 
 Rig &rig()
 {
     static Rig *const made = [] {
-        // The rig is never destroyed; the server is stopped at exit while the window's clients
-        // still answer it, so that it ends cleanly and gives its slot back. A server whose
-        // clients vanish first hangs on its way down and keeps one of the machine's few server
-        // slots. Named after this program's file, so that a slot left by a crashed run is
-        // taken back by the next run.
         std::string error;
-        static JackServer server;
-        require(server.start("/proc/self/exe", &error), error.c_str());
+        if (!server().start("/proc/self/exe", &error))
+            FuzzSupport::fail(("the private JACK server: " + error).c_str());
         auto *r = new Rig;
         QString why;
         for (int i = 0; i < auxRows; ++i) {
@@ -88,7 +98,8 @@ Rig &rig()
         };
         while (!bothListed() && !listed.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        require(bothListed(), "the window does not list the other program's ports");
+        require(bothListed(),
+                "the window did not list the other program's ports P and Q within 10 s");
         for (int i = 0; i < auxRows; ++i) {
             w->settings->deviceCombo(i)->setCurrentText(QLatin1String(auxPortNames[i]));
             w->settings->midiInput(i)->setDeviceName(QLatin1String(auxPortNames[i]));
@@ -107,6 +118,13 @@ void deliver(MidiDeviceManager *manager, const QByteArray &bytes)
     std::vector<unsigned char> message(bytes.cbegin(), bytes.cend());
     MidiDeviceManager::midiInCallback(0.0, &message, manager);
 }
+
+void buildRig()
+{
+    rig();
+}
+
+const FuzzSupport::SetUp setUp(&buildRig);
 
 } // namespace
 
@@ -128,10 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     MidiDeviceManager *const managers[4] = {w->shareManager, w->auxInputManagers.at(0), w->auxInputManagers.at(1),
                                             w->shareManager};
-    while (at < input.size()) {
-        const uchar header = uchar(input.at(at++));
-        const QByteArray message = input.mid(at, header & 0x3F);
-        at += header & 0x3F;
+    while (at + 1 < input.size()) {
+        const uchar header = uchar(input.at(at));
+        const qsizetype length = qsizetype(header & 0x03) << 8 | uchar(input.at(at + 1));
+        at += 2;
+        const QByteArray message = input.mid(at, length);
+        at += length;
         deliver(managers[header >> 6], message);
         // What the callback hands over to the manager's thread, and the output queues' drains.
         QCoreApplication::processEvents();

@@ -7,6 +7,13 @@
 #include "fuzz/support/fuzzsupport.h"
 #include "tests/device/fakemidibackend.h"
 
+namespace {
+
+// Every log line is formatted, with what the input brought in it, and then dropped.
+const FuzzSupport::SetUp logLines(&FuzzSupport::formatLogLines);
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FakeMidiBackend midi;

@@ -1,10 +1,14 @@
 // The Advanced Editor's settings file ("settings.json") as the main window meets it: read at
 // start, recalled into the settings window, every setting emitted to its receivers, a mode switch
 // to hosted, then one edit saved a second later and the settings send after it. A file that is
-// not one JSON object is kept aside byte for byte and the defaults stand in; one that is comes
-// into the map whole. The save writes every key the map holds, with the keys the window does not
-// know and the other top-level entries as the file had them. Every widget shows a value within
-// its range, and the gain handed on is one the sliders can show.
+// not one JSON object, or whose "Global" is none, is kept aside byte for byte and the defaults
+// stand in for "Global"; one that is comes into the map whole. The save writes every key the map
+// holds, with the keys the window does not know and the other top-level entries as the file had
+// them. Every widget shows a value within its range, and the gain handed on is one the sliders
+// can show.
+//
+// The settings window is built once for the run, before the first input, as the program keeps
+// one; each input reads its file into it afresh.
 //
 // Input: the file's content.
 #include "foundation/clock.h"
@@ -70,6 +74,37 @@ void requireWidgetsWithinRange(const Settings &settings)
             FuzzSupport::fail("a drop-down selects an item it does not have");
 }
 
+// The settings window and what it hands on, for the whole run; its timers run on a clock that
+// each input advances.
+struct Rig
+{
+    ManualClock clock;
+    Clock::Scope scope{&clock};
+    Settings settings;
+    double gain = -1.0;
+    int sends = 0;
+};
+
+Rig &rig()
+{
+    static Rig *const made = [] {
+        auto *r = new Rig;
+        QObject::connect(&r->settings, &Settings::signalSetGlobalGain, &r->settings,
+                         [r](float g) { r->gain = double(g); });
+        QObject::connect(&r->settings, &Settings::signalUpdateSettings, &r->settings,
+                         [r] { ++r->sends; });
+        return r;
+    }();
+    return *made;
+}
+
+void buildRig()
+{
+    rig();
+}
+
+const FuzzSupport::SetUp setUp(&buildRig);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -82,13 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // What the reader sees: the file in text mode.
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::read(path);
 
-    ManualClock clock;
-    const Clock::Scope scope(&clock);
-    Settings settings;
-    double gain = -1.0;
-    QObject::connect(&settings, &Settings::signalSetGlobalGain, &settings, [&gain](float g) { gain = double(g); });
-    int sends = 0;
-    QObject::connect(&settings, &Settings::signalUpdateSettings, &settings, [&sends] { ++sends; });
+    Rig &r = rig();
+    ManualClock &clock = r.clock;
+    Settings &settings = r.settings;
+    double &gain = r.gain;
+    int &sends = r.sends;
+    gain = -1.0;
 
     // Start-up, as the main window runs it.
     settings.slotReadSettings();
@@ -98,16 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     settings.slotSetMode(QLatin1String(modeStandalone));
     settings.slotEmitAllSettings();
 
-    if (parsed.status == JsonObjectFile::Parsed::Object) {
+    const bool globalIsObject =
+        parsed.map.value(QLatin1String(globalKey)).typeId() == QMetaType::QVariantMap;
+    if (parsed.status == JsonObjectFile::Parsed::Object && globalIsObject) {
         if (!sameJson(read, parsed.map))
             FuzzSupport::fail("the settings read are not the file's object");
         if (QFile::exists(aside))
             FuzzSupport::fail("a settings file that parses was kept aside");
     } else {
+        // The other entries of a file that parsed stay; "Global" is the defaults.
         settings.slotConstructSettingsDefaultMap();
-        if (!sameJson(read, QVariantMap{{QLatin1String(globalKey), settings.settingsMapDefault}}))
+        QVariantMap expected =
+            parsed.status == JsonObjectFile::Parsed::Object ? parsed.map : QVariantMap();
+        expected.insert(QLatin1String(globalKey), settings.settingsMapDefault);
+        if (!sameJson(read, expected))
             FuzzSupport::fail("the defaults do not stand in for an unreadable settings file");
-        if (parsed.status == JsonObjectFile::Parsed::Invalid && !FuzzSupport::fileHolds(aside, content))
+        if (parsed.status != JsonObjectFile::Parsed::Empty
+            && !FuzzSupport::fileHolds(aside, content))
             FuzzSupport::fail("an unreadable settings file was not kept aside byte for byte");
     }
     requireWidgetsWithinRange(settings);

@@ -5,6 +5,13 @@
 #include "device/zel_decode.h"
 #include "fuzz/support/fuzzsupport.h"
 
+namespace {
+
+// Every log line is formatted, with what the input brought in it, and then dropped.
+const FuzzSupport::SetUp logLines(&FuzzSupport::formatLogLines);
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     ZEL_Decode decoder;

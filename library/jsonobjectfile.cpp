@@ -1,12 +1,12 @@
 #include "library/jsonobjectfile.h"
 
+#include "foundation/atomicfile.h"
 #include "library/librarylog.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace JsonObjectFile {
 
@@ -56,17 +56,11 @@ bool write(const QString &path, const QVariantMap &map, bool textMode, QString *
 
 bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error)
 {
-    QSaveFile out(path);
-    QIODevice::OpenMode openMode = QIODevice::WriteOnly;
-    if (textMode)
-        openMode |= QIODevice::Text;
-    // The explicit flush matters: commit() renames even when its own final flush wrote only
-    // part of the bytes (a full disk, a file size limit), which would replace the file with a
-    // truncated one.
-    if (out.open(openMode) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
+    // Text and binary files have the same line ends on the systems the programs run on.
+    Q_UNUSED(textMode)
+    QString reason;
+    if (AtomicFile::write(path, bytes, &reason))
         return true;
-    const QString reason = out.errorString();
-    out.cancelWriting();
     if (error)
         *error = reason;
     qCWarning(lcLibrary) << "writing failed -" << path << reason;

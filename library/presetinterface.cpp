@@ -1,5 +1,6 @@
 #include "library/presetinterface.h"
 
+#include "foundation/atomicfile.h"
 #include "library/jsonobjectfile.h"
 #include "library/libraryconstants.h"
 #include "library/librarydialogs.h"
@@ -39,6 +40,12 @@ PresetInterface::PresetInterface(QWidget *parent, const std::vector<QComboBox *>
     if (folder.isEmpty())
         qFatal("%s", fatalNoLocation);
     QDir().mkpath(folder);
+    // A save the program did not live to finish leaves its temporary file behind.
+    AtomicFile::removeStaleTemporaries(folder, {QLatin1String(hostedPresetFile).mid(1),
+                                                QLatin1String(standalonePresetFile).mid(1)});
+    m_notices.setTeller([this](const QString &title, const QString &text) {
+        dialogs()->warning(this, title, text);
+    });
     seedPresetFile(folder, hostedPresetFile, hostedSeed, true);
     seedPresetFile(folder, standalonePresetFile, standaloneSeed, false);
     slotConnectCVBoxes();
@@ -126,12 +133,12 @@ void PresetInterface::slotUpdateJSONPath()
 void PresetInterface::slotReadJSON()
 {
     QFile file(presetFilePath);
-    // Opening for writing as well creates a missing file: a mode without presets. A link that
-    // leads nowhere is not a missing file: creating its target would hide that it cannot be read.
-    QIODevice::OpenMode openMode = QIODevice::ReadWrite | QIODevice::Text;
-    if (QFileInfo(presetFilePath).isSymLink())
-        openMode |= QIODevice::ExistingOnly;
-    if (!file.open(openMode)) {
+    // Opening a missing file for writing creates it: a mode without presets. A link that leads
+    // nowhere is not a missing file: creating its target would hide that it cannot be read. A
+    // file that is there is only read, so that one the user may read but not write is read.
+    const QFileInfo info(presetFilePath);
+    const bool present = info.exists() || info.isSymLink();
+    if (!file.open((present ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Text)) {
         qCDebug(lcLibrary).noquote() << QLatin1String(jsonNotFound) + presetFilePath;
         // The maps still hold what was read before (perhaps the other mode's presets): an
         // atomic write could replace this file all the same, so none is made. The user hears
@@ -150,7 +157,21 @@ void PresetInterface::slotReadJSON()
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
     // It read: only an unparsable file that cannot be copied aside stays protected.
     m_protectedFiles.remove(presetFilePath);
-    if (parsed.status == JsonObjectFile::Parsed::Invalid) {
+    QString reason;
+    const bool readOnly = !AtomicFile::canReplace(presetFilePath, &reason);
+    if (readOnly) {
+        m_readOnlyFiles.insert(presetFilePath);
+        m_notices.tellOnce(
+            FileNotices::Problem::ReadOnly, presetFilePath, reason, tr("Preset File Is Read-Only"),
+            tr("The preset file\n%1\ncan be read but not written (%2).\nIts presets are shown, but "
+               "changes to them cannot be saved there.")
+                .arg(QDir::toNativeSeparators(presetFilePath), reason));
+    } else {
+        m_readOnlyFiles.remove(presetFilePath);
+        m_notices.resolved(FileNotices::Problem::ReadOnly, presetFilePath);
+    }
+    // A file that is not written to needs no copy.
+    if (parsed.status == JsonObjectFile::Parsed::Invalid && !readOnly) {
         // The copy kept aside must be the file as it is: reading in text mode drops every
         // carriage return.
         QFile onDisk(presetFilePath);
@@ -187,6 +208,12 @@ void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &
 bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 {
     QString error;
+    if (m_readOnlyFiles.contains(presetFilePath)) {
+        // The user heard when the file was read that nothing is saved there.
+        qCDebug(lcLibrary).noquote()
+            << QLatin1String(jsonNotFound) + presetFilePath << "- it can be read but not written";
+        return false;
+    }
     if (m_protectedFiles.contains(presetFilePath))
         error = tr("the file could not be read when it was loaded, so it is not written over");
     else if (presetFilePath.isEmpty())

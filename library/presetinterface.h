@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/filenotices.h"
 #include "library/presetschema.h"
 #include "library/presettypes.h"
 
@@ -144,4 +145,7 @@ private:
     // Preset files that could not be opened, or not be parsed and not be copied aside either:
     // they are not written over until they have been read.
     QSet<QString> m_protectedFiles;
+    // Preset files the user may read but not write: their presets are shown, nothing is written.
+    QSet<QString> m_readOnlyFiles;
+    FileNotices m_notices;
 };

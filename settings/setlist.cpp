@@ -1,5 +1,6 @@
 #include "settings/setlist.h"
 
+#include "foundation/atomicfile.h"
 #include "library/jsonobjectfile.h"
 #include "settings/setlistconstants.h"
 #include "settings/settingslog.h"
@@ -68,6 +69,9 @@ void Setlist::prepareDataFolder()
     if (folder.isEmpty())
         qFatal("%s", fatalNoLocation);
     QDir().mkpath(folder);
+    // A save the program did not live to finish leaves its temporary file behind.
+    AtomicFile::removeStaleTemporaries(
+        folder, {QLatin1String(hostedFile).mid(1), QLatin1String(standaloneFile).mid(1)});
     const struct
     {
         const char *file;
@@ -278,45 +282,84 @@ void Setlist::slotUpdateJSONPath()
     m_path = dataFolder() + QLatin1String(m_mode == QLatin1String(modeHosted) ? hostedFile : standaloneFile);
 }
 
+void Setlist::setNoticeTeller(FileNotices::Teller teller)
+{
+    m_notices.setTeller(std::move(teller));
+}
+
 void Setlist::slotReadSetlist()
 {
     QFile file(m_path);
-    // Opening for writing as well creates a missing file: an empty setlist.
-    if (m_path.isEmpty() || !file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+    // Opening a missing file for writing creates it: an empty setlist. One that is there is
+    // only read, so that a file the user may read but not write is read all the same.
+    const QFileInfo info(m_path);
+    const bool present = info.exists() || info.isSymLink();
+    if (m_path.isEmpty()
+        || !file.open((present ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Text)) {
         qCDebug(lcSettings).noquote() << QLatin1String(fileNotFound) + m_path;
+        // The map keeps what it held (perhaps the other mode's setlist): an atomic write could
+        // replace this file all the same, so none is made until it reads again.
+        if (!m_path.isEmpty())
+            m_protectedFiles.insert(m_path);
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    m_protectedFiles.remove(m_path);
+    QString reason;
+    const bool readOnly = !AtomicFile::canReplace(m_path, &reason);
+    if (readOnly) {
+        m_readOnlyFiles.insert(m_path);
+        m_notices.tellOnce(FileNotices::Problem::ReadOnly, m_path, reason,
+                           QLatin1String(noticeTitle),
+                           QString::fromLatin1(readOnlyNotice).arg(reason));
+    } else {
+        m_readOnlyFiles.remove(m_path);
+        m_notices.resolved(FileNotices::Problem::ReadOnly, m_path);
+    }
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
-    if (parsed.status == JsonObjectFile::Parsed::Invalid) {
-        // The setlist starts empty and is rewritten at once: keep what the user wrote.
+    // A file that is not written to needs no copy.
+    if (parsed.status == JsonObjectFile::Parsed::Invalid && !readOnly) {
+        // The setlist starts empty and is rewritten at once: keep what the user wrote first.
         qCWarning(lcSettings).noquote() << "setlist file could not be read -" << m_path << parsed.error;
         // The copy must be the file as it is: reading in text mode drops every carriage return.
         QFile onDisk(m_path);
         const JsonObjectFile::KeptCopy kept = JsonObjectFile::keepAside(
             m_path, onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes, QLatin1String(unreadableSuffix));
-        if (kept.outcome == JsonObjectFile::KeptCopy::Failed)
+        if (kept.outcome == JsonObjectFile::KeptCopy::Failed) {
             qCWarning(lcSettings).noquote() << "no copy of it could be kept -" << kept.path << kept.error;
-        else
+            m_protectedFiles.insert(m_path);
+            m_notices.tellOnce(
+                FileNotices::Problem::NotKeptAside, m_path, kept.error, QLatin1String(noticeTitle),
+                QString::fromLatin1(notKeptAsideNotice).arg(kept.error, info.fileName()));
+        } else {
             qCWarning(lcSettings).noquote() << "it is kept unchanged as" << kept.path;
+            m_notices.resolved(FileNotices::Problem::NotKeptAside, m_path);
+        }
     }
     m_setlistMap = parsed.map;
 }
 
 void Setlist::slotWriteSetlist()
 {
-    // A file that exists but does not open is left as it is.
-    bool writable = !m_path.isEmpty();
-    const QFileInfo info(m_path);
-    if (writable && (info.exists() || info.isSymLink())) {
-        QFile existing(m_path);
-        writable = existing.open(QIODevice::ReadWrite | QIODevice::Text);
-    }
-    // Written whole or not at all: a failed write leaves the previous file.
     QString error;
-    if (!writable || !JsonObjectFile::write(m_path, m_setlistMap, true, &error))
-        qCDebug(lcSettings).noquote() << QLatin1String(fileNotFound) + m_path;
+    if (m_path.isEmpty()) {
+        error = QStringLiteral("no setlist file is chosen");
+    } else if (m_protectedFiles.contains(m_path)) {
+        error =
+            QStringLiteral("it could not be read when it was loaded, so it is not written over");
+    } else if (m_readOnlyFiles.contains(m_path)) {
+        error = QStringLiteral("it can be read but not written");
+    } else if (JsonObjectFile::write(m_path, m_setlistMap, true, &error)) {
+        // Written whole or not at all: a failed write leaves the previous file.
+        m_notices.resolved(FileNotices::Problem::SaveFailed, m_path);
+        return;
+    } else {
+        m_notices.tellOnce(
+            FileNotices::Problem::SaveFailed, m_path, error, QLatin1String(noticeTitle),
+            QString::fromLatin1(saveFailedNotice).arg(error, QFileInfo(m_path).fileName()));
+    }
+    qCDebug(lcSettings).noquote() << QLatin1String(fileNotFound) + m_path << "-" << error;
 }
 
 void Setlist::slotChangePreset(bool prevOrNext)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "library/filenotices.h"
+
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -26,6 +29,10 @@ public:
     QStringList activePresetNames() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Where the user is told of a problem with a setlist file: one that can be read but not
+    // written, one that could not be read nor kept aside, a save that failed. Each is told once.
+    void setNoticeTeller(FileNotices::Teller teller);
 
     // State, for the main window and tests.
     QString mode() const { return m_mode; }
@@ -71,4 +78,10 @@ private:
     bool m_allEmpty = true;
     bool m_populating = false;
     int m_position = -1;
+    // Files not written over until they read again: they could not be opened, or held bytes
+    // that could not be parsed nor kept aside.
+    QSet<QString> m_protectedFiles;
+    // Files the user may read but not write: nothing is written to them.
+    QSet<QString> m_readOnlyFiles;
+    FileNotices m_notices;
 };

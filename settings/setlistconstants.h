@@ -21,6 +21,15 @@ inline constexpr char fatalCopyDefault[] = "Cannot copy default setlist file to 
 inline constexpr char permissionsFailed[] = "Could not set permissions to read/write for the setlist file.";
 inline constexpr char fileNotFound[] = "ERROR: Setlist JSON Not Found - ";
 
+// What the user is told about a setlist file; %1 is the system's reason, %2 the file's name.
+inline constexpr char noticeTitle[] = "Setlist File";
+inline constexpr char readOnlyNotice[] =
+    "The setlist file can be read but not written:\n%1.\nChanges to the setlist are not saved.";
+inline constexpr char notKeptAsideNotice[] =
+    "The setlist file is unreadable and no copy\nof it could be kept: %1.\n%2 is left as it is.";
+inline constexpr char saveFailedNotice[] =
+    "The setlist could not be saved:\n%1.\n%2 keeps its previous content.";
+
 // Object names: a box's and a menu's number follow these.
 inline constexpr char enablePrefix[] = "enable";
 inline constexpr char menuPrefix[] = "setlistmenu";

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "foundation/clock.h"
+#include "foundation/atomicfile.h"
 #include "engine/midiinput.h"
 #include "library/jsonobjectfile.h"
 #include "settings/settingsconstants.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -90,6 +92,8 @@ Settings::Settings(QWidget *parent)
         qFatal("%s", fatalNoLocation);
     QDir().mkpath(folder);
     m_path = folder + QLatin1String(settingsFile);
+    // A save the program did not live to finish leaves its temporary file behind.
+    AtomicFile::removeStaleTemporaries(folder, {QFileInfo(m_path).fileName()});
     if (!QFile::exists(m_path) && !QFile::copy(QString::fromLatin1(settingsSeed), m_path))
         qFatal("%s", fatalCopySeed);
     // A copy of a built-in resource comes out read-only.
@@ -131,6 +135,11 @@ QComboBox *Settings::deviceCombo(int row) const
 
 // ---- file ----------------------------------------------------------------------------------
 
+void Settings::setNoticeTeller(FileNotices::Teller teller)
+{
+    m_notices.setTeller(std::move(teller));
+}
+
 void Settings::slotReadSettings()
 {
     QFile file(m_path);
@@ -142,25 +151,45 @@ void Settings::slotReadSettings()
     file.close();
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
     m_fileProtected = false;
-    if (parsed.status == JsonObjectFile::Parsed::Object) {
+    // A file the user may read but not write is used all the same; nothing is written to it.
+    QString readOnlyReason;
+    m_fileReadOnly = !AtomicFile::canReplace(m_path, &readOnlyReason);
+    if (m_fileReadOnly) {
+        m_notices.tellOnce(FileNotices::Problem::ReadOnly, m_path, readOnlyReason,
+                           QLatin1String(noticeTitle),
+                           QString::fromLatin1(readOnlyNotice).arg(readOnlyReason));
+    } else {
+        m_notices.resolved(FileNotices::Problem::ReadOnly, m_path);
+    }
+    const bool globalIsObject =
+        parsed.map.value(QLatin1String(globalKey)).typeId() == QMetaType::QVariantMap;
+    if (parsed.status == JsonObjectFile::Parsed::Object && globalIsObject) {
         settingsMapGlobal = parsed.map;
         return;
     }
     // The copy kept aside must be the file as it is: reading in text mode drops every carriage
     // return.
     QFile onDisk(m_path);
-    takeDefaultsForUnreadableFile(onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes,
-                                  parsed.status == JsonObjectFile::Parsed::Empty ? QStringLiteral("the file is empty")
-                                                                                 : parsed.error);
+    const QByteArray asIs = onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes;
+    if (parsed.status == JsonObjectFile::Parsed::Object) {
+        // The other entries are the user's as they stand; the settings themselves are not there.
+        takeDefaultsForUnreadableFile(asIs, QStringLiteral("its \"Global\" is no JSON object"),
+                                      parsed.map);
+        return;
+    }
+    takeDefaultsForUnreadableFile(asIs, parsed.status == JsonObjectFile::Parsed::Empty
+                                            ? QStringLiteral("the file is empty")
+                                            : parsed.error);
 }
 
-void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason)
+void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
+                                             const QVariantMap &others)
 {
     qCDebug(lcSettings).noquote() << QLatin1String(jsonNotParsed) + m_path << "-" << reason;
     // An empty map would send thresholds, backlight and gain 0 to the controller and the next
     // save would write only the keys stored since: the defaults stand in, and the file's bytes
-    // are kept before a save replaces them.
-    if (!bytes.trimmed().isEmpty()) {
+    // are kept before a save replaces them. A file that is not written to needs no copy.
+    if (!bytes.trimmed().isEmpty() && !m_fileReadOnly) {
         const JsonObjectFile::KeptCopy kept =
             JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
         switch (kept.outcome) {
@@ -174,20 +203,34 @@ void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QStr
             qCDebug(lcSettings).noquote() << "no copy of the unreadable settings file could be kept (" + kept.error
                     + "): it is not written over";
             m_fileProtected = true;
+            m_notices.tellOnce(FileNotices::Problem::NotKeptAside, m_path, kept.error,
+                               QLatin1String(noticeTitle),
+                               QString::fromLatin1(notKeptAsideNotice).arg(kept.error));
             break;
         }
+        if (kept.outcome != JsonObjectFile::KeptCopy::Failed)
+            m_notices.resolved(FileNotices::Problem::NotKeptAside, m_path);
     }
     slotConstructSettingsDefaultMap();
-    settingsMapGlobal = QVariantMap{{QLatin1String(globalKey), settingsMapDefault}};
+    settingsMapGlobal = others;
+    settingsMapGlobal.insert(QLatin1String(globalKey), settingsMapDefault);
 }
 
 void Settings::slotWriteSettings()
 {
     QString error;
-    if (m_fileProtected)
+    if (m_fileProtected) {
         error = QStringLiteral("its unreadable content could not be kept aside, so it is not written over");
-    else if (JsonObjectFile::write(m_path, settingsMapGlobal, true, &error))
+    } else if (m_fileReadOnly) {
+        error = QStringLiteral("it can be read but not written");
+    } else if (JsonObjectFile::write(m_path, settingsMapGlobal, true, &error)) {
+        m_notices.resolved(FileNotices::Problem::SaveFailed, m_path);
         return;
+    } else {
+        m_notices.tellOnce(FileNotices::Problem::SaveFailed, m_path, error,
+                           QLatin1String(noticeTitle),
+                           QString::fromLatin1(saveFailedNotice).arg(error));
+    }
     qCDebug(lcSettings).noquote() << QLatin1String(jsonNotFound) + m_path << "-" << error;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/filenotices.h"
 #include "settings/settingsform.h"
 
 #include <QByteArray>
@@ -41,6 +42,9 @@ public:
     QVariantMap settingsMapDefault;
 
     QString settingsFilePath() const { return m_path; }
+    // Where the user is told of a problem with the settings file: one that can be read but not
+    // written, one that could not be read nor kept aside, a save that failed. Each is told once.
+    void setNoticeTeller(FileNotices::Teller teller);
     QString mode() const { return m_mode; }
     // The tool window the user sees, and its form.
     QWidget *settingsWindow() const { return m_window; }
@@ -143,8 +147,10 @@ private:
     QSlider *currentGainSlider() const;
     void showSensitivity(double gain);
     void sendSettingsLater();
-    // A file that holds no JSON object: its bytes are kept aside and the defaults used.
-    void takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason);
+    // A file that holds no JSON object, or one whose "Global" is none: its bytes are kept aside
+    // and the defaults stand in, beside the other entries of `others`.
+    void takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
+                                       const QVariantMap &others = QVariantMap());
 
     Clock *m_clock;
     std::unique_ptr<ClockTimer> m_saveTimer;
@@ -157,4 +163,7 @@ private:
     // Set while the file holds bytes that could not be parsed nor copied aside: it is not
     // written over until it reads again.
     bool m_fileProtected = false;
+    // Set while the file can be read but not written: nothing is written to it.
+    bool m_fileReadOnly = false;
+    FileNotices m_notices;
 };

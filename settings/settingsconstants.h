@@ -15,6 +15,15 @@ inline constexpr char permissionsFailed[] = "Could not set permissions to read/w
 inline constexpr char jsonNotFound[] = "ERROR: Settings JSON not found - ";
 inline constexpr char jsonNotParsed[] = "ERROR: Settings JSON could not be parsed - ";
 
+// What the user is told about the settings file; %1 is the system's reason.
+inline constexpr char noticeTitle[] = "Settings File";
+inline constexpr char readOnlyNotice[] =
+    "The settings file can be read but not written:\n%1.\nChanges to the settings are not saved.";
+inline constexpr char notKeptAsideNotice[] =
+    "The settings file is unreadable and no copy\nof it could be kept: %1.\nThe defaults are used; the file is left as it is.";
+inline constexpr char saveFailedNotice[] =
+    "The settings could not be saved:\n%1.\nsettings.json keeps its previous content.";
+
 inline constexpr char modeHosted[] = "hosted";
 inline constexpr char modeStandalone[] = "standalone";
 

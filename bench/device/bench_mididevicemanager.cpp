@@ -110,6 +110,27 @@ void BM_ControlChangeToSignals(benchmark::State &state)
 }
 BENCHMARK(BM_ControlChangeToSignals);
 
+// A message whose parse writes a debug line ("running status!"), with debug lines off as a user
+// runs the program: the line costs nothing, so this takes as long as the control change above.
+void BM_RunningStatusToSignals(benchmark::State &state)
+{
+    ensureApplication();
+    MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &backend);
+    int received = 0;
+    QObject receiver;
+    QObject::connect(&manager, &MidiDeviceManager::signalRxMidi_controlChange, &receiver,
+                     [&](uchar, uchar, uchar) { ++received; });
+    std::vector<unsigned char> status{0xB0, 0x10, 0x40};
+    MidiDeviceManager::midiInCallback(0.0, &status, &manager);
+    std::vector<unsigned char> message{0x10, 0x40};
+    for (auto _ : state) {
+        message[1] = static_cast<unsigned char>((message[1] + 1) & 0x7F);
+        MidiDeviceManager::midiInCallback(0.0, &message, &manager);
+    }
+    benchmark::DoNotOptimize(received);
+}
+BENCHMARK(BM_RunningStatusToSignals);
+
 // As the GUI thread receives it: the emission queues a call that the event loop then runs.
 void BM_ControlChangeQueuedToGuiThread(benchmark::State &state)
 {

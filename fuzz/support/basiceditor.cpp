@@ -22,7 +22,7 @@ QString presetFile()
 
 namespace {
 
-const std::array<basic::Key *, basic::keyCount> &clearedTiles()
+const std::array<basic::Key *, basic::keyCount> &tiles()
 {
     static const std::array<basic::Key *, basic::keyCount> keys = [] {
         std::array<basic::Key *, basic::keyCount> made{};
@@ -32,12 +32,22 @@ const std::array<basic::Key *, basic::keyCount> &clearedTiles()
         }
         return made;
     }();
-    for (basic::Key *key : keys)
-        key->slotRecallPreset(QVariantMap(), QVariantMap());
     return keys;
 }
 
+const std::array<basic::Key *, basic::keyCount> &clearedTiles()
+{
+    for (basic::Key *key : tiles())
+        key->slotRecallPreset(QVariantMap(), QVariantMap());
+    return tiles();
+}
+
 } // namespace
+
+void buildTiles()
+{
+    tiles();
+}
 
 void wire(basic::PresetInterface &store)
 {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <signal.h>
 
@@ -56,6 +57,13 @@ void removeHome()
     QDir(g_home).removeRecursively();
 }
 
+// The targets' set-ups, registered while the program's statics are made.
+std::vector<void (*)()> &setUps()
+{
+    static std::vector<void (*)()> registered;
+    return registered;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -80,10 +88,22 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     new QApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta Instruments"));
     QCoreApplication::setApplicationName(QStringLiteral("Trevalon Advanced Editor"));
+    for (void (*build)() : setUps())
+        build();
     return 0;
 }
 
 namespace FuzzSupport {
+
+SetUp::SetUp(void (*build)())
+{
+    setUps().push_back(build);
+}
+
+void formatLogLines()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true\n*.info=true\n*.warning=true"));
+}
 
 QByteArray bytes(const std::uint8_t *data, std::size_t size)
 {

@@ -11,8 +11,21 @@
 // offscreen platform (the classes under test are widgets), a private home folder below which
 // every data and settings folder lies, Qt's test-mode paths, and quiet logs: debug lines and
 // warnings are dropped, critical and fatal ones still reach standard error, and the image
-// compiler's diagnostics go nowhere.
+// compiler's diagnostics go nowhere. Then each target's own set-up runs (SetUp).
 namespace FuzzSupport {
+
+// What a target builds once for the whole run (a JACK server, a window), built before the first
+// input so that no input is charged for it. A target declares one at namespace scope:
+//     const FuzzSupport::SetUp setUp(&buildRig);
+class SetUp
+{
+public:
+    explicit SetUp(void (*build)());
+};
+
+// Debug lines, infos and warnings are formatted as in a program run with them switched on, then
+// dropped: for the targets whose log lines show what the input brought. Call it from a SetUp.
+void formatLogLines();
 
 // The input, copied.
 QByteArray bytes(const std::uint8_t *data, std::size_t size);

@@ -16,12 +16,15 @@
 #include "engine/oscinterface.h"
 #include "image/sysexcomposer.h"
 #include "library/presetinterface.h"
+#include "settings/setlist.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/modalcloser.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -103,6 +106,7 @@ private slots:
     void recallAtStartReachesTheCalibrationDialogs();
     void pedalSaveGoesThroughTheSettings();
     void controllerDataReachesTheCalibrationDialogs();
+    void fileProblemsAreToldInTheMessageDialogOnce();
     void cleanupTestCase();
 
 private:
@@ -111,6 +115,40 @@ private:
     ManualClock m_clock;
     AppTest::SharedWindow m_shared{&m_clock};
 };
+
+void tst_MainWindowWiring::fileProblemsAreToldInTheMessageDialogOnce()
+{
+    MainWindow *w = m_shared.get();
+    ModalCloser closer;
+    // A folder in each file's place: every save fails the same way.
+    const QStringList files{w->settings->settingsFilePath(), w->setlist->path()};
+    for (const QString &file : files) {
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".moved")));
+        QVERIFY(QDir().mkpath(file));
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+        w->settings->slotWriteSettings();
+        w->setlist->slotWriteSetlist();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(closer.closed(), 2, 10000);
+    // Each dialog runs its own event loop, in which the other one may open: in either order.
+    QStringList texts = closer.texts();
+    texts.sort();
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("The setlist could not be saved:\nIs a directory.\n"
+                                         "%1 keeps its previous content.")
+                              .arg(QFileInfo(files.at(1)).fileName()),
+                          QStringLiteral("The settings could not be saved:\nIs a directory.\n"
+                                         "settings.json keeps its previous content.")}));
+    for (const QString &file : files) {
+        QVERIFY(QDir(file).removeRecursively());
+        QVERIFY(QFile::rename(file + QStringLiteral(".moved"), file));
+    }
+    w->settings->slotWriteSettings();
+    w->setlist->slotWriteSetlist();
+    QCoreApplication::processEvents();
+    QCOMPARE(closer.closed(), 2);
+}
 
 void tst_MainWindowWiring::cleanupTestCase()
 {

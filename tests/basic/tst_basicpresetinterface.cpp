@@ -3,6 +3,7 @@
 #include "basic/basicpreset.h"
 #include "basic/presetinterface.h"
 #include "tests/basic/basictestenv.h"
+#include "tests/support/scratchmount.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,9 @@ using namespace basic;
 class tst_BasicPresetInterface : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain() { ScratchMount::enterOwnNamespace(); }
 
 private slots:
     void initTestCase();
@@ -39,6 +43,9 @@ private slots:
     void unparseableFileIsKeptAside();
     void unwritableFileTellsUser();
     void unopenableFileIsNeverReplaced();
+    void readOnlyFileIsShownAndNeverWritten();
+    void fullDiskGivesTheSystemsReason();
+    void staleTemporariesGoAtStart();
     void missingSeedIsFatal();
 };
 
@@ -382,6 +389,70 @@ void tst_BasicPresetInterface::unopenableFileIsNeverReplaced()
     QVERIFY(message.first().at(0).toString().contains(QLatin1String("could not be opened")));
     QVERIFY(QFileInfo(path).isSymLink());
     QVERIFY(QFile::remove(path));
+}
+
+void tst_BasicPresetInterface::readOnlyFileIsShownAndNeverWritten()
+{
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    {
+        PresetInterface seeds;
+    }
+    const QString path = BasicTestEnv::presetFilePath();
+    const QByteArray before = BasicTestEnv::readFile(path);
+    ScratchMount mount;
+    QVERIFY2(mount.readOnly(path, &why), qPrintable(why));
+    PresetInterface store;
+    QVariantMap onDisk;
+    QVERIFY(BasicPreset::fromJson(before, &onDisk, nullptr));
+    QCOMPARE(store.savedMasterMap, onDisk);
+    QCOMPARE(store.readProblem(),
+             QStringLiteral("The preset file\n%1\ncan be read but not written (Read-only file "
+                            "system).\nChanges to the presets are not saved there.")
+                 .arg(QDir::toNativeSeparators(path)));
+    store.slotRecallPreset(0);
+    store.slotStoreValue("displayName", QStringLiteral("KEEP"), -1);
+    QSignalSpy message(&store, &PresetInterface::signalErrorMessage);
+    store.slotUpdateClicked();
+    QCOMPARE(message.count(), 0);
+    QCOMPARE(BasicTestEnv::readFile(path), before);
+}
+
+void tst_BasicPresetInterface::fullDiskGivesTheSystemsReason()
+{
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    ScratchMount disk;
+    QVERIFY2(disk.tmpfs(BasicTestEnv::dataFolder(), 256, &why), qPrintable(why));
+    PresetInterface store;
+    const QString path = BasicTestEnv::presetFilePath();
+    const QByteArray before = BasicTestEnv::readFile(path);
+    QVERIFY(!BasicTestEnv::writeFile(BasicTestEnv::dataFolder() + QStringLiteral("/filler"),
+                                     QByteArray(256 * 1024, 'f')));
+    store.slotRecallPreset(0);
+    store.slotStoreValue("displayName", QStringLiteral("FULL"), -1);
+    QSignalSpy message(&store, &PresetInterface::signalErrorMessage);
+    store.slotUpdateClicked();
+    QCOMPARE(message.count(), 1);
+    QVERIFY2(message.first().at(0).toString().contains(QLatin1String("(No space left on device)")),
+             qPrintable(message.first().at(0).toString()));
+    QCOMPARE(BasicTestEnv::readFile(path), before);
+}
+
+void tst_BasicPresetInterface::staleTemporariesGoAtStart()
+{
+    const QString folder = BasicTestEnv::dataFolder();
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name :
+         {"presets.json.trevalon-save-AbCdEf", "presets.json.1.bak", "presets.json.AbCdEf"})
+        QVERIFY(BasicTestEnv::writeFile(folder + QLatin1Char('/') + QLatin1String(name), "{}"));
+    PresetInterface store;
+    const QStringList left = QDir(folder).entryList({QStringLiteral("presets.json*")}, QDir::Files);
+    QCOMPARE(left, (QStringList{"presets.json", "presets.json.1.bak", "presets.json.AbCdEf"}));
+    for (const QString &name : left.mid(1))
+        QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
 }
 
 void tst_BasicPresetInterface::missingSeedIsFatal()

@@ -1,12 +1,17 @@
 // The preset store's files: seeding, reading, writing, numbering and what bad files do.
+#include "library/jsonobjectfile.h"
 #include "library/presetinterface.h"
 #include "tests/library/libraryfixture.h"
+#include "tests/support/scratchmount.h"
 
 #include <QtTest>
 
 class tst_PresetFiles : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain() { ScratchMount::enterOwnNamespace(); }
 
 private slots:
     void initTestCase();
@@ -28,6 +33,10 @@ private slots:
     void fileThatCannotBeOpenedAtStartIsReportedOnce_data();
     void fileThatCannotBeOpenedAtStartIsReportedOnce();
     void unopenedFileThatTurnsUnparsableIsKeptAside();
+    void readOnlyFileIsShownAndToldOnce_data();
+    void readOnlyFileIsShownAndToldOnce();
+    void fullDiskGivesTheSystemsReason();
+    void staleTemporariesGoAtStart();
     void presetKeys_data();
     void presetKeys();
     void countsKeysContainingPreset();
@@ -424,6 +433,94 @@ void tst_PresetFiles::unopenedFileThatTurnsUnparsableIsKeptAside()
     QVERIFY(rig.presets->slotWriteJSON(QVariantMap{{QStringLiteral("Preset_000"), QVariantMap()}}));
     QCOMPARE(rig.dialogs.warnings.size(), 2);
     QCOMPARE(readFileBytes(aside), QByteArray("{\"Preset_000\": "));
+}
+
+void tst_PresetFiles::readOnlyFileIsShownAndToldOnce_data()
+{
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("the file is read-only") << false;
+    QTest::newRow("the folder is on a read-only disk") << true;
+}
+
+void tst_PresetFiles::readOnlyFileIsShownAndToldOnce()
+{
+    QFETCH(bool, wholeFolder);
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    TestHome home;
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    QVERIFY(writeFileBytes(home.standaloneFile(), JsonObjectFile::toIndentedJson(threePresets())));
+    const QByteArray before = readFileBytes(home.standaloneFile());
+    ScratchMount mount;
+    QVERIFY2(mount.readOnly(wholeFolder ? home.dataFolder() : home.standaloneFile(), &why),
+             qPrintable(why));
+
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 3);
+    QCOMPARE(rig.menuTexts(), (QStringList{"P0", "P1", "P2"}));
+    QCOMPARE(rig.dialogs.warningTitles, QStringList{QStringLiteral("Preset File Is Read-Only")});
+    QVERIFY(rig.dialogs.warnings.first().contains(QStringLiteral("(Read-only file system)")));
+    QVERIFY(rig.dialogs.warnings.first().contains(QDir::toNativeSeparators(home.standaloneFile())));
+
+    // Saves write nothing and say nothing more; nor does reading the file again.
+    rig.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), -1);
+    rig.presets->slotSavePreset();
+    rig.presets->slotSavePresetAs(QStringLiteral("Copy"));
+    rig.openMode(QStringLiteral("hosted"));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 3);
+    QCOMPARE(readFileBytes(home.standaloneFile()), before);
+    QCOMPARE(rig.dialogs.warnings.size(), wholeFolder ? 2 : 1);
+    QCOMPARE(rig.dialogs.warningTitles.last(), QStringLiteral("Preset File Is Read-Only"));
+}
+
+void tst_PresetFiles::fullDiskGivesTheSystemsReason()
+{
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    // Room for the two built-in preset files and about a quarter of another.
+    TestHome home;
+    ScratchMount disk;
+    QVERIFY2(disk.tmpfs(home.dataFolder(), 1400, &why), qPrintable(why));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+
+    // A save that runs out of room part-way.
+    rig.openMode(QStringLiteral("standalone"));
+    const QByteArray before = readFileBytes(home.standaloneFile());
+    rig.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), -1);
+    rig.presets->slotSavePreset();
+    QCOMPARE(rig.dialogs.warningTitles, QStringList{QStringLiteral("Presets Not Saved")});
+    QVERIFY2(
+        rig.dialogs.warnings.last().contains(QStringLiteral("\n\nNo space left on device\n\n")),
+        qPrintable(rig.dialogs.warnings.last()));
+    QCOMPARE(readFileBytes(home.standaloneFile()), before);
+
+    // An unreadable file with no room for its copy.
+    QVERIFY(writeFileBytes(home.standaloneFile(), QByteArray(400 * 1024, '{')));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.dialogs.warningTitles.last(), QStringLiteral("Preset File Unreadable"));
+    QVERIFY2(rig.dialogs.warnings.last().contains(
+                 QStringLiteral("No copy of it could be kept (No space left on device)")),
+             qPrintable(rig.dialogs.warnings.last()));
+    QCOMPARE(QDir(home.dataFolder()).entryList(QDir::Files),
+             (QStringList{"hosted_presets.json", "presets.json"}));
+}
+
+void tst_PresetFiles::staleTemporariesGoAtStart()
+{
+    TestHome home;
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    for (const char *name :
+         {"presets.json.trevalon-save-AbCdEf", "hosted_presets.json.trevalon-save-ZyXwVu",
+          "presets.json.unreadable.trevalon-save-q1W2e3", "presets.json.mine",
+          "presets.json.AbCdEf"})
+        QVERIFY(writeFileBytes(home.dataFolder() + QLatin1Char('/') + QLatin1String(name), "{}"));
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    QCOMPARE(QDir(home.dataFolder()).entryList(QDir::Files),
+             (QStringList{"hosted_presets.json", "presets.json", "presets.json.AbCdEf",
+                          "presets.json.mine"}));
 }
 
 void tst_PresetFiles::presetKeys_data()

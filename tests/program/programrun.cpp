@@ -77,7 +77,9 @@ bool ProgramRun::start(const Options &options, const ProgramHome &home, QString 
     // none unless asked to: the tests read their own words on what they did.
     env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
-               QStringLiteral("default.debug=true;trevalon.*.debug=true"));
+               options.loggingRules.isEmpty()
+                   ? QStringLiteral("default.debug=true;trevalon.*.debug=true")
+                   : options.loggingRules);
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(home.logFile(), QIODevice::Truncate);
     m_log.setFileName(home.logFile());

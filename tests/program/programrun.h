@@ -47,6 +47,8 @@ public:
         QStringList arguments;
         QString workingDirectory;
         QString display;   // ":<n>", or empty for the offscreen platform
+        // Which log lines the program writes (QT_LOGGING_RULES); empty for every debug line.
+        QString loggingRules{};
     };
 
     explicit ProgramRun(QObject *parent = nullptr);

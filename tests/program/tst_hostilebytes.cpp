@@ -1,9 +1,11 @@
 // Hostile bytes on every port of the running programs. The built Advanced Editor (in hosted mode,
 // on an X server of its own, the simulated controller connected) takes a minute of random and
-// malformed streams on the controller's port, on "Trevalon Share" and on two auxiliary inputs;
-// the built Basic Editor a minute on its controller's port. Throughout, the program keeps running
-// without a sanitizer report and answers the window manager's ping within a second; afterwards it
-// still connects to the controller and sends its presets byte for byte as the composer builds them.
+// malformed streams: on the controller's port, and as fast as the MIDI system carries them on
+// "Trevalon Share" and on two auxiliary inputs; the built Basic Editor a minute on its
+// controller's port. Throughout, the program keeps running without a sanitizer report and answers
+// the window manager's ping within a second (the goal is 250 ms: the pings slower than that are
+// counted and printed); afterwards it still connects to the controller and
+// sends its presets byte for byte as the composer builds them.
 //
 // The streams are seeded: the seed is printed, and TREVALON_HOSTILE_SEED=<seed> replays a run.
 #include "tests/program/hostilestreams.h"
@@ -18,22 +20,54 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // What the issue asks of each program: a minute of hostile bytes.
 constexpr int hostileMs = 60000;
-// Each port gets one message every few milliseconds, and the window a ping every half second.
+// The controller's port gets one message every few milliseconds, the flooded ports as many as
+// the MIDI system carries, and the window a ping every half second.
 constexpr int sendIntervalMs = 5;
 constexpr int pingIntervalMs = 500;
+// What the test holds the program to on a busy machine, and the goal it reports against: on a
+// loaded machine the ping's way through the X server and the test's own threads alone can take
+// longer than the goal, while the window's thread is idle.
 constexpr int pingLimitMs = 1000;
+constexpr int pingGoalMs = 250;
 
 const QString advancedName = QStringLiteral("Trevalon Advanced Editor");
 const QString basicName = QStringLiteral("Trevalon Basic Editor");
 const QStringList auxPorts{QStringLiteral("Hostile A"), QStringLiteral("Hostile B")};
 const QStringList userSetlist{QStringLiteral("Program Change"), QStringLiteral("Notes"), QStringLiteral("[EMPTY]"),
                               QStringLiteral("Pressure")};
+
+// Sends as fast as it can on threads of its own until it goes out of scope.
+class Floods
+{
+public:
+    explicit Floods(const QList<std::function<void()>> &sendOne)
+    {
+        for (const std::function<void()> &send : sendOne)
+            m_threads.emplace_back([this, send] {
+                while (!m_stop.load())
+                    send();
+            });
+    }
+    ~Floods()
+    {
+        m_stop.store(true);
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 quint32 seed()
 {
@@ -55,9 +89,12 @@ private slots:
     void basicEditor();
 
 private:
-    // Sends `sendOne` every few milliseconds for a minute while pinging the window; fails when the
-    // program ends, reports a sanitizer error or leaves a ping unanswered for a second.
-    void hostileMinute(ProgramRun &program, ProgramWindow &window, const std::function<void()> &sendOne);
+    // Sends `sendOne` every few milliseconds and each of `floods` as fast as it goes for a minute
+    // while pinging the window; fails when the program ends, reports a sanitizer error or leaves
+    // a ping unanswered for a second.
+    void hostileMinute(ProgramRun &program, ProgramWindow &window,
+                       const std::function<void()> &sendOne,
+                       const QList<std::function<void()>> &floods = {});
     // Unplugs the controller and plugs it in again; true once the window shows it connected.
     bool replug(SimController &controller, ProgramWindow &window);
 
@@ -71,12 +108,16 @@ void tst_HostileBytes::initTestCase()
     qInfo("hostile streams seed: %u (replay with TREVALON_HOSTILE_SEED=%u)", seed(), seed());
 }
 
-void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window, const std::function<void()> &sendOne)
+void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
+                                     const std::function<void()> &sendOne,
+                                     const QList<std::function<void()>> &floods)
 {
+    const Floods flooding(floods);
     QElapsedTimer clock;
     clock.start();
     qint64 nextPing = 0;
     int slowest = 0;
+    int beyondGoal = 0;
     int pings = 0;
     while (clock.elapsed() < hostileMs) {
         sendOne();
@@ -86,6 +127,7 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
             QVERIFY2(answer >= 0, qPrintable(QStringLiteral("no answer to a ping within %1 ms after %2 s\n%3")
                                                  .arg(pingLimitMs).arg(clock.elapsed() / 1000).arg(program.tail(20))));
             slowest = qMax(slowest, answer);
+            beyondGoal += answer > pingGoalMs ? 1 : 0;
             ++pings;
             nextPing = clock.elapsed() + pingIntervalMs;
         }
@@ -93,7 +135,8 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
     }
     const QStringList reports = program.sanitizerReports();
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
-    qInfo("%d pings answered, the slowest in %d ms", pings, slowest);
+    qInfo("%d pings answered, the slowest in %d ms, %d beyond the goal of %d ms", pings, slowest,
+          beyondGoal, pingGoalMs);
 }
 
 bool tst_HostileBytes::replug(SimController &controller, ProgramWindow &window)
@@ -148,9 +191,17 @@ void tst_HostileBytes::advancedEditor()
     controller.setIdentity(identity);
     QVERIFY2(controller.start(&error), qPrintable(error));
 
+    // Debug lines off, as a user runs the program, but for the window's own (the test waits on
+    // some) and the CV dialog's (which show that the controller's stream was read).
     ProgramRun program;
-    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, m_bench.display()}, home, &error),
-             qPrintable(error));
+    const bool started =
+        program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR),
+                       {},
+                       {},
+                       m_bench.display(),
+                       QStringLiteral("default.debug=true;trevalon.calibration.debug=true")},
+                      home, &error);
+    QVERIFY2(started, qPrintable(error));
     ProgramWindow window(m_bench.desktop(), program, ProgramWindow::advanced);
     QVERIFY2(window.find(), qPrintable(program.tail()));
     QVERIFY2(QTest::qWaitFor([&] { return window.showsConnected(); }, 20000), qPrintable(program.tail()));
@@ -160,19 +211,18 @@ void tst_HostileBytes::advancedEditor()
                  qPrintable(program.tail()));
     }
 
-    int turn = 0;
-    hostileMinute(program, window, [&] {
-        switch (turn++ % 4) {
-        case 0: controller.send(streams.controllerMessage()); break;
-        case 1: share.send(streams.midiMessage()); break;
-        default: aux[turn % 2].send(streams.midiMessage()); break;
-        }
-    });
+    // Each flooded port has a stream of its own, as each is sent on a thread of its own.
+    HostileStreams shareStream(seed() + 2);
+    HostileStreams auxStreams[2] = {HostileStreams(seed() + 3), HostileStreams(seed() + 4)};
+    hostileMinute(program, window, [&] { controller.send(streams.controllerMessage()); },
+                  {[&] { share.send(shareStream.midiMessage()); },
+                   [&] { aux[0].send(auxStreams[0].midiMessage()); },
+                   [&] { aux[1].send(auxStreams[1].midiMessage()); }});
     if (QTest::currentTestFailed())
         return;
     // The streams arrived: the program's own words on what it refused and took.
-    for (const char *seen : {"ERROR: Payload CRC Fail!", "SysEx payload does not match CV_CALIBRATION",
-                             "MIDI Message greater than 999 bytes", "Trevalon Share Program Change received"})
+    for (const char *seen :
+         {"SysEx payload does not match CV_CALIBRATION", "Trevalon Share Program Change received"})
         QVERIFY2(program.wrote(QLatin1String(seen)), seen);
 
     // Back in standalone mode, the controller plugged in again: the setlist reaches it whole.

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -40,10 +41,14 @@ public:
         return writeFileBytes(filePath(), bytes);
     }
 
+    // What the user was told about the settings file, in order.
+    QStringList told;
+
     // Builds the window alone.
     Settings *build()
     {
         settings = std::make_unique<Settings>();
+        settings->setNoticeTeller([this](const QString &, const QString &text) { told << text; });
         return settings.get();
     }
 

@@ -4,6 +4,7 @@
 #include "tests/library/libraryfixture.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/metamethods.h"
+#include "tests/support/scratchmount.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,6 +101,9 @@ class tst_Setlist : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain() { ScratchMount::enterOwnNamespace(); }
+
 private slots:
     void initTestCase();
     void windowAndInterface();
@@ -115,6 +119,11 @@ private slots:
     void fileThatCannotBeOpenedKeepsMapAndFile();
     void failedWriteKeepsOldBytes_data();
     void failedWriteKeepsOldBytes();
+    void unreadableFileWithoutRoomForItsCopyIsLeftAlone();
+    void readOnlyFileIsShownAndToldOnce_data();
+    void readOnlyFileIsShownAndToldOnce();
+    void failedSavesAreToldOncePerCause();
+    void staleTemporariesGoAtStart();
     void enableBoxesFollowMenusAndClicks();
     void stepping_data();
     void stepping();
@@ -497,6 +506,152 @@ void tst_Setlist::failedWriteKeepsOldBytes()
         QVERIFY(QDir(file).removeRecursively());
     setlist.slotWriteSetlist();
     QCOMPARE(readJsonObjectFile(file), mapOf(sixteen({empty, empty, "Notes", "Toggles"})));
+}
+
+void tst_Setlist::unreadableFileWithoutRoomForItsCopyIsLeftAlone()
+{
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    TestHome home;
+    ScratchMount disk;
+    // 24 pages: the hosted file takes one, the unreadable file twenty, and its copy would need
+    // twenty more.
+    QVERIFY2(disk.tmpfs(home.dataFolder(), 96, &why), qPrintable(why));
+    Setlist setlist;
+    QStringList told;
+    setlist.setNoticeTeller([&told](const QString &, const QString &text) { told << text; });
+    const QString file = home.dataFolder() + QStringLiteral("/setlist.json");
+    QByteArray unreadable = "{\"0\": \"Notes\", \"1\": ";
+    unreadable.append(80 * 1024 - unreadable.size(), '\x01');
+    QVERIFY(writeFileBytes(file, unreadable));
+
+    auto selector = selectorOf({"Notes", "Toggles"});
+    auto hostedSelector = selectorOf(defaultPresetNames(true));
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    QCOMPARE(menuTexts(setlist), sixteen({}));
+    setlist.menus().at(0)->setCurrentIndex(1);
+    switchMode(setlist, hostedSelector.get(), QStringLiteral("hosted"));
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    setlist.menus().at(1)->setCurrentIndex(2);
+
+    QCOMPARE(readFileBytes(file), unreadable);
+    QCOMPARE(filesIn(home.dataFolder()), (QStringList{"hosted_setlist.json", "setlist.json"}));
+    QCOMPARE(
+        told,
+        QStringList{
+            "The setlist file is unreadable and no copy\nof it could be kept: No space left on "
+            "device.\nsetlist.json is left as it is."});
+}
+
+void tst_Setlist::readOnlyFileIsShownAndToldOnce_data()
+{
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("the file is read-only") << false;
+    QTest::newRow("the folder is on a read-only disk") << true;
+}
+
+void tst_Setlist::readOnlyFileIsShownAndToldOnce()
+{
+    QFETCH(bool, wholeFolder);
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    TestHome home;
+    {
+        Setlist seeds;
+    }
+    const QString file = home.dataFolder() + QStringLiteral("/setlist.json");
+    const QByteArray mine = "{\"0\": \"Toggles\", \"1\": \"Notes\"}";
+    QVERIFY(writeFileBytes(file, mine));
+    ScratchMount mount;
+    QVERIFY2(mount.readOnly(wholeFolder ? home.dataFolder() : file, &why), qPrintable(why));
+
+    Setlist setlist;
+    QStringList told;
+    setlist.setNoticeTeller([&told](const QString &, const QString &text) { told << text; });
+    auto selector = selectorOf({"Notes", "Toggles"});
+    auto hostedSelector = selectorOf(defaultPresetNames(true));
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    QCOMPARE(menuTexts(setlist), sixteen({"Toggles", "Notes"}));
+    QCOMPARE(setlist.activePresetNames(), (QStringList{"Toggles", "Notes"}));
+    const QString notice =
+        QStringLiteral("The setlist file can be read but not written:\nRead-only file system.\n"
+                       "Changes to the setlist are not saved.");
+    QCOMPARE(told, QStringList{notice});
+
+    setlist.menus().at(2)->setCurrentIndex(1);
+    switchMode(setlist, hostedSelector.get(), QStringLiteral("hosted"));
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    QCOMPARE(readFileBytes(file), mine);
+    // The hosted file was read-only too when its whole folder was; each file is told of once.
+    QCOMPARE(told, (wholeFolder ? QStringList{notice, notice} : QStringList{notice}));
+}
+
+void tst_Setlist::failedSavesAreToldOncePerCause()
+{
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    TestHome home;
+    ScratchMount disk;
+    QVERIFY2(disk.tmpfs(home.dataFolder(), 64, &why), qPrintable(why));
+    Setlist setlist;
+    QStringList told;
+    setlist.setNoticeTeller([&told](const QString &, const QString &text) { told << text; });
+    emptyStandaloneFile(home);
+    auto selector = selectorOf({"Notes", "Toggles"});
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    const QString file = home.dataFolder() + QStringLiteral("/setlist.json");
+    const QByteArray old = readFileBytes(file);
+    QComboBox *menu = setlist.menus().at(4);
+    const auto choose = [menu] { menu->setCurrentIndex(menu->currentIndex() == 1 ? 2 : 1); };
+    const auto notice = [](const char *reason) {
+        return QStringLiteral(
+                   "The setlist could not be saved:\n%1.\nsetlist.json keeps its previous content.")
+            .arg(QLatin1String(reason));
+    };
+
+    const QString filler = home.dataFolder() + QStringLiteral("/filler");
+    QVERIFY(!writeFileBytes(filler, QByteArray(64 * 1024, 'f')));
+    choose();
+    choose();
+    QCOMPARE(told, QStringList{notice("No space left on device")});
+    QCOMPARE(readFileBytes(file), old);
+
+    ScratchMount readOnly;
+    QVERIFY2(readOnly.readOnly(home.dataFolder(), &why), qPrintable(why));
+    choose();
+    QCOMPARE(told,
+             (QStringList{notice("No space left on device"), notice("Read-only file system")}));
+    QCOMPARE(readFileBytes(file), old);
+
+    // After a save that succeeds, a full disk is news again.
+    QVERIFY2(readOnly.release(&why), qPrintable(why));
+    QVERIFY(QFile::remove(filler));
+    choose();
+    QCOMPARE(readJsonObjectFile(file).value(QStringLiteral("4")), QVariant(menu->currentText()));
+    QVERIFY(!writeFileBytes(filler, QByteArray(64 * 1024, 'f')));
+    choose();
+    QCOMPARE(told.size(), 3);
+    QCOMPARE(told.last(), notice("No space left on device"));
+    QCOMPARE(filesIn(home.dataFolder()),
+             (QStringList{"filler", "hosted_setlist.json", "setlist.json"}));
+}
+
+void tst_Setlist::staleTemporariesGoAtStart()
+{
+    TestHome home;
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    const QStringList names{"hosted_setlist.json.trevalon-save-HgTfRd",
+                            "setlist.json.trevalon-save-xYzAbC",
+                            "setlist.json.unreadable-3.trevalon-save-PqRsTu", "setlist.json.old",
+                            "setlist.json.HgTfRd"};
+    for (const QString &name : names)
+        QVERIFY(writeFileBytes(home.dataFolder() + QLatin1Char('/') + name, "{}"));
+    Setlist setlist;
+    QCOMPARE(filesIn(home.dataFolder()), (QStringList{"hosted_setlist.json", "setlist.json",
+                                                      "setlist.json.HgTfRd", "setlist.json.old"}));
 }
 
 void tst_Setlist::enableBoxesFollowMenusAndClicks()

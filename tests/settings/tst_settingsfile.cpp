@@ -1,7 +1,9 @@
 // The settings file: its built-in defaults, the first start, what bad files do, and writes that
 // fail.
+#include "image/sysexcomposer.h"
 #include "tests/settings/settingsrig.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/scratchmount.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,9 @@ class tst_SettingsFile : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain() { ScratchMount::enterOwnNamespace(); }
+
 private slots:
     void defaultsAgreeAndNameTheWidgets();
     void firstStartCopiesTheDefaults();
@@ -24,6 +29,11 @@ private slots:
     void unreadableFileIsKeptAsideOnce();
     void fileThatDoesNotOpenLeavesTheMap();
     void failedWriteKeepsTheOldFile();
+    void wrongShapeSendsTheDefaults();
+    void readOnlyFileIsUsedAndToldOnce_data();
+    void readOnlyFileIsUsedAndToldOnce();
+    void failedSavesAreToldOncePerCause();
+    void staleTemporariesGoAtStart();
     void resetWritesTheDefaults();
     void seedFailureIsFatal();
 };
@@ -147,6 +157,14 @@ void tst_SettingsFile::badFiles_data()
                        {"progChgCh", -1}, {"midia_settings_channel", 1}, {"osc_out_port", 65536}}
         << QVariantMap{{"global_gain", 1e308}, {"key1_settings_onthresh", 99}}
         << QStringList{"Global"};
+    QTest::newRow("\"Global\" is a list")
+        << QByteArray("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}") << true << defaultsShown
+        << defaultsSaved << QStringList{"Global", "mine"};
+    QTest::newRow("\"Global\" is a text")
+        << QByteArray("{\"Global\": \"all on\"}") << true << defaultsShown << defaultsSaved
+        << QStringList{"Global"};
+    QTest::newRow("no \"Global\"") << QByteArray("{\"mine\": {\"n\": 1}}") << true << defaultsShown
+                                   << defaultsSaved << QStringList{"Global", "mine"};
     QTest::newRow("extra keys")
         << QByteArray("{\"Global\": {\"key1_settings_onthresh\": 60, \"from_a_later_version\": \"keep me\"},"
                       " \"Other\": {\"n\": 1}}")
@@ -182,6 +200,12 @@ void tst_SettingsFile::badFiles()
     const QVariantMap fileGlobal = rig.fileGlobal().toVariantMap();
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
         QVERIFY2(fileGlobal.value(it.key()) == it.value(), qPrintable(it.key()));
+    // The other entries stay as the user wrote them.
+    const QJsonObject original = QJsonDocument::fromJson(content).object();
+    for (auto it = original.constBegin(); it != original.constEnd(); ++it) {
+        if (it.key() != QLatin1String("Global"))
+            QCOMPARE(file.value(it.key()), it.value());
+    }
     QCOMPARE(settings->settingsMapGlobal.value("Global").toMap().value("key1_settings_onthresh"), QVariant(99));
 }
 
@@ -239,6 +263,149 @@ void tst_SettingsFile::failedWriteKeepsTheOldFile()
     QCOMPARE(rig.global().value("key4_settings_yaccel"), QVariant(17));
     rig.clock.advance(100);
     QCOMPARE(update.count(), 1);
+}
+
+void tst_SettingsFile::wrongShapeSendsTheDefaults()
+{
+    SettingsRig rig;
+    // What the controller gets from a settings map: its settings block.
+    const auto settingsBlock = [&rig](const QVariantMap &settingsMapGlobal) {
+        SysExComposer composer;
+        composer.connected = true;
+        // Past the composer's gate between two sends.
+        rig.clock.advance(1000);
+        QByteArray block;
+        QObject::connect(
+            &composer, &SysExComposer::signalSendSysEx, &composer,
+            [&block](uchar *message, int length) {
+            block = QByteArray(reinterpret_cast<const char *>(message), length);
+            },
+            Qt::DirectConnection);
+        composer.slotComposeSettings(settingsMapGlobal, QList<int>());
+        return block;
+    };
+    QVERIFY(rig.prepareFile("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}"));
+    Settings *settings = rig.startUp();
+    const QVariantMap builtIn =
+        QJsonDocument::fromJson(readFileBytes(QStringLiteral(":/presets/settings.json")))
+            .object()
+            .toVariantMap();
+    const QByteArray sent = settingsBlock(settings->settingsMapGlobal);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent, settingsBlock(builtIn));
+    QCOMPARE(QJsonObject::fromVariantMap(rig.global()), resourceGlobal());
+    QCOMPARE(settings->settingsMapGlobal.value("mine"), QVariant(QStringLiteral("keep me")));
+    // Nothing to tell: the copy was kept.
+    QCOMPARE(rig.told, QStringList());
+}
+
+void tst_SettingsFile::readOnlyFileIsUsedAndToldOnce_data()
+{
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("the file is read-only") << false;
+    QTest::newRow("the folder is on a read-only disk") << true;
+}
+
+void tst_SettingsFile::readOnlyFileIsUsedAndToldOnce()
+{
+    QFETCH(bool, wholeFolder);
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    SettingsRig rig;
+    const QByteArray mine =
+        "{\"Global\": {\"key1_settings_onthresh\": 77, \"backlight_slider\": 12}}";
+    QVERIFY(rig.prepareFile(mine));
+    ScratchMount mount;
+    QVERIFY2(mount.readOnly(wholeFolder ? rig.home.dataFolder() : rig.filePath(), &why),
+             qPrintable(why));
+    Settings *settings = rig.startUp();
+    // Shown as the file has it.
+    QCOMPARE(shown(rig, "key1_settings_onthresh"), QVariant(77));
+    QCOMPARE(shown(rig, "backlight_slider"), QVariant(12));
+    QCOMPARE(rig.told,
+             QStringList{"The settings file can be read but not written:\nRead-only file system.\n"
+                         "Changes to the settings are not saved."});
+
+    // Edits stay in memory; nothing is written, and nothing more is said.
+    rig.widget<QSpinBox>("key2_settings_onthresh")->setValue(66);
+    rig.clock.advance(1100);
+    settings->slotReadSettings();
+    QCOMPARE(rig.told.size(), 1);
+    QCOMPARE(readFileBytes(rig.filePath()), mine);
+    QCOMPARE(QDir(rig.home.dataFolder()).entryList(QDir::Files), QStringList{"settings.json"});
+}
+
+void tst_SettingsFile::failedSavesAreToldOncePerCause()
+{
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    SettingsRig rig;
+    ScratchMount disk;
+    QVERIFY2(disk.tmpfs(rig.home.dataFolder(), 64, &why), qPrintable(why));
+    Settings *settings = rig.startUp();
+    const QByteArray old = readFileBytes(rig.filePath());
+    QSignalSpy sends(settings, &Settings::signalUpdateSettings);
+    QSpinBox *box = rig.widget<QSpinBox>("key3_settings_onthresh");
+    const auto editAndSave = [&rig, box] {
+        box->setValue(box->value() == 90 ? 91 : 90);
+        rig.clock.advance(1100);
+    };
+    const QString full =
+        QStringLiteral("The settings could not be saved:\nNo space left on device.\n"
+                       "settings.json keeps its previous content.");
+
+    // A full disk: told once however often the save fails.
+    const QString filler = rig.home.dataFolder() + QStringLiteral("/filler");
+    QVERIFY(!writeFileBytes(filler, QByteArray(64 * 1024, 'f')));
+    editAndSave();
+    editAndSave();
+    QCOMPARE(rig.told, QStringList{full});
+    QCOMPARE(readFileBytes(rig.filePath()), old);
+    // The settings still go to the controller.
+    QCOMPARE(sends.count(), 2);
+
+    // Another cause is told again.
+    ScratchMount readOnly;
+    QVERIFY2(readOnly.readOnly(rig.home.dataFolder(), &why), qPrintable(why));
+    editAndSave();
+    QCOMPARE(rig.told.size(), 2);
+    QCOMPARE(rig.told.last(),
+             QStringLiteral("The settings could not be saved:\nRead-only file system.\n"
+                            "settings.json keeps its previous content."));
+    QCOMPARE(readFileBytes(rig.filePath()), old);
+
+    // Once a save succeeds, the full disk is news again.
+    QVERIFY2(readOnly.release(&why), qPrintable(why));
+    QVERIFY(QFile::remove(filler));
+    editAndSave();
+    QCOMPARE(rig.told.size(), 2);
+    QCOMPARE(rig.fileGlobal().value("key3_settings_onthresh").toInt(), box->value());
+    QVERIFY(!writeFileBytes(filler, QByteArray(64 * 1024, 'f')));
+    editAndSave();
+    QCOMPARE(rig.told, (QStringList{full, rig.told.at(1), full}));
+    QCOMPARE(QDir(rig.home.dataFolder()).entryList(QDir::Files),
+             (QStringList{"filler", "settings.json"}));
+}
+
+void tst_SettingsFile::staleTemporariesGoAtStart()
+{
+    SettingsRig rig;
+    QVERIFY(rig.prepareFile(readFileBytes(QStringLiteral(":/presets/settings.json"))));
+    const QString folder = rig.home.dataFolder();
+    // Left by a save that was killed before its rename, and the user's own files.
+    QVERIFY(writeFileBytes(folder + QStringLiteral("/settings.json.trevalon-save-KqWnZe"),
+                           "{\"Global\": {}}"));
+    QVERIFY(writeFileBytes(
+        folder + QStringLiteral("/settings.json.unreadable.trevalon-save-aBcDeF"), "x"));
+    QVERIFY(writeFileBytes(folder + QStringLiteral("/settings.json.backup"), "mine"));
+    QVERIFY(writeFileBytes(folder + QStringLiteral("/setlist.json.trevalon-save-KqWnZe"),
+                           "not the settings'"));
+    rig.startUp();
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"setlist.json.trevalon-save-KqWnZe", "settings.json",
+                          "settings.json.backup"}));
 }
 
 void tst_SettingsFile::resetWritesTheDefaults()

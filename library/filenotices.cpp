@@ -1,0 +1,23 @@
+#include "library/filenotices.h"
+
+#include "library/librarylog.h"
+
+bool FileNotices::tellOnce(Problem problem, const QString &path, const QString &cause,
+                           const QString &title, const QString &text)
+{
+    const QPair<int, QString> key(int(problem), path);
+    const auto told = m_told.constFind(key);
+    if (told != m_told.constEnd() && *told == cause)
+        return false;
+    m_told.insert(key, cause);
+    qCWarning(lcLibrary).noquote()
+        << title + QLatin1String(": ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (m_teller)
+        m_teller(title, text);
+    return true;
+}
+
+void FileNotices::resolved(Problem problem, const QString &path)
+{
+    m_told.remove(QPair<int, QString>(int(problem), path));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QHash>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+// What the user has been told about the files the editor keeps for them, so that each problem
+// with a file is told once: a file that can be read but not written, one that could not be read
+// nor copied aside, a save that failed. A problem is told again when its cause changes (another
+// reason from the system) or when it comes back after it had gone.
+class FileNotices
+{
+public:
+    enum class Problem { ReadOnly, NotKeptAside, SaveFailed };
+    using Teller = std::function<void(const QString &title, const QString &text)>;
+
+    // Where the texts go; until one is set they are only logged.
+    void setTeller(Teller teller) { m_teller = std::move(teller); }
+
+    // Tells `text` unless the same problem with the same cause was the last one told for `path`.
+    // True when it told.
+    bool tellOnce(Problem problem, const QString &path, const QString &cause, const QString &title,
+                  const QString &text);
+    // The problem is gone for `path`: the next one is told again.
+    void resolved(Problem problem, const QString &path);
+
+private:
+    Teller m_teller;
+    QHash<QPair<int, QString>, QString> m_told;
+};
