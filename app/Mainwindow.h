@@ -25,6 +25,7 @@
 
 class AppLauncher;
 class CopyPasteHandler;
+class ControllerConnection;
 class ImportOldPresetHandler;
 class Key;
 class MidiDeviceManager;
@@ -316,8 +317,8 @@ private:
     int listedInputIndex(const QString &name) const;
     // Row 0 to 7 of a device drop-down's name ("midia_settings_device" ...), -1 otherwise.
     static int auxRowOf(const QString &auxInput);
-    // The controller's manager has this port open already, at whatever index the list shows it.
-    bool controllerHolds(const QString &portName, uchar direction) const;
+    // The controller's connection steps, with this window's dialogs and indicator.
+    ControllerConnection controllerConnection();
     // The port's index in the list as it stands now: a report's index is from the scan, and
     // opening one port can move the others.
     int currentPortIndex(const QString &portName, uchar direction) const;

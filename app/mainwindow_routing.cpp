@@ -10,11 +10,11 @@
 #include "editors/key.h"
 #include "engine/datacooker.h"
 #include "engine/pedal.h"
+#include "foundation/clock.h"
 #include "settings/setlist.h"
 
 #include <QComboBox>
 #include <QDebug>
-#include <QTimer>
 
 namespace {
 
@@ -199,8 +199,8 @@ void MainWindow::selectFromShare(int index)
     // last one selects, once the port has been quiet for a moment.
     if (shareManager->inputPending()) {
         m_shareSelectionWaiting = true;
-        QTimer::singleShot(AppConstants::shareQuietMs, this,
-                           [this] { selectFromShareOnceQuiet(); });
+        Clock::system()->singleShot(AppConstants::shareQuietMs, this,
+                                    [this] { selectFromShareOnceQuiet(); });
         return;
     }
     slotSetPresetMenu(index);
@@ -209,8 +209,8 @@ void MainWindow::selectFromShare(int index)
 void MainWindow::selectFromShareOnceQuiet()
 {
     if (!shareManager->inputQuietFor(AppConstants::shareQuietMs)) {
-        QTimer::singleShot(AppConstants::shareQuietMs, this,
-                           [this] { selectFromShareOnceQuiet(); });
+        Clock::system()->singleShot(AppConstants::shareQuietMs, this,
+                                    [this] { selectFromShareOnceQuiet(); });
         return;
     }
     m_shareSelectionWaiting = false;
