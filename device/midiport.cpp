@@ -412,6 +412,17 @@ public:
         release();
     }
 
+    bool openPort(unsigned index, QString *error) override
+    {
+        const bool opened = RtMidiPortBase::openPort(index, error);
+        if (opened && m_api == MidiSystemApi::Jack)
+            m_liveFrom =
+                Clock::now() + std::chrono::milliseconds(MidiPacing::jackConnectionSettleMs);
+        return opened;
+    }
+
+    bool connectionLive() const override { return Clock::now() >= m_liveFrom; }
+
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
     {
         if (!data || size == 0) {
@@ -460,6 +471,8 @@ private:
 
     double m_tokens = MidiPacing::burstBytes;
     Clock::time_point m_lastRefill;
+    // Before this a connection made by openPort may not carry messages yet.
+    Clock::time_point m_liveFrom{};
 };
 
 // A client of the chosen API behind its port class; null, with the library's text, when the
