@@ -188,6 +188,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         } else {
             externalDevices[portName] = port;
             slotPopulateDeviceMenus(externalDevices);
+            portReturned(portName, false);
         }
     } else if (event == ZEL_Ports::Connect) {
         if (controller) {
@@ -210,6 +211,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         } else if (!portName.contains(QLatin1String(hostedVirtualPort))) {
             midiSources[portName] = port;
             settings->slotPopulateInputMenus(midiSources);
+            portReturned(portName, true);
         }
     } else if (event == ZEL_Ports::Disconnect) {
         if (!input) {
@@ -220,6 +222,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                 settingsThruMenu->removeItem(item);
         }
         if (!controller) {
+            portVanished(portName, input);
             if (!input) {
                 externalDevices.remove(portName);
                 slotPopulateDeviceMenus(externalDevices);

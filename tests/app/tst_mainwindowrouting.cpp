@@ -1,11 +1,15 @@
 // Hosted-mode routing, the share port and the auxiliary inputs through the real main window on
 // real MIDI ports (the private JACK server): the simulated controller, a "Trevalon Share"
-// loopback and the test's own ports "P", a 30-character output and an input-only port.
+// loopback and the test's own ports "P", "Q", a 30-character output and an input-only port.
 #include "app/Mainwindow.h"
+#include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "device/zel_ports.h"
 #include "editors/key.h"
+#include "editors/modline.h"
+#include "editors/modlinevocabulary.h"
 #include "editors/navkey.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
@@ -53,9 +57,13 @@ private slots:
     void programChange_data();
     void programChange();
     void auxHandOver();
+    void auxPicks_data();
+    void auxPicks();
     void keyPressReachesTheSharePort();
     void sensorStreamReachesTheCookers();
     void thruFollowsModeSwitches();
+    // Switches modes: after the tests that count what reaches the controller in one mode.
+    void rowPortsOpenAheadOfUse();
     void otherPortsMove();
 
 private:
@@ -71,6 +79,7 @@ private:
     std::unique_ptr<MidiOutPort> m_shareWriter;
     MidiCapture m_shareCapture;
     TestPort m_p;
+    TestPort m_q;
     TestPort m_long;
     TestPort m_inputOnly;
     // Opened before the controller's ports and closed by a test: the ports behind it move to
@@ -96,6 +105,7 @@ void tst_MainWindowRouting::initTestCase()
     m_loopback = std::make_unique<ShareLoopback>();
     QVERIFY2(m_loopback->start(&error), qPrintable(error));
     QVERIFY(m_p.open(QStringLiteral("P"), true, true));
+    QVERIFY(m_q.open(QStringLiteral("Q"), true, true));
     QVERIFY(m_long.open(thirtyCharacters, true, false));
     QVERIFY(m_inputOnly.open(QStringLiteral("In Only"), false, true));
     m_shareReader = MidiBackend::system().createIn(QStringLiteral("Share reader"), &error);
@@ -118,7 +128,10 @@ void tst_MainWindowRouting::initTestCase()
     // The composer's settings gate opens, as it has long before a controller answers.
     m_clock.advance(1000);
     QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(share) && w->midiSources.contains(QStringLiteral("P"))
+    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(share)
+                                 && w->midiSources.contains(QStringLiteral("P"))
+                                 && w->midiSources.contains(QStringLiteral("Q"))
+                                 && w->externalDevices.contains(thirtyCharacters)
                                  && w->midiSources.contains(QStringLiteral("In Only")),
                              5000);
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
@@ -144,6 +157,7 @@ void tst_MainWindowRouting::init()
     m_home->activate();
     m_shareCapture.clear();
     m_p.capture.clear();
+    m_q.capture.clear();
     m_long.capture.clear();
 }
 
@@ -154,6 +168,24 @@ int tst_MainWindowRouting::controllerSettled()
 }
 
 namespace {
+
+// A port the window has just opened as an input takes messages once JACK has taken the new
+// connection into its graph, as the window's own outputs wait for theirs.
+void windowInputSettles()
+{
+    QTest::qWait(MidiPacing::jackConnectionSettleMs);
+}
+
+// A hosted key row with a MIDI destination, as the user sets one in the key window.
+void aimRow(Modline *row, bool enabled, const QString &device)
+{
+    // The user clicks the switch; a change from the program is no edit.
+    if (row->form().enable->isChecked() != enabled)
+        row->form().enable->click();
+    row->form().destination->setCurrentIndex(ModlineVocabulary::DestCC);
+    row->form().dest_device->setCurrentText(device);
+    QCOMPARE(row->form().dest_device->currentText(), device);
+}
 
 // Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
 // miss its first JACK period, and JACK loses a cycle's messages when it misses one.
@@ -183,31 +215,26 @@ void tst_MainWindowRouting::routingOrder()
     QCOMPARE(w->lastSharePacket, quint32(0x903C6400));
     QTRY_COMPARE_WITH_TIMEOUT(m_shareCapture.stream().toHex(' '), QByteArray("90 3c 64"), 5000);
 
-    // An existing port nobody holds is opened for the one message and closed again, each time.
-    for (int i = 0; i < 2; ++i) {
-        w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, quint8(i), 2);
-        QVERIFY(!w->hostedOutputManager->isOutputOpen());
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("b2 07 00 b2 07 01"), 5000);
-    m_p.capture.clear();
-
-    // An auxiliary manager that holds P: it sends at once.
+    // An auxiliary manager that holds P. Its output has just been opened: the message waits
+    // until the new connection carries it, then leaves.
     QVERIFY(auxH->slotUpdatePortOut(pOut));
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 5, 0, 3);
-    QCOMPARE(auxH->pendingOutputBytes(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05"), 5000);
+    QCOMPARE(auxH->pendingOutputBytes(), 0);
     // The MIDI thru holding the same port comes first, and the first auxiliary manager before
     // the last. The thru is given a SysEx message to hold first, so the routed message must
     // queue behind it there (a short message finding an idle queue leaves at once), while an
     // auxiliary manager would have sent it at once.
     QVERIFY(auxA->slotUpdatePortOut(pOut));
     QVERIFY(w->thruManager->slotUpdatePortOut(pOut));
+    // What the thru manager is given before its new connection carries messages would be lost.
+    QTRY_VERIFY_WITH_TIMEOUT(w->thruManager->isOutputLive(), 5000);
     w->thruManager->slotSendSysExBA(QByteArray::fromHex("f07d03f7"));
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 6, 0, 3);
     QCOMPARE(w->thruManager->pendingOutputBytes(), 6);
-    w->thruManager->slotCloseMidiOut();
     QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '),
                               QByteArray("c3 05 f0 7d 03 f7 c3 06"), 5000);
+    w->thruManager->slotCloseMidiOut();
     w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
     QCOMPARE(auxA->pendingOutputBytes(), 0);
     QCOMPARE(auxH->pendingOutputBytes(), 0);
@@ -215,16 +242,110 @@ void tst_MainWindowRouting::routingOrder()
     auxA->slotCloseMidiOut();
     auxH->slotCloseMidiOut();
 
-    // A menu name cut to 25 characters reaches the port whose name begins with it.
-    w->hosted_slotSendPacket(thirtyCharacters.left(25), 0xB0, 1, 2, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_long.capture.stream().toHex(' '), QByteArray("b0 01 02"), 5000);
-
     // Nothing leaves in standalone mode.
     w->editorMode = QStringLiteral("standalone");
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, 9, 0);
     w->editorMode = QStringLiteral("hosted");
     QTest::qWait(50);
     QCOMPARE(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"));
+}
+
+void tst_MainWindowRouting::rowPortsOpenAheadOfUse()
+{
+    // A key row aims at a port no thru and no auxiliary row holds (a synthesiser's input): the
+    // window opens it once, when the row comes to name it, and keeps it while the row does;
+    // routing a message neither opens nor closes it, and nothing is lost, the first message
+    // after the pick included.
+    MainWindow *w = m_window.get();
+    ModalCloser closer;
+    TestPort synth;
+    TestPort synth2;
+    QVERIFY(synth.open(QStringLiteral("Synth"), true, false));
+    QVERIFY(synth2.open(QStringLiteral("Synth 2"), true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(QStringLiteral("Synth"))
+                                 && w->externalDevices.contains(QStringLiteral("Synth 2")),
+                             5000);
+    // A row every key shows; put back as it was at the end.
+    Modline *row = w->keys.at(9)->modline(1);
+    const bool wasEnabled = row->form().enable->isChecked();
+    const int wasDestination = row->form().destination->currentIndex();
+    const QString wasDevice = row->form().dest_device->currentText();
+    LogCapture log;
+    const QString opened = QStringLiteral("hosted output port opened ahead of use");
+    const auto values = [](const TestPort &port) {
+        QList<int> out;
+        for (const QByteArray &message : port.capture.messages())
+            out << (message.size() == 3 && quint8(message.at(0)) == 0xB0 ? int(message.at(2)) : -1);
+        return out;
+    };
+
+    aimRow(row, true, QStringLiteral("Synth"));
+    // The row's first message comes before the open that follows the pick: it waits for it.
+    w->hosted_slotSendPacket(QStringLiteral("Synth"), 0xB0, 1, 0, 0);
+    QVERIFY(!w->hostedOutputs->holder(QStringLiteral("Synth")));
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->holder(QStringLiteral("Synth")), 5000);
+    MidiDeviceManager *held = w->hostedOutputs->holder(QStringLiteral("Synth"));
+    QList<int> sent{0};
+    for (int i = 1; i < 100; ++i) {
+        w->hosted_slotSendPacket(QStringLiteral("Synth"), 0xB0, 1, uchar(i), 0);
+        QCOMPARE(w->hostedOutputs->holder(QStringLiteral("Synth")), held);
+        sent << i;
+        if (i % 10 == 0)
+            QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(values(synth), sent, 5000);
+    QCOMPARE(log.matching(opened).size(), 1);
+    QCOMPARE(w->hostedOutputs->heldNames(), QStringList{QStringLiteral("Synth")});
+
+    // The row moves to another port: the first closes, the second opens; a row that is switched
+    // off names none.
+    aimRow(row, true, QStringLiteral("Synth 2"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{QStringLiteral("Synth 2")},
+                              5000);
+    row->form().enable->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
+    row->form().enable->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{QStringLiteral("Synth 2")},
+                              5000);
+
+    // A port that goes while the row names it: its messages are dropped with one debug line, and
+    // it is opened again when it returns.
+    synth2.reader.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->externalDevices.contains(QStringLiteral("Synth 2")), 5000);
+    QVERIFY(!w->hostedOutputs->holder(QStringLiteral("Synth 2")));
+    log.clear();
+    for (int i = 0; i < 50; ++i)
+        w->hosted_slotSendPacket(QStringLiteral("Synth 2"), 0xB0, 2, uchar(i), 0);
+    QCOMPARE(log.matching(QStringLiteral("port gone")).size(), 1);
+    QVERIFY(synth2.open(QStringLiteral("Synth 2"), true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->holder(QStringLiteral("Synth 2")), 5000);
+    QCOMPARE(row->form().dest_device->currentText(), QStringLiteral("Synth 2"));
+    w->hosted_slotSendPacket(QStringLiteral("Synth 2"), 0xB0, 2, 100, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(values(synth2), QList<int>{100}, 5000);
+
+    // A row's menu shows a long name cut to 25 characters: the port it stands for opens.
+    aimRow(row, true, thirtyCharacters.left(25));
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
+    w->hosted_slotSendPacket(thirtyCharacters.left(25), 0xB0, 1, 2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_long.capture.stream().toHex(' '), QByteArray("b0 01 02"), 5000);
+
+    // Leaving hosted mode closes the rows' ports; the saved preset's row opens its port again on
+    // the way back.
+    QTest::mouseClick(w->ui->save, Qt::LeftButton);
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QVERIFY(w->hostedOutputs->heldNames().isEmpty());
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
+
+    aimRow(row, wasEnabled, wasDevice);
+    row->form().destination->setCurrentIndex(wasDestination);
+    QTest::mouseClick(w->ui->save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
+    QCOMPARE(closer.closed(), 0);
+    // What the mode switches sent the controller has arrived before the next test counts.
+    controllerSettled();
 }
 
 void tst_MainWindowRouting::busyPortShownOnce()
@@ -359,6 +480,7 @@ void tst_MainWindowRouting::auxHandOver()
     QVERIFY(w->auxInputManagers.at(0)->isInputOpen());
     QVERIFY(w->auxInputManagers.at(0)->isOutputOpen());
     QVERIFY(!w->auxInputManagers.at(2)->isInputOpen());
+    windowInputSettles();
     QVERIFY(m_p.send(QByteArray::fromHex("b00740")));
     QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 1, 0, 0, 0, 0, 0}), 5000);
 
@@ -367,6 +489,7 @@ void tst_MainWindowRouting::auxHandOver()
     rowNames(QStringLiteral("None"), QStringLiteral("P"));
     QVERIFY(!w->auxInputManagers.at(0)->isInputOpen());
     QVERIFY(w->auxInputManagers.at(2)->isInputOpen());
+    windowInputSettles();
     QVERIFY(m_p.send(QByteArray::fromHex("b00741")));
     QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 2, 0, 0, 0, 0, 0}), 5000);
     QCOMPARE(rows.at(2)->last().at(0).toInt(), 0x41);
@@ -387,6 +510,112 @@ void tst_MainWindowRouting::auxHandOver()
     for (int row = 0; row < 3; ++row)
         s->deviceCombo(row)->setCurrentText(QStringLiteral("None"));
     qDeleteAll(rows);
+}
+
+void tst_MainWindowRouting::auxPicks_data()
+{
+    // Picks in the rows' drop-downs, in order: "A:P" row A picks P; "save" lets the settings
+    // save copy the drop-downs into the rows' filters. Every sequence ends with a save.
+    QTest::addColumn<QStringList>("picks");
+    QTest::newRow("quick re-pick: A leaves P for Q, B picks P before the save")
+        << QStringList{"A:P", "save", "A:Q", "B:P"};
+    QTest::newRow("the holder leaves, the other row takes the port over")
+        << QStringList{"A:P", "C:P", "save", "A:None"};
+    QTest::newRow("the holder leaves before the save") << QStringList{"A:P", "C:P", "A:None"};
+    QTest::newRow("a port picked again") << QStringList{"A:P", "save", "A:Q", "A:P"};
+    QTest::newRow("two rows swap their ports") << QStringList{"A:P", "B:Q", "save", "A:Q", "B:P"};
+    QTest::newRow("everyone leaves") << QStringList{"A:P", "B:P", "save", "A:None", "B:None"};
+    QTest::newRow("the later row holds, the earlier joins, the later leaves")
+        << QStringList{"B:P", "A:P", "save", "B:None"};
+}
+
+void tst_MainWindowRouting::auxPicks()
+{
+    QFETCH(QStringList, picks);
+    MainWindow *w = m_window.get();
+    Settings *s = w->settings;
+    QWidget *form = s->settingsWindow();
+    ModalCloser closer;
+    const QStringList rowNames{"A", "B", "C", "D", "E", "F", "G", "H"};
+    // Every row takes control change 9 on channel 1, set in the settings window as the user does.
+    for (const QString &row : rowNames) {
+        const QString prefix = QStringLiteral("midi%1_settings_").arg(row.toLower());
+        form->findChild<QCheckBox *>(prefix + QLatin1String("enable"))->setChecked(true);
+        form->findChild<QSpinBox *>(prefix + QLatin1String("channel"))->setValue(1);
+        form->findChild<QComboBox *>(prefix + QLatin1String("messagetype"))
+            ->setCurrentText(QStringLiteral("CC"));
+        form->findChild<QSpinBox *>(prefix + QLatin1String("number"))->setValue(9);
+    }
+    const auto save = [&] {
+        // The settings window copies its rows into their filters a second after the last edit.
+        m_clock.advance(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(s->midiInput(0)->deviceName(), s->deviceCombo(0)->currentText(),
+                                  5000);
+        for (int row = 0; row < rowNames.size(); ++row)
+            QCOMPARE(s->midiInput(row)->deviceName(), s->deviceCombo(row)->currentText());
+    };
+    save();
+    for (const QString &pick : std::as_const(picks)) {
+        if (pick == QLatin1String("save")) {
+            save();
+            continue;
+        }
+        const int row = int(rowNames.indexOf(pick.section(QLatin1Char(':'), 0, 0)));
+        s->deviceCombo(row)->setCurrentText(pick.section(QLatin1Char(':'), 1));
+    }
+    save();
+
+    // Every port a row shows is held by exactly one manager, of a row that shows it, and no
+    // manager holds a port no row shows.
+    QMap<QString, QList<int>> shownBy;
+    for (int row = 0; row < rowNames.size(); ++row) {
+        const QString shown = s->deviceCombo(row)->currentText();
+        if (shown != QLatin1String("None"))
+            shownBy[shown] << row;
+    }
+    for (int row = 0; row < rowNames.size(); ++row) {
+        MidiDeviceManager *manager = w->auxInputManagers.at(row);
+        if (manager->isInputOpen())
+            QCOMPARE(manager->inputPortName(), s->deviceCombo(row)->currentText());
+    }
+    for (auto it = shownBy.cbegin(); it != shownBy.cend(); ++it) {
+        int holders = 0;
+        for (MidiDeviceManager *manager : std::as_const(w->auxInputManagers))
+            holders += manager->isInputOpen() && manager->inputPortName() == it.key();
+        QCOMPARE(holders, 1);
+    }
+
+    // Each row hears its port's message once, and nothing of the other port.
+    QList<QSignalSpy *> heard;
+    for (int row = 0; row < rowNames.size(); ++row)
+        heard << new QSignalSpy(s->midiInput(row), &MidiInput::signalSendInputToModlines);
+    windowInputSettles();
+    QVERIFY(m_p.send(QByteArray::fromHex("b00950")));
+    QVERIFY(m_q.send(QByteArray::fromHex("b00951")));
+    QList<int> expected;
+    for (int row = 0; row < rowNames.size(); ++row) {
+        const QString shown = s->deviceCombo(row)->currentText();
+        expected << (shown == QLatin1String("P") ? 0x50 : shown == QLatin1String("Q") ? 0x51 : -1);
+    }
+    const auto got = [&heard] {
+        QList<int> out;
+        for (QSignalSpy *spy : std::as_const(heard))
+            out << (spy->isEmpty() ? -1 : spy->count() > 1 ? -2 : spy->first().first().toInt());
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(got(), expected, 5000);
+    QTest::qWait(20);
+    QCOMPARE(got(), expected);
+    QCOMPARE(closer.closed(), 0);
+
+    for (int row = 0; row < rowNames.size(); ++row) {
+        s->deviceCombo(row)->setCurrentText(QStringLiteral("None"));
+        form->findChild<QCheckBox *>(
+                QStringLiteral("midi%1_settings_enable").arg(rowNames.at(row).toLower()))
+            ->setChecked(false);
+    }
+    save();
+    qDeleteAll(heard);
 }
 
 void tst_MainWindowRouting::keyPressReachesTheSharePort()
