@@ -289,6 +289,9 @@ void MainWindow::flushWaitingOutputs()
         } else if (holder || m_outputSyncPosted) {
             // Still to come: the connection, or the open itself. Later messages queue behind.
             m_waitingOutputs[name] = messages + m_waitingOutputs.value(name);
+        } else if (m_vanishedOutputs.contains(name)) {
+            qDebug() << "hosted output dropped: its port has gone: " << name
+                     << " messages: " << messages.size();
         } else if (hostedOutputs->failed(name)) {
             showBusyPortDialog(true, messages.first().portName);
         } else {

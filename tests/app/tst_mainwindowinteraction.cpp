@@ -109,6 +109,7 @@ void tst_MainWindowInteraction::messageDialog()
     QColor frame;
     QColor labelColour;
     int labelPixels = 0;
+    QSize busyTextSize;
     QColor buttonBorder;
     QColor buttonInside;
     QColor buttonPressed;
@@ -130,6 +131,11 @@ void tst_MainWindowInteraction::messageDialog()
         frame = shown.pixelColor(1, shown.height() / 2);
         labelColour = label->palette().color(QPalette::WindowText);
         labelPixels = label->font().pixelSize();
+        // The busy-port message still fits its label at that size.
+        busyTextSize = label->fontMetrics().size(
+            0,
+            QStringLiteral("ERROR: MIDI output port \"Trevalon Share\"\nis currently being used by "
+                           "another program or process!"));
         const QImage up = button->grab().toImage();
         buttonBorder = up.pixelColor(0, up.height() / 2);
         buttonInside = up.pixelColor(3, 3);
@@ -150,6 +156,10 @@ void tst_MainWindowInteraction::messageDialog()
     QCOMPARE(frame, QColor(Qt::white));
     QCOMPARE(labelColour, QColor(Qt::white));
     QCOMPARE(labelPixels, 14);
+    QVERIFY2(
+        busyTextSize.width() <= labelGeometry.width()
+            && busyTextSize.height() <= labelGeometry.height(),
+        qPrintable(QStringLiteral("%1 x %2").arg(busyTextSize.width()).arg(busyTextSize.height())));
     QCOMPARE(buttonBorder, blue);
     QCOMPARE(buttonInside, panel);
     QCOMPARE(buttonPressed, blue);
