@@ -242,6 +242,9 @@ QSet<QString> MainWindow::rowOutputPorts() const
         take(navKey->modline(i)->form());
     QSet<QString> offered;
     for (const QString &menuName : std::as_const(menuNames)) {
+        // Most rows send to the share port, which its own manager holds: no need to look it up.
+        if (windowOutputHolder(menuName))
+            continue;
         const QString name = offeredOutputName(menuName);
         if (!name.isEmpty() && !windowOutputHolder(name))
             offered.insert(name);
