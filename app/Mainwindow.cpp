@@ -9,6 +9,7 @@
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "device/controllerprotocol.h"
+#include "device/deviceresources.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
@@ -53,6 +54,15 @@
 #include <memory>
 
 namespace {
+
+// A version's bytes as people read them ("3.0.3").
+QString dottedVersion(const QByteArray &bytes)
+{
+    const auto byte = [&bytes](int i) {
+        return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0);
+    };
+    return QStringLiteral("%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(byte(2));
+}
 
 // The frameless loading splash: the AppLoadForm on a window of its own, alive while the
 // constructor runs.
@@ -144,6 +154,10 @@ MainWindow::MainWindow(QWidget *parent)
     , scrollFilter(nullptr)
     , midiFormatter(nullptr)
 {
+    // The window's style sheet comes before any child: set afterwards (by the form), it would
+    // restyle at once every child that has a style sheet of its own, the calibration dialogs
+    // whole among them.
+    setStyleSheet(Ui_MainWindow::windowStyleSheet());
     // Member phase: the six panels (plain children at a new widget's default size) and the forms.
     saveAsPanel = new QWidget(this);
     deletePanel = new QWidget(this);
@@ -171,8 +185,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     parseVersion(QLatin1String(AppConstants::versionLiteral), &appVersion, &appVersionSuffix);
     expectedFirmwareVersion = QByteArray(reinterpret_cast<const char *>(AppConstants::expectedFirmwareVersion), 3);
-    qDebug() << "Trevalon Advanced Editor - Application Version: " << appVersion
-             << " Firmware Version: " << expectedFirmwareVersion;
+    qDebug().noquote() << "Trevalon Advanced Editor - Application Version:"
+                       << dottedVersion(appVersion)
+                       << "Firmware Version:" << dottedVersion(expectedFirmwareVersion);
     qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
              << QDateTime::currentDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
@@ -189,17 +204,26 @@ MainWindow::MainWindow(QWidget *parent)
     packetEncoder = new ZEL_Encode(13, nullptr);
 
     banner("[FIRMWARE SETUP]");
-    const QString bootloaderFile = QLatin1String(AppResources::bootloaderImage);
-    qDebug() << "thisBlFile: " << bootloaderFile;
-    if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
-        slotCreateDialog(QStringLiteral("Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
-    const QString firmwareFile = QString::fromLatin1(AppResources::firmwareImagePattern)
-                                     .arg(quint8(expectedFirmwareVersion.at(0)))
-                                     .arg(quint8(expectedFirmwareVersion.at(1)))
-                                     .arg(quint8(expectedFirmwareVersion.at(2)));
-    qDebug() << "thisFwFile: " << firmwareFile;
-    if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
-        slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
+    if (!DeviceResources::firmwareCarried()) {
+        // Nothing is missing from such a build: it says so once, and refuses updates when asked.
+        qInfo()
+            << "This build carries no controller firmware: it cannot update the Trevalon's firmware";
+        deviceManager->setFirmwareCarried(false);
+    } else {
+        const QString bootloaderFile = QLatin1String(AppResources::bootloaderImage);
+        qDebug() << "thisBlFile: " << bootloaderFile;
+        if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
+            slotCreateDialog(QStringLiteral(
+                "Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
+        const QString firmwareFile = QString::fromLatin1(AppResources::firmwareImagePattern)
+                                         .arg(quint8(expectedFirmwareVersion.at(0)))
+                                         .arg(quint8(expectedFirmwareVersion.at(1)))
+                                         .arg(quint8(expectedFirmwareVersion.at(2)));
+        qDebug() << "thisFwFile: " << firmwareFile;
+        if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
+            slotCreateDialog(QStringLiteral(
+                "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
+    }
 
     // MIDI of the share port reaches the echo block before the auxiliary inputs.
     shareManager = new MidiDeviceManager(this, 0, QLatin1String(EditorModes::sharePortName), ports);
@@ -467,11 +491,26 @@ void MainWindow::slotFixDropDownWidth(QComboBox *thisDropDown)
     const int scroll = thisDropDown->count() > thisDropDown->maxVisibleItems()
                            ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
                            : 0;
-    QAbstractItemView *list = PopupComboBox::listOf(thisDropDown);
-    const QFontMetrics metrics(list->font());
-    int text = 0;
-    for (int i = 0; i < thisDropDown->count(); ++i)
-        text = qMax(text, metrics.horizontalAdvance(thisDropDown->itemText(i)));
-    const int width = thisDropDown->objectName() == QLatin1String("leddisplaymode") ? 75 : text + scroll + icon;
-    list->setMinimumWidth(width);
+    const bool displayMode = thisDropDown->objectName() == QLatin1String("leddisplaymode");
+    QStringList texts;
+    if (!displayMode) {
+        for (int i = 0; i < thisDropDown->count(); ++i)
+            texts << thisDropDown->itemText(i);
+    }
+    // The texts are measured in the list's own font, so the list must exist; a list not yet built
+    // takes its width when it is (most are never opened, and building them all made the start
+    // slow).
+    auto width = [displayMode, texts, scroll, icon](const QAbstractItemView *list) {
+        const QFontMetrics metrics(list->font());
+        int text = 0;
+        for (const QString &entry : texts)
+            text = qMax(text, metrics.horizontalAdvance(entry));
+        return displayMode ? 75 : text + scroll + icon;
+    };
+    if (auto *lazy = dynamic_cast<PopupComboBox *>(thisDropDown)) {
+        lazy->setPopupMinimumWidth(width);
+    } else {
+        QAbstractItemView *list = thisDropDown->view();
+        list->setMinimumWidth(width(list));
+    }
 }

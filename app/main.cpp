@@ -1,5 +1,7 @@
 #include "app/Mainwindow.h"
 #include "app/startup.h"
+#include "foundation/programstart.h"
+#include "image/compiler/presetimagecompiler.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -9,8 +11,14 @@
 
 int main(int argc, char *argv[])
 {
-    Startup::setScaleEnvironment();
+    ProgramStart::quietDebugLines();
+    ProgramStart::setScaleEnvironment();
     QApplication app(argc, argv);
+    // The compiler's diagnostics join the log as its debug lines, formatted only when shown.
+    if (std::FILE *diagnostics = ProgramStart::debugLineStream(lcCompilerDiagnostics()))
+        PresetImageCompiler::setDiagnosticStream(diagnostics);
+    else
+        PresetImageCompiler::discardDiagnostics();
     QQuickWindow::setGraphicsApi(Startup::graphicsApi());
     MainWindow window;
     window.show();

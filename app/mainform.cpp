@@ -122,7 +122,8 @@ QLabel *cvRowLabel(QWidget *parent, const char *name, const QRect &geometry)
 
 QLabel *cvHeader(QWidget *parent, const char *name, int y)
 {
-    QLabel *l = styledLabel(parent, name, QRect(10, y, 165, 20), Qt::AlignCenter,
+    // 22 high: the 20 pt title's letters fill 20 pixels once centred.
+    QLabel *l = styledLabel(parent, name, QRect(10, y, 165, 22), Qt::AlignCenter,
                             QStringLiteral("color: rgb(230,0,134); font: 20pt \"Futura-Normal\";"));
     l->setWordWrap(true);
     return l;
@@ -136,13 +137,20 @@ void setItems(QComboBox *box, const QStringList &items)
 
 } // namespace
 
+QString Ui_MainWindow::windowStyleSheet()
+{
+    return QString::fromLatin1(windowStyle);
+}
+
 void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
 {
     if (MainWindow->objectName().isEmpty())
         MainWindow->setObjectName(QStringLiteral("MainWindow"));
     MainWindow->resize(876, 345);
     MainWindow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    MainWindow->setStyleSheet(QString::fromLatin1(windowStyle));
+    // Set again, the same text would restyle every child that is polished already.
+    if (MainWindow->styleSheet() != windowStyleSheet())
+        MainWindow->setStyleSheet(windowStyleSheet());
 
     centralWidget = new QWidget(MainWindow);
     centralWidget->setObjectName(QStringLiteral("centralWidget"));
@@ -193,8 +201,10 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
                           title + QStringLiteral("font: 24px \"Futura PT\";"));
     label_4 = styledLabel(centralWidget, "label_4", QRect(483, 24, 194, 63), Qt::AlignCenter,
                           title + QStringLiteral("font: 57 54px \"Futura-Normal\";"));
-    label = styledLabel(centralWidget, "label", QRect(10, 30, 10, 100), Qt::AlignLeft | Qt::AlignTop,
-                        QStringLiteral("font: 12px \"Futura-Normal\"; color: white;"));
+    // Seven letters one under the other need 110 pixels between the menu bar and the rule.
+    label =
+        styledLabel(centralWidget, "label", QRect(10, 26, 10, 110), Qt::AlignLeft | Qt::AlignTop,
+                    QStringLiteral("font: 12px \"Futura-Normal\"; color: white;"));
     label->setWordWrap(true);
     presetlabel_3 = styledLabel(centralWidget, "presetlabel_3", QRect(579, 157, 101, 15), Qt::AlignCenter,
                                 QStringLiteral("background: transparent; color: white; font: 14px \"Futura-Normal\"; border: none;"));

@@ -62,4 +62,7 @@ public:
 
     void setupUi(QMainWindow *MainWindow);
     void retranslateUi(QMainWindow *MainWindow);
+
+    // The window's own style sheet, which setupUi gives it.
+    static QString windowStyleSheet();
 };

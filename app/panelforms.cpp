@@ -295,7 +295,8 @@ void Ui_ModlineWarningForm::setupUi(QWidget *form)
     form->setStyleSheet(QString::fromLatin1(panelStyle) + buttonBlock(8));
     panelFrames(form, 258, 158, QRect(8, 8, 242, 142), QString::fromLatin1(subFrameStyle), &warningFrame,
                 &warningSubFrame);
-    label = wrappedCorbelLabel(warningSubFrame, "label", QRect(8, 2, 226, 98));
+    // High enough for the longest warning, above the button.
+    label = wrappedCorbelLabel(warningSubFrame, "label", QRect(8, 2, 226, 106));
     ok = okButton(warningSubFrame, QRect(100, 110, 40, 20));
     retranslateUi(form);
     QMetaObject::connectSlotsByName(form);

@@ -5,12 +5,6 @@
 
 namespace Startup {
 
-void setScaleEnvironment()
-{
-    qputenv("QT_SCALE_FACTOR", QString::asprintf("%f", 1.5).toLatin1());
-    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round");
-}
-
 QSGRendererInterface::GraphicsApi chooseGraphicsApi(const QString &platformName, const QString &quickBackend)
 {
     const QString platform = platformName.section(QLatin1Char(':'), 0, 0);

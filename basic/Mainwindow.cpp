@@ -43,6 +43,15 @@ const char *const overlayStyle = "QWidget{ background: rgba(0,0,0,200); }";
 const char *const fwUpdateStyleFile = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
 const char *const dialogStyleFile = ":/stylesheets/appDialog_Trevalon_WIN.qss";
 
+// A version's bytes as people read them ("3.0.2").
+QString dottedVersion(const QByteArray &bytes)
+{
+    const auto byte = [&bytes](int i) {
+        return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0);
+    };
+    return QStringLiteral("%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(byte(2));
+}
+
 } // namespace
 
 void MainWindow::parseVersion(const QString &literal, QByteArray *version, QString *suffix)
@@ -104,8 +113,9 @@ MainWindow::MainWindow(QWidget *parent)
     parseVersion(QLatin1String(BasicApp::versionLiteral), &appVersion, &appVersionSuffix);
     appFirmwareVersion = QByteArray(reinterpret_cast<const char *>(BasicApp::firmwareVersion), 3);
 
-    qCDebug(lcBasic) << "Trevalon Basic Editor - Application Version: " << appVersion
-                     << " Firmware Version: " << appFirmwareVersion;
+    qCDebug(lcBasic).noquote() << "Trevalon Basic Editor - Application Version:"
+                               << dottedVersion(appVersion)
+                               << "Firmware Version:" << dottedVersion(appFirmwareVersion);
     qCDebug(lcBasic) << "System Locale: " << QLocale::system().name() << " Time: "
                      << QDateTime::currentDateTime().toString(
                             QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
@@ -119,18 +129,28 @@ MainWindow::MainWindow(QWidget *parent)
         std::make_unique<MidiDeviceManager>(this, ControllerProtocol::pidTrevalon2, QStringLiteral("Trevalon"), ports);
     deviceManager = m_deviceManager.get();
 
-    const QString bootloaderFile = QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
-    qCDebug(lcBasic) << "thisBlFile: " << bootloaderFile;
-    if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
-        slotCreateDialog(QStringLiteral("Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
+    if (!DeviceResources::firmwareCarried()) {
+        // Nothing is missing from such a build: it says so once, and refuses updates when asked.
+        qCInfo(lcBasic)
+            << "This build carries no controller firmware: it cannot update the Trevalon's firmware";
+        deviceManager->setFirmwareCarried(false);
+    } else {
+        const QString bootloaderFile =
+            QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
+        qCDebug(lcBasic) << "thisBlFile: " << bootloaderFile;
+        if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
+            slotCreateDialog(QStringLiteral(
+                "Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
 
-    const QString firmwareFile = QStringLiteral(":/firmware/Trevalon_Firmware_v%1.%2.%3.syx")
-                                     .arg(quint8(appFirmwareVersion.at(0)))
-                                     .arg(quint8(appFirmwareVersion.at(1)))
-                                     .arg(quint8(appFirmwareVersion.at(2)));
-    qCDebug(lcBasic) << "thisFwFile: " << firmwareFile;
-    if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
-        slotCreateDialog(QStringLiteral("Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
+        const QString firmwareFile = QStringLiteral(":/firmware/Trevalon_Firmware_v%1.%2.%3.syx")
+                                         .arg(quint8(appFirmwareVersion.at(0)))
+                                         .arg(quint8(appFirmwareVersion.at(1)))
+                                         .arg(quint8(appFirmwareVersion.at(2)));
+        qCDebug(lcBasic) << "thisFwFile: " << firmwareFile;
+        if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
+            slotCreateDialog(QStringLiteral(
+                "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
+    }
 
     qCDebug(lcBasic) << "Create MIDI THRU";
     m_thruManager =

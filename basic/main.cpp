@@ -1,13 +1,20 @@
 #include "basic/Mainwindow.h"
+#include "foundation/programstart.h"
+#include "image/compiler/presetimagecompiler.h"
 
 #include <QApplication>
 #include <QString>
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_SCALE_FACTOR", QString::asprintf("%f", 1.5).toLatin1());
-    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round");
+    ProgramStart::quietDebugLines();
+    ProgramStart::setScaleEnvironment();
     QApplication app(argc, argv);
+    // The compiler's diagnostics join the log as its debug lines, formatted only when shown.
+    if (std::FILE *diagnostics = ProgramStart::debugLineStream(lcCompilerDiagnostics()))
+        PresetImageCompiler::setDiagnosticStream(diagnostics);
+    else
+        PresetImageCompiler::discardDiagnostics();
     basic::MainWindow window;
     window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
     window.setFixedSize(window.size());

@@ -109,6 +109,9 @@ cvCal::cvCal(QWidget *parent)
     calModeMap.insert(QStringLiteral("Notes"), Calibration::cvModeNotes);
     settings = new QSettings(this);
 
+    // The dialog's style sheet comes before its widgets: set afterwards, it would restyle at once
+    // every widget that has a style sheet of its own.
+    stylesheet = CalibrationLook::applyStyleSheet(this, Calibration::cvCalStyleSheet, "cvCal");
     ui = new Ui::cvCal;
     ui->setupUi(this);
     buildValueFields();
@@ -123,8 +126,6 @@ cvCal::cvCal(QWidget *parent)
     calibrationDebug() << "set cvCal palette";
     CalibrationLook::applyPalette(this);
     setHelpText();
-
-    stylesheet = CalibrationLook::applyStyleSheet(this, Calibration::cvCalStyleSheet, "cvCal");
 }
 
 cvCal::~cvCal()

@@ -15,6 +15,9 @@ pedalCal::pedalCal(QWidget *parent)
 {
     ui = new Ui::pedalCal;
     settings = new QSettings(this);
+    // The dialog's style sheet comes before its widgets: set afterwards, it would restyle at once
+    // every widget that has a style sheet of its own.
+    CalibrationLook::applyStyleSheet(this, Calibration::pedalCalStyleSheet, "pedalCal");
     ui->setupUi(this);
     setFixedSize(Calibration::pedalCalWidth, Calibration::pedalCalHeight);
     setWindowTitle(QStringLiteral("Expression Pedal Calibration"));
@@ -26,8 +29,6 @@ pedalCal::pedalCal(QWidget *parent)
     CalibrationLook::applyPalette(this);
     calibrationDebug() << "set pedalCal palette";
     setHelpText();
-
-    CalibrationLook::applyStyleSheet(this, Calibration::pedalCalStyleSheet, "pedalCal");
 }
 
 pedalCal::~pedalCal()

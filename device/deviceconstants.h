@@ -5,6 +5,10 @@ namespace DeviceConstants {
 
 // Port list
 inline constexpr int portScanIntervalMs = 100;
+// How long creating the port list waits for its first try to reach the MIDI system (JACK), and
+// how often a system that was not there is tried again.
+inline constexpr int listingFirstWaitMs = 750;
+inline constexpr int listingRetryIntervalMs = 1000;
 
 // MIDI device manager: clients and ports
 inline constexpr char inputClientName[] = "RtMidi Input Client";

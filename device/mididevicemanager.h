@@ -100,6 +100,10 @@ public:
     QByteArray expectedFirmwareVersion() const { return m_expectedFirmwareVersion; }
     QByteArray firmwareImage() const { return m_firmwareImage; }
     QByteArray bootloaderImage() const { return m_bootloaderImage; }
+    // False in a build that carries no controller images: an update is then refused before the
+    // controller is sent anything, rather than failing once it waits in its bootloader.
+    bool firmwareCarried() const { return m_firmwareCarried; }
+    void setFirmwareCarried(bool carried) { m_firmwareCarried = carried; }
     bool bootloaderMode() const { return m_bootloaderMode; }
     bool pollingStatus() const { return m_pollingStatus; }
     void setPollingStatus(bool wanted) { m_pollingStatus = wanted; }
@@ -278,6 +282,7 @@ private:
     QByteArray m_expectedFirmwareVersion;
     QByteArray m_firmwareImage;
     QByteArray m_bootloaderImage;
+    bool m_firmwareCarried = true;
     bool m_fwSaveRestoreGlobals = false;
     bool m_bootloaderMode = false;
     bool m_pollingStatus = false;

@@ -380,6 +380,17 @@ bool MidiDeviceManager::runUpdateState(int state, int secondsLeft)
 void MidiDeviceManager::updateBegin()
 {
     m_bootloaderInstallStep = InstallNone;
+    if (!m_firmwareCarried) {
+        // Nothing is sent: the controller stays as it is, connected or not.
+        deviceDebug() << logPrefix()
+                      << "Firmware update refused: this build carries no controller firmware";
+        console(QStringLiteral(
+            "\nERROR! This build of the editor carries no controller firmware: it cannot "
+            "update the controller.\n"));
+        m_firmwareUpdateState = FwIdle;
+        emit signalFirmwareUpdateComplete(false);
+        return;
+    }
     deviceDebug() << logPrefix() << "Begin Firmware Update Process - fwSaveRestoreGlobals: " << m_fwSaveRestoreGlobals;
     m_fwVerPollSkipConnectCycles = 0;
     m_fwWindowTimer.restart();

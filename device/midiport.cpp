@@ -2,6 +2,7 @@
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
+#include "device/jacklisting.h"
 
 #include <RtMidi.h>
 
@@ -291,9 +292,12 @@ protected:
     // Hands a client that is done with to the reaper.
     virtual void retire(std::unique_ptr<Client> client) = 0;
 
-    // Makes the library client; throws the library's error.
+    // Makes the library client; throws the library's error. While the port list has not reached
+    // the JACK server, no other JACK client is tried: the list tries again on its own schedule.
     void create()
     {
+        if (m_api == MidiSystemApi::Jack && !JackListing::serverReachable())
+            throw RtMidiError("JACK server not reachable", RtMidiError::DRIVER_ERROR);
         auto made = std::make_unique<Client>(rtApi(m_api), m_clientName);
         made->setErrorCallback(&ErrorSink::callback, &m_sink);
         prepare(*made);
@@ -513,6 +517,16 @@ public:
     std::unique_ptr<MidiOutPort> createDeferredOut(const QString &clientName, QString *error) override
     {
         return createClient<RtMidiOutPort>(clientName, ClientLife::WhileOpen, "output", error);
+    }
+
+    // The library's JACK clients are always activated, so JACK would wake a listing client every
+    // period for the program's whole life; ALSA wakes no one.
+    PortListers createListers(const QString &inClientName, const QString &outClientName,
+                              QString *error) override
+    {
+        if (MidiApiChooser::current() == MidiSystemApi::Jack)
+            return JackListing::create(inClientName, outClientName);
+        return MidiBackend::createListers(inClientName, outClientName, error);
     }
 };
 

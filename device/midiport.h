@@ -11,16 +11,23 @@
 // The MIDI library's input callback signature: called on the library's own thread.
 using MidiInCallback = void (*)(double deltaTime, std::vector<unsigned char> *message, void *userData);
 
-// One MIDI client that lists the system's sources and opens one of them.
-// No method throws: library errors come back as false plus the library's text.
-class MidiInPort
+// Names the system's MIDI ports of one direction.
+class MidiPortLister
 {
 public:
-    virtual ~MidiInPort() = default;
+    virtual ~MidiPortLister() = default;
     virtual unsigned portCount() = 0;
     // The port's name in the form "<device name> <index>" (see MidiPortNames::agreedName),
-    // or an empty text for the program's own ports and unknown indexes.
+    // or an empty text for the program's own ports and unknown indexes. A lister may name the
+    // ports of the listing its last portCount() took.
     virtual QString portName(unsigned index) = 0;
+};
+
+// One MIDI client that lists the system's sources and opens one of them.
+// No method throws: library errors come back as false plus the library's text.
+class MidiInPort : public MidiPortLister
+{
+public:
     virtual bool openPort(unsigned index, QString *error) = 0;
     virtual bool openVirtualPort(const QString &name, QString *error) = 0;
     virtual bool closePort(QString *error) = 0;
@@ -33,12 +40,9 @@ public:
 };
 
 // One MIDI client that lists the system's destinations and sends to one of them.
-class MidiOutPort
+class MidiOutPort : public MidiPortLister
 {
 public:
-    virtual ~MidiOutPort() = default;
-    virtual unsigned portCount() = 0;
-    virtual QString portName(unsigned index) = 0;
     virtual bool openPort(unsigned index, QString *error) = 0;
     virtual bool openVirtualPort(const QString &name, QString *error) = 0;
     virtual bool closePort(QString *error) = 0;
@@ -75,6 +79,24 @@ public:
     virtual std::unique_ptr<MidiOutPort> createDeferredOut(const QString &clientName, QString *error)
     {
         return createOut(clientName, error);
+    }
+
+    // The port list's two listers, which open no port: `in` names the sources a MidiInPort
+    // opens, `out` the destinations a MidiOutPort opens. The default lists through plain
+    // clients; the system backend on JACK lists through clients the server never wakes (see
+    // jacklisting.h). A lister that cannot be created is null, with the library's text in `error`.
+    struct PortListers
+    {
+        std::unique_ptr<MidiPortLister> in;
+        std::unique_ptr<MidiPortLister> out;
+    };
+    virtual PortListers createListers(const QString &inClientName, const QString &outClientName,
+                                      QString *error)
+    {
+        PortListers listers;
+        listers.in = createIn(inClientName, error);
+        listers.out = createOut(outClientName, error);
+        return listers;
     }
 
     static MidiBackend &system();

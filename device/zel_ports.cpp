@@ -35,8 +35,11 @@ ZEL_Ports::ZEL_Ports(QWidget *parent, MidiBackend *backend)
     deviceDebug() << "ZEL_Ports instance created";
     MidiBackend &midi = backend ? *backend : MidiBackend::system();
     QString error;
-    m_inputLister = midi.createIn(QString::fromLatin1(DeviceConstants::inputClientName), &error);
-    m_outputLister = midi.createOut(QString::fromLatin1(DeviceConstants::outputClientName), &error);
+    MidiBackend::PortListers listers =
+        midi.createListers(QString::fromLatin1(DeviceConstants::inputClientName),
+                           QString::fromLatin1(DeviceConstants::outputClientName), &error);
+    m_inputLister = std::move(listers.in);
+    m_outputLister = std::move(listers.out);
     m_pollTimer = new QTimer(this);
     connect(m_pollTimer, &QTimer::timeout, this, &ZEL_Ports::slotPollDevices);
     m_directionNames = {QStringLiteral("IN"), QStringLiteral("OUT")};
@@ -86,8 +89,7 @@ QString ZEL_Ports::normalizePortName(const QString &name)
     return stripped;
 }
 
-template<typename Lister>
-QString ZEL_Ports::portName(Lister *lister, int port)
+QString ZEL_Ports::portName(MidiPortLister *lister, int port)
 {
     if (!m_inputLister || !m_outputLister)
         return QString();
@@ -99,15 +101,13 @@ QString ZEL_Ports::portName(Lister *lister, int port)
 }
 
 // The program's own ports come back unnamed and are never listed.
-template<typename Lister>
-QString ZEL_Ports::listedPortName(Lister *lister, int port)
+QString ZEL_Ports::listedPortName(MidiPortLister *lister, int port)
 {
     const QString listed = lister->portName(unsigned(port));
     return listed.isEmpty() ? QString() : normalizePortName(listed);
 }
 
-template<typename Lister>
-int ZEL_Ports::portIndex(Lister *lister, const QString &name)
+int ZEL_Ports::portIndex(MidiPortLister *lister, const QString &name)
 {
     if (!m_inputLister || !m_outputLister)
         return -1;
@@ -145,7 +145,7 @@ int ZEL_Ports::scanPorts()
     if (!m_inputLister || !m_outputLister)
         return 0;
     // The system is asked for its port count once per direction, not once per port.
-    auto freshMap = [this](auto *lister) {
+    auto freshMap = [this](MidiPortLister *lister) {
         QMap<QString, int> map;
         const int count = int(lister->portCount());
         for (int port = 0; port < count; ++port) {

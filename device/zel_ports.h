@@ -8,8 +8,7 @@
 #include <memory>
 
 class MidiBackend;
-class MidiInPort;
-class MidiOutPort;
+class MidiPortLister;
 class QTimer;
 
 // The system's MIDI ports under the names the editors know them by: scanned on a timer,
@@ -64,18 +63,15 @@ public slots:
 private:
     int scanPorts();
     void listMap();
-    template<typename Lister>
-    QString portName(Lister *lister, int port);
-    template<typename Lister>
-    QString listedPortName(Lister *lister, int port);
-    template<typename Lister>
-    int portIndex(Lister *lister, const QString &name);
+    QString portName(MidiPortLister *lister, int port);
+    QString listedPortName(MidiPortLister *lister, int port);
+    int portIndex(MidiPortLister *lister, const QString &name);
     QString normalizeMidiPrefixed(const QString &stripped, const QString &prefix, int *lastNumber);
 
     QStringList m_directionNames;
     QStringList m_eventNames;
-    std::unique_ptr<MidiInPort> m_inputLister;
-    std::unique_ptr<MidiOutPort> m_outputLister;
+    std::unique_ptr<MidiPortLister> m_inputLister;
+    std::unique_ptr<MidiPortLister> m_outputLister;
     QMap<QString, int> m_inputMap;
     QMap<QString, int> m_outputMap;
     QTimer *m_pollTimer = nullptr;

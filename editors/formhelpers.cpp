@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,13 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QRect &geometry
 QPushButton *pushButton(QWidget *parent, const char *name, const QRect &geometry)
 {
     return make<QPushButton>(parent, name, geometry);
+}
+
+void polishWhenShown(QWidget *window)
+{
+    QCoreApplication::removePostedEvents(window, QEvent::PolishRequest);
+    for (QWidget *w : window->findChildren<QWidget *>())
+        QCoreApplication::removePostedEvents(w, QEvent::PolishRequest);
 }
 
 void setTabOrder(std::initializer_list<QWidget *> widgets)

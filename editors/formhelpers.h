@@ -46,6 +46,11 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QRect &geometry
 QPushButton *pushButton(QWidget *parent, const char *name, const QRect &geometry);
 
 // Chains the widgets into the tab order given.
+// Leaves a window that is not shown yet unpolished: Qt polishes every new widget at the next
+// turn of the event loop, and under style sheets that costs time and memory for each widget. A
+// window is polished whole when it is first shown (a widget shown on its own, at that moment),
+// which is the first time its look is needed.
+void polishWhenShown(QWidget *window);
 void setTabOrder(std::initializer_list<QWidget *> widgets);
 void setTabOrder(const std::vector<QWidget *> &widgets);
 

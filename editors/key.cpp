@@ -2,6 +2,7 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
+#include "editors/formhelpers.h"
 #include "editors/modline.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
@@ -90,6 +91,7 @@ Key::Key(QWidget *parent, int keyIndex)
     m_keyWindowForm->keyWindowInstanceLabel->setText(QStringLiteral("%1").arg(digit));
     m_keyBoxForm->openWindow->setStyleSheet(m_styleSheets.keyBoxOpenWindow(keyIndex));
     m_counter = 0;
+    FormHelpers::polishWhenShown(m_keyWindow.get());
 }
 
 Key::~Key()

@@ -34,7 +34,9 @@ QLabel#keyWindowInstanceLabel { font-family: "Futura-Bold"; font-size: 10pt;
 QLabel#label { border-top: 2px solid white; }
 QLabel#label_2, QLabel#label_5, QLabel#label_6 { font-size: 9px; }
 QLabel#label_10, QLabel#label_12, QLabel#label_9, QLabel#label_11 { font-family: "Futura-Normal"; font-size: 16px; }
-QLabel#label_3 { font-family: "Futura-Normal"; font-size: 8px; color: white; }
+QLabel#label_3 { font-family: "Futura-Normal"; font-size: 7px; color: white; }
+QComboBox#leddisplaymode { font-family: "Tahoma"; font-size: 7pt; padding-left: 2px; }
+QComboBox#leddisplaymode::drop-down { width: 6px; }
 )";
 
 const char displayPrefixTip[] =
@@ -132,8 +134,13 @@ void KeyWindowForm::setupUi(QWidget *form)
     label_10 = header(frame, "label_10", QRect(106, 64, 95, 16), QStringLiteral("Data Sources"));
     label_12 = header(frame, "label_12", QRect(38, 64, 53, 16), QStringLiteral("Inits"));
     label_9 = header(frame, "label_9", QRect(250, 64, 300, 16), QStringLiteral("Data Modifiers"));
-    label_11 = header(frame, "label_11", QRect(614, 64, 300, 20), QStringLiteral("Output Settings"));
-    label_3 = FormHelpers::label(form, "label_3", QRect(15, 7, 10, 50), QStringLiteral("C O U N T"));
+    // Its letters below the line clear the bracket under it; its line sits a pixel above the
+    // other titles'.
+    label_11 =
+        header(frame, "label_11", QRect(614, 61, 300, 20), QStringLiteral("Output Settings"));
+    // Five letters one under the other above the rule at y 53: at 8 pixels they need 55, and at
+    // 7 a box 10 wide would hold two on a line.
+    label_3 = FormHelpers::label(form, "label_3", QRect(15, 4, 7, 50), QStringLiteral("C O U N T"));
     label_3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_3->setWordWrap(true);
 

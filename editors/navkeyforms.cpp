@@ -45,6 +45,8 @@ QLabel#label_5, QLabel#label_6, QLabel#label_9 { font-size: 10px; }
 QLabel#label_15 { font-family: "Futura-Normal"; font-size: 9px; }
 QLabel#label_16, QLabel#label_17, QLabel#label_18, QLabel#label_19 { font-family: "Futura-Normal"; font-size: 16px; }
 QLabel#label_23 { font-family: "Futura-Normal"; font-size: 12px; }
+QComboBox#leddisplaymode { font-family: "Tahoma"; font-size: 7pt; padding-left: 2px; }
+QComboBox#leddisplaymode::drop-down { width: 6px; }
 )";
 
 const char modeTip[] =
@@ -97,7 +99,8 @@ void NavKeyWindowForm::setupUi(QWidget *form)
                         + QString::fromLatin1(navWindowExtraStyleSheet)
                         + QStringLiteral("QWidget#navKeyWindowForm { border: 4px solid rgb(0, 174, 239); }"));
 
-    showLEDSettings = checkBox(form, "showLEDSettings", QRect(760, 24, 160, 24));
+    // As wide as the switch's image.
+    showLEDSettings = checkBox(form, "showLEDSettings", QRect(760, 24, 165, 24));
     showLEDSettings->setText(QStringLiteral("CheckBox"));
     showLEDSettings->setToolTip(
         QStringLiteral("Show/Hide the LED and display options for this key."));
@@ -133,14 +136,20 @@ void NavKeyWindowForm::setupUi(QWidget *form)
     label_22 = FormHelpers::label(form, "label_22", QRect(717, 9, 31, 16), QStringLiteral("Wrap"));
     for (QLabel *l : {label_21, label_20, label_22})
         l->setFont(QFont(QStringLiteral("Tahoma"), 7, QFont::Normal));
-    label_15 = FormHelpers::label(form, "label_15", QRect(17, 7, 10, 50), QStringLiteral("M O D E"));
+    // Four letters one under the other, clear of the rule at y 53.
+    label_15 =
+        FormHelpers::label(form, "label_15", QRect(17, 4, 10, 50), QStringLiteral("M O D E"));
     label_15->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_15->setWordWrap(true);
     label_16 = header(form, "label_16", QRect(40, 64, 53, 16), QStringLiteral("Inits"));
-    label_17 = header(form, "label_17", QRect(616, 64, 300, 20), QStringLiteral("Output Settings"));
+    // Its letters below the line clear the bracket under it; its line sits two pixels above
+    // the other titles'.
+    label_17 = header(form, "label_17", QRect(616, 60, 300, 20), QStringLiteral("Output Settings"));
     label_18 = header(form, "label_18", QRect(252, 64, 300, 16), QStringLiteral("Data Modifiers"));
     label_19 = header(form, "label_19", QRect(108, 64, 95, 16), QStringLiteral("Data Sources"));
-    label_23 = FormHelpers::label(form, "label_23", QRect(589, 28, 61, 10), QStringLiteral("Counter"));
+    // High enough for its 12 px letters.
+    label_23 =
+        FormHelpers::label(form, "label_23", QRect(589, 28, 61, 14), QStringLiteral("Counter"));
     label_23->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label_23->setWordWrap(true);
     initsBracketLabel_2 = imageLabel(form, "initsBracketLabel_2", QRect(39, 81, 53, 11),

@@ -32,7 +32,9 @@ QSpinBox#raw:disabled, QSpinBox#result:disabled, QSpinBox#outputvalue:disabled {
     border: 1px solid rgba(236, 0, 140, 90);
 }
 QSpinBox:disabled { color: rgba(255, 255, 255, 90); }
-QComboBox { background-color: rgb(18, 18, 18); border: 1px solid rgb(0, 174, 239); color: white; }
+QComboBox {
+    background-color: rgb(18, 18, 18); border: 1px solid rgb(0, 174, 239); color: white; padding-left: 2px;
+}
 QComboBox:focus { border: 1px solid white; }
 QComboBox:disabled { color: rgba(255, 255, 255, 90); }
 QComboBox::drop-down { border: none; width: 10px; }

@@ -5,15 +5,24 @@
 
 void PopupComboBox::setPopupWidths(int minimum, int maximum)
 {
-    if (QAbstractItemView *list = builtView()) {
-        list->setMinimumWidth(minimum);
+    setPopupMinimumWidth([minimum](const QAbstractItemView *) { return minimum; });
+    setPopupMaximumWidth(maximum);
+}
+
+void PopupComboBox::setPopupMaximumWidth(int maximum)
+{
+    if (QAbstractItemView *list = builtView())
         list->setMaximumWidth(maximum);
-        m_widthsPending = false;
-        return;
-    }
-    m_minimumWidth = minimum;
-    m_maximumWidth = maximum;
-    m_widthsPending = true;
+    else
+        m_pendingMaximum = maximum;
+}
+
+void PopupComboBox::setPopupMinimumWidth(std::function<int(const QAbstractItemView *)> width)
+{
+    if (QAbstractItemView *list = builtView())
+        list->setMinimumWidth(width(list));
+    else
+        m_pendingMinimum = std::move(width);
 }
 
 QAbstractItemView *PopupComboBox::builtView() const
@@ -45,6 +54,14 @@ QAbstractItemView *PopupComboBox::list()
         QEvent change(QEvent::FontChange);
         QComboBox::changeEvent(&change);
     }
+    if (m_pendingMinimum) {
+        list->setMinimumWidth(m_pendingMinimum(list));
+        m_pendingMinimum = nullptr;
+    }
+    if (m_pendingMaximum >= 0) {
+        list->setMaximumWidth(m_pendingMaximum);
+        m_pendingMaximum = -1;
+    }
     return list;
 }
 
@@ -57,12 +74,7 @@ QAbstractItemView *PopupComboBox::listOf(QComboBox *combo)
 
 void PopupComboBox::showPopup()
 {
-    QAbstractItemView *view = list();
-    if (m_widthsPending) {
-        m_widthsPending = false;
-        view->setMinimumWidth(m_minimumWidth);
-        view->setMaximumWidth(m_maximumWidth);
-    }
+    list();
     QComboBox::showPopup();
 }
 

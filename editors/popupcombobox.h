@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+#include <functional>
+
 class QAbstractItemView;
 
 // A combo box whose popup list is built when it is first shown, not when a width is given for
@@ -15,11 +17,17 @@ public:
     using QComboBox::QComboBox;
 
     // The popup list's minimum and maximum width: at once when the list exists, otherwise kept
-    // and given to it just before it is first shown.
+    // and given to it when it is built.
     void setPopupWidths(int minimum, int maximum);
+    // The popup list's minimum width as `width` works it out from the list (its font, say): at
+    // once when the list exists, otherwise when it is built. Like the widths above, the last
+    // one given is the one that holds.
+    void setPopupMinimumWidth(std::function<int(const QAbstractItemView *)> width);
+    void setPopupMaximumWidth(int maximum);
     // The popup list if it has been built, without building it.
     QAbstractItemView *builtView() const;
-    // The popup list, built now if it was not, in the state an eagerly built list would have.
+    // The popup list, built now if it was not, in the state an eagerly built list would have
+    // (the widths kept for it included).
     QAbstractItemView *list();
     // The popup list of any combo box; a PopupComboBox's through list().
     static QAbstractItemView *listOf(QComboBox *combo);
@@ -30,9 +38,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    bool m_widthsPending = false;
-    int m_minimumWidth = 0;
-    int m_maximumWidth = 0;
+    // The widths kept for a list not yet built (a maximum below 0: none kept).
+    std::function<int(const QAbstractItemView *)> m_pendingMinimum;
+    int m_pendingMaximum = -1;
     // Style and font changes that reached the box before its list existed.
     bool m_styleChangePending = false;
     bool m_fontChangePending = false;

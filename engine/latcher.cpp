@@ -1,11 +1,12 @@
 #include "engine/latcher.h"
 
 #include "engine/latcherworker.h"
+#include "foundation/clock.h"
 
 Latcher::Latcher(QObject *parent)
     : QTimer(parent)
 {
-    m_worker = new LatcherWorker;
+    m_worker = new LatcherWorker(Clock::current());
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(this, &Latcher::signalProcessInput, m_worker, &LatcherWorker::slotProcessInput);

@@ -1,21 +1,19 @@
 #include "engine/latcherworker.h"
 
 #include "engine/cookerconstants.h"
+#include "foundation/clock.h"
 
-#include <QTimer>
-
-LatcherWorker::LatcherWorker() = default;
+LatcherWorker::LatcherWorker(Clock *clock)
+    : m_clock(clock)
+{
+}
 
 void LatcherWorker::slotProcessInput(int val)
 {
     m_values.enqueue(val);
-    // One single-shot per value, owned by the worker so that it dies on this thread with it.
-    auto *delay = new QTimer(this);
-    delay->setSingleShot(true);
-    delay->setTimerType(Qt::PreciseTimer);
-    connect(delay, &QTimer::timeout, this, &LatcherWorker::slotDelayInput);
-    connect(delay, &QTimer::timeout, delay, &QObject::deleteLater);
-    delay->start(EngineCooker::latchDelayMs);
+    // One single-shot per value, on this thread and dropped with the worker; below two seconds
+    // it runs on a precise timer.
+    m_clock->singleShot(EngineCooker::latchDelayMs, this, [this] { slotDelayInput(); });
 }
 
 void LatcherWorker::slotDelayInput()

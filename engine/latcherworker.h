@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QQueue>
 
+class Clock;
+
 // Delay line of one latch, living on the latch's own thread: every value comes back 100 ms
 // after it went in, in the order the values went in.
 class LatcherWorker : public QObject
@@ -10,7 +12,8 @@ class LatcherWorker : public QObject
     Q_OBJECT
 
 public:
-    LatcherWorker();
+    // The clock is the latch's; the worker schedules on it from its own thread.
+    explicit LatcherWorker(Clock *clock);
 
 signals:
     void signalSendLatchedValue(int val);
@@ -20,5 +23,6 @@ public slots:
     void slotDelayInput();
 
 private:
+    Clock *m_clock;
     QQueue<int> m_values;
 };

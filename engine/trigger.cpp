@@ -3,11 +3,13 @@
 #include "engine/cookerconstants.h"
 #include "engine/enginelog.h"
 #include "engine/triggerworker.h"
+#include "foundation/clock.h"
 
 #include <QThread>
 
 Trigger::Trigger(QObject *parent)
     : QObject(parent)
+    , m_time(::Clock::current())
 {
 }
 
@@ -59,7 +61,7 @@ void Trigger::startThread(Kind kind)
     };
     Clock &clock = m_clocks[kind];
     auto *thread = new QThread;
-    auto *worker = new TriggerWorker(kindName(kind));
+    auto *worker = new TriggerWorker(kindName(kind), m_time);
     worker->moveToThread(thread);
     connect(worker, &TriggerWorker::signalSendTriggerTimeout, this, returns[kind]);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater, Qt::DirectConnection);

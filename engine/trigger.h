@@ -6,13 +6,15 @@
 
 #include <array>
 
+class Clock;
 class QThread;
 class TriggerWorker;
 
 // The trigger clocks of one cooker: one one-shot clock per kind ("trig", "fastTrig", "longTrig",
 // "dblTrig", "offTrig", "fastTrigLatch", "longTrigLatch", "dblTrigLatch"), each kept by a worker
 // on a thread of its own that runs from a start of its kind until the result returns or the
-// start is aborted. The owner calls the operations and hears the results as signals.
+// start is aborted. The owner calls the operations and hears the results as signals. The workers
+// time their clocks by the clock current when the trigger was made.
 //
 // Every run gets a fresh thread and worker: Qt 6.4 leaves objects that live on a restarted
 // QThread pointing at the ended thread's storage (a QTimer there crashes on its next start).
@@ -91,6 +93,7 @@ private:
     bool acceptReturn(Kind kind, int run);
     void doubleTrigger(Kind kind, bool &armed);
 
+    ::Clock *const m_time; // what every worker's clock runs on
     std::array<Clock, KindCount> m_clocks;
     QList<QThread *> m_threads;   // owned: every thread not yet joined, running or winding down
     bool m_dblArmed = false;

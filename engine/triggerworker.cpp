@@ -1,16 +1,12 @@
 #include "engine/triggerworker.h"
 
 #include "engine/enginelog.h"
+#include "foundation/clock.h"
 
-#include <QTimer>
-
-TriggerWorker::TriggerWorker(const QString &kind)
+TriggerWorker::TriggerWorker(const QString &kind, Clock *clock)
     : m_kind(kind)
-    , m_clock(new QTimer(this))
+    , m_clock(clock)
 {
-    m_clock->setSingleShot(true);
-    m_clock->setTimerType(Qt::PreciseTimer);
-    connect(m_clock, &QTimer::timeout, this, &TriggerWorker::slotReturnTriggerTimeout);
 }
 
 void TriggerWorker::slotStartTriggerClock(int timeout, QString type, int run)
@@ -19,13 +15,19 @@ void TriggerWorker::slotStartTriggerClock(int timeout, QString type, int run)
         return;
     qCDebug(lcEngine) << "start trigger clock";
     m_run = run;
-    m_clock->start(timeout);
+    // One single-shot per start, never cancelled: a restart or an abort only makes the earlier
+    // ones stale. Below two seconds it runs on a precise timer.
+    const quint64 shot = ++m_shot;
+    m_clock->singleShot(timeout, this, [this, shot] {
+        if (shot == m_shot)
+            slotReturnTriggerTimeout();
+    });
 }
 
 void TriggerWorker::slotAbortTriggerClock(QString type)
 {
     if (type == m_kind)
-        m_clock->stop();
+        ++m_shot;
 }
 
 void TriggerWorker::slotReturnTriggerTimeout()

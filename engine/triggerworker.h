@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-class QTimer;
+class Clock;
 
 // The one-shot clock of one trigger kind, living on that kind's thread. Every start carries a
 // run number that comes back with the timeout, so the trigger can tell a late answer of an
@@ -13,7 +13,8 @@ class TriggerWorker : public QObject
     Q_OBJECT
 
 public:
-    explicit TriggerWorker(const QString &kind);
+    // The clock is the trigger's; the worker schedules on it from its own thread.
+    TriggerWorker(const QString &kind, Clock *clock);
 
     QString kind() const { return m_kind; }
 
@@ -27,6 +28,7 @@ public slots:
 
 private:
     QString m_kind;
-    QTimer *m_clock = nullptr;
+    Clock *m_clock;
     int m_run = 0;
+    quint64 m_shot = 0; // the single-shot that still counts; earlier ones are stale
 };

@@ -26,7 +26,8 @@ public:
 // Objects take the current clock when they are constructed and keep it for their lifetime, so a
 // test that wants to drive an object's timing makes its clock current (Clock::Scope) before it
 // builds the object, and keeps the clock alive longer than the object. The latch and trigger
-// workers run on threads of their own and keep Qt's timers.
+// workers run on threads of their own and schedule their single-shots there, on their owner's
+// clock.
 class Clock
 {
 public:
@@ -39,7 +40,8 @@ public:
     // A stopped timer whose expiries call onTimeout (on the thread that made it).
     virtual std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTimeout) = 0;
     // Calls fn once, ms milliseconds from now, unless context has been destroyed by then.
-    // Every call is its own timer; none can be cancelled.
+    // Every call is its own timer; none can be cancelled. A worker thread may call it for an
+    // object of its own: fn then runs on that thread.
     virtual void singleShot(int ms, QObject *context, std::function<void()> fn) = 0;
 
     // Qt's timers and the steady system clock; the clock every object uses unless a Scope says

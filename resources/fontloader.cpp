@@ -29,7 +29,8 @@ QStringList familiesServedBy(const QString &path)
     if (path.endsWith(QLatin1String("Futura-Bold.ttf")))
         return {QStringLiteral("Futura-Bold")};
     if (path.endsWith(QLatin1String("corbel.ttf")))
-        return {QStringLiteral("Corbel"), QStringLiteral("Tahoma"), QStringLiteral("MS Shell Dlg 2")};
+        return {QStringLiteral("Corbel"), QStringLiteral("Tahoma"),
+                QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Arial")};
     if (path.contains(QLatin1String("/source-sans-pro/")))
         return {QStringLiteral("Source Sans Pro"), QStringLiteral("Open Sans")};
     return {};

@@ -5,9 +5,7 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 install_missing_packages
-# The window benchmarks build the Advanced Editor's main window, which needs firmware images (the
-# build's own, else placeholders of their names). Optimised and without the tests, even where
-# build-bench was configured otherwise.
+# Optimised and without the tests, even where build-bench was configured otherwise.
 configure_bench_build build-bench -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF
 cmake --build build-bench -j "$(build_jobs)"
 # Goals are stated for medians of 5 runs on two pinned cores; a benchmark with a goal prints it

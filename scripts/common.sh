@@ -1,12 +1,12 @@
 # Shared by the scripts that build (run.sh, test.sh, bench.sh, fuzz.sh, soak.sh,
-# measure-idle-start.sh): installs the Debian packages that are missing, and finds or makes the
-# firmware folder a build is configured with. Starting and stopping JACK servers is in jack.sh.
+# measure-idle-start.sh): installs the Debian packages that are missing, and configures the
+# benchmarks' build folder. Starting and stopping JACK servers is in jack.sh.
 # shellcheck shell=bash
 
 TREVALON_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml-workerscript qt6-svg-dev libqt6svg6
-    librtmidi-dev jackd2 libbenchmark-dev
+    librtmidi-dev libjack-jackd2-dev jackd2 libbenchmark-dev
     clang-14 libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-mono fonts-dosis fonts-crosextra-carlito fonts-open-sans
@@ -44,39 +44,25 @@ build_jobs() {
     nproc 2>/dev/null || echo 2
 }
 
-# The firmware folder a build is configured with (TREVALON_FIRMWARE_DIR), or, for a build
-# configured without one, <build>/placeholder-firmware made with images of the real ones' names
-# and about their size: without images each editor stops at start on its "file not found" dialog.
-firmware_folder() {
-    local build=$1 firmware image file
-    firmware=$(sed -n 's/^TREVALON_FIRMWARE_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-    if [ -z "$firmware" ]; then
-        firmware=$build/placeholder-firmware
-        mkdir -p "$firmware"
-        # name and size of each image the editors load at start
-        for image in Trevalon-99-bootloader-trojan-horse.syx:80580 Trevalon_Firmware_v2.0.4.syx:102467 \
-                     Trevalon_Firmware_v2.0.3.syx:102211; do
-            file=$firmware/${image%%:*}
-            [ -f "$file" ] && continue
-            { printf '\xf0'; head -c $((${image##*:} - 2)) /dev/zero; printf '\xf7'; } >"$file"
-        done
-    fi
-    echo "$firmware"
-}
-
 # configure_bench_build BUILD [-D...]
-# Configures the build folder BUILD with the benchmarks and its firmware folder (firmware_folder),
-# plus the options given. A new folder is configured Release without the tests; an existing one
-# keeps its other settings.
+# Configures the build folder BUILD with the benchmarks, plus the options given. A new folder is
+# configured Release without the tests; an existing one keeps its other settings. A build needs no
+# firmware images to start: one configured earlier with the placeholder images these scripts used
+# to make (<build>/placeholder-firmware) is configured without them, so that no build carries
+# images that only look like the controller's.
 configure_bench_build() {
-    local build firmware
+    local build placeholder=()
     build=$(realpath -m "$1")
     shift
-    firmware=$(firmware_folder "$build")
+    if [ "$(sed -n 's/^TREVALON_FIRMWARE_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)" \
+        = "$build/placeholder-firmware" ]; then
+        placeholder=(-DTREVALON_FIRMWARE_DIR=)
+        rm -rf "$build/placeholder-firmware"
+    fi
     if [ -f "$build/CMakeCache.txt" ]; then
-        cmake -S . -B "$build" -DTREVALON_BUILD_BENCH=ON "$@" -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
+        cmake -S . -B "$build" -DTREVALON_BUILD_BENCH=ON "$@" "${placeholder[@]}" >/dev/null
     else
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREVALON_BUILD_TESTS=OFF -DTREVALON_BUILD_BENCH=ON \
-            "$@" -DTREVALON_FIRMWARE_DIR="$firmware" >/dev/null
+            "$@" >/dev/null
     fi
 }

@@ -68,7 +68,7 @@ slot_left() {
 
 # reclaim PID NAME: gives back the slot that the server NAME of the ended process PID holds.
 reclaim() {
-    local pid=$1 name=$2 log why="" i
+    local pid=$1 name=$2 log why="" i stopped
     # jackd takes a process that ended but was not yet reaped (its parent gone, the first process
     # of the machine reaping late) for a running server, and refuses the name.
     for ((i = 0; i < 50; i++)); do
@@ -81,14 +81,13 @@ reclaim() {
         return 1
     fi
     log=$(mktemp)
-    jack_start "$name" "$log"
-    case $? in
-        1) why="jackd ended at start" ;;
-        2) why="jackd did not answer within 10 s" ;;
+    jack_start "$name" "$log" || why=$jack_error
+    stopped=0
+    stop_process "$jack_pid" 50 || stopped=$?
+    case $stopped in
+        1) why=${why:+$why, then }"jackd did not end within 5 s of SIGTERM and had to be killed" ;;
+        2) why=${why:+$why, then }"jackd (pid $jack_pid) did not end even 5 s after SIGKILL" ;;
     esac
-    if ! stop_process "$jack_pid" 50; then
-        why=${why:+$why, then }"jackd had to be killed"
-    fi
     if slot_left "$name"; then
         echo "jack-reclaim: could not give back the slot of the JACK server '$name', which had ended uncleanly" \
             "(${why:-it is still registered}); jackd's output:" >&2

@@ -113,8 +113,17 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Whether the JACK server $1 (the default server when empty) answers: gives up with a clear
+# message when jack_lsp hangs rather than waiting on it for good.
 server_answers() {
-    JACK_DEFAULT_SERVER=$1 jack_lsp >/dev/null 2>&1
+    local answer=0 what="JACK server '$1'"
+    [ -n "$1" ] || what="default JACK server"
+    jack_answers "$1" || answer=$?
+    if [ "$answer" -eq 124 ]; then
+        fail "Gave up looking for the $what: jack_lsp did not answer within $jack_lsp_seconds s" \
+            "(libjack makes every JACK client wait while a client that was killed holds its metadata lock)."
+    fi
+    [ "$answer" -eq 0 ]
 }
 
 simulator_ready() {
@@ -131,6 +140,7 @@ $(cat "$3")"
 # could not start, with its output from $4.
 await() {
     local check=$1 pid=$2 what=$3 log=$4
+    echo "Waiting up to 10 s for ${what,} to be ready..."
     for _ in $(seq 1 100); do
         if $check; then
             return 0
@@ -151,9 +161,10 @@ fi
 if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
     unset JACK_DEFAULT_SERVER
 fi
+echo "Looking for a JACK server that already runs (each check waits at most $jack_lsp_seconds s)..."
 if [ -n "${JACK_DEFAULT_SERVER:-}" ] && server_answers "$JACK_DEFAULT_SERVER"; then
     echo "Using the JACK server '$JACK_DEFAULT_SERVER' that already runs (JACK_DEFAULT_SERVER); it is left running."
-elif [ -z "${JACK_DEFAULT_SERVER:-}" ] && jack_lsp >/dev/null 2>&1; then
+elif [ -z "${JACK_DEFAULT_SERVER:-}" ] && server_answers ""; then
     echo "Using the default JACK server that already runs; it is left running."
 elif server_answers "$own_server"; then
     export JACK_DEFAULT_SERVER=$own_server
@@ -162,11 +173,12 @@ else
     command -v jackd >/dev/null || fail "jackd could not start: it is not installed (Debian package jackd2)."
     server=$own_server
     export JACK_DEFAULT_SERVER=$server
+    echo "Starting a private JACK server '$server' on the dummy backend; waiting up to $jack_start_seconds s for it to answer..."
     started=0
     jack_start "$server" "$jackd_log" || started=$?
     case $started in
         1) could_not_start jackd "it exited" "$jackd_log" ;;
-        2) could_not_start jackd "it was not ready after 10 s" "$jackd_log" ;;
+        2) could_not_start jackd "$jack_error" "$jackd_log" ;;
     esac
     echo "Started a private JACK server '$server' on the dummy backend (pid $jack_pid)."
 fi

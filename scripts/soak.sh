@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The hosted soak run (bench/soak/soak_hosted.cpp): builds the Advanced Editor optimised with
-# firmware images (placeholders where the build names none) and the simulated controller into
-# build-bench, then drives the program in hosted mode at 1000 sensor control changes a second.
+# The hosted soak run (bench/soak/soak_hosted.cpp): builds the Advanced Editor optimised and the
+# simulated controller into build-bench, then drives the program in hosted mode at 1000 sensor
+# control changes a second.
 #
 #   scripts/soak.sh [minutes]        (default 10; at least 2)
 set -euo pipefail

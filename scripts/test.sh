@@ -14,7 +14,31 @@ cmake --build build-test -j "$(build_jobs)"
 # tests' servers fail to start. One it cannot give back is warned about; the tests then fail
 # on their own.
 scripts/jack-reclaim.sh || true
+
+# How many cores other work leaves idle, from two seconds of /proc/stat (idle and I/O wait
+# against all time, over every processor the kernel counts).
+idle_cores() {
+    local first second
+    first=$(awk '/^cpu / { print $5 + $6, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat)
+    sleep 2
+    second=$(awk '/^cpu / { print $5 + $6, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat)
+    awk -v a="$first" -v b="$second" -v cpus="$(grep -c '^cpu[0-9]' /proc/stat)" 'BEGIN {
+        split(a, x, " "); split(b, y, " ")
+        total = y[2] - x[2]
+        printf "%d\n", (total > 0) ? cpus * (y[1] - x[1]) / total + 0.5 : cpus }'
+}
+
+# Every test has a deadline on the wall clock. Where other processes keep the cores busy, a test
+# per core would leave each test half a core or less and push the heavier ones (a main window
+# costs many seconds under the sanitizers) past their deadline: CTest runs as many tests at a
+# time as there are idle cores, and at least two, which keep most of a core each beside a
+# process per core.
+idle=$(idle_cores)
+test_jobs=$idle
+[ "$test_jobs" -le "$(build_jobs)" ] || test_jobs=$(build_jobs)
+[ "$test_jobs" -ge 2 ] || test_jobs=2
+echo "CTest runs $test_jobs tests at a time: $idle of $(build_jobs) cores are idle."
 status=0
-(cd build-test && ctest --output-on-failure -j "$(build_jobs)") || status=$?
+(cd build-test && ctest --output-on-failure -j "$test_jobs") || status=$?
 ./scripts/fuzz.sh 10 || status=1
 exit $status

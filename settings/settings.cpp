@@ -606,6 +606,8 @@ void Settings::slotSetMode(QString m)
     if (!hosted && m_form.adjacentkeymode->isChecked())
         m_form.multiplekeymode->setChecked(true);
     m_form.oscinputframe->setEnabled(hosted);
+    // The thru frame lies exactly over the input rows: one of the two shows per mode.
+    m_form.midiinputframe->setVisible(hosted);
     m_form.midithruframe->setVisible(!hosted);
 }
 

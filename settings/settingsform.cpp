@@ -220,7 +220,8 @@ void SettingsForm::setupKeysPage(QWidget *page)
     label(navFrame, "label_22", QRect(6, 62, 60, 18), QStringLiteral("off thresh"));
     nav.yaccel = spin(navFrame, "nav_settings_yaccel", QRect(231, 52, 30, 18), 0, 127);
 
-    resetToDefaults = toolButton(page, "resetToDefaults", QRect(8, 380, 281, 20));
+    // Inside the 480 pixels the window is high on this page, its border showing below.
+    resetToDefaults = toolButton(page, "resetToDefaults", QRect(8, 378, 281, 18));
     resetToDefaults->setText(QStringLiteral("RESET TO DEFAULTS"));
 }
 

@@ -31,15 +31,6 @@ BenchWindow::~BenchWindow() = default;
 
 bool BenchWindow::build(QString *error)
 {
-    const bool imagesCarried = QFile::exists(QLatin1String(AppResources::bootloaderImage))
-                               && !QDir(QStringLiteral(":/firmware"))
-                                       .entryList({QStringLiteral("Trevalon_Firmware_v*.syx")})
-                                       .isEmpty();
-    if (!imagesCarried) {
-        *error = QStringLiteral("no firmware images in this build (configure with TREVALON_BUILD_TESTS=ON "
-                                "or TREVALON_FIRMWARE_DIR)");
-        return false;
-    }
     {
         // The window's start asks for a newer version: here it finds a closed local port at once.
         QSettings store(QString::fromLatin1(AppConstants::organisationName), QString::fromLatin1(AppConstants::applicationName));

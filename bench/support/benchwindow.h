@@ -10,8 +10,7 @@ class MainWindow;
 
 // The Advanced Editor's main window for benchmarks: built with everything it creates at start,
 // in a home folder of its own (settings store, data folder, preset files), and switched to
-// hosted mode. The benchmark program carries firmware images (the build's real ones, or the
-// tests' stand-ins), without which the window's constructor would stop on its "not found" boxes.
+// hosted mode.
 class BenchWindow
 {
 public:
@@ -19,7 +18,7 @@ public:
     ~BenchWindow();
 
     // Builds the window and switches it to hosted mode; false, with the reason in `error`, when
-    // the program carries no firmware images or hosted mode could not start.
+    // hosted mode could not start.
     bool build(QString *error);
     MainWindow *window() const { return m_window.get(); }
 

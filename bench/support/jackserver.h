@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -35,9 +36,13 @@ public:
     JackServer &operator=(const JackServer &) = delete;
     ~JackServer() { stop(); }
 
+    // How long start() waits for the server to answer, and one jack_lsp for its answer.
+    static constexpr std::chrono::seconds startDeadline{10};
+    static constexpr int jackLspSeconds = 5;
+
     // Starts the server and points this process's MIDI clients at it; false, with the reason in
-    // `error`, when it does not answer. The server's output goes to `logPath`, or nowhere when it
-    // is empty.
+    // `error`, when it does not answer within `startDeadline` (the server is then stopped). The
+    // server's output goes to `logPath`, or nowhere when it is empty.
     bool start(const char *programPath, std::string *error, const std::string &logPath = {})
     {
         char resolved[PATH_MAX];
@@ -70,23 +75,42 @@ public:
             m_pid = 0;
             return false;
         }
-        for (int i = 0; i < 100; ++i) {
+        const std::string server =
+            "the JACK server '" + m_name + "' (jackd, pid " + std::to_string(m_pid) + ")";
+        // jack_lsp itself can hang: a JACK client killed while it opened leaves libjack's metadata
+        // lock held, and every later client then waits for it while it opens.
+        const std::string answers =
+            "timeout -k 1 " + std::to_string(jackLspSeconds) + " jack_lsp >/dev/null 2>&1";
+        const auto deadline = std::chrono::steady_clock::now() + startDeadline;
+        bool hung = false;
+        while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = 0;
-                *error = "jackd did not start (Debian package jackd2)";
+                *error = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                             ? std::string("jackd could not be run (Debian package jackd2)")
+                             : server + " ended at start" + logNote();
                 return false;
             }
-            if (std::system("jack_lsp >/dev/null 2>&1") == 0)
+            const int answer = std::system(answers.c_str());
+            if (answer == 0)
                 return true;
+            hung = WIFEXITED(answer) && WEXITSTATUS(answer) == 124;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        *error = "the JACK server did not answer";
+        *error =
+            server + " did not answer jack_lsp within " + std::to_string(startDeadline.count())
+            + " s"
+            + (hung
+                   ? " (jack_lsp itself hung: libjack's lock may be held by a JACK client that was killed)"
+                   : "")
+            + "; stopped it" + logNote();
+        stop();
         return false;
     }
 
-    // Stops the server: SIGTERM, at most 5 s for it to end, then SIGKILL. A killed server keeps
-    // one of the machine's few server slots: the reclaim script gives it back.
+    // Stops the server: SIGTERM, at most 5 s for it to end, then SIGKILL and at most 5 s more. A
+    // killed server keeps one of the machine's few server slots: the reclaim script gives it back.
     void stop()
     {
         if (m_pid <= 0)
@@ -94,13 +118,14 @@ public:
         const pid_t pid = m_pid;
         m_pid = 0;
         kill(pid, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid, nullptr, WNOHANG) != 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (reaped(pid))
+            return;
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        std::fprintf(
+            stderr,
+            "The JACK server '%s' (jackd, pid %d) did not end within 5 s of SIGTERM: killed it%s\n",
+            m_name.c_str(), int(pid),
+            reaped(pid) ? "" : ", and it did not end within 5 s of that either");
         reclaimSlot();
     }
 
@@ -118,6 +143,19 @@ public:
     }
 
 private:
+    // Whether the child `pid` ended (and was reaped) within 5 s.
+    static bool reaped(pid_t pid)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) != 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::string logNote() const { return m_log.empty() ? std::string() : "; its output: " + m_log; }
+
     void reclaimSlot()
     {
         const char *const script = TREVALON_JACK_RECLAIM;

@@ -7,6 +7,7 @@
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/navkey.h"
+#include "foundation/clock.h"
 #include "library/presetinterface.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
@@ -24,6 +25,8 @@
 #include <QSettings>
 #include <QToolButton>
 #include <QtTest>
+
+#include <optional>
 
 namespace AppTest {
 
@@ -111,7 +114,10 @@ int controllerSettled(MidiDeviceManager *device, const SimController &sim, int t
     return at + int(marker.size());
 }
 
-SharedWindow::SharedWindow() = default;
+SharedWindow::SharedWindow(Clock *clock)
+    : m_clock(clock)
+{
+}
 
 SharedWindow::~SharedWindow()
 {
@@ -123,10 +129,13 @@ MainWindow *SharedWindow::get()
     if (!m_window) {
         m_home = std::make_unique<FreshHome>();
         ModalCloser closer;
-        QStringList connectWarnings;
-        m_window = buildWindow(&connectWarnings);
-        if (!connectWarnings.isEmpty())
-            qWarning() << "failed connections:" << connectWarnings;
+        std::optional<Clock::Scope> scope;
+        if (m_clock)
+            scope.emplace(m_clock);
+        m_window = buildWindow(&m_connectWarnings, &m_lines);
+        m_dialogs = closer.texts();
+        if (!m_connectWarnings.isEmpty())
+            qWarning() << "failed connections:" << m_connectWarnings;
     }
     m_home->activate();
     return m_window.get();

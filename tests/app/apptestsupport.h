@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class Clock;
 class MainWindow;
 class MidiDeviceManager;
 class MidiInPort;
@@ -53,20 +54,35 @@ QAction *menuItem(MainWindow *window, const QString &menuTitle, const QString &t
 // One window kept across the tests of a program that need no window of their own, built in a
 // home of its own the first time it is asked for (dialogs closed as they come; failed
 // connections logged). Tests in between make homes of their own and leave the environment
-// pointing at them: every get() points it back at the shared window's home.
+// pointing at them: every get() points it back at the shared window's home. A window costs
+// seconds under the sanitizers, so a program builds one of its own only where the test is
+// about what a start does with stored state, or leaves the window unusable.
 class SharedWindow
 {
 public:
-    SharedWindow();
+    // The window reads `clock` (when given) for its whole life; the clock must outlive it.
+    explicit SharedWindow(Clock *clock = nullptr);
     ~SharedWindow();
 
     MainWindow *get();
     // The window goes, then its home; for cleanupTestCase.
     void reset();
 
+    // What its construction left: every line logged, the lines that report a failed connection,
+    // and the texts of the dialogs closed meanwhile.
+    QStringList constructionLines() const { return m_lines; }
+    QStringList connectWarnings() const { return m_connectWarnings; }
+    QStringList constructionDialogs() const { return m_dialogs; }
+    // Its home, once built.
+    const FreshHome *home() const { return m_home.get(); }
+
 private:
+    Clock *m_clock;
     std::unique_ptr<FreshHome> m_home;
     std::unique_ptr<MainWindow> m_window;
+    QStringList m_lines;
+    QStringList m_connectWarnings;
+    QStringList m_dialogs;
 };
 
 // Sends the controller a message of no meaning behind everything `device` has queued and waits

@@ -33,6 +33,8 @@ class tst_MainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void interfaceForNamedConnections();
     void firstStart();
     void splashDuringConstruction();
@@ -42,7 +44,47 @@ private slots:
     void defaultFolderRule_data();
     void defaultFolderRule();
     void vocabularyLists();
+
+private:
+    // The first start in an empty home, watched while it is built; the tests that read what a
+    // first start leaves share it.
+    AppTest::SharedWindow m_firstStart;
+    // The loading splash as the constructor showed it while it built the keys.
+    struct Splash
+    {
+        QString title;
+        QString status;
+        int progress = -1;
+        QRect geometry;
+        bool frameless = false;
+        bool windowStartingUp = false;
+    } m_splash;
 };
+
+void tst_MainWindow::initTestCase()
+{
+    // The constructor lets pending events run before it builds each key: look then.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *building = qobject_cast<MainWindow *>(top))
+                m_splash.windowStartingUp = building->startingUp;
+            if (top->windowTitle() != QLatin1String("Loading Trevalon") || !top->isVisible())
+                continue;
+            m_splash.title = top->windowTitle();
+            m_splash.frameless = top->windowFlags().testFlag(Qt::FramelessWindowHint);
+            m_splash.geometry = top->geometry();
+            m_splash.status = top->findChild<QLabel *>(QStringLiteral("Text"))->text();
+            m_splash.progress =
+                top->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value();
+        }
+    });
+    QVERIFY(m_firstStart.get());
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    m_firstStart.reset();
+}
 
 void tst_MainWindow::interfaceForNamedConnections()
 {
@@ -139,13 +181,10 @@ void tst_MainWindow::interfaceForNamedConnections()
 
 void tst_MainWindow::firstStart()
 {
-    FreshHome home;
-    ModalCloser closer;
-    QStringList connectWarnings;
-    QStringList lines;
-    auto window = AppTest::buildWindow(&connectWarnings, &lines);
-    QCOMPARE(connectWarnings, QStringList());
-    QCOMPARE(closer.texts(), QStringList());
+    MainWindow *window = m_firstStart.get();
+    const QStringList lines = m_firstStart.constructionLines();
+    QCOMPARE(m_firstStart.connectWarnings(), QStringList());
+    QCOMPARE(m_firstStart.constructionDialogs(), QStringList());
 
     // The phases of construction and wiring, in order, each opened by its banner (the preset
     // library and the nav pad editor announce their own).
@@ -170,7 +209,7 @@ void tst_MainWindow::firstStart()
 
     const auto store = AppTest::store();
     QCOMPARE(store->value("previousMode").toString(), QStringLiteral("standalone"));
-    QCOMPARE(store->value("default_dir").toString(), home.desktop());
+    QCOMPARE(store->value("default_dir").toString(), m_firstStart.home()->desktop());
     QVERIFY(!store->contains("LAST_TV_REV_CONNECTED"));
     QCOMPARE(window->lastConnectedRevision, 3u);
     QCOMPARE(window->editorMode, QStringLiteral("standalone"));
@@ -231,35 +270,12 @@ void tst_MainWindow::firstStart()
 
 void tst_MainWindow::splashDuringConstruction()
 {
-    FreshHome home;
-    ModalCloser closer;
-    // The constructor lets pending events run before it builds each key: look then.
-    QString title;
-    QString status;
-    int progress = -1;
-    QRect geometry;
-    bool frameless = false;
-    bool startingUp = false;
-    QTimer::singleShot(0, this, [&] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *building = qobject_cast<MainWindow *>(top))
-                startingUp = building->startingUp;
-            if (top->windowTitle() != QLatin1String("Loading Trevalon") || !top->isVisible())
-                continue;
-            title = top->windowTitle();
-            frameless = top->windowFlags().testFlag(Qt::FramelessWindowHint);
-            geometry = top->geometry();
-            status = top->findChild<QLabel *>(QStringLiteral("Text"))->text();
-            progress = top->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value();
-        }
-    });
-    auto window = AppTest::buildWindow();
-    QCOMPARE(title, QStringLiteral("Loading Trevalon"));
-    QVERIFY(frameless);
-    QCOMPARE(geometry, QRect(1920 / 2 - 238 / 2, 1080 / 2 - 78 / 2, 238, 78));
-    QCOMPARE(status, QStringLiteral("Loading Keys..."));
-    QCOMPARE(progress, 0);
-    QVERIFY(startingUp);
+    QCOMPARE(m_splash.title, QStringLiteral("Loading Trevalon"));
+    QVERIFY(m_splash.frameless);
+    QCOMPARE(m_splash.geometry, QRect(1920 / 2 - 238 / 2, 1080 / 2 - 78 / 2, 238, 78));
+    QCOMPARE(m_splash.status, QStringLiteral("Loading Keys..."));
+    QCOMPARE(m_splash.progress, 0);
+    QVERIFY(m_splash.windowStartingUp);
     // Gone once the window stands.
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY(top->windowTitle() != QLatin1String("Loading Trevalon") || !top->isVisible());
@@ -347,9 +363,7 @@ void tst_MainWindow::defaultFolderRule()
 
 void tst_MainWindow::vocabularyLists()
 {
-    FreshHome home;
-    ModalCloser closer;
-    auto window = AppTest::buildWindow();
+    MainWindow *window = m_firstStart.get();
     const QStringList keyCommon{"None", "Pressure Live", "X Live", "Y Live", "Pressure Latch", "X Latch", "Y Latch",
                                 "X Increment", "Y Increment", "Foot On", "Foot Off", "Random", "Random Single"};
     const QStringList keysPressed{"Key 1 Pressed", "Key 2 Pressed", "Key 3 Pressed", "Key 4 Pressed",

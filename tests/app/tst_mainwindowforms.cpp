@@ -5,6 +5,7 @@
 #include "app/panelforms.h"
 #include "editors/key.h"
 #include "editors/navkey.h"
+#include "editors/popupcombobox.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/modalcloser.h"
 
@@ -120,7 +121,7 @@ void tst_MainWindowForms::mainForm_data()
     row("deletepreset", "QToolButton", "frame_innerpresets", {176, 45, 48, 20}, "DELETE");
     row("presetmenu", "QComboBox", "frame_innerpresets", {15, 13, 209, 26});
     row("update", "QToolButton", "frame_presets", {16, 72, 209, 33}, "Send To Trevalon");
-    row("label", "QLabel", "centralWidget", {10, 30, 10, 100}, "P R E S E T S");
+    row("label", "QLabel", "centralWidget", {10, 26, 10, 110}, "P R E S E T S");
     row("frame_displayname", "QFrame", "centralWidget", {579, 150, 101, 64});
     // The form's "NAME" gives way to the display name of the preset recalled at start.
     row("displayName", "QLineEdit", "frame_displayname", {9, 25, 83, 29}, "PRGM");
@@ -135,7 +136,7 @@ void tst_MainWindowForms::mainForm_data()
     row("label_2", "QLabel", "centralWidget", {10, 138, 670, 10});
     row("label_3", "QLabel", "centralWidget", {320, 210, 16, 16});
     row("frame", "QFrame", "centralWidget", {680, 30, 191, 300});
-    row("cvlabelA", "QLabel", "frame", {10, 0, 165, 20}, "MIDI to CV Out 1");
+    row("cvlabelA", "QLabel", "frame", {10, 0, 165, 22}, "MIDI to CV Out 1");
     row("cv1label_notes", "QLabel", "frame", {10, 25, 80, 20}, "Note Mode");
     row("cv1_notes", "QComboBox", "frame", {90, 25, 84, 20});
     row("cv1label_control", "QLabel", "frame", {10, 50, 80, 20}, "Control Msg");
@@ -144,7 +145,7 @@ void tst_MainWindowForms::mainForm_data()
     row("cv1_ch", "QComboBox", "frame", {90, 75, 84, 20});
     row("cv1label_sources", "QLabel", "frame", {10, 100, 90, 20}, "Sources");
     row("cv1_sources", "QComboBox", "frame", {90, 100, 84, 20});
-    row("cvlabelB", "QLabel", "frame", {10, 138, 165, 20}, "MIDI to CV Out 2");
+    row("cvlabelB", "QLabel", "frame", {10, 138, 165, 22}, "MIDI to CV Out 2");
     row("cv2label_notes", "QLabel", "frame", {10, 163, 81, 20}, "Note Mode");
     row("cv2_notes", "QComboBox", "frame", {90, 163, 84, 20});
     row("cv2label_control", "QLabel", "frame", {10, 188, 71, 20}, "Control Msg");
@@ -235,7 +236,7 @@ void tst_MainWindowForms::panels_data()
         "Incorrect Path! You must choose the Trevalon 1.21 folder named 'Presets'.");
     row("importNotFoundPanel/ok", "QPushButton", {90, 80, 40, 20}, "OK");
     row("modlineWarningPanel/warningSubFrame", "QFrame", {8, 8, 242, 142});
-    row("modlineWarningPanel/label", "QLabel", {8, 2, 226, 98},
+    row("modlineWarningPanel/label", "QLabel", {8, 2, 226, 106},
         "Modline Limit Exceeded!\n\nLimit 50 modlines per preset \nin Standalone mode");
     row("modlineWarningPanel/ok", "QPushButton", {100, 110, 40, 20}, "OK");
 }
@@ -271,9 +272,10 @@ void tst_MainWindowForms::displayNameTakesFourCharacters()
 
 void tst_MainWindowForms::displayModeDropDownsAreWidened()
 {
+    // The lists are built on first use and take the width then.
     for (Key *key : m_window->keys)
-        QCOMPARE(key->displayModeComboBox()->view()->minimumWidth(), 75);
-    QCOMPARE(m_window->navKey->displayModeComboBox()->view()->minimumWidth(), 75);
+        QCOMPARE(PopupComboBox::listOf(key->displayModeComboBox())->minimumWidth(), 75);
+    QCOMPARE(PopupComboBox::listOf(m_window->navKey->displayModeComboBox())->minimumWidth(), 75);
 }
 
 void tst_MainWindowForms::splashForm()

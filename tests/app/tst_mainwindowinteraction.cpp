@@ -24,8 +24,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-using AppTest::FreshHome;
-
 class tst_MainWindowInteraction : public QObject
 {
     Q_OBJECT
@@ -34,16 +32,17 @@ private slots:
     void focusLeavesEditFields_data();
     void focusLeavesEditFields();
     void messageDialog();
-    void closeStoresStandalone();
     void modeButtonWithoutSharePort();
     void downloadLoopMidiAddress_data();
     void downloadLoopMidiAddress();
     void keyLockoutThroughSensorStream();
     void inWindowPanels();
+    // Last: it closes the window the others share.
+    void closeStoresStandalone();
     void cleanupTestCase();
 
 private:
-    // One window for the rows of a table.
+    // One window for every test: none is about what a start does.
     AppTest::SharedWindow m_shared;
 };
 
@@ -93,11 +92,10 @@ void tst_MainWindowInteraction::focusLeavesEditFields()
 
 void tst_MainWindowInteraction::messageDialog()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto window = AppTest::buildWindow();
+    MainWindow *window = m_shared.get();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QRect geometry;
     QRect labelGeometry;
@@ -163,21 +161,6 @@ void tst_MainWindowInteraction::messageDialog()
     QCOMPARE(buttonBorder, blue);
     QCOMPARE(buttonInside, panel);
     QCOMPARE(buttonPressed, blue);
-    QCOMPARE(closer.closed(), 0);
-}
-
-void tst_MainWindowInteraction::closeStoresStandalone()
-{
-    FreshHome home;
-    ModalCloser closer;
-    auto window = AppTest::buildWindow();
-    window->show();
-    AppTest::store()->setValue("previousMode", "hosted");
-    LogCapture log;
-    QVERIFY(window->close());
-    QVERIFY(log.contains(QStringLiteral("closing...")));
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
-    QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QCOMPARE(closer.closed(), 0);
 }
 
@@ -266,9 +249,8 @@ void tst_MainWindowInteraction::downloadLoopMidiAddress()
 
 void tst_MainWindowInteraction::keyLockoutThroughSensorStream()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto window = AppTest::buildWindow();
+    MainWindow *window = m_shared.get();
     for (Key *key : window->keys)
         key->cooker()->slotSetKeySafetyMode(0);
     // Each cooker's list as "3,7".
@@ -310,11 +292,10 @@ void tst_MainWindowInteraction::keyLockoutThroughSensorStream()
 
 void tst_MainWindowInteraction::inWindowPanels()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto window = AppTest::buildWindow();
+    MainWindow *window = m_shared.get();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QTest::mouseClick(window->ui->saveas, Qt::LeftButton);
     QVERIFY(window->dialogOverlay->isVisible());
@@ -352,6 +333,20 @@ void tst_MainWindowInteraction::inWindowPanels()
     window->modlineWarningPanel->show();
     QTest::mouseClick(window->modlineWarningUi->ok, Qt::LeftButton);
     QVERIFY(!window->modlineWarningPanel->isVisible());
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindowInteraction::closeStoresStandalone()
+{
+    ModalCloser closer;
+    MainWindow *window = m_shared.get();
+    window->show();
+    AppTest::store()->setValue("previousMode", "hosted");
+    LogCapture log;
+    QVERIFY(window->close());
+    QVERIFY(log.contains(QStringLiteral("closing...")));
+    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QCOMPARE(closer.closed(), 0);
 }
 

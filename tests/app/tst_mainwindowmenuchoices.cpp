@@ -1,5 +1,6 @@
 // The Advanced Editor's choices kept in the settings store and read at start: the tool-tip item
-// and the hardware revision, each from what the store holds before the window is built.
+// and the hardware revision, each from what the store holds before the window is built. The two
+// choices are independent, so each start checks one value of each.
 #include "app/Mainwindow.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/modalcloser.h"
@@ -19,33 +20,53 @@ class tst_MainWindowMenuChoices : public QObject
     Q_OBJECT
 
 private slots:
-    void toolTipChoice_data();
-    void toolTipChoice();
-    void hardwareRevisionChoice_data();
-    void hardwareRevisionChoice();
+    void choicesAtStart_data();
+    void choicesAtStart();
+
+private:
+    void checkToolTipChoice(MainWindow *w, const QVariant &stored, bool shown);
+    void checkHardwareRevisionChoice(MainWindow *w, const QString &checked);
 };
 
-void tst_MainWindowMenuChoices::toolTipChoice_data()
+void tst_MainWindowMenuChoices::choicesAtStart_data()
 {
-    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("storedToolTips");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("absent") << QVariant() << true;
-    QTest::newRow("0") << QVariant(0) << false;
+    QTest::addColumn<QString>("storedRevision");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("tool tips absent, revision Trevalon 3") << QVariant() << true << "Trevalon 3"
+                                                           << "Trevalon 3";
+    QTest::newRow("tool tips 0, revision of unknown text") << QVariant(0) << false << "Trevalon 9"
+                                                           << "";
     // Read as a boolean, as the settings store reads text.
-    QTest::newRow("abc") << QVariant("abc") << true;
+    QTest::newRow("tool tips abc, revision in other letter case")
+        << QVariant("abc") << true << "auto detect"
+        << "";
 }
 
-void tst_MainWindowMenuChoices::toolTipChoice()
+void tst_MainWindowMenuChoices::choicesAtStart()
 {
-    QFETCH(QVariant, stored);
+    QFETCH(QVariant, storedToolTips);
     QFETCH(bool, shown);
+    QFETCH(QString, storedRevision);
+    QFETCH(QString, checked);
     FreshHome home;
-    if (stored.isValid())
-        AppTest::store()->setValue("toolTipsEnabled", stored);
+    if (storedToolTips.isValid())
+        AppTest::store()->setValue("toolTipsEnabled", storedToolTips);
+    AppTest::store()->setValue("HW_PORT_DISPLAY", storedRevision);
     ModalCloser closer;
     auto w = AppTest::buildWindow();
+    checkToolTipChoice(w.get(), storedToolTips, shown);
+    if (QTest::currentTestFailed())
+        return;
+    checkHardwareRevisionChoice(w.get(), checked);
+}
+
+void tst_MainWindowMenuChoices::checkToolTipChoice(MainWindow *w, const QVariant &stored,
+                                                   bool shown)
+{
     // The stored value, the item's text and the filter's flag.
-    auto state = [&w] {
+    auto state = [w] {
         return QStringList{AppTest::store()->value("toolTipsEnabled").toString(), w->toolTipsAction->text(),
                            w->scrollFilter.showToolTips ? QStringLiteral("shown") : QStringLiteral("hidden")};
     };
@@ -54,30 +75,15 @@ void tst_MainWindowMenuChoices::toolTipChoice()
                            on ? QStringLiteral("shown") : QStringLiteral("hidden")};
     };
     QCOMPARE(state(), expected(stored.isValid() ? stored.toString() : QStringLiteral("1"), shown));
-    QCOMPARE(menu(w.get(), "Help")->actions().last(), w->toolTipsAction);
+    QCOMPARE(menu(w, "Help")->actions().last(), w->toolTipsAction);
     w->toolTipsAction->trigger();
     QCOMPARE(state(), expected(shown ? QStringLiteral("0") : QStringLiteral("1"), !shown));
     w->toolTipsAction->trigger();
     QCOMPARE(state(), expected(shown ? QStringLiteral("1") : QStringLiteral("0"), shown));
 }
 
-void tst_MainWindowMenuChoices::hardwareRevisionChoice_data()
+void tst_MainWindowMenuChoices::checkHardwareRevisionChoice(MainWindow *w, const QString &checked)
 {
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("checked");
-    QTest::newRow("Trevalon 3") << "Trevalon 3" << "Trevalon 3";
-    QTest::newRow("unknown text") << "Trevalon 9" << "";
-    QTest::newRow("other letter case") << "auto detect" << "";
-}
-
-void tst_MainWindowMenuChoices::hardwareRevisionChoice()
-{
-    QFETCH(QString, stored);
-    QFETCH(QString, checked);
-    FreshHome home;
-    AppTest::store()->setValue("HW_PORT_DISPLAY", stored);
-    ModalCloser closer;
-    auto w = AppTest::buildWindow();
     QStringList texts;
     QString checkedText;
     for (QAction *action : w->hardwareRevisionGroup->actions()) {
@@ -89,9 +95,9 @@ void tst_MainWindowMenuChoices::hardwareRevisionChoice()
     QCOMPARE(checkedText, checked);
     // A choice is stored, also the one already checked.
     for (const char *choice : {"Auto Detect", "Trevalon 1/2", "Trevalon 1/2"}) {
-        menuItem(w.get(), "Hardware", choice)->trigger();
+        menuItem(w, "Hardware", choice)->trigger();
         QCOMPARE(AppTest::store()->value("HW_PORT_DISPLAY").toString(), QString::fromLatin1(choice));
-        QVERIFY(menuItem(w.get(), "Hardware", choice)->isChecked());
+        QVERIFY(menuItem(w, "Hardware", choice)->isChecked());
     }
 }
 

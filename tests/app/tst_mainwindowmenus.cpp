@@ -43,8 +43,8 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // One window for the tests that need no window of their own: the items at start are read
-    // from it first, then the paste items, the program channel and the two addresses use it.
+    // One window for the tests that need no window of their own: a first start, whose menus
+    // and items are read from it first; then the other tests use it.
     AppTest::SharedWindow m_shared;
 };
 
@@ -55,15 +55,13 @@ void tst_MainWindowMenus::cleanupTestCase()
 
 void tst_MainWindowMenus::menusAtStart()
 {
-    FreshHome home;
-    ModalCloser closer;
-    QStringList lines;
-    auto w = AppTest::buildWindow(nullptr, &lines);
+    MainWindow *w = m_shared.get();
+    const QStringList lines = m_shared.constructionLines();
     QCOMPARE(lines.filter(QStringLiteral("slotInitMenuBar called")).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("Could not find menubar stylesheet")).size(), 0);
 
     // A child of the window across its top, styled from the resource.
-    QCOMPARE(w->mainMenuBar->parentWidget(), w.get());
+    QCOMPARE(w->mainMenuBar->parentWidget(), w);
     QVERIFY(w->menuBar() != w->mainMenuBar);
     QCOMPARE(w->mainMenuBar->geometry(), QRect(0, 0, 880, 25));
     QVERIFY(!w->mainMenuBar->isHidden());
@@ -81,7 +79,7 @@ void tst_MainWindowMenus::menusAtStart()
     QCOMPARE(names, QStringList({"FileMenu", "EditMenu", "HardwareMenu", "HelpMenu"}));
 
     QStringList help;
-    for (QAction *action : menu(w.get(), "Help")->actions())
+    for (QAction *action : menu(w, "Help")->actions())
         help << (action->isSeparator() ? QStringLiteral("---") : action->text());
     QCOMPARE(help, QStringList({"About Trevalon Advanced Editor", "Troubleshoot Connection", "Documentation...", "---",
                                 "Hide Tool Tips"}));
@@ -92,12 +90,12 @@ void tst_MainWindowMenus::menusAtStart()
     QVERIFY(!store->contains("HW_PORT_DISPLAY"));
     QVERIFY(!store->contains("IGNORE_FW_CHECKS"));
     QVERIFY(w->scrollFilter.showToolTips);
-    QCOMPARE(menuItem(w.get(), "Hardware", "Auto Detect")->isChecked(), true);
-    QCOMPARE(menuItem(w.get(), "Hardware", "Trevalon 3")->isChecked(), false);
-    QCOMPARE(menuItem(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked(), false);
+    QCOMPARE(menuItem(w, "Hardware", "Auto Detect")->isChecked(), true);
+    QCOMPARE(menuItem(w, "Hardware", "Trevalon 3")->isChecked(), false);
+    QCOMPARE(menuItem(w, "Hardware", "Ignore Firmware Version Checks")->isChecked(), false);
     // The mode switch at start named the old-preset import for standalone mode.
     QCOMPARE(w->importOldPresetsAction->text(), QStringLiteral("Import Standalone Presets from V1.21"));
-    QCOMPARE(closer.closed(), 0);
+    QCOMPARE(m_shared.constructionDialogs(), QStringList());
 }
 
 void tst_MainWindowMenus::itemsAtStart_data()
@@ -181,11 +179,11 @@ void tst_MainWindowMenus::pasteItemsFollowTheClipboards()
 
 void tst_MainWindowMenus::firmwareCheckOverride()
 {
-    FreshHome home;
+    QVariant stored;
     {
         ModalCloser closer;
-        auto w = AppTest::buildWindow();
-        QAction *ignore = menuItem(w.get(), "Hardware", "Ignore Firmware Version Checks");
+        MainWindow *w = m_shared.get();
+        QAction *ignore = menuItem(w, "Hardware", "Ignore Firmware Version Checks");
         ignore->trigger();
         QCOMPARE(closer.texts(),
                  QStringList({"WARNING: This feature is experimental and\nmay produce unexpected results!"}));
@@ -195,8 +193,11 @@ void tst_MainWindowMenus::firmwareCheckOverride()
         QCOMPARE(AppTest::store()->value("IGNORE_FW_CHECKS"), QVariant(false));
         ignore->trigger();
         QCOMPARE(closer.closed(), 2);
+        stored = AppTest::store()->value("IGNORE_FW_CHECKS");
     }
-    // The next start shows the stored choice and no dialog.
+    // The next start, with the choice stored as the item left it, shows it and no dialog.
+    FreshHome home;
+    AppTest::store()->setValue("IGNORE_FW_CHECKS", stored);
     ModalCloser closer;
     auto w = AppTest::buildWindow();
     QVERIFY(menuItem(w.get(), "Hardware", "Ignore Firmware Version Checks")->isChecked());
@@ -205,14 +206,15 @@ void tst_MainWindowMenus::firmwareCheckOverride()
 
 void tst_MainWindowMenus::calibrationItems()
 {
-    FreshHome home;
     ModalCloser closer;
-    auto w = AppTest::buildWindow();
+    MainWindow *w = m_shared.get();
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    // What the window hands the device: every packet decoded.
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // What the window hands the device: every packet decoded, while this test runs.
     QList<ZelMessage::Decoded> packets;
-    connect(w->packetEncoder, &ZEL_Encode::signalSendSysEx, this, [&packets](uchar *sysEx, int len) {
+    QObject listening;
+    connect(w->packetEncoder, &ZEL_Encode::signalSendSysEx, &listening,
+            [&packets](uchar *sysEx, int len) {
         packets << ZelMessage::decode(QByteArray(reinterpret_cast<const char *>(sysEx), len + 1));
     });
     auto blocks = [&packets] {
@@ -224,7 +226,7 @@ void tst_MainWindowMenus::calibrationItems()
         return all;
     };
 
-    menuItem(w.get(), "Hardware", "Calibrate Expression Pedal")->trigger();
+    menuItem(w, "Hardware", "Calibrate Expression Pedal")->trigger();
     QVERIFY(w->pedalCalOverlay->isVisible());
     QCOMPARE(w->pedalCalOverlay->geometry(), QRect(0, 0, 880, 299));
     QVERIFY(w->pedalCalDialog->isVisible());
@@ -234,7 +236,7 @@ void tst_MainWindowMenus::calibrationItems()
     QVERIFY(!w->pedalCalOverlay->isVisible());
     QCOMPARE(blocks(), QStringList({"0009:00030100", "0009:00040000", "0009:00090100", "0009:00080100"}));
 
-    menuItem(w.get(), "Hardware", "Calibrate CV Outs")->trigger();
+    menuItem(w, "Hardware", "Calibrate CV Outs")->trigger();
     QVERIFY(w->cvCalOverlay->isVisible());
     QVERIFY(w->cvCalDialog->isVisible());
     QCOMPARE(blocks(), QStringList({"0104:"}));
@@ -242,7 +244,7 @@ void tst_MainWindowMenus::calibrationItems()
     QVERIFY(!w->cvCalOverlay->isVisible());
     QCOMPARE(blocks(), QStringList());
 
-    menuItem(w.get(), "Help", "About Trevalon Advanced Editor")->trigger();
+    menuItem(w, "Help", "About Trevalon Advanced Editor")->trigger();
     QVERIFY(w->dialogOverlay->isVisible());
     QVERIFY(w->aboutPanel->isVisible());
     QCOMPARE(closer.closed(), 0);

@@ -374,13 +374,19 @@ void tst_MainWindowRouting::echoBlock()
 {
     MainWindow *w = m_window.get();
     m_clock.hold();
-    QSignalSpy arrived(w->shareManager, &MidiDeviceManager::signalRxMidi_raw);
+    // Counted through a queued connection made after the window's own: each count comes after
+    // the window has handled that message (a signal spy counts on the MIDI thread, before).
+    int arrived = 0;
+    QObject counting;
+    connect(
+        w->shareManager, &MidiDeviceManager::signalRxMidi_raw, &counting, [&arrived] { ++arrived; },
+        Qt::QueuedConnection);
     LogCapture log;
     const QString warning = QStringLiteral("WARNING: Blocked Trevalon Share message/feedback");
 
     // The echo of a message sent a moment ago (the window's clock has not moved) is blocked.
     w->hosted_slotSendPacket(share, 0xB0, 20, 30, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived, 1, 5000);
     QCOMPARE(log.matching(warning).size(), 1);
     QCOMPARE(w->lastSharePacket, quint32(0));
     // The same message coming in again passes.
@@ -390,7 +396,7 @@ void tst_MainWindowRouting::echoBlock()
     // 2 ms after the send an identical message is no echo.
     w->hosted_slotSendPacket(share, 0xB0, 21, 30, 1);
     m_clock.advance(2);
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived, 2, 5000);
     QCOMPARE(log.matching(warning).size(), 1);
 
     // A byte array restarts the window but keeps the remembered message.

@@ -106,8 +106,10 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // One window for the tests that need no window of their own.
-    AppTest::SharedWindow m_shared;
+    // One window, on a clock the tests step, for the tests that need no window of their own:
+    // those that read what a start recalls from the settings file build theirs.
+    ManualClock m_clock;
+    AppTest::SharedWindow m_shared{&m_clock};
 };
 
 void tst_MainWindowWiring::cleanupTestCase()
@@ -175,11 +177,9 @@ void tst_MainWindowWiring::inputsReachKeyCookersThenNavCooker()
 
 void tst_MainWindowWiring::settingsEditReachesTheCookers()
 {
-    AppTest::FreshHome home;
-    ManualClock clock;
-    Clock::Scope scope(&clock);
+    ManualClock &clock = m_clock;
     ModalCloser closer;
-    auto w = AppTest::buildWindow();
+    MainWindow *w = m_shared.get();
     clock.advance(100);
     Settings *s = w->settings;
     QWidget *window = s->settingsWindow();
@@ -190,7 +190,7 @@ void tst_MainWindowWiring::settingsEditReachesTheCookers()
     QVERIFY(gain && key1On && key0Off && northOn);
 
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
     QTest::mouseClick(w->ui->opensettings, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 5000);
     gain->setFocus();
@@ -246,14 +246,11 @@ void tst_MainWindowWiring::recallAtStartReachesTheCalibrationDialogs()
 
 void tst_MainWindowWiring::pedalSaveGoesThroughTheSettings()
 {
-    AppTest::FreshHome home;
-    ManualClock clock;
-    Clock::Scope scope(&clock);
     ModalCloser closer;
-    auto w = AppTest::buildWindow();
-    // A second passes before the controller connects: the settings sends the start asked for
-    // find no controller, and the composer's settings gate is open by the time the user saves.
-    clock.advance(1000);
+    MainWindow *w = m_shared.get();
+    // A second passes before the controller connects: the settings sends asked for so far find
+    // no controller, and the composer's settings gate is open by the time the user saves.
+    m_clock.advance(1000);
     w->composer->connected = true;
     QSignalSpy blocks(w->composer, &SysExComposer::signalSendSysEx);
     pedalCal *pedal = w->pedalCalDialog;
@@ -267,7 +264,8 @@ void tst_MainWindowWiring::pedalSaveGoesThroughTheSettings()
     // When the settings block goes out, the file does not hold the new values yet.
     int blocksAtSend = -1;
     int tableInFileAtSend = -1;
-    connect(pedal, &pedalCal::signalSendCalibration, this, [&] {
+    QObject listening;
+    connect(pedal, &pedalCal::signalSendCalibration, &listening, [&] {
         blocksAtSend = int(blocks.count());
         tableInFileAtSend = storedGlobal().value(QStringLiteral("pedal_calibration_table")).toInt();
     });

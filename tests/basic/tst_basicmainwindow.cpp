@@ -8,6 +8,7 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/basic/basictestenv.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
 #include "ui_Mainwindow.h"
 
@@ -34,6 +35,8 @@ private slots:
     void init();
     void cleanup();
     void startUpState();
+    void firmwareAtStart_data();
+    void firmwareAtStart();
     void versionLiteral_data();
     void versionLiteral();
     void defaultDir_data();
@@ -56,7 +59,7 @@ private slots:
     void editAndSaveAsAUser();
 
 private:
-    // The two "not found" dialogs of the missing firmware images open at every start.
+    // Closes the dialogs a test meets.
     std::unique_ptr<ModalCloser> m_closer;
     void writePresetFile(const std::function<void(QVariantMap &)> &change);
 };
@@ -64,6 +67,8 @@ private:
 void tst_BasicMainWindow::initTestCase()
 {
     BasicTestEnv::setUp();
+    // Like a release build without images, but for the one test that carries some.
+    Q_CLEANUP_RESOURCE(other_firmware);
 }
 
 void tst_BasicMainWindow::init()
@@ -116,9 +121,40 @@ void tst_BasicMainWindow::startUpState()
     QVERIFY(window.ui->noFocus->hasFocus());
     QCOMPARE(QFile::exists(BasicTestEnv::presetFilePath()), true);
     QCOMPARE(QSettings().value("lastPreset").toInt(), -1);
-    // Without the firmware images the window says so twice and starts all the same.
-    QCOMPARE(m_closer->texts(), QStringList({"Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor.",
-                                             "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."}));
+    QCOMPARE(m_closer->closed(), 0);
+}
+
+void tst_BasicMainWindow::firmwareAtStart_data()
+{
+    QTest::addColumn<bool>("imageFolder");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("noFirmwareLines");
+    QTest::newRow("a build without images") << false << QStringList() << 1;
+    QTest::newRow("a build whose folder lacks the expected images")
+        << true
+        << QStringList(
+               {"Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor.",
+                "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."})
+        << 0;
+}
+
+void tst_BasicMainWindow::firmwareAtStart()
+{
+    QFETCH(bool, imageFolder);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, noFirmwareLines);
+    if (imageFolder)
+        Q_INIT_RESOURCE(other_firmware);
+    int lines = 0;
+    {
+        LogCapture log;
+        MainWindow window;
+        lines = log.matching(QStringLiteral("This build carries no controller firmware")).size();
+        QCOMPARE(window.deviceManager->firmwareCarried(), imageFolder);
+    }
+    Q_CLEANUP_RESOURCE(other_firmware);
+    QCOMPARE(m_closer->texts(), boxes);
+    QCOMPARE(lines, noFirmwareLines);
 }
 
 void tst_BasicMainWindow::versionLiteral_data()
@@ -397,7 +433,7 @@ void tst_BasicMainWindow::unreadableFileIsReported()
     QDir().mkpath(BasicTestEnv::dataFolder());
     QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(), "{\"Preset_000\": {"));
     MainWindow window;
-    QCOMPARE(m_closer->closed(), 3);
+    QCOMPARE(m_closer->closed(), 1);
     QVERIFY(m_closer->texts().last().contains(BasicTestEnv::presetFilePath()));
     QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), QByteArray("{\"Preset_000\": {"));
 }

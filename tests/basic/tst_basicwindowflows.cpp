@@ -124,7 +124,7 @@ void tst_BasicWindowFlows::connectionState()
     QSignalSpy packets(w.composer, &SysExComposer::signalSendSysEx);
     w.slotMIDIPortChange("Some Synth", ZEL_Ports::In, ZEL_Ports::Connect, 3);
     QCOMPARE(w.ui->connectedLabel->text(), QStringLiteral("NOT CONNECTED"));
-    QCOMPARE(m_closer->closed(), 2); // only the two start-up dialogs
+    QCOMPARE(m_closer->closed(), 0);
     w.slotConnected(true);
     QCOMPARE(packets.count(), 5);
     QCOMPARE(w.ui->connectedLabel->text(), QStringLiteral("CONNECTED"));
@@ -207,20 +207,20 @@ void tst_BasicWindowFlows::busyPortReportedOnce()
     w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
     QCOMPARE(w.ui->connectedLabel->text(), QStringLiteral("DETECTED"));
     QCOMPARE(w.deviceManager->expectedFirmwareVersion(), QByteArray::fromHex("020003"));
-    QCOMPARE(m_closer->closed(), 3);
+    QCOMPARE(m_closer->closed(), 1);
     QCOMPARE(m_closer->texts().last(),
              QStringLiteral("ERROR: MIDI input port \"Trevalon Control Surface\"\nis currently being used by another program or process!"));
     for (int i = 0; i < 5; ++i) {
         w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
         w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Changed, 999);
     }
-    QCOMPARE(m_closer->closed(), 3);
+    QCOMPARE(m_closer->closed(), 1);
     w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::Out, ZEL_Ports::Connect, 999);
-    QCOMPARE(m_closer->closed(), 4);
+    QCOMPARE(m_closer->closed(), 2);
     QVERIFY(m_closer->texts().last().startsWith("ERROR: MIDI output port \"Trevalon Control Surface\""));
     w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Disconnect, 999);
     w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
-    QCOMPARE(m_closer->closed(), 5);
+    QCOMPARE(m_closer->closed(), 3);
 }
 
 void tst_BasicWindowFlows::returningControllerCompletesUpdate()

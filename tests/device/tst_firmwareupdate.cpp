@@ -39,6 +39,8 @@ private slots:
     void enterBootloaderByPid();
     void firmwareSendNeedsOutput();
     void firmwareSendNeedsImage();
+    void refusedInABuildWithoutImages_data();
+    void refusedInABuildWithoutImages();
     void globalsBackupAndRestore();
     void resetOnlyStopsRequests();
     void pollTimerConnection();
@@ -475,6 +477,38 @@ void tst_FirmwareUpdate::firmwareSendNeedsImage()
     QCOMPARE(m_progress.last(), 50);
     QVERIFY(log.lines().contains(QStringLiteral("Trevalon2 Bootloader: Firmware file not defined!")));
     QCOMPARE(m_manager->firmwareUpdateState(), 12);
+}
+
+void tst_FirmwareUpdate::refusedInABuildWithoutImages_data()
+{
+    QTest::addColumn<QByteArray>("identityReply");
+    QTest::newRow("outdated firmware") << identity(11, false, version(1, 0, 0), version(1, 0, 4));
+    QTest::newRow("in its bootloader") << identity(11, true, version(1, 0, 0), version(1, 0, 4));
+    QTest::newRow("firmware without a bootloader")
+        << identity(11, false, version(0, 0, 0), version(0, 9, 0));
+}
+
+void tst_FirmwareUpdate::refusedInABuildWithoutImages()
+{
+    // Told before anything is sent: the controller is never left waiting in its bootloader for
+    // an image this build does not have.
+    QFETCH(QByteArray, identityReply);
+    m_manager->setFirmwareCarried(false);
+    m_manager->setPollingStatus(false);
+    reply(identityReply);
+    const bool connected = m_manager->isConnected();
+    m_midi.clearSent();
+    m_manager->slotRequestFirmwareUpdate();
+    tick(3);
+    QCOMPARE(
+        m_console,
+        QStringList({"\nERROR! This build of the editor carries no controller firmware: it cannot "
+                     "update the controller.\n"}));
+    QCOMPARE(m_complete, QList<bool>({false}));
+    QVERIFY(m_progress.isEmpty());
+    QVERIFY(m_midi.sent.isEmpty());
+    QCOMPARE(m_manager->firmwareUpdateState(), 0);
+    QCOMPARE(m_manager->isConnected(), connected);
 }
 
 void tst_FirmwareUpdate::globalsBackupAndRestore()

@@ -106,6 +106,7 @@ private slots:
     void recallDisplayLink();
     void displayManagerSettings();
     void styleSheetSet();
+    void windowPolishedWhenShown();
     void liveStateRoundTrip();
     void initOnceAndToggles();
     void ledListsOnRecall();
@@ -512,6 +513,35 @@ void tst_Key::styleSheetSet()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("cannot read")));
     QCOMPARE(StyleSheetSet::readResource(QStringLiteral(":/resources/missing.qss")), QString());
     QCOMPARE(set.modlineEnable(6), QString());
+}
+
+// The key window is left unpolished at start and polished when first shown; then it looks as a
+// window polished at once does.
+void tst_Key::windowPolishedWhenShown()
+{
+    QWidget parent;
+    Key late(&parent, 3);
+    Key early(&parent, 3);
+    early.keyWindow()->ensurePolished();
+    QCoreApplication::processEvents();
+    const QList<QWidget *> widgets = late.keyWindow()->findChildren<QWidget *>();
+    QVERIFY(widgets.size() > 300);
+    // The port menu's list, built with the row, is a window of its own.
+    for (QWidget *w : widgets) {
+        if (w->window() == late.keyWindow())
+            QVERIFY2(!w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+    }
+
+    for (Key *key : {&late, &early}) {
+        key->keyWindowForm().ledDisplayCheckBox->click();
+        key->keyWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(key->keyWindow()));
+    }
+    for (QWidget *w : widgets)
+        QVERIFY2(w->testAttribute(Qt::WA_WState_Polished), qPrintable(w->objectName()));
+    const QImage lateLook = late.keyWindow()->grab().toImage();
+    QCOMPARE(lateLook, early.keyWindow()->grab().toImage());
+    QVERIFY(lateLook.pixelColor(lateLook.width() / 2, lateLook.height() / 2) != QColor(Qt::white));
 }
 
 void tst_Key::liveStateRoundTrip()

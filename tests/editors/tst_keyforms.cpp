@@ -81,8 +81,8 @@ void tst_KeyForms::keyWindowGeometry_data()
     row("label_10", {106, 64, 95, 16});
     row("label_12", {38, 64, 53, 16});
     row("label_9", {250, 64, 300, 16});
-    row("label_11", {614, 64, 300, 20});
-    row("label_3", {15, 7, 10, 50});
+    row("label_11", {614, 61, 300, 20});
+    row("label_3", {15, 4, 7, 50});
 }
 
 void tst_KeyForms::keyWindowGeometry()

@@ -114,7 +114,7 @@ void tst_NavKey::windowForm()
 {
     EditorHarness h(true, 0);
     const NavKeyWindowForm &f = h.navKey()->windowForm();
-    QCOMPARE(f.showLEDSettings->geometry(), QRect(760, 24, 160, 24));
+    QCOMPARE(f.showLEDSettings->geometry(), QRect(760, 24, 165, 24));
     QCOMPARE(f.navpadmode_programchange->geometry(), QRect(31, 29, 111, 18));
     QCOMPARE(f.navpadmode_modline->text(), QStringLiteral(" modline"));
     QCOMPARE(f.navpadmode_programchange->text(), QStringLiteral(" program change"));

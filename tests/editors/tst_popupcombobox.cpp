@@ -66,6 +66,8 @@ private slots:
     void listBuiltOnFirstUse();
     void disabledBeforeBuilt();
     void listOfAPlainComboBox();
+    void widthsKeptUntilBuilt_data();
+    void widthsKeptUntilBuilt();
 };
 
 void tst_PopupComboBox::listBuiltOnFirstUse_data()
@@ -131,6 +133,53 @@ void tst_PopupComboBox::listOfAPlainComboBox()
     QAbstractItemView *list = PopupComboBox::listOf(form.lazy);
     QVERIFY(list);
     QCOMPARE(list, form.lazy->builtView());
+}
+
+void tst_PopupComboBox::widthsKeptUntilBuilt_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("widths") << QStringList{"widths 60 150"};
+    QTest::newRow("measured") << QStringList{"measured"};
+    QTest::newRow("widths, then measured") << QStringList{"widths 60 150", "measured"};
+    QTest::newRow("measured, then widths") << QStringList{"measured", "widths 60 150"};
+    QTest::newRow("measured, then a maximum") << QStringList{"measured", "maximum 90"};
+    QTest::newRow("the last widths hold")
+        << QStringList{"widths 60 150", "widths 40 70", "maximum 120"};
+}
+
+// Widths given before the list exists reach it when it is built, as they would have reached a
+// list built at once; a measured minimum is worked out in the built list's font.
+void tst_PopupComboBox::widthsKeptUntilBuilt()
+{
+    QFETCH(QStringList, steps);
+    Form form(true);
+    Form::polish();
+    auto measured = [](const QAbstractItemView *list) {
+        return QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("Pressure Latch")) + 7;
+    };
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        QAbstractItemView *eager = form.eager->view();
+        if (words.first() == QLatin1String("widths")) {
+            form.lazy->setPopupWidths(words.at(1).toInt(), words.at(2).toInt());
+            eager->setMinimumWidth(words.at(1).toInt());
+            eager->setMaximumWidth(words.at(2).toInt());
+        } else if (words.first() == QLatin1String("maximum")) {
+            form.lazy->setPopupMaximumWidth(words.at(1).toInt());
+            eager->setMaximumWidth(words.at(1).toInt());
+        } else {
+            form.lazy->setPopupMinimumWidth(measured);
+            eager->setMinimumWidth(measured(eager));
+        }
+    }
+    QVERIFY(!form.lazy->builtView());
+    QAbstractItemView *list = form.lazy->list();
+    QCOMPARE(list->minimumWidth(), form.eager->view()->minimumWidth());
+    QCOMPARE(list->maximumWidth(), form.eager->view()->maximumWidth());
+    // Given once the list exists, they take effect at once.
+    form.lazy->setPopupWidths(33, 44);
+    QCOMPARE(list->minimumWidth(), 33);
+    QCOMPARE(list->maximumWidth(), 44);
 }
 
 QTEST_MAIN(tst_PopupComboBox)

@@ -4,6 +4,7 @@
 #include "engine/cookerwiring.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
+#include "tests/support/manualclock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -112,6 +113,12 @@ void CookerHarness::slotLockoutKeyPressedReleased(int keyNumber, bool pressedRel
 }
 
 namespace CookerTest {
+bool waitForShots(const ManualClock &clock, int count)
+{
+    return QTest::qWaitFor([&] { return clock.pendingSingleShots() >= count; }, 5000)
+           && clock.pendingSingleShots() == count;
+}
+
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());

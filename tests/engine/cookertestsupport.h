@@ -2,8 +2,8 @@
 
 #include "engine/cookerkey.h"
 #include "engine/keysafetylockout.h"
+#include "foundation/clock.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,9 +15,11 @@
 #include <memory>
 
 class DataCooker;
+class ManualClock;
 class NavDataCooker;
 
-// One source value as a cooker emitted it, with the milliseconds since the recorder started.
+// One source value as a cooker emitted it, with the milliseconds since the recorder started, on
+// the clock current when the recorder was made.
 struct SourceValue
 {
     int value = 0;
@@ -56,7 +58,7 @@ public:
 private:
     void record(int value, int modline, const QString &source);
 
-    QElapsedTimer m_clock;
+    ClockElapsedTimer m_clock;
     QList<SourceValue> m_values;
 };
 
@@ -133,6 +135,11 @@ void setSources(Cooker *cooker, const QStringList &names)
     for (int n = 0; n < names.size(); ++n)
         cooker->slotSetSource(names[n], n);
 }
+
+// Waits (with a deadline) until the clock holds `count` single-shots, and says whether it holds
+// exactly that many. The latch and trigger workers schedule theirs from their own threads, a little
+// after they were asked: a test waits for them before it advances the clock.
+bool waitForShots(const ManualClock &clock, int count);
 
 // Threads of this process right now (Linux: entries of /proc/self/task).
 int threadCount();

@@ -5,6 +5,7 @@
 #include "tests/support/manualclock.h"
 #include "engine/pedal.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +63,8 @@ private slots:
     void anyStreamIsSafe();
     void tenCookersLeaveNoThread();
 };
+
+using CookerTest::waitForShots;
 
 namespace {
 const QString footOn = QStringLiteral("Foot On");
@@ -464,6 +467,8 @@ void tst_DataCooker::randomSources()
 
 void tst_DataCooker::offTrig()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     DataCooker *key = h.key(0);
     key->slotSetSource(QStringLiteral("Off Trig"), 4);
@@ -477,20 +482,28 @@ void tst_DataCooker::offTrig()
     recorder.clear();
     recorder.restartClock();
     release(h, 0);
-    QVERIFY(recorder.waitFor("Off Trig", 12, 2000));
+    QVERIFY(waitForShots(clock, 1));
+    // Its clock is 0 ms: 127 to all six at once, 0 to all six 100 ms later.
+    clock.advance(0);
+    QCOMPARE(recorder.of("Off Trig").size(), 6);
+    clock.advance(99);
+    QCOMPARE(recorder.of("Off Trig").size(), 6);
+    clock.advance(1);
     const QList<SourceValue> values = recorder.of("Off Trig");
+    QCOMPARE(values.size(), 12);
     for (int n = 0; n < 6; ++n) {
         QCOMPARE(values[n].value, 127);
         QCOMPARE(values[n].modline, n);
+        QCOMPARE(values[n].atMs, qint64(0));
         QCOMPARE(values[n + 6].value, 0);
+        QCOMPARE(values[n + 6].atMs, qint64(100));
     }
-    QVERIFY2(values[0].atMs < 150, qPrintable(QString::number(values[0].atMs)));
-    const qint64 gap = values[6].atMs - values[0].atMs;
-    QVERIFY2(gap >= 95 && gap < 250, qPrintable(QString::number(gap)));
 }
 
 void tst_DataCooker::longTrig()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     DataCooker *key = h.key(0);
     key->slotSetSource(QStringLiteral("Long Trig"), 0);
@@ -498,54 +511,67 @@ void tst_DataCooker::longTrig()
 
     // Released at 800 ms: nothing, then or later.
     press(h, 0);
-    QTest::qWait(800);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(800);
     release(h, 0);
-    QVERIFY(!recorder.waitFor("Long Trig", 1, 700));
+    clock.advance(1000);
+    QCOMPARE(recorder.of("Long Trig").size(), 0);
 
-    // Held: 127 at about 1000 ms and 0 at about 1100, although still held.
+    // Held: 127 at 1000 ms and 0 at 1100, although still held.
     recorder.restartClock();
     press(h, 0);
-    QVERIFY(recorder.waitFor("Long Trig", 12, 2500));
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(999);
+    QCOMPARE(recorder.of("Long Trig").size(), 0);
+    clock.advance(101);
     QVERIFY(key->isPressed());
     const QList<SourceValue> values = recorder.of("Long Trig");
+    QCOMPARE(values.size(), 12);
     QCOMPARE(values[0].value, 127);
+    QCOMPARE(values[0].atMs, qint64(1000));
     QCOMPARE(values[6].value, 0);
-    QVERIFY2(values[0].atMs >= 995 && values[0].atMs < 1300, qPrintable(QString::number(values[0].atMs)));
-    QVERIFY2(values[6].atMs >= 1095 && values[6].atMs < 1450, qPrintable(QString::number(values[6].atMs)));
-    QTest::qWait(300);
+    QCOMPARE(values[6].atMs, qint64(1100));
+    clock.advance(300);
     QCOMPARE(recorder.of("Long Trig").size(), 12);
 }
 
 void tst_DataCooker::dblTrig()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     DataCooker *key = h.key(5);
     key->slotSetSource(QStringLiteral("Dbl Trig"), 0);
     SourceRecorder recorder(key);
 
-    // Presses at 0 and 400 ms: one result.
+    // Presses at 0 and 400 ms: one result, at the second press.
     press(h, 5);
     release(h, 5);
-    QTest::qWait(400);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(400);
     press(h, 5);
-    QVERIFY(recorder.waitFor("Dbl Trig", 12, 1000));
+    QCOMPARE(recorder.valuesOf("Dbl Trig", 0), QList<int>{127});
+    clock.advance(100);
     QCOMPARE(recorder.valuesOf("Dbl Trig", 0), (QList<int>{127, 0}));
     release(h, 5);
-    QTest::qWait(700);   // the next press starts afresh
+    clock.advance(700); // the next press starts afresh
 
     // Presses at 0 and 700 ms: none.
     recorder.clear();
     press(h, 5);
     release(h, 5);
-    QTest::qWait(700);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(700);
     press(h, 5);
     release(h, 5);
-    QTest::qWait(200);
+    clock.advance(200);
     QCOMPARE(recorder.of("Dbl Trig").size(), 0);
 }
 
 void tst_DataCooker::fastTrigOncePerPressToAllRows()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     DataCooker *key = h.key(0);
     key->slotSetSource(QStringLiteral("Fast Trig"), 1);
@@ -554,19 +580,25 @@ void tst_DataCooker::fastTrigOncePerPressToAllRows()
     press(h, 0);
     press(h, 0, 80);
     press(h, 0, 90);
-    QVERIFY(recorder.waitFor("Fast Trig", 12, 1000));
-    QTest::qWait(200);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(100);
+    QCOMPARE(recorder.of("Fast Trig").size(), 12);
+    clock.advance(200);
     // One trigger for the press: 127 then 0 to each of the six rows, both rows 1 and 4 included.
     QCOMPARE(recorder.valuesOf("Fast Trig", 1), (QList<int>{127, 0}));
     QCOMPARE(recorder.valuesOf("Fast Trig", 4), (QList<int>{127, 0}));
     QCOMPARE(recorder.of("Fast Trig").size(), 12);
     release(h, 0);
     press(h, 0);
-    QVERIFY(recorder.waitFor("Fast Trig", 24, 1000));
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(100);
+    QCOMPARE(recorder.of("Fast Trig").size(), 24);
 }
 
 void tst_DataCooker::triggerLatches()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     DataCooker *key = h.key(0);
     key->slotSetSource(QStringLiteral("Fast Trig Latch"), 0);
@@ -574,24 +606,36 @@ void tst_DataCooker::triggerLatches()
     key->slotSetSource(QStringLiteral("Dbl Trig Latch"), 2);
     SourceRecorder recorder(key);
     press(h, 0);
-    QVERIFY(recorder.waitFor("Fast Trig Latch", 12, 1000));
-    QList<SourceValue> fast = recorder.of("Fast Trig Latch");
+    QVERIFY(waitForShots(clock, 3)); // the three latch triggers' clocks
+    clock.advance(0);
+    clock.advance(29);
+    QCOMPARE(recorder.valuesOf("Fast Trig Latch", 0), QList<int>{0});
+    clock.advance(1);
+    const QList<SourceValue> fast = recorder.of("Fast Trig Latch");
+    QCOMPARE(fast.size(), 12);
     QCOMPARE(fast[0].value, 0);
     QCOMPARE(fast[6].value, 127);
-    const qint64 gap = fast[6].atMs - fast[0].atMs;
-    QVERIFY2(gap >= 28 && gap < 150, qPrintable(QString::number(gap)));
+    QCOMPARE(fast[6].atMs - fast[0].atMs, qint64(30));
     release(h, 0);   // aborts the long latch trigger
     press(h, 0);     // second press within 600 ms: the double latch trigger answers
-    QVERIFY(recorder.waitFor("Dbl Trig Latch", 12, 1000));
+    QCOMPARE(recorder.valuesOf("Dbl Trig Latch", 2), QList<int>{0});
+    // The first press's long and double clocks, now stale, the double answer's 30 ms, and the
+    // second press's fast and long clocks.
+    QVERIFY(waitForShots(clock, 5));
+    clock.advance(30);
     QCOMPARE(recorder.valuesOf("Dbl Trig Latch", 2), (QList<int>{0, 127}));
-    QVERIFY(recorder.waitFor("Long Trig Latch", 12, 2000));
+    clock.advance(969); // 999 ms after the second press
+    QCOMPARE(recorder.of("Long Trig Latch").size(), 0);
+    clock.advance(1);
+    QCOMPARE(recorder.valuesOf("Long Trig Latch", 1), QList<int>{0});
+    clock.advance(30);
     QCOMPARE(recorder.valuesOf("Long Trig Latch", 1), (QList<int>{0, 127}));
 }
 
 void tst_DataCooker::triggerFallBackRunsOnTheClock()
 {
-    // The trigger answers from its own threads; the 100 ms and 30 ms that follow are the cooker's,
-    // on the engine clock.
+    // The trigger clocks, and the 100 ms and 30 ms that follow their answers, all run on the
+    // engine clock.
     ManualClock clock;
     Clock::Scope scope(&clock);
     CookerHarness h(false);
@@ -600,9 +644,10 @@ void tst_DataCooker::triggerFallBackRunsOnTheClock()
     key->slotSetSource(QStringLiteral("Fast Trig Latch"), 1);
     SourceRecorder recorder(key);
     press(h, 0);
-    QVERIFY(recorder.waitFor("Fast Trig", 6, 1000));
-    QVERIFY(recorder.waitFor("Fast Trig Latch", 6, 1000));
+    QVERIFY(waitForShots(clock, 2));
     QTest::qWait(150);   // real time alone moves nothing on
+    QCOMPARE(recorder.all().size(), 0);
+    clock.advance(0);
     QCOMPARE(recorder.valuesOf("Fast Trig", 0), QList<int>{127});
     QCOMPARE(recorder.valuesOf("Fast Trig Latch", 1), QList<int>{0});
     clock.advance(29);
@@ -619,18 +664,25 @@ void tst_DataCooker::triggerFallBackRunsOnTheClock()
 
 void tst_DataCooker::pressureLatchKeepsValueBeforeRelease()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     CookerHarness h(false);
     DataCooker *key = h.key(0);
     key->slotSetSource(QStringLiteral("Pressure Latch"), 0);
     SourceRecorder recorder(key);
     press(h, 0, 127);   // pressure 127
-    QVERIFY(recorder.waitFor("Pressure Latch", 6, 1000));
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(99);
+    QCOMPARE(recorder.of("Pressure Latch").size(), 0);
+    clock.advance(1);
     QCOMPARE(recorder.valuesOf("Pressure Latch", 0), QList<int>{127});
     // The foot comes off: the falling values of the release itself never come back.
     press(h, 0, 60);
     press(h, 0, 30);
+    QVERIFY(waitForShots(clock, 2));
     release(h, 0);
-    QTest::qWait(300);
+    clock.advance(300);
+    QCOMPARE(clock.pendingSingleShots(), 0);
     QCOMPARE(recorder.valuesOf("Pressure Latch", 0), QList<int>{127});
     QCOMPARE(recorder.of("Pressure Latch").size(), 6);   // to all six
 }
@@ -719,20 +771,20 @@ void tst_DataCooker::incrementDeadZoneZero()
 
 void tst_DataCooker::incrementClockRuns()
 {
-    // With the initial interval the count moves about one step per 11 ms.
+    // On the system clock the count moves, one step per 11 ms at most: a busy machine only makes
+    // ticks late, so the count never runs ahead of the time passed.
     CookerHarness h(false);
     h.setHardwareRevision(2);
     DataCooker *key = h.key(0);
     key->slotSetSource(QStringLiteral("Y Increment"), 0);
-    h.feedKey(0, 100);   // Y 127
-    QVERIFY(key->yIncrementClock()->isActive());
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(330);
-    const qint64 ms = clock.elapsed();
+    h.feedKey(0, 100); // Y 127
+    QVERIFY(key->yIncrementClock()->isActive());
+    QVERIFY(QTest::qWaitFor([key] { return key->yIncrementCount() >= 10; }, 5000));
     const int count = key->yIncrementCount();
-    QVERIFY2(count <= ms / 11 + 1 && count >= ms / 11 / 3,
-             qPrintable(QStringLiteral("%1 steps in %2 ms").arg(count).arg(ms)));
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms >= count * 11, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(count).arg(ms)));
 }
 
 void tst_DataCooker::incrementClockOnTheClock()

@@ -1,12 +1,22 @@
+#include "cookertestsupport.h"
+
 #include "engine/latcher.h"
 #include "engine/trigger.h"
+#include "tests/support/manualclock.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
-// The latch delay line and the trigger clocks, on their worker threads, in real time.
+#include <array>
+#include <numeric>
+
+using CookerTest::waitForShots;
+
+// The latch delay line and the trigger clocks on their worker threads: stepped on a manual clock
+// where their timing is checked, in real time where the system clock's timers and the threads'
+// comings and goings are.
 class tst_LatchTrigger : public QObject
 {
     Q_OBJECT
@@ -29,57 +39,39 @@ private slots:
 
 void tst_LatchTrigger::latchKeepsValueFromBeforeRelease()
 {
-    // Fed 10, 40, 80, 100 at 0, 30, 60, 90 ms, held cleared at 150 ms: the first two come back
-    // (about 100 and 130 ms), the last two after 150 ms and are dropped.
+    // Fed 10, 40, 80, 100 at 0, 30, 60, 90 ms, held cleared at 150 ms: the first two come back at
+    // 100 and 130 ms, the last two after 150 ms and are dropped.
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     Latcher latch;
     QSignalSpy returned(&latch, &Latcher::signalReturnValue);
     latch.setHeld(true);
     const int values[] = {10, 40, 80, 100};
-    qint64 fedAt[4] = {-1, -1, -1, -1};
-    QElapsedTimer clock;
-    clock.start();
     for (int i = 0; i < 4; ++i) {
-        QTimer::singleShot(30 * i, Qt::PreciseTimer, this, [&, i] {
-            fedAt[i] = clock.elapsed();
-            latch.processInput(values[i], 2);
-        });
+        if (i > 0)
+            clock.advance(30);
+        latch.processInput(values[i], 2);
+        QVERIFY(waitForShots(clock, i + 1));
     }
-    qint64 clearedAt = -1;
-    QTimer::singleShot(150, Qt::PreciseTimer, this, [&] {
-        latch.setHeld(false);
-        clearedAt = clock.elapsed();
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(clearedAt >= 0, 2000);
-    QTest::qWait(250);   // the dropped values would have come back by now
-
-    QList<int> got;
-    for (const QList<QVariant> &args : returned) {
-        got.append(args.at(0).toInt());
+    const auto got = [&returned] {
+        QList<int> list;
+        for (const QList<QVariant> &args : returned)
+            list.append(args.at(0).toInt());
+        return list;
+    };
+    clock.advance(9); // 99 ms
+    QCOMPARE(got(), QList<int>{});
+    clock.advance(1);
+    QCOMPARE(got(), QList<int>{10});
+    clock.advance(30);
+    QCOMPARE(got(), (QList<int>{10, 40}));
+    clock.advance(20); // 150 ms
+    latch.setHeld(false);
+    clock.advance(100);
+    QCOMPARE(got(), (QList<int>{10, 40})); // the latched value is 40
+    QCOMPARE(clock.pendingSingleShots(), 0);
+    for (const QList<QVariant> &args : returned)
         QCOMPARE(args.at(1).toInt(), 2);
-    }
-    // What passes is decided by the actual times: a value passes when it was fed 100 ms before
-    // the clear. On a loaded machine the timers may slip a few ms; a value within 3 ms of the
-    // edge may go either way.
-    QList<int> surely;
-    QList<int> maybe;
-    for (int i = 0; i < 4; ++i) {
-        const qint64 margin = clearedAt - (fedAt[i] + 100);
-        if (margin > 3)
-            surely.append(values[i]);
-        else if (margin >= -3)
-            maybe.append(values[i]);
-    }
-    QStringList gotText;
-    for (int v : got)
-        gotText << QString::number(v);
-    QVERIFY2(got.size() >= surely.size()
-                 && std::equal(surely.cbegin(), surely.cend(), got.cbegin())
-                 && got.size() <= surely.size() + maybe.size(),
-             qPrintable(QStringLiteral("returned %1, fed at %2 %3 %4 %5, cleared at %6")
-                            .arg(gotText.join(','))
-                            .arg(fedAt[0]).arg(fedAt[1]).arg(fedAt[2]).arg(fedAt[3]).arg(clearedAt)));
-    if (maybe.isEmpty() && surely.size() == 2)
-        QCOMPARE(got.last(), 40);   // the scenario as planned: the latched value is 40
 }
 
 void tst_LatchTrigger::latchReturnsInOrderWithLatestModline()
@@ -126,6 +118,8 @@ void tst_LatchTrigger::triggerClocks()
     QFETCH(int, clockMs);
     QCOMPARE(Trigger::clockMs(Trigger::Kind(kind)), clockMs);
 
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     Trigger trigger;
     using Start = void (Trigger::*)();
     using Result = void (Trigger::*)();
@@ -140,41 +134,49 @@ void tst_LatchTrigger::triggerClocks()
     };
     const Entry entry = entries.value(kind);
     QSignalSpy result(&trigger, entry.result);
-    QElapsedTimer clock;
-    clock.start();
     (trigger.*entry.start)();
-    QVERIFY(result.wait(clockMs + 1000));
-    const qint64 took = clock.elapsed();
-    // Real time on a loaded machine: the upper bound allows for late timer delivery, and stays
-    // below the 500 ms between one kind's clock and the next, so a wrong clock still shows.
-    QVERIFY2(took >= clockMs - 5 && took < clockMs + 500, qPrintable(QString::number(took)));
-    QTest::qWait(100);
+    QVERIFY(waitForShots(clock, 1));
+    // The result comes when the kind's clock runs out, not a millisecond sooner, and only once.
+    if (clockMs > 0) {
+        clock.advance(clockMs - 1);
+        QCOMPARE(result.count(), 0);
+    }
+    clock.advance(clockMs > 0 ? 1 : 0);
+    QCOMPARE(result.count(), 1);
+    clock.advance(2000);
     QCOMPARE(result.count(), 1);
 }
 
 void tst_LatchTrigger::longTriggerAbortedStaysSilent()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     Trigger trigger;
     QSignalSpy result(&trigger, &Trigger::signalLongTriggerReturn);
     trigger.longTrigger();
-    QTest::qWait(500);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(500);
     trigger.longTriggerAbort();
-    QVERIFY(!result.wait(900));   // past the aborted clock's 1000 ms
+    clock.advance(1000); // past the aborted clock's 1000 ms
     QCOMPARE(result.count(), 0);
 
     // A later press gets its own result, 1000 ms after it, and only that one.
-    QElapsedTimer clock;
-    clock.start();
     trigger.longTrigger();
-    QVERIFY(result.wait(2000));
-    QVERIFY2(clock.elapsed() >= 995, qPrintable(QString::number(clock.elapsed())));
-    QTest::qWait(200);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(999);
+    QCOMPARE(result.count(), 0);
+    clock.advance(1);
+    QCOMPARE(result.count(), 1);
+    clock.advance(2000);
     QCOMPARE(result.count(), 1);
 }
 
 void tst_LatchTrigger::abortInSameTurnThenStartGivesOneResult()
 {
-    // Press, release and press again before the kind's thread has run at all.
+    // Press, release and press again before the kind's thread has run at all. Whether the first
+    // run's worker ever gets to start its clock is up to the threads, so a test cannot tell when
+    // the second run's clock is on a manual clock: this one runs on the system clock, and asserts
+    // only what load cannot break (no result sooner than the clock, exactly one).
     Trigger trigger;
     QSignalSpy result(&trigger, &Trigger::signalLongTriggerLatchReturn);
     QElapsedTimer clock;
@@ -190,23 +192,27 @@ void tst_LatchTrigger::abortInSameTurnThenStartGivesOneResult()
 
 void tst_LatchTrigger::doubleTriggerWindow()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     Trigger trigger;
     QSignalSpy result(&trigger, &Trigger::signalDblTriggerReturn);
 
     // Presses 400 ms apart: one result, at the second press.
     trigger.dblTrigger();
-    QTest::qWait(400);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(400);
     trigger.dblTrigger();
     QCOMPARE(result.count(), 1);
-    QTest::qWait(800);
+    clock.advance(800); // the aborted window's clock runs out, changing nothing
     QCOMPARE(result.count(), 1);
 
     // Presses 700 ms apart: none; the late press arms a new window.
     trigger.dblTrigger();
-    QTest::qWait(700);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(700);
     trigger.dblTrigger();
     QCOMPARE(result.count(), 1);
-    QTest::qWait(200);
+    clock.advance(200);
     trigger.dblTrigger();
     QCOMPARE(result.count(), 2);
 
@@ -215,21 +221,26 @@ void tst_LatchTrigger::doubleTriggerWindow()
     trigger.dblTrigger();
     trigger.dblTrigger();
     QCOMPARE(result.count(), 3);
-    QTest::qWait(100);
+    clock.advance(100);
     trigger.dblTrigger();
     QCOMPARE(result.count(), 4);
 }
 
 void tst_LatchTrigger::doubleTriggerLatchWindow()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     Trigger trigger;
     QSignalSpy result(&trigger, &Trigger::signalDblTriggerLatchReturn);
     QSignalSpy other(&trigger, &Trigger::signalDblTriggerReturn);
     trigger.dblTriggerLatch();
-    QTest::qWait(700);
-    trigger.dblTriggerLatch();   // the window ran out: arms again
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(599);
     QCOMPARE(result.count(), 0);
-    QTest::qWait(300);
+    clock.advance(101);
+    trigger.dblTriggerLatch(); // the window ran out at 600 ms: arms again
+    QCOMPARE(result.count(), 0);
+    clock.advance(300);
     trigger.dblTriggerLatch();
     QCOMPARE(result.count(), 1);
     QCOMPARE(other.count(), 0);
@@ -253,29 +264,54 @@ void tst_LatchTrigger::startRightAfterResultGetsItsOwnResult()
 void tst_LatchTrigger::manyTriggersRestartingTogether()
 {
     // Twelve triggers (as many as the program has), each restarting its clocks as soon as they
-    // answer, so kind threads end and begin again all the time, side by side.
+    // answer, so kind threads end and begin again all the time, side by side. Each of the 24
+    // chains runs a fixed number of rounds, and an answer lost stops its chain. How fast they run
+    // is the machine's business: the wait gives up only when no chain has moved for 5 s.
+    constexpr int rounds = 125;
     std::vector<std::unique_ptr<Trigger>> triggers;
-    int results = 0;
+    std::array<int, 24> results{};
     for (int t = 0; t < 12; ++t) {
         triggers.push_back(std::make_unique<Trigger>());
         Trigger *trigger = triggers.back().get();
-        connect(trigger, &Trigger::signalFastTriggerReturn, this, [&results, trigger] {
-            ++results;
-            trigger->fastTrigger();
+        int &fast = results[std::size_t(2 * t)];
+        int &off = results[std::size_t(2 * t + 1)];
+        connect(trigger, &Trigger::signalFastTriggerReturn, this, [&fast, trigger] {
+            if (++fast < rounds)
+                trigger->fastTrigger();
         });
-        connect(trigger, &Trigger::signalOffTriggerReturn, this, [&results, trigger] {
-            ++results;
-            trigger->offTrigger();
+        connect(trigger, &Trigger::signalOffTriggerReturn, this, [&off, trigger] {
+            if (++off < rounds)
+                trigger->offTrigger();
         });
         trigger->fastTrigger();
         trigger->offTrigger();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(results >= 3000, 20000);
+    const auto total = [&results] { return std::accumulate(results.cbegin(), results.cend(), 0); };
+    const auto counts = [&results] {
+        QStringList list;
+        for (int count : results)
+            list << QString::number(count);
+        return list.join(QLatin1Char(' '));
+    };
+    int seen = total();
+    QDeadlineTimer stalled(5000);
+    while (seen < int(results.size()) * rounds && !stalled.hasExpired()) {
+        QTest::qWait(20);
+        if (total() != seen) {
+            seen = total();
+            stalled.setRemainingTime(5000);
+        }
+    }
+    QTest::qWait(100);
+    for (int count : results)
+        QVERIFY2(count == rounds, qPrintable(QStringLiteral("answers per chain: ") + counts()));
     triggers.clear();
 }
 
 void tst_LatchTrigger::kindThreadRunsOnlyWhileClockIsWanted()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     Trigger trigger;
     for (int k = 0; k < Trigger::KindCount; ++k)
         QVERIFY(!trigger.isKindRunning(Trigger::Kind(k)));
@@ -283,13 +319,15 @@ void tst_LatchTrigger::kindThreadRunsOnlyWhileClockIsWanted()
     trigger.trigger();
     QVERIFY(trigger.isKindRunning(Trigger::Trig));
     QVERIFY(!trigger.isKindRunning(Trigger::LongTrig));
-    QVERIFY(result.wait(1500));
-    QTRY_VERIFY_WITH_TIMEOUT(!trigger.isKindRunning(Trigger::Trig), 1000);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(500);
+    QCOMPARE(result.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!trigger.isKindRunning(Trigger::Trig), 5000);
 
     trigger.longTrigger();
     QVERIFY(trigger.isKindRunning(Trigger::LongTrig));
     trigger.longTriggerAbort();
-    QTRY_VERIFY_WITH_TIMEOUT(!trigger.isKindRunning(Trigger::LongTrig), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!trigger.isKindRunning(Trigger::LongTrig), 5000);
 }
 
 void tst_LatchTrigger::destroyedWhileClocksRun()

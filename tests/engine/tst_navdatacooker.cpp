@@ -4,6 +4,7 @@
 #include "engine/navdatacooker.h"
 #include "engine/pedal.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +37,8 @@ private slots:
     void pedalToNinetyNine();
     void anyStreamIsSafe();
 };
+
+using CookerTest::waitForShots;
 
 namespace {
 void feed(NavDataCooker &nav, int cc, int val)
@@ -311,27 +314,34 @@ void tst_NavDataCooker::trigLongReleasedEarly()
 {
     // North pressed, released at 200 ms: 1000 ms after the press the rows get north's released
     // value, then 0 100 ms later.
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     NavDataCooker nav;
     nav.setMode(QStringLiteral("modline"));
     nav.slotSetSource(QStringLiteral("Nav N Trig Long"), 2);
     SourceRecorder recorder(&nav);
     feed(nav, 82, 100);
-    QTest::qWait(200);
+    QVERIFY(waitForShots(clock, 1));
+    clock.advance(200);
     feed(nav, 82, 3);   // below the off threshold: released, value 3
     QVERIFY(!nav.isNorthPressed());
-    QVERIFY(recorder.waitFor("Nav N Trig Long", 12, 2500));
+    clock.advance(799);
+    QCOMPARE(recorder.of("Nav N Trig Long").size(), 0);
+    clock.advance(101);
     const QList<SourceValue> values = recorder.of("Nav N Trig Long");
+    QCOMPARE(values.size(), 12);
     for (int n = 0; n < 6; ++n) {
         QCOMPARE(values[n], (SourceValue{3, n, "Nav N Trig Long"}));
         QCOMPARE(values[n + 6], (SourceValue{0, n, "Nav N Trig Long"}));
     }
-    QVERIFY2(values[0].atMs >= 995 && values[0].atMs < 1300, qPrintable(QString::number(values[0].atMs)));
-    const qint64 gap = values[6].atMs - values[0].atMs;
-    QVERIFY2(gap >= 95 && gap < 250, qPrintable(QString::number(gap)));
+    QCOMPARE(values[0].atMs, qint64(1000));
+    QCOMPARE(values[6].atMs, qint64(1100));
 }
 
 void tst_NavDataCooker::trigKinds()
 {
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     NavDataCooker nav;
     nav.setMode(QStringLiteral("modline"));
     nav.slotSetSource(QStringLiteral("Nav S Trig Fast"), 0);
@@ -339,21 +349,27 @@ void tst_NavDataCooker::trigKinds()
     nav.slotSetSource(QStringLiteral("Nav N Trig Dbl"), 2);
     SourceRecorder recorder(&nav);
     feed(nav, 83, 50);   // south 55
-    QVERIFY(recorder.waitFor("Nav S Trig Fast", 6, 1000));
+    QVERIFY(waitForShots(clock, 2)); // the fast and the 500 ms clock
+    clock.advance(0);
     QCOMPARE(recorder.valuesOf("Nav S Trig Fast", 0), QList<int>{55});
     feed(nav, 83, 60);   // still held: the same press, no second trigger
-    QVERIFY(recorder.waitFor("Nav S Trig", 6, 1500));
+    clock.advance(499);
+    QCOMPARE(recorder.of("Nav S Trig").size(), 0);
+    clock.advance(1);
     QCOMPARE(recorder.valuesOf("Nav S Trig", 1), QList<int>{66});   // the value when the clock ran out
-    QVERIFY2(recorder.of("Nav S Trig").first().atMs >= 495, "Nav S Trig came before 500 ms");
-    QVERIFY(recorder.waitFor("Nav S Trig", 12, 1000));
+    QCOMPARE(recorder.of("Nav S Trig").first().atMs, qint64(500));
+    clock.advance(100);
+    QCOMPARE(recorder.of("Nav S Trig").size(), 12);
     QCOMPARE(recorder.valuesOf("Nav S Trig Fast", 0), (QList<int>{55, 0}));
+    QCOMPARE(recorder.of("Nav S Trig Fast").size(), 12);
     feed(nav, 83, 0);
 
     // Two north presses within 600 ms: the double trigger answers with the second press's value.
     feed(nav, 82, 20);
     feed(nav, 82, 0);
     feed(nav, 82, 40);
-    QVERIFY(recorder.waitFor("Nav N Trig Dbl", 12, 1000));
+    QCOMPARE(recorder.valuesOf("Nav N Trig Dbl", 2), QList<int>{44});
+    clock.advance(100);
     QCOMPARE(recorder.valuesOf("Nav N Trig Dbl", 2), (QList<int>{44, 0}));
 }
 
@@ -392,17 +408,18 @@ void tst_NavDataCooker::incDecCounting()
     nav.slotTickYIncrementClock();
     QCOMPARE(recorder.valuesOf("Nav Y Inc-Dec", 0), QList<int>{127});
 
-    // All released: stopped. In real time it counts about one step per 11 ms.
+    // All released: stopped. On the system clock it counts, one step per 11 ms at most: a busy
+    // machine only makes ticks late.
     allReleased(nav);
     QVERIFY(!nav.incDecClock()->isActive());
     nav.setIncDecCount(0);
-    feed(nav, 82, 60);
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(220);
+    feed(nav, 82, 60);
+    QVERIFY(QTest::qWaitFor([&nav] { return nav.incDecCount() >= 10; }, 5000));
+    const int count = nav.incDecCount();
     const qint64 ms = clock.elapsed();
-    QVERIFY2(nav.incDecCount() <= ms / 11 + 1 && nav.incDecCount() >= ms / 11 / 3,
-             qPrintable(QStringLiteral("%1 steps in %2 ms").arg(nav.incDecCount()).arg(ms)));
+    QVERIFY2(ms >= count * 11, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(count).arg(ms)));
 }
 
 void tst_NavDataCooker::enginesClockDrivesIncDecAndTriggerFallBack()
@@ -416,10 +433,11 @@ void tst_NavDataCooker::enginesClockDrivesIncDecAndTriggerFallBack()
     SourceRecorder recorder(&nav);
     feed(nav, 82, 60);   // north 66: the fast trigger starts, and the count goes up every 11 ms
 
-    // The trigger answers in real time with north's value; its fall-back to 0 waits for the
-    // engine clock.
-    QVERIFY(recorder.waitFor("Nav N Trig Fast", 6, 1000));
-    QTest::qWait(150);
+    // The trigger's clock and its fall-back to 0 both wait for the engine clock.
+    QVERIFY(waitForShots(clock, 1));
+    QTest::qWait(150); // real time alone moves nothing on
+    QCOMPARE(recorder.of("Nav N Trig Fast").size(), 0);
+    clock.advance(0);
     QCOMPARE(recorder.valuesOf("Nav N Trig Fast", 1), QList<int>{66});
     QCOMPARE(nav.incDecCount(), 0);
     clock.advance(55);

@@ -2,9 +2,13 @@
 #include "tests/support/manualclock.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class tst_Clock : public QObject
 {
@@ -14,6 +18,8 @@ private slots:
     void manualFiresInTimeThenScheduleOrder();
     void manualRepeatingTimer();
     void manualSkipsDestroyedContext();
+    void manualRunsAnotherThreadsShotThere();
+    void manualDropsAnotherThreadsShotWithItsContext();
     void manualOutlivedByTimer();
     void scopeReplacesAndRestores();
     void manualTimeSleepsAndElapsed();
@@ -75,6 +81,85 @@ void tst_Clock::manualSkipsDestroyedContext()
     clock.advance(10);
     QCOMPARE(calls, 0);
     QCOMPARE(clock.pendingSingleShots(), 0);
+}
+
+void tst_Clock::manualRunsAnotherThreadsShotThere()
+{
+    // A worker thread schedules for an object of its own: the shot runs on that thread, and what
+    // it posts back has been delivered when advance() returns, in time order with this thread's
+    // own shots.
+    ManualClock clock;
+    QThread thread;
+    auto *worker = new QObject;
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+    QObject home;
+    QStringList fired;
+    QThread *ranOn = nullptr;
+    QMetaObject::invokeMethod(
+        worker,
+        [&] {
+        clock.singleShot(10, worker, [&] {
+            ranOn = QThread::currentThread();
+            QMetaObject::invokeMethod(
+                &home,
+                [&] {
+                fired << QStringLiteral("answer@%1").arg(clock.now());
+                clock.singleShot(5, &home, [&] { fired << "home@15"; });
+                },
+                Qt::QueuedConnection);
+        });
+        },
+        Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(clock.pendingSingleShots(), 1, 5000);
+    clock.singleShot(12, &home, [&] { fired << "other@12"; });
+    clock.advance(9);
+    QVERIFY(fired.isEmpty());
+    clock.advance(11);
+    QCOMPARE(ranOn, &thread);
+    QCOMPARE(fired, QStringList({"answer@10", "other@12", "home@15"}));
+    QCOMPARE(clock.pendingSingleShots(), 0);
+    thread.quit();
+    QVERIFY(thread.wait(5000));
+}
+
+void tst_Clock::manualDropsAnotherThreadsShotWithItsContext()
+{
+    // The context dies on its own thread while its shot falls due: before the hand-over, or with
+    // the handed-over call still queued. The shot never runs, and advance() is not held up.
+    ManualClock clock;
+    QThread thread;
+    auto *worker = new QObject;
+    auto *blocker = new QObject;
+    worker->moveToThread(&thread);
+    blocker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, blocker, &QObject::deleteLater);
+    thread.start();
+    std::atomic<bool> ran{false};
+    QMetaObject::invokeMethod(
+        worker, [&] { clock.singleShot(10, worker, [&] { ran = true; }); }, Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(clock.pendingSingleShots(), 1, 5000);
+    // The worker's thread waits at a gate, then deletes the worker before it returns to its
+    // event loop, dropping whatever was posted to the worker meanwhile.
+    QSemaphore gate;
+    QMetaObject::invokeMethod(
+        blocker,
+        [&] {
+        gate.tryAcquire(1, 10000);
+        delete worker;
+        },
+        Qt::QueuedConnection);
+    std::thread opener([&] {
+        QThread::msleep(50);
+        gate.release();
+    });
+    clock.advance(10);
+    opener.join();
+    QVERIFY(!ran);
+    QCOMPARE(clock.pendingSingleShots(), 0);
+    thread.quit();
+    QVERIFY(thread.wait(5000));
 }
 
 void tst_Clock::manualOutlivedByTimer()

@@ -62,6 +62,19 @@ echo "Cannot lock down 82280346 byte memory area" >&2
 exit 1
 )";
 
+// A jackd that starts but never answers, as one stuck at start does.
+const char silentJackd[] = R"(#!/bin/sh
+echo $$ >"$RUNTEST_DIR/jackd.pid"
+echo "jackd stand-in: never answers"
+exec sleep 60
+)";
+
+// A jack_lsp that hangs, as every JACK client does while a killed one holds libjack's lock.
+const char hangingJackLsp[] = R"(#!/bin/sh
+echo $$ >>"$RUNTEST_DIR/jack_lsp.pid"
+exec sleep 60
+)";
+
 // Waits up to 5 s for each process to end; names the first one left in `left`.
 bool allGone(const QMap<qint64, QString> &processes, QString *left)
 {
@@ -320,42 +333,71 @@ void tst_RunSimulated::ctrlCStopsEverything()
 
 void tst_RunSimulated::failsClearly_data()
 {
-    QTest::addColumn<bool>("jackdFails");
-    QTest::addColumn<QString>("message");
+    // The program put in place of the real one: a jackd or jack_lsp on the PATH, or the simulator.
+    QTest::addColumn<QString>("standIn");
+    QTest::addColumn<QByteArray>("standInText");
+    // What the script says, and the stand-in's own words (or the reason) it passes on.
+    QTest::addColumn<QRegularExpression>("message");
     QTest::addColumn<QString>("why");
     QTest::addColumn<int>("startedBefore");
-    QTest::newRow("jackd") << true << "jackd could not start: it exited. Its output"
+    const auto exactly = [](const QString &text) {
+        return QRegularExpression(QRegularExpression::escape(text));
+    };
+    QTest::newRow("jackd") << "jackd" << QByteArray(failingJackd)
+                           << exactly("jackd could not start: it exited. Its output")
                            << "Cannot lock down 82280346 byte memory area" << 0;
-    QTest::newRow("simulator") << false << "The simulated controller could not start: it exited. Its output"
-                               << "simulator could not open its ports" << 1;
+    QTest::newRow("jackd never answers")
+        << "jackd" << QByteArray(silentJackd)
+        << QRegularExpression(QStringLiteral(
+               "jackd could not start: the JACK server 'trevalon-run-[0-9a-f]+' \\(jackd, pid "
+               "\\d+\\) did not answer jack_lsp within 10 s\\. Its output"))
+        << "jackd stand-in: never answers" << 0;
+    QTest::newRow("jack_lsp hangs")
+        << "jack_lsp" << QByteArray(hangingJackLsp)
+        << exactly(
+               QStringLiteral(
+                   "Gave up looking for the JACK server '%1': jack_lsp did not answer within 5 s")
+                   .arg(serverName("absent")))
+        << "a client that was killed holds its metadata lock" << 0;
+    QTest::newRow("simulator")
+        << "simulator" << QByteArray(failingSimulator)
+        << exactly("The simulated controller could not start: it exited. Its output")
+        << "simulator could not open its ports" << 1;
 }
 
 void tst_RunSimulated::failsClearly()
 {
-    QFETCH(bool, jackdFails);
-    QFETCH(QString, message);
+    QFETCH(QString, standIn);
+    QFETCH(QByteArray, standInText);
+    QFETCH(QRegularExpression, message);
     QFETCH(QString, why);
     QFETCH(int, startedBefore);
-    QString simulatorProgram = simulator;
     QProcessEnvironment env = environment(simulator);
-    if (jackdFails) {
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
-        QVERIFY(writeProgram(m_dir->filePath(QStringLiteral("bin/jackd")), failingJackd));
-        env.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    } else {
-        simulatorProgram = m_dir->filePath(QStringLiteral("simulator"));
-        QVERIFY(writeProgram(simulatorProgram, failingSimulator));
+    if (standIn == QLatin1String("simulator")) {
+        const QString simulatorProgram = m_dir->filePath(QStringLiteral("simulator"));
+        QVERIFY(writeProgram(simulatorProgram, standInText));
         env.insert(QStringLiteral("TREVALON_RUN_SIMULATOR"), simulatorProgram);
+    } else {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
+        QVERIFY(writeProgram(m_dir->filePath(QStringLiteral("bin/")) + standIn, standInText));
+        env.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("bin")) + QLatin1Char(':')
+                                               + env.value(QStringLiteral("PATH")));
     }
 
     const Run run = runScript({QStringLiteral("--simulated")}, env);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    QVERIFY2(message.match(run.errors).hasMatch(), qPrintable(run.errors));
     QVERIFY2(run.errors.contains(why), qPrintable(run.errors));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("started"))));
-    // A JACK server started before the simulator failed is stopped again.
-    const QMap<qint64, QString> started = siblings(m_dir->path());
+    // A JACK server started before the simulator failed is stopped again, and so is a jackd or
+    // jack_lsp the script gave up on.
+    QMap<qint64, QString> started = siblings(m_dir->path());
     QCOMPARE(started.size(), startedBefore);
+    for (const QString &pidFile : {QStringLiteral("jackd.pid"), QStringLiteral("jack_lsp.pid")}) {
+        for (const QString &pid :
+             readText(m_dir->filePath(pidFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            started.insert(pid.toLongLong(), standIn);
+    }
     QString left;
     QVERIFY2(allGone(started, &left), qPrintable(left));
 }

@@ -1,4 +1,4 @@
-// The Advanced Editor starts: the scale environment, its title, the fonts and the test screen.
+// The Advanced Editor starts: its title, the graphics API, the fonts and the test screen.
 #include "app/Mainwindow.h"
 #include "app/startup.h"
 #include "resources/fontloader.h"
@@ -17,7 +17,6 @@ class tst_Startup : public QObject
 
 private slots:
     void initTestCase();
-    void scaleEnvironment();
     void advancedWindow();
     void graphicsApi_data();
     void graphicsApi();
@@ -31,21 +30,10 @@ void tst_Startup::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void tst_Startup::scaleEnvironment()
-{
-    qunsetenv("QT_SCALE_FACTOR");
-    Startup::setScaleEnvironment();
-    QCOMPARE(qgetenv("QT_SCALE_FACTOR"), QByteArray("1.500000"));
-    QCOMPARE(qgetenv("QT_SCALE_FACTOR_ROUNDING_POLICY"), QByteArray("Round"));
-    // The test process itself keeps scale 1: unset again so later windows measure plainly.
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
-}
-
 void tst_Startup::advancedWindow()
 {
-    // A private home for the settings store; this program carries no firmware images, so the
-    // window reports them missing and starts all the same.
+    // A private home for the settings store; this program carries no firmware images, as a
+    // build configured without them, and starts without a box.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
@@ -53,7 +41,7 @@ void tst_Startup::advancedWindow()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));
     ModalCloser closer;
     MainWindow window;
-    QCOMPARE(closer.closed(), 2);
+    QCOMPARE(closer.closed(), 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Trevalon Advanced Editor"));

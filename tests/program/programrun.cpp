@@ -73,8 +73,11 @@ bool ProgramRun::start(const Options &options, const ProgramHome &home, QString 
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), options.display);
     }
-    // Every debug line goes to standard error, where the test reads it.
+    // Every debug line goes to standard error, where the test reads it. The programs write
+    // none unless asked to: the tests read their own words on what they did.
     env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("default.debug=true;trevalon.*.debug=true"));
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(home.logFile(), QIODevice::Truncate);
     m_log.setFileName(home.logFile());

@@ -420,6 +420,7 @@ void tst_SettingsCycle::modeTable()
         QCOMPARE(rig.widget<QSlider>("global_gain_slider")->isHidden(), hosted);
         QCOMPARE(rig.widget<QCheckBox>("scenechange_enable")->isEnabled(), !hosted);
         QCOMPARE(rig.widget<QFrame>("midiinputframe")->isEnabled(), hosted);
+        QCOMPARE(rig.widget<QFrame>("midiinputframe")->isHidden(), !hosted);
         QCOMPARE(rig.widget<QCheckBox>("displaymode_checkbox")->isEnabled(), !hosted);
         QCOMPARE(rig.widget<QRadioButton>("adjacentkeymode")->isEnabled(), hosted);
         QCOMPARE(rig.widget<QFrame>("oscinputframe")->isEnabled(), hosted);

@@ -1,6 +1,9 @@
-// The settings window itself on an 800 x 600 screen: its shape, its pages and where it opens.
+// The settings window itself on an 800 x 600 screen: its shape, its pages, what the input page
+// shows in each mode and where it opens.
 #include "tests/settings/settingsrig.h"
 
+#include <QFrame>
+#include <QImage>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -13,6 +16,8 @@ class tst_SettingsWindow : public QObject
 private slots:
     void initTestCase();
     void windowAndPages();
+    void inputPageShowsOneFrame_data();
+    void inputPageShowsOneFrame();
     void placement_data();
     void placement();
 };
@@ -64,6 +69,50 @@ void tst_SettingsWindow::windowAndPages()
     QCOMPARE(pages->currentIndex(), 1);
     settings->slotCloseSettings();
     QVERIFY(window->isHidden());
+}
+
+void tst_SettingsWindow::inputPageShowsOneFrame_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("unseen");
+    QTest::newRow("standalone") << "standalone"
+                                << "midithruframe"
+                                << "midiinputframe";
+    QTest::newRow("hosted") << "hosted"
+                            << "midiinputframe"
+                            << "midithruframe";
+}
+
+void tst_SettingsWindow::inputPageShowsOneFrame()
+{
+    // The thru frame lies exactly over the input rows: the page as drawn must be the page
+    // without the frame of the other mode, and not the page without this mode's frame.
+    QFETCH(QString, mode);
+    QFETCH(QString, shown);
+    QFETCH(QString, unseen);
+    SettingsRig rig;
+    Settings *settings = rig.startUp(mode);
+    settings->slotOpenSettings();
+    rig.widget<QRadioButton>("settingsinputbutton")->click();
+    QVERIFY(QTest::qWaitForWindowExposed(settings->settingsWindow()));
+    auto *page = rig.widget<QWidget>("settingsinputpage");
+    auto *shownFrame = rig.widget<QFrame>(shown);
+    auto *unseenFrame = rig.widget<QFrame>(unseen);
+    QCOMPARE(shownFrame->geometry(), unseenFrame->geometry());
+    const QRect area = shownFrame->geometry();
+    const auto without = [&](QWidget *frame) {
+        const bool hidden = frame->isHidden();
+        frame->hide();
+        const QImage image = page->grab(area).toImage();
+        frame->setHidden(hidden);
+        return image;
+    };
+    const QImage drawn = page->grab(area).toImage();
+    QVERIFY(without(unseenFrame) == drawn);
+    QVERIFY(without(shownFrame) != drawn);
+    // The input rows take no input in standalone mode either.
+    QCOMPARE(rig.widget<QFrame>("midiinputframe")->isEnabled(), mode == QLatin1String("hosted"));
 }
 
 void tst_SettingsWindow::placement_data()

@@ -24,11 +24,12 @@ case "$action" in
 start)
     stop_server   # a server left behind by an interrupted run
     command -v jackd >/dev/null || { echo "jackd not installed (Debian package jackd2)"; exit 1; }
+    echo "Starting the JACK server '$name'; waiting up to $jack_start_seconds s for it to answer jack_lsp"
     if jack_start "$name" "$log" "$pidfile"; then
         echo "JACK server '$name' ready (pid $jack_pid)"
         exit 0
     fi
-    echo "JACK server '$name' did not start; its log:"
+    echo "JACK server '$name' did not start: $jack_error. Its log:"
     cat "$log"
     stop_server
     exit 1

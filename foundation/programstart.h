@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+// The image compiler's diagnostics, as the programs log them (debug lines).
+Q_DECLARE_LOGGING_CATEGORY(lcCompilerDiagnostics)
+
+// What both programs set up before their application object exists: the scale of their fixed
+// forms and their log.
+namespace ProgramStart {
+
+// The programs' forms are laid out for a scale of 1.5. A QT_SCALE_FACTOR the user has set to a
+// positive number is kept (a small screen needs a smaller one); any other value is replaced by
+// 1.5 with one warning. QT_SCALE_FACTOR_ROUNDING_POLICY is "Round".
+void setScaleEnvironment();
+
+// Debug lines, the programs' categories and plain qDebug() alike, are off unless the user turns
+// them on with QT_LOGGING_RULES, which takes precedence (for example
+// QT_LOGGING_RULES="default.debug=true;trevalon.*.debug=true"). Warnings and errors show.
+void quietDebugLines();
+
+// A C stream whose text reaches the log as debug lines of `category`, one log line per line
+// written, on the one stream of the programs' log; null while those lines are off. For code
+// that writes its diagnostics to a FILE (the image compiler). The stream lives as long as the
+// program.
+std::FILE *debugLineStream(const QLoggingCategory &category);
+
+} // namespace ProgramStart

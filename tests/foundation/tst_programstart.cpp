@@ -1,0 +1,215 @@
+// What both programs set up before their application exists: the scale a user may choose, and a
+// log whose debug lines are off until asked for. The built programs are run as a user runs them
+// (this build carries no firmware images) and their console is read, from start to the event
+// loop.
+#include "foundation/programstart.h"
+#include "tests/support/logcapture.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_LOGGING_CATEGORY(lcSample, "trevalon.sample")
+
+class tst_ProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scaleFactor_data();
+    void scaleFactor();
+    void debugLinesOffUntilAsked();
+    void debugLineStreamLogsWholeLines();
+    void programConsole_data();
+    void programConsole();
+};
+
+void tst_ProgramStart::scaleFactor_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("scale");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("not set") << QByteArray() << QByteArray("1.500000") << 0;
+    QTest::newRow("set empty") << QByteArray("") << QByteArray("1.500000") << 0;
+    QTest::newRow("one") << QByteArray("1") << QByteArray("1") << 0;
+    QTest::newRow("fraction") << QByteArray("1.25") << QByteArray("1.25") << 0;
+    QTest::newRow("large") << QByteArray("3") << QByteArray("3") << 0;
+    QTest::newRow("not a number") << QByteArray("big") << QByteArray("1.500000") << 1;
+    QTest::newRow("decimal comma") << QByteArray("1,5") << QByteArray("1.500000") << 1;
+    QTest::newRow("zero") << QByteArray("0") << QByteArray("1.500000") << 1;
+    QTest::newRow("negative") << QByteArray("-2") << QByteArray("1.500000") << 1;
+    QTest::newRow("infinite") << QByteArray("inf") << QByteArray("1.500000") << 1;
+    QTest::newRow("not a number at all") << QByteArray("nan") << QByteArray("1.500000") << 1;
+}
+
+void tst_ProgramStart::scaleFactor()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, scale);
+    QFETCH(int, warnings);
+    if (chosen.isNull())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", chosen);
+    qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
+    {
+        LogCapture log;
+        ProgramStart::setScaleEnvironment();
+        QCOMPARE(log.matching(QStringLiteral("QT_SCALE_FACTOR")).size(), warnings);
+        if (warnings)
+            QCOMPARE(
+                log.lines().last(),
+                QStringLiteral(
+                    "QT_SCALE_FACTOR \"%1\" is not a positive number: the forms are scaled by 1.5")
+                    .arg(QString::fromLatin1(chosen)));
+    }
+    QCOMPARE(qgetenv("QT_SCALE_FACTOR"), scale);
+    QCOMPARE(qgetenv("QT_SCALE_FACTOR_ROUNDING_POLICY"), QByteArray("Round"));
+    // This process keeps its own scale: later tests measure plainly.
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
+}
+
+void tst_ProgramStart::debugLinesOffUntilAsked()
+{
+    ProgramStart::quietDebugLines();
+    LogCapture log;
+    qDebug() << "plain debug";
+    qCDebug(lcSample) << "category debug";
+    qCInfo(lcSample) << "category info";
+    qWarning() << "plain warning";
+    qCWarning(lcSample) << "category warning";
+    QCOMPARE(log.lines(), QStringList({"category info", "plain warning", "category warning"}));
+    QCOMPARE(ProgramStart::debugLineStream(lcSample()), nullptr);
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void tst_ProgramStart::debugLineStreamLogsWholeLines()
+{
+    std::FILE *stream = ProgramStart::debugLineStream(lcSample());
+    QVERIFY(stream);
+    QCOMPARE(ProgramStart::debugLineStream(lcSample()), stream);
+    LogCapture log;
+    // Written in pieces, as the image compiler writes its lists; a line is logged once it ends.
+    std::fprintf(stream, "Modline");
+    std::fprintf(stream, " %d", 12);
+    std::fflush(stream);
+    QCOMPARE(log.lines(), QStringList());
+    std::fprintf(stream, " %s\nsecond line\nthird", "matched");
+    std::fflush(stream);
+    QCOMPARE(log.lines(), QStringList({"Modline 12 matched", "second line"}));
+    std::fprintf(stream, " ends\n");
+    std::fflush(stream);
+    QCOMPARE(log.lines(), QStringList({"Modline 12 matched", "second line", "third ends"}));
+}
+
+void tst_ProgramStart::programConsole_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("versionLine");
+    // The Advanced Editor ends by itself once its event loop runs (TREVALON_QUIT_WHEN_SHOWN); the
+    // Basic Editor has started once it has stored the slot it recalls near the end of its start,
+    // and its debug lines have reached the About window's, the last of its start.
+    QTest::addColumn<QByteArray>("storedAtStart");
+    QTest::addColumn<QString>("lastDebugLine");
+    QTest::newRow("Advanced Editor")
+        << QStringLiteral(TREVALON_ADVANCED_EDITOR) << QStringLiteral("Trevalon Advanced Editor")
+        << QStringLiteral(
+               "Trevalon Advanced Editor - Application Version: 3.0.3 Firmware Version: 2.0.4")
+        << QByteArray() << QString();
+    QTest::newRow("Basic Editor")
+        << QStringLiteral(TREVALON_BASIC_EDITOR) << QStringLiteral("Trevalon Basic Editor")
+        << QStringLiteral(
+               "Trevalon Basic Editor - Application Version: 3.0.2 Firmware Version: 2.0.3")
+        << QByteArray("lastPreset=") << QStringLiteral("slotUpdateAboutWindow called");
+}
+
+void tst_ProgramStart::programConsole()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, application);
+    QFETCH(QString, versionLine);
+    QFETCH(QByteArray, storedAtStart);
+    QFETCH(QString, lastDebugLine);
+    const QString noFirmware = QStringLiteral("This build carries no controller firmware");
+    // Starts the program in a fresh home and lets it run through its start (to `until` in its
+    // console, when given). Returns its whole console, standard output and error together.
+    const auto run = [&](const QStringList &environment, const QString &until) {
+        QTemporaryDir home;
+        const QString store =
+            home.path() + QStringLiteral("/config/Orvanta Instruments/%1.conf").arg(application);
+        {
+            // The Advanced Editor's update check finds a closed port on this machine at once.
+            QSettings settings(store, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("softwareUpdateCheckUrl"),
+                              QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("TREVALON_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+        for (const QString &setting : environment)
+            env.insert(setting.section(QLatin1Char('='), 0, 0),
+                       setting.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        // The Basic Editor seeds its presets from ./presets of its working folder.
+        process.setWorkingDirectory(QStringLiteral(TREVALON_BASIC_WORKDIR));
+        process.start(program, {});
+        QByteArray console;
+        const auto started = [&] {
+            QFile file(store);
+            return !storedAtStart.isEmpty() && file.open(QIODevice::ReadOnly)
+                   && file.readAll().contains(storedAtStart) && console.contains(until.toUtf8());
+        };
+        if (process.waitForStarted(30000)) {
+            QDeadlineTimer deadline(60000);
+            while (!deadline.hasExpired() && !started() && process.state() == QProcess::Running) {
+                process.waitForReadyRead(100);
+                console += process.readAll();
+            }
+        }
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        console += process.readAll();
+        if (!started() && !console.contains("event loop running"))
+            qWarning().noquote() << program << "did not finish its start:\n" << console;
+        return QString::fromLocal8Bit(console).split(QLatin1Char('\n'));
+    };
+
+    // As a user starts it: no debug line; the one line on the missing firmware.
+    const QStringList quiet = run({}, QString());
+    QCOMPARE(quiet.filter(noFirmware).size(), 1);
+    QCOMPARE(quiet.filter(versionLine).size(), 0);
+    QCOMPARE(quiet.filter(QStringLiteral("SETUP]")).size(), 0);
+    QCOMPARE(quiet.filter(QStringLiteral("QT_SCALE_FACTOR")).size(), 0);
+
+    // Asked for, every debug line, the versions as people read them.
+    const QStringList chatty =
+        run({QStringLiteral("QT_LOGGING_RULES=default.debug=true;trevalon.*.debug=true")},
+            lastDebugLine);
+    QCOMPARE(chatty.filter(versionLine).size(), 1);
+    QCOMPARE(chatty.filter(noFirmware).size(), 1);
+    QVERIFY(!chatty.filter(QStringLiteral("[FONTS SETUP]")).isEmpty());
+    QVERIFY2(chatty.size() > quiet.size() + 20, qPrintable(chatty.join(QLatin1Char('\n'))));
+
+    // A scale that is no number: one warning, and the program starts at its own scale.
+    const QStringList badScale = run({QStringLiteral("QT_SCALE_FACTOR=big")}, QString());
+    QCOMPARE(badScale.filter(QStringLiteral("QT_SCALE_FACTOR")),
+             QStringList(
+                 {QStringLiteral("QT_SCALE_FACTOR \"big\" is not a positive number: the forms are "
+                                 "scaled by 1.5")}));
+    QCOMPARE(badScale.filter(noFirmware).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_ProgramStart)
+#include "tst_programstart.moc"
