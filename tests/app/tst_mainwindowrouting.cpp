@@ -61,9 +61,9 @@ private slots:
     void auxPicks();
     void keyPressReachesTheSharePort();
     void sensorStreamReachesTheCookers();
-    void thruFollowsModeSwitches();
-    // Switches modes: after the tests that count what reaches the controller in one mode.
     void rowPortsOpenAheadOfUse();
+    // Switches modes: after the tests that count what reaches the controller in one mode.
+    void portsFollowModeSwitches();
     void otherPortsMove();
 
 private:
@@ -329,23 +329,11 @@ void tst_MainWindowRouting::rowPortsOpenAheadOfUse()
     w->hosted_slotSendPacket(thirtyCharacters.left(25), 0xB0, 1, 2, 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_long.capture.stream().toHex(' '), QByteArray("b0 01 02"), 5000);
 
-    // Leaving hosted mode closes the rows' ports; the saved preset's row opens its port again on
-    // the way back.
-    QTest::mouseClick(w->ui->save, Qt::LeftButton);
-    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
-    QVERIFY(w->hostedOutputs->heldNames().isEmpty());
-    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
-    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
-
+    // Leaving hosted mode and coming back: portsFollowModeSwitches.
     aimRow(row, wasEnabled, wasDevice);
     row->form().destination->setCurrentIndex(wasDestination);
-    QTest::mouseClick(w->ui->save, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
     QCOMPARE(closer.closed(), 0);
-    // What the mode switches sent the controller has arrived before the next test counts.
-    controllerSettled();
 }
 
 void tst_MainWindowRouting::busyPortShownOnce()
@@ -743,15 +731,28 @@ void tst_MainWindowRouting::sensorStreamReachesTheCookers()
     w->slotPortOptionSelected(QStringLiteral("Auto Detect"));
 }
 
-void tst_MainWindowRouting::thruFollowsModeSwitches()
+void tst_MainWindowRouting::portsFollowModeSwitches()
 {
     // The MIDI thru is a standalone feature: the user's port is opened in standalone mode, closed
-    // (and shown as "None") in hosted mode, and opened again back in standalone mode.
+    // (and shown as "None") in hosted mode, and opened again back in standalone mode. The hosted
+    // rows' own ports go the other way: closed when the editor leaves hosted mode, opened again
+    // for the saved preset's rows on the way back. Mode switches are slow: the same four serve
+    // both.
     MainWindow *w = m_window.get();
+    ModalCloser closer;
     QComboBox *thru = w->settingsThruMenu;
     QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    Modline *row = w->keys.at(9)->modline(1);
+    const bool wasEnabled = row->form().enable->isChecked();
+    const int wasDestination = row->form().destination->currentIndex();
+    const QString wasDevice = row->form().dest_device->currentText();
+    aimRow(row, true, thirtyCharacters.left(25));
+    QTest::mouseClick(w->ui->save, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
+
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QVERIFY(w->hostedOutputs->heldNames().isEmpty());
     const int item = thru->findText(QStringLiteral("P"));
     QVERIFY(item >= 0);
     thru->setCurrentIndex(item);
@@ -770,6 +771,7 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     QCOMPARE(w->editorMode, QStringLiteral("hosted"));
     QCOMPARE(thru->currentText(), QStringLiteral("None"));
     QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
     QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
              QStringLiteral("P"));
 
@@ -786,6 +788,14 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     QCOMPARE(w->editorMode, QStringLiteral("hosted"));
     QVERIFY(w->shareManager->isOutputOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
+    aimRow(row, wasEnabled, wasDevice);
+    row->form().destination->setCurrentIndex(wasDestination);
+    QTest::mouseClick(w->ui->save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
+    QCOMPARE(closer.closed(), 0);
+    // What the mode switches sent the controller has arrived before the next test counts.
+    controllerSettled();
 }
 
 void tst_MainWindowRouting::otherPortsMove()
