@@ -221,24 +221,26 @@ void tst_MainWindowRouting::routingOrder()
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 5, 0, 3);
     QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05"), 5000);
     QCOMPARE(auxH->pendingOutputBytes(), 0);
-    // The MIDI thru holding the same port comes first, and the first auxiliary manager before
-    // the last. The thru is given a SysEx message to hold first, so the routed message must
-    // queue behind it there (a short message finding an idle queue leaves at once), while an
-    // auxiliary manager would have sent it at once.
+    // The first auxiliary manager comes before the last.
     QVERIFY(auxA->slotUpdatePortOut(pOut));
+    w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
+    QCOMPARE(auxA->pendingOutputBytes(), 0);
+    QCOMPARE(auxH->pendingOutputBytes(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 01 f7"), 5000);
+    // The MIDI thru holding the same port comes before both. It is given a SysEx message to hold
+    // first, so the routed message must queue behind it there (a short message finding an idle
+    // queue leaves at once), while an auxiliary manager would have sent it at once.
     QVERIFY(w->thruManager->slotUpdatePortOut(pOut));
     // What the thru manager is given before its new connection carries messages would be lost.
     QTRY_VERIFY_WITH_TIMEOUT(w->thruManager->isOutputLive(), 5000);
     w->thruManager->slotSendSysExBA(QByteArray::fromHex("f07d03f7"));
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 6, 0, 3);
     QCOMPARE(w->thruManager->pendingOutputBytes(), 6);
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '),
-                              QByteArray("c3 05 f0 7d 03 f7 c3 06"), 5000);
+    // Closed only once everything has arrived: in the cycle in which one of a port's sources goes
+    // away, JACK may drop what the others send it.
+    const QByteArray all("c3 05 f0 7d 01 f7 f0 7d 03 f7 c3 06");
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), all, 5000);
     w->thruManager->slotCloseMidiOut();
-    w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
-    QCOMPARE(auxA->pendingOutputBytes(), 0);
-    QCOMPARE(auxH->pendingOutputBytes(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"), 5000);
     auxA->slotCloseMidiOut();
     auxH->slotCloseMidiOut();
 
@@ -247,7 +249,7 @@ void tst_MainWindowRouting::routingOrder()
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, 9, 0);
     w->editorMode = QStringLiteral("hosted");
     QTest::qWait(50);
-    QCOMPARE(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"));
+    QCOMPARE(m_p.capture.stream().toHex(' '), all);
 }
 
 void tst_MainWindowRouting::rowPortsOpenAheadOfUse()
