@@ -226,7 +226,8 @@ void tst_MainWindowRouting::routingOrder()
     w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
     QCOMPARE(auxA->pendingOutputBytes(), 0);
     QCOMPARE(auxH->pendingOutputBytes(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 01 f7"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 01 f7"),
+                              5000);
     // The MIDI thru holding the same port comes before both. It is given a SysEx message to hold
     // first, so the routed message must queue behind it there (a short message finding an idle
     // queue leaves at once), while an auxiliary manager would have sent it at once.
