@@ -178,6 +178,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         } else {
             externalDevices[portName] = port;
             slotPopulateDeviceMenus(externalDevices);
+            portReturned(portName, false);
         }
     } else if (event == ZEL_Ports::Connect) {
         if (controller) {
@@ -189,6 +190,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         } else if (!portName.contains(QLatin1String(hostedVirtualPort))) {
             midiSources[portName] = port;
             settings->slotPopulateInputMenus(midiSources);
+            portReturned(portName, true);
         }
     } else if (event == ZEL_Ports::Disconnect) {
         if (!input) {
@@ -200,9 +202,12 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         }
         if (controller) {
             connection.portGone(portName, input);
-        } else if (!input) {
-            externalDevices.remove(portName);
-            slotPopulateDeviceMenus(externalDevices);
+        } else {
+            portVanished(portName, input);
+            if (!input) {
+                externalDevices.remove(portName);
+                slotPopulateDeviceMenus(externalDevices);
+            }
         }
     } else if (event == ZEL_Ports::Changed) {
         if (deviceManager->awaitsBootloaderPort(portName))

@@ -83,6 +83,9 @@ public:
     bool isConnected() const { return m_connected; }
     bool isInputOpen() const { return m_inputOpen; }
     bool isOutputOpen() const { return m_outputOpen; }
+    // The output is open and its connection carries messages: a connection an open has just made
+    // may not yet (see MidiOutPort::connectionLive), and what is sent before then is lost.
+    bool isOutputLive() const;
     // True while the open ports are the manager's own virtual pair (slotOpenVirtualPorts).
     bool hasVirtualPorts() const { return m_virtualPorts && (m_inputOpen || m_outputOpen); }
     int inputPortIndex() const { return m_inputPort; }

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -507,6 +508,16 @@ public:
         release();
     }
 
+    bool openPort(unsigned index, QString *error) override
+    {
+        const bool opened = RtMidiPortBase::openPort(index, error);
+        if (opened && m_api == MidiSystemApi::Jack)
+            m_liveFromMs = m_clock->nowMs() + MidiPacing::jackConnectionSettleMs;
+        return opened;
+    }
+
+    bool connectionLive() const override { return m_clock->nowMs() >= m_liveFromMs; }
+
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
     {
         if (!data || size == 0) {
@@ -557,6 +568,9 @@ private:
     Clock *const m_clock = Clock::system();
     double m_tokens = MidiPacing::burstBytes;
     qint64 m_lastRefillMs;
+    // Before this (the clock's milliseconds) a connection made by openPort may not carry
+    // messages yet.
+    qint64 m_liveFromMs = std::numeric_limits<qint64>::min();
 };
 
 // A client of the chosen API behind its port class; null, with the library's text, when the
