@@ -2,6 +2,7 @@
 
 #include "app/applauncher.h"
 #include "app/appconstants.h"
+#include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "app/zel_updates.h"
@@ -242,7 +243,10 @@ MainWindow::MainWindow(QWidget *parent)
         connect(auxInputManagers.at(i), &MidiDeviceManager::signalRxMidi_raw, this, auxSlots[i]);
     connect(shareManager, &MidiDeviceManager::signalRxMidi_raw, this, &MainWindow::slotParseMidiAuxIn_TrevalonShare);
     thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI THRU"), ports);
-    hostedOutputManager = new MidiDeviceManager(this, 0, QStringLiteral("Hosted Output"), ports);
+    hostedOutputs = std::make_unique<HostedOutputPorts>(ports);
+    // Waiting messages follow their ports' connections, which settle in real time: the wait runs
+    // on the system clock whatever clock the window reads, as the output drain does.
+    m_outputWaitTimer = Clock::system()->createTimer([this] { flushWaitingOutputs(); });
 
     updateChecker = new ZEL_Updates(this, QLatin1String(AppConstants::productName), settingsStore, appVersion,
                                     ZEL_Updates::configuredVersionCheckUrl(*settingsStore));
@@ -306,6 +310,7 @@ MainWindow::MainWindow(QWidget *parent)
         splash.progress(9 * index);
     }
     navKey = new NavKey(this);
+    watchRowOutputs();
     splash.progress(100);
 
     splash.status("Loading dialogs...");
@@ -412,7 +417,7 @@ MainWindow::~MainWindow()
     auxInputManagers.clear();
     delete shareManager;
     delete thruManager;
-    delete hostedOutputManager;
+    hostedOutputs.reset();
     delete deviceManager;
     delete importOldPresets;
     delete osc;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -26,6 +27,8 @@
 
 class AppLauncher;
 class CopyPasteHandler;
+class ControllerConnection;
+class HostedOutputPorts;
 class ImportOldPresetHandler;
 class Key;
 class MidiDeviceManager;
@@ -170,7 +173,8 @@ public:
     MidiDeviceManager *shareManager = nullptr;
     QList<MidiDeviceManager *> auxInputManagers;
     MidiDeviceManager *thruManager = nullptr;
-    MidiDeviceManager *hostedOutputManager = nullptr;
+    // The computer's ports the hosted rows send to that no manager above holds, open ahead of use.
+    std::unique_ptr<HostedOutputPorts> hostedOutputs;
     ClockElapsedTimer shareFeedbackTimer;
     quint32 lastSharePacket = 0;
 
@@ -306,8 +310,45 @@ private:
     void showBusyPortDialog(bool output, const QString &portName);
     bool busyPortDialogOpen(const QString &portName) const { return m_busyPortDialogs.contains(portName); }
     // The manager whose open output is `portName`, in routing order (controller, share, thru,
-    // auxiliary A to H); null when none.
+    // auxiliary A to H, then the hosted rows' own ports); null when none.
     MidiDeviceManager *outputHolder(const QString &portName) const;
+    // The same without the hosted rows' own ports.
+    MidiDeviceManager *windowOutputHolder(const QString &portName) const;
+    // Hands a routed message to the manager that holds its port; `atOnce` for messages that
+    // waited.
+    void deliverRouted(MidiDeviceManager *holder, const QByteArray &packetArray, uchar status,
+                       uchar d1, uchar d2, uchar chan, bool atOnce);
+    // A routed message whose port no manager holds: it waits for the port the rows' next sync
+    // opens, is dropped for a port that has gone, or meets the busy-port rule.
+    void routeToUnheldPort(const QString &portName, const QString &name,
+                           const QByteArray &packetArray, uchar status, uchar d1, uchar d2,
+                           uchar chan);
+    // The full name of an output port the system offers now, for a name a row shows (cut to 25
+    // characters in the menus); empty when there is none.
+    QString offeredOutputName(const QString &menuName) const;
+    // The ports the enabled hosted rows with a MIDI destination send to, as the system names them.
+    QSet<QString> rowOutputPorts() const;
+    // Asks once, for the next turn of the event loop, for the hosted rows' ports to be opened and
+    // closed as the rows, the auxiliary inputs and the mode now need them.
+    void requestHostedOutputSync();
+    void syncHostedOutputs();
+    // Sends what waited for ports now open and live; the rest waits on, or meets its port's rule
+    // once the sync has shown the port will not open.
+    void flushWaitingOutputs();
+    // Every hosted row's enable switch, destination and device menu ask for a sync when they
+    // change.
+    void watchRowOutputs();
+    // Opens and closes the auxiliary managers' ports so that every port a row's drop-down shows
+    // is held by exactly one manager, of a row that shows it.
+    void reconcileAuxPorts();
+    // The program's own "Trevalon Share" pair among the auxiliary rows' input ports while it is
+    // open.
+    void offerOwnSharePort(bool offered);
+    // The program's own pair stands for the share port: no other program offers one.
+    bool ownSharePortOpen() const;
+    // The port list reports a port of another program gone or back.
+    void portVanished(const QString &portName, bool input);
+    void portReturned(const QString &portName, bool input);
     // The first output port, by index, whose name begins with a 25-character menu name.
     QString fullOutputName(const QString &cutName) const;
     // The index the port list's last scan shows for the input port a manager holds (-1 when it
@@ -317,8 +358,8 @@ private:
     int listedInputIndex(const QString &name) const;
     // Row 0 to 7 of a device drop-down's name ("midia_settings_device" ...), -1 otherwise.
     static int auxRowOf(const QString &auxInput);
-    // The controller's manager has this port open already, at whatever index the list shows it.
-    bool controllerHolds(const QString &portName, uchar direction) const;
+    // The controller's connection steps, with this window's dialogs and indicator.
+    ControllerConnection controllerConnection();
     // The port's index in the list as it stands now: a report's index is from the scan, and
     // opening one port can move the others.
     int currentPortIndex(const QString &portName, uchar direction) const;
@@ -331,6 +372,29 @@ private:
     void selectFromShareOnceQuiet();
     int m_pendingShareSelection = -1;
     bool m_shareSelectionWaiting = false;
+    // A routed message kept while the port it names is opened or its new connection settles.
+    struct WaitingMessage
+    {
+        QString portName;
+        QByteArray packetArray;
+        uchar status;
+        uchar d1;
+        uchar d2;
+        uchar chan;
+    };
+    // Routed messages that wait, by port, for the port's open or for its new connection to carry
+    // them; drained every millisecond while any wait.
+    QHash<QString, QList<WaitingMessage>> m_waitingOutputs;
+    void keepWaiting(const QString &name, const WaitingMessage &message);
+    std::unique_ptr<ClockTimer> m_outputWaitTimer;
+    bool m_flushingOutputs = false;
+    bool m_outputSyncPosted = false;
+    // Outputs the port list reported gone and not back yet; a message to one is dropped, with one
+    // debug line per port (m_vanishedReported) until it returns.
+    QSet<QString> m_vanishedOutputs;
+    QSet<QString> m_vanishedReported;
+    // "Trevalon Share" is listed among the auxiliary inputs for the program's own pair.
+    bool m_ownShareOffered = false;
     // Opens the share port for hosted mode: the one a loopback driver offers, else the program's
     // own pair of that name. False when neither can be had.
     bool openSharePort();

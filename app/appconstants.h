@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Names, texts, keys and sizes of the Advanced Editor's application shell.
 namespace AppConstants {
 inline constexpr char applicationName[] = "Trevalon Advanced Editor";
@@ -32,10 +34,28 @@ inline constexpr int shareEchoWindowMs = 2;
 inline constexpr int shareQuietMs = 50;
 // Names in the rows' output-device menus are cut to this length.
 inline constexpr int deviceMenuNameLength = 25;
+// Hosted messages kept for one port while it is being opened; further ones are dropped.
+inline constexpr int outputPortWaitingMessages = 1000;
 // The controller's reset to its default settings: no payload.
 inline constexpr unsigned char resetCategory = 0;
 inline constexpr unsigned char resetType = 14;
 } // namespace AppConstants
+
+// Texts of the main window's dialogs.
+namespace AppTexts {
+// The refused switch to hosted mode. Where the program opens its own "Trevalon Share" pair, only
+// a missing MIDI system stops it; elsewhere a virtual-port driver gives the port.
+#if defined(Q_OS_LINUX)
+inline constexpr char noSharePortMessage[] =
+    "Hosted Mode requires the MIDI port \"Trevalon Share\".\n\n"
+    "The editor could not open its own \"Trevalon Share\" ports:\nno MIDI system answers. "
+    "Start JACK or make ALSA's sequencer\navailable, then try again.";
+#else
+inline constexpr char noSharePortMessage[] =
+    "Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".\n\n"
+    "Please download LoopMIDI, create the \"Trevalon Share\"\n virtual MIDI port and try again.";
+#endif
+} // namespace AppTexts
 
 // The main window's keys in its platform settings store.
 namespace AppSettingsKey {

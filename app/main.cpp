@@ -1,11 +1,11 @@
 #include "app/Mainwindow.h"
 #include "app/startup.h"
+#include "foundation/clock.h"
 #include "foundation/programstart.h"
 #include "image/compiler/presetimagecompiler.h"
 
 #include <QApplication>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     window.show();
     // For start-up measurements: say so on standard output and end once the event loop runs.
     if (qEnvironmentVariableIsSet("TREVALON_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, [] {
+        Clock::system()->singleShot(0, &app, [] {
             std::fputs("event loop running\n", stdout);
             std::fflush(stdout);
             QCoreApplication::quit();

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace {
 
 const char *const noPort = "None";
@@ -179,12 +181,36 @@ void MainWindow::slotParseMidiAuxInputs(QString auxInput, int midiInputPortNumbe
     }
 }
 
+bool MainWindow::ownSharePortOpen() const
+{
+    return shareManager->hasVirtualPorts();
+}
+
+void MainWindow::offerOwnSharePort(bool offered)
+{
+    const QString share = QLatin1String(EditorModes::sharePortName);
+    // Another program's port of that name is listed by the port list and stays as it is.
+    if (offered == m_ownShareOffered || ports->inputMap().contains(share))
+        return;
+    m_ownShareOffered = offered;
+    if (offered)
+        midiSources.insert(share, -1);
+    else
+        midiSources.remove(share);
+    settings->slotPopulateInputMenus(midiSources);
+    reconcileAuxPorts();
+}
+
 void MainWindow::slotRestoreAllAuxDropdowns()
 {
+    const QString share = QLatin1String(EditorModes::sharePortName);
     for (int row = 0; row < auxPortKeys.size() && row < auxInputManagers.size(); ++row) {
         const QString stored = settingsStore->value(auxPortKeys.at(row)).toString();
         QComboBox *menu = settings->deviceCombo(row);
-        if (ports->inputPortIndex(stored) != -1 && menu->currentText() != stored)
+        // The program's own share pair is no listed port, but a row may listen to it.
+        const bool present =
+            ports->inputPortIndex(stored) != -1 || (stored == share && ownSharePortOpen());
+        if (present && menu->currentText() != stored)
             menu->setCurrentText(stored);
     }
 }
@@ -206,64 +232,84 @@ void MainWindow::slotUpdateMIDIAuxInputPorts(QString auxInput, QString port)
         qDebug() << "slotUpdateMIDIAuxInputPorts: no auxiliary input row named " << auxInput;
         return;
     }
-    MidiDeviceManager *own = auxInputManagers.at(r);
-    const int newIn = ports->inputPortIndex(port);
-    // A hand-over opens ports by index, so the held port is looked up in a fresh listing, as the
-    // new port and the other rows' ports are below.
-    const QString oldName = own->isInputOpen() ? own->inputPortName() : QString();
-    const int oldIn = oldName.isEmpty() ? -1 : ports->inputPortIndex(oldName);
-    const int oldOut = oldIn == -1 ? -1 : ports->outputPortIndex(oldName);
-    const int newOut = ports->outputPortIndex(port);
     qDebug() << "slotUpdateMIDIAuxInputPorts called - auxInput: " << auxInput << " index: " << r
-             << " portName: " << port << " thisPort: " << newIn;
+             << " portName: " << port << " thisPort: " << ports->inputPortIndex(port);
+    reconcileAuxPorts();
+}
 
-    // Opens input `in` (and its equivalent output `out`) on a row's manager with the row's
-    // drop-down quiet; a port that fails leaves the row at "None" and is reported.
-    const auto open = [this](int row, const QString &name, int in, int out) {
+// Who holds a port follows what the rows' drop-downs show now. The names the rows listen by
+// follow the drop-downs only at the next settings save, so reading them here would let a quick
+// second pick leave a port that a row shows with nobody holding it.
+void MainWindow::reconcileAuxPorts()
+{
+    const QString share = QLatin1String(EditorModes::sharePortName);
+    const int rows = int(auxInputManagers.size());
+    QStringList shown;
+    for (int row = 0; row < rows; ++row)
+        shown << settings->deviceCombo(row)->currentText();
+    const auto isPort = [&](const QString &name) {
+        // The program's own share pair is held by the share port's manager.
+        return !name.isEmpty() && name != QLatin1String(noPort)
+               && !(name == share && ownSharePortOpen());
+    };
+
+    // A manager lets go of a port its own row no longer shows.
+    QSet<QString> released;
+    for (int row = 0; row < rows; ++row) {
+        MidiDeviceManager *manager = auxInputManagers.at(row);
+        if (!manager->isInputOpen() || manager->inputPortName() == shown.at(row))
+            continue;
+        const QString old = manager->inputPortName();
+        qDebug() << "close old port: " << old
+                 << " oldEquivalentOutPort:" << manager->isOutputOpen();
+        manager->slotCloseMidiIn();
+        if (manager->isOutputOpen())
+            manager->slotCloseMidiOut();
+        released.insert(old);
+    }
+
+    // Every port a row shows is held once, by the first row that shows it when nobody does.
+    for (int row = 0; row < rows; ++row) {
+        const QString name = shown.at(row);
+        if (!isPort(name))
+            continue;
+        const auto holder = std::find_if(auxInputManagers.cbegin(), auxInputManagers.cend(),
+                                         [&name](const MidiDeviceManager *m) {
+            return m->isInputOpen() && m->inputPortName() == name;
+        });
+        if (holder != auxInputManagers.cend()) {
+            const int holderRow = int(holder - auxInputManagers.cbegin());
+            if (holderRow != row)
+                qDebug() << "MidiAux[" << row << "] already listening to " << name
+                         << " on port: " << heldInputIndex(*holder) << " through MidiAux["
+                         << holderRow << "]";
+            continue;
+        }
+        const int in = ports->inputPortIndex(name);
+        if (in == -1) {
+            // A port that has gone: the row keeps it and takes it again when it returns.
+            qDebug() << "MidiAux[" << row << "] waits for its port to return: " << name;
+            continue;
+        }
+        const int out = ports->outputPortIndex(name);
+        qDebug() << (released.contains(name) ? "Reassign: Set MidiAux["
+                                             : "New Assign: Set MidiAux[")
+                 << row << "] to  listen to " << name << " on port: " << in
+                 << " equivalentOutPort: " << out;
         MidiDeviceManager *manager = auxInputManagers.at(row);
         QComboBox *menu = settings->deviceCombo(row);
         const QSignalBlocker blocker(menu);
         if (!manager->slotUpdatePortIn(in)) {
             showNoPort(menu);
             showBusyPortDialog(false, name);
-            return;
-        }
-        if (out != -1 && !manager->slotUpdatePortOut(out)) {
+        } else if (out != -1 && !manager->slotUpdatePortOut(out)) {
+            // The row shows "None" now: its manager holds nothing.
+            manager->slotCloseMidiIn();
             showNoPort(menu);
             showBusyPortDialog(true, name);
         }
-    };
-
-    // Only a port this row's manager holds is handed over: a row that merely names a port listens
-    // through its holder, and a second holder would deliver every message twice.
-    const bool held = own->isInputOpen();
-    if (held) {
-        qDebug() << "close old port: " << oldIn << " oldEquivalentOutPort:" << oldOut;
-        own->slotCloseMidiIn();
-        if (oldOut != -1)
-            own->slotCloseMidiOut();
     }
-    bool handedOver = false;
-    bool alreadyListening = false;
-    for (int i = 0; i < auxInputManagers.size(); ++i) {
-        if (i == r)
-            continue;
-        const QString name = settings->midiInput(i)->deviceName();
-        const int idx = ports->inputPortIndex(name);
-        if (held && !handedOver && oldIn != -1 && idx == oldIn) {
-            qDebug() << "Reassign: Set MidiAux[" << i << "] to  listen to " << name << " on port: " << oldIn
-                     << " oldEquivalentOutPort: " << oldOut;
-            open(i, name, oldIn, oldOut);
-            handedOver = true;
-        }
-        if (newIn != -1 && idx == newIn) {
-            qDebug() << "MidiAux[" << i << "] already listening to " << name << " on port: " << newIn;
-            alreadyListening = true;
-        }
-    }
-    if (port == QLatin1String(noPort) || port.isEmpty() || alreadyListening)
-        return;
-    qDebug() << "New Assign: Set MidiAux[" << r << "] to  listen to " << port << " on port: " << newIn
-             << " newEquivalentOutPort: " << newOut;
-    open(r, port, newIn, newOut);
+    // An auxiliary manager that takes or lets go of an output changes what the hosted rows'
+    // own ports must hold.
+    requestHostedOutputSync();
 }

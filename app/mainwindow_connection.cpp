@@ -6,6 +6,8 @@
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "calibration/cvcal.h"
+#include "device/controllerconnection.h"
+#include "device/controllerports.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
@@ -30,18 +32,11 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <utility>
+
 namespace {
 
-const char *const controlSurfacePort = "Trevalon Control Surface";
-const char *const oldFirmwarePort = "TVCOM";
-const char *const bootloaderPort = "Trevalon Bootloader";
 const char *const hostedVirtualPort = "Trevalon Hosted Virtual Port";
-
-bool isControllerPort(const QString &name)
-{
-    return name == QLatin1String(controlSurfacePort) || name == QLatin1String(oldFirmwarePort)
-        || name == QLatin1String(bootloaderPort);
-}
 
 QString versionText(const char *format, const QByteArray &bytes)
 {
@@ -133,14 +128,21 @@ void MainWindow::showBusyPortDialog(bool output, const QString &portName)
     m_busyPortDialogs.remove(portName);
 }
 
-bool MainWindow::controllerHolds(const QString &portName, uchar direction) const
+ControllerConnection MainWindow::controllerConnection()
 {
-    // The MIDI system connects an open port by the port itself, not by its place in the list:
-    // when other programs' ports come and go the list moves it to another index and the
-    // connection stays as it is.
-    if (direction == ZEL_Ports::In)
-        return deviceManager->isInputOpen() && deviceManager->inputPortName() == portName;
-    return deviceManager->isOutputOpen() && deviceManager->outputPortName() == portName;
+    ControllerConnection::Reactions reactions;
+    reactions.open = [this](const QString &portName, bool input, int) {
+        const int index = currentPortIndex(portName, input ? ZEL_Ports::In : ZEL_Ports::Out);
+        const bool opened = input ? deviceManager->slotUpdatePortIn(index)
+                                  : deviceManager->slotUpdatePortOut(index);
+        if (!opened)
+            showBusyPortDialog(!input, portName);
+        return opened;
+    };
+    reactions.detected = [this] { showIndicator(Indicator::Detected); };
+    reactions.lost = [this] { showIndicator(Indicator::PortLost); };
+    return ControllerConnection(deviceManager, fwUpdateWindow, troubleshootWindow,
+                                std::move(reactions));
 }
 
 int MainWindow::currentPortIndex(const QString &portName, uchar direction) const
@@ -157,10 +159,11 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                               + " portName:" + portName + " messageType: " + QString::number(event)
                               + " portNum: " + QString::number(port) + QLatin1Char('\n');
     const bool input = direction == ZEL_Ports::In;
-    const bool controller = isControllerPort(portName);
+    const bool controller = ControllerPorts::isController(portName);
+    ControllerConnection connection = controllerConnection();
 
     if (event == ZEL_Ports::Connect && !input) {
-        if (portName != QLatin1String(controlSurfacePort)) {
+        if (portName != QLatin1String(ControllerPorts::controlSurface)) {
             settingsThruMenu->addItem(portName);
             slotFixDropDownWidth(settingsThruMenu);
             if (settingsStore->value(thruPortKey).toString() == portName)
@@ -168,48 +171,26 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         }
         if (controller) {
             // A port list refresh reports every port again: the controller's open port stays as it is.
-            if (controllerHolds(portName, direction)) {
+            if (connection.holds(portName, false))
                 qDebug() << "controller output already open: " << portName;
-            } else if (!deviceManager->slotUpdatePortOut(currentPortIndex(portName, direction))) {
-                showBusyPortDialog(true, portName);
-            } else {
-                if (portName == QLatin1String(oldFirmwarePort)) {
-                    deviceManager->setDeviceName(QStringLiteral("TVCOM"));
-                    if (deviceManager->fwVerPollSkipConnectCycles() > 0) {
-                        deviceManager->setFwVerPollSkipConnectCycles(deviceManager->fwVerPollSkipConnectCycles() - 1);
-                        qDebug() << "fwVerPollSkipConnectCycles = " << deviceManager->fwVerPollSkipConnectCycles();
-                    }
-                } else {
-                    deviceManager->setDeviceName(QStringLiteral("Trevalon"));
-                    deviceManager->setFwVerPollSkipConnectCycles(0);
-                }
-                deviceManager->setPollingStatus(true);
-            }
+            else
+                connection.outputAppeared(portName, port);
         } else {
             externalDevices[portName] = port;
             slotPopulateDeviceMenus(externalDevices);
+            portReturned(portName, false);
         }
     } else if (event == ZEL_Ports::Connect) {
         if (controller) {
             deviceManager->slotSetExpectedFW(expectedFirmwareVersion);
-            if (controllerHolds(portName, direction)) {
+            if (connection.holds(portName, true))
                 qDebug() << "controller input already open: " << portName;
-            } else {
-                troubleshootWindow->slotDetected();
-                showIndicator(Indicator::Detected);
-                if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && portName != QLatin1String(bootloaderPort))
-                    return;
-                if (deviceManager->firmwareUpdateState() == MidiDeviceManager::FwWaitReboot
-                    && portName == QLatin1String(controlSurfacePort))
-                    deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwComplete);
-                if (deviceManager->slotUpdatePortIn(currentPortIndex(portName, direction)))
-                    fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Connected\n"));
-                else
-                    showBusyPortDialog(false, portName);
-            }
+            else if (!connection.inputAppeared(portName, port))
+                return;
         } else if (!portName.contains(QLatin1String(hostedVirtualPort))) {
             midiSources[portName] = port;
             settings->slotPopulateInputMenus(midiSources);
+            portReturned(portName, true);
         }
     } else if (event == ZEL_Ports::Disconnect) {
         if (!input) {
@@ -219,32 +200,22 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
             if (item >= 0)
                 settingsThruMenu->removeItem(item);
         }
-        if (!controller) {
+        if (controller) {
+            connection.portGone(portName, input);
+        } else {
+            portVanished(portName, input);
             if (!input) {
                 externalDevices.remove(portName);
                 slotPopulateDeviceMenus(externalDevices);
             }
-        } else if (input && controllerHolds(portName, ZEL_Ports::In)) {
-            deviceManager->slotCloseMidiIn(true);
-            fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Disconnected\n"));
-            showIndicator(Indicator::PortLost);
-        } else if (controllerHolds(portName, ZEL_Ports::Out)) {
-            deviceManager->slotCloseMidiOut(true);
-            deviceManager->setPollingStatus(false);
-        } else if (!input) {
-            showIndicator(Indicator::PortLost);
         }
     } else if (event == ZEL_Ports::Changed) {
-        if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && portName != QLatin1String(bootloaderPort))
+        if (deviceManager->awaitsBootloaderPort(portName))
             return;
-        if (controller && controllerHolds(portName, direction)) {
+        if (controller && connection.holds(portName, input)) {
             qDebug() << "controller port moved, its connection stays: " << portName;
         } else if (controller) {
-            const int index = currentPortIndex(portName, direction);
-            const bool opened = input ? deviceManager->slotUpdatePortIn(index)
-                                      : deviceManager->slotUpdatePortOut(index);
-            if (!opened)
-                showBusyPortDialog(!input, portName);
+            connection.portMoved(portName, input, port);
         } else if (!input) {
             externalDevices[portName] = port;
             slotPopulateDeviceMenus(externalDevices);

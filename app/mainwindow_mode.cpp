@@ -47,6 +47,9 @@ void MainWindow::slotSetMode()
             shareManager->slotCloseMidiIn(false);
         if (shareManager->isOutputOpen())
             shareManager->slotCloseMidiOut(false);
+        offerOwnSharePort(false);
+        // Hosted output stops here: the rows' ports close with the mode.
+        syncHostedOutputs();
     }
 
     const EditorMode m = editorMode;
@@ -96,6 +99,8 @@ void MainWindow::slotSetMode()
         slotRestoreAllAuxDropdowns();
     slotRecallMIDIThru();
     slotRecallLastSelectedPreset();
+    if (isHosted)
+        requestHostedOutputSync();
 }
 
 bool MainWindow::openSharePort()
@@ -114,7 +119,10 @@ bool MainWindow::openSharePort()
     // No loopback driver offers the port here: the program offers its own pair of that name,
     // which other programs connect to. Only a MIDI system that refuses it leaves hosted mode
     // out of reach.
-    return shareManager->slotOpenVirtualPorts(share);
+    if (!shareManager->slotOpenVirtualPorts(share))
+        return false;
+    offerOwnSharePort(true);
+    return true;
 }
 
 void MainWindow::slotSetModeMIDI(QString m)
@@ -138,14 +146,18 @@ void MainWindow::slotNoSharePortDialog()
     dialog->setStyleSheet(appDialogStyleSheet);
     dialog->setWindowTitle(QStringLiteral("Virtual MIDI Port Not Detected"));
 
-    auto *label = new QLabel(QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".\n\n"
-                                            "Please download LoopMIDI, create the \"Trevalon Share\"\n virtual MIDI "
-                                            "port and try again."),
-                             dialog);
+    auto *label = new QLabel(QLatin1String(AppTexts::noSharePortMessage), dialog);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumSize(530, 106);
     label->setFixedSize(530, 106);
     label->move(10, 10);
+#if defined(Q_OS_LINUX)
+    // Here the program offers "Trevalon Share" itself and fails only without a MIDI system:
+    // no driver to download would help.
+    auto *ok = new QPushButton(QStringLiteral("Ok"), dialog);
+    ok->setGeometry(210, 116, 130, 24);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::close);
+#else
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setGeometry(137, 116, 130, 24);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
@@ -153,6 +165,7 @@ void MainWindow::slotNoSharePortDialog()
     download->setGeometry(283, 116, 130, 24);
     connect(download, &QPushButton::clicked, dialog, &QDialog::close);
     connect(download, &QPushButton::clicked, this, &MainWindow::slotDownloadLoopMIDI);
+#endif
     dialog->exec();
 }
 

@@ -2,19 +2,28 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "calibration/calibrationlink.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "editors/editorwiring.h"
 #include "editors/key.h"
+#include "editors/modline.h"
+#include "editors/modlinevocabulary.h"
+#include "editors/navkey.h"
+#include "editors/navmodline.h"
 #include "engine/datacooker.h"
 #include "engine/pedal.h"
+#include "foundation/clock.h"
+#include "preset/presetkeys.h"
 #include "settings/setlist.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -74,7 +83,7 @@ void MainWindow::hosted_slotSendPacketArray(QString portName, QByteArray packetA
         hosted_slotSendPacketOrArray(portName, packetArray, 0, 0, 0, 0);
 }
 
-MidiDeviceManager *MainWindow::outputHolder(const QString &portName) const
+MidiDeviceManager *MainWindow::windowOutputHolder(const QString &portName) const
 {
     const auto holds = [&portName](const MidiDeviceManager *manager) {
         return manager->isOutputOpen() && manager->outputPortName() == portName;
@@ -88,6 +97,13 @@ MidiDeviceManager *MainWindow::outputHolder(const QString &portName) const
             return manager;
     }
     return nullptr;
+}
+
+MidiDeviceManager *MainWindow::outputHolder(const QString &portName) const
+{
+    if (MidiDeviceManager *manager = windowOutputHolder(portName))
+        return manager;
+    return hostedOutputs->holder(portName);
 }
 
 QString MainWindow::fullOutputName(const QString &cutName) const
@@ -104,19 +120,60 @@ QString MainWindow::fullOutputName(const QString &cutName) const
     return found;
 }
 
+QString MainWindow::offeredOutputName(const QString &menuName) const
+{
+    if (menuName.isEmpty())
+        return QString();
+    if (ports->outputMap().contains(menuName))
+        return menuName;
+    if (menuName.size() == AppConstants::deviceMenuNameLength) {
+        const QString full = fullOutputName(menuName);
+        if (!full.isEmpty())
+            return full;
+    }
+    // The port list forgets its ports after a failed open until its next scan: ask the system.
+    return ports->outputPortIndex(menuName) != -1 ? menuName : QString();
+}
+
+void MainWindow::deliverRouted(MidiDeviceManager *holder, const QByteArray &packetArray,
+                               uchar status, uchar d1, uchar d2, uchar chan, bool atOnce)
+{
+    const bool isShort = packetArray == shortMessageMarker;
+    if (holder == shareManager) {
+        shareFeedbackTimer.restart();
+        if (isShort)
+            lastSharePacket = packShortMessage(status, d1, d2, chan);
+    }
+    if (isShort)
+        holder->slotSendMIDI(status, d1, d2, chan);
+    else
+        holder->slotSendSysExBA(packetArray);
+    // The auxiliary managers and the rows' own ports send at once; so does every manager but the
+    // controller's for messages that waited, which would otherwise pile up in its queue and leave
+    // in raw chunks instead of whole messages.
+    const bool ownQueue =
+        holder == deviceManager || holder == shareManager || holder == thruManager;
+    if (atOnce ? holder != deviceManager : !ownQueue)
+        holder->slotEmptyMIDIBuffer();
+}
+
+void MainWindow::keepWaiting(const QString &name, const WaitingMessage &message)
+{
+    QList<WaitingMessage> &waiting = m_waitingOutputs[name];
+    if (waiting.size() >= AppConstants::outputPortWaitingMessages) {
+        qDebug() << "hosted output dropped: too many messages wait for their port: " << name;
+        return;
+    }
+    waiting.append(message);
+    if (!m_outputWaitTimer->isActive())
+        m_outputWaitTimer->start(1);
+}
+
 void MainWindow::hosted_slotSendPacketOrArray(QString portName, QByteArray packetArray, uchar status, uchar d1,
                                               uchar d2, uchar chan)
 {
     if (editorMode != EditorMode::Hosted)
         return;
-    const bool isShort = packetArray == shortMessageMarker;
-    const auto send = [&](MidiDeviceManager *manager) {
-        if (isShort)
-            manager->slotSendMIDI(status, d1, d2, chan);
-        else
-            manager->slotSendSysExBA(packetArray);
-    };
-
     // The rows' menus show names cut to 25 characters: such a name stands for the first port
     // whose name begins with it, once no port bears it exactly.
     QString name = portName;
@@ -128,32 +185,177 @@ void MainWindow::hosted_slotSendPacketOrArray(QString portName, QByteArray packe
             holder = outputHolder(name);
         }
     }
-
-    if (holder == shareManager) {
-        shareFeedbackTimer.restart();
-        if (isShort)
-            lastSharePacket = packShortMessage(status, d1, d2, chan);
+    if (!holder) {
+        routeToUnheldPort(portName, name, packetArray, status, d1, d2, chan);
+    } else if (holder->isOutputLive()
+               && (m_waitingOutputs.isEmpty() || !m_waitingOutputs.contains(name))) {
+        deliverRouted(holder, packetArray, status, d1, d2, chan, false);
+    } else {
+        // A connection just made, or messages before this one still wait for it.
+        keepWaiting(name, {portName, packetArray, status, d1, d2, chan});
     }
-    if (holder) {
-        send(holder);
-        if (auxInputManagers.contains(holder))
-            holder->slotEmptyMIDIBuffer();
+}
+
+// Routing never opens or closes a port: opening one takes a MIDI client and, on JACK, tens to
+// hundreds of milliseconds of this thread, and a message written right after the open may leave
+// before the new connection carries it. The rows' ports are opened when a row comes to name them
+// (syncHostedOutputs); a message that comes first waits for that open.
+void MainWindow::routeToUnheldPort(const QString &portName, const QString &name,
+                                   const QByteArray &packetArray, uchar status, uchar d1, uchar d2,
+                                   uchar chan)
+{
+    if (m_vanishedOutputs.contains(name)) {
+        if (!m_vanishedReported.contains(name)) {
+            m_vanishedReported.insert(name);
+            qDebug() << "hosted output dropped until its port returns - port gone: " << name;
+        }
         return;
     }
-
     if (busyPortDialogOpen(portName)) {
         qDebug() << "hosted output dropped while its port is reported busy: " << portName;
         return;
     }
-    // A port nobody holds is opened for this one message.
-    if (hostedOutputManager->slotUpdatePortOut(ports->outputPortIndex(name))) {
-        send(hostedOutputManager);
-        hostedOutputManager->slotEmptyMIDIBuffer();
-        hostedOutputManager->slotCloseMidiOut();
+    const QString offered = offeredOutputName(name);
+    if (offered.isEmpty() || hostedOutputs->failed(offered)) {
+        showBusyPortDialog(true, portName);
         return;
     }
-    hostedOutputManager->slotCloseMidiOut();
-    showBusyPortDialog(true, portName);
+    keepWaiting(offered, {portName, packetArray, status, d1, d2, chan});
+    requestHostedOutputSync();
+}
+
+QSet<QString> MainWindow::rowOutputPorts() const
+{
+    using namespace ModlineVocabulary;
+    QSet<QString> menuNames;
+    const auto take = [&menuNames](const ModlineRowWidgets &row) {
+        const int code = row.destination->currentIndex();
+        const bool midi = (code >= DestNoteSet && code <= DestMMC) || code == DestAftertouch
+                          || code == DestPolyAftertouch;
+        if (midi && row.enable->isChecked())
+            menuNames.insert(row.dest_device->currentText());
+    };
+    for (const Key *key : keys) {
+        for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)
+            take(key->modline(i)->form());
+    }
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)
+        take(navKey->modline(i)->form());
+    QSet<QString> offered;
+    for (const QString &menuName : std::as_const(menuNames)) {
+        // Most rows send to the share port, which its own manager holds: no need to look it up.
+        if (windowOutputHolder(menuName))
+            continue;
+        const QString name = offeredOutputName(menuName);
+        if (!name.isEmpty() && !windowOutputHolder(name))
+            offered.insert(name);
+    }
+    return offered;
+}
+
+void MainWindow::requestHostedOutputSync()
+{
+    if (m_outputSyncPosted)
+        return;
+    m_outputSyncPosted = true;
+    QMetaObject::invokeMethod(this, &MainWindow::syncHostedOutputs, Qt::QueuedConnection);
+}
+
+void MainWindow::syncHostedOutputs()
+{
+    m_outputSyncPosted = false;
+    if (editorMode == EditorMode::Hosted)
+        hostedOutputs->hold(rowOutputPorts());
+    else
+        hostedOutputs->closeAll();
+    flushWaitingOutputs();
+}
+
+void MainWindow::flushWaitingOutputs()
+{
+    // The busy-port dialog below runs an event loop of its own, in which this timer fires again.
+    if (m_flushingOutputs)
+        return;
+    m_flushingOutputs = true;
+    const QHash<QString, QList<WaitingMessage>> waiting = std::exchange(m_waitingOutputs, {});
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        const QString &name = it.key();
+        const QList<WaitingMessage> &messages = it.value();
+        if (editorMode != EditorMode::Hosted) {
+            qDebug() << "hosted output dropped on leaving hosted mode: " << messages.size()
+                     << " for " << name;
+            continue;
+        }
+        MidiDeviceManager *holder = outputHolder(name);
+        if (holder && holder->isOutputLive()) {
+            for (const WaitingMessage &m : messages)
+                deliverRouted(holder, m.packetArray, m.status, m.d1, m.d2, m.chan, true);
+        } else if (holder || m_outputSyncPosted) {
+            // Still to come: the connection, or the open itself. Later messages queue behind.
+            m_waitingOutputs[name] = messages + m_waitingOutputs.value(name);
+        } else if (m_vanishedOutputs.contains(name)) {
+            qDebug() << "hosted output dropped: its port has gone: " << name
+                     << " messages: " << messages.size();
+        } else if (hostedOutputs->failed(name)) {
+            showBusyPortDialog(true, messages.first().portName);
+        } else {
+            qDebug() << "hosted output dropped: no row sends to the port: " << name
+                     << " messages: " << messages.size();
+        }
+    }
+    m_flushingOutputs = false;
+    if (m_waitingOutputs.isEmpty())
+        m_outputWaitTimer->stop();
+    else if (!m_outputWaitTimer->isActive())
+        m_outputWaitTimer->start(1);
+}
+
+void MainWindow::portVanished(const QString &portName, bool input)
+{
+    for (MidiDeviceManager *manager : std::as_const(auxInputManagers)) {
+        if (input && manager->isInputOpen() && manager->inputPortName() == portName) {
+            qDebug() << "auxiliary input port gone, closed until it returns: " << portName;
+            manager->slotCloseMidiIn();
+        }
+        if (!input && manager->isOutputOpen() && manager->outputPortName() == portName)
+            manager->slotCloseMidiOut();
+    }
+    if (input)
+        return;
+    m_vanishedOutputs.insert(portName);
+    hostedOutputs->forget(portName);
+}
+
+void MainWindow::portReturned(const QString &portName, bool input)
+{
+    if (!input && m_vanishedOutputs.remove(portName)) {
+        m_vanishedReported.remove(portName);
+        // A row's input whose port of the same name came back sends to it again.
+        for (MidiDeviceManager *manager : std::as_const(auxInputManagers)) {
+            if (manager->isInputOpen() && manager->inputPortName() == portName
+                && !manager->isOutputOpen()
+                && !manager->slotUpdatePortOut(ports->outputPortIndex(portName)))
+                qDebug() << "auxiliary input's output port did not open again: " << portName;
+        }
+    }
+    reconcileAuxPorts();
+}
+
+void MainWindow::watchRowOutputs()
+{
+    const auto watch = [this](const ModlineRowWidgets &row) {
+        connect(row.enable, &QCheckBox::toggled, this, &MainWindow::requestHostedOutputSync);
+        connect(row.destination, &QComboBox::currentIndexChanged, this,
+                &MainWindow::requestHostedOutputSync);
+        connect(row.dest_device, &QComboBox::currentTextChanged, this,
+                &MainWindow::requestHostedOutputSync);
+    };
+    for (const Key *key : std::as_const(keys)) {
+        for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)
+            watch(key->modline(i)->form());
+    }
+    for (int i = 0; i < PresetKeys::modlinesPerKey; ++i)
+        watch(navKey->modline(i)->form());
 }
 
 int MainWindow::shareProgramChangeTarget(uchar program, uchar chan) const
@@ -199,8 +401,8 @@ void MainWindow::selectFromShare(int index)
     // last one selects, once the port has been quiet for a moment.
     if (shareManager->inputPending()) {
         m_shareSelectionWaiting = true;
-        QTimer::singleShot(AppConstants::shareQuietMs, this,
-                           [this] { selectFromShareOnceQuiet(); });
+        Clock::system()->singleShot(AppConstants::shareQuietMs, this,
+                                    [this] { selectFromShareOnceQuiet(); });
         return;
     }
     slotSetPresetMenu(index);
@@ -209,8 +411,8 @@ void MainWindow::selectFromShare(int index)
 void MainWindow::selectFromShareOnceQuiet()
 {
     if (!shareManager->inputQuietFor(AppConstants::shareQuietMs)) {
-        QTimer::singleShot(AppConstants::shareQuietMs, this,
-                           [this] { selectFromShareOnceQuiet(); });
+        Clock::system()->singleShot(AppConstants::shareQuietMs, this,
+                                    [this] { selectFromShareOnceQuiet(); });
         return;
     }
     m_shareSelectionWaiting = false;

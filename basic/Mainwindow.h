@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/scrolleventfilter.h"
+#include "foundation/clock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class ControllerConnection;
 class MidiDeviceManager;
 class QAction;
 class QLabel;
@@ -141,6 +143,10 @@ private:
     void showIndicator(Indicator state);
     // Opens a controller port; reports a failure once and remembers it (see m_failedPorts).
     bool openControllerPort(const QString &name, bool input, int index);
+    // The controller's connection steps, with this window's refusal memory and indicator.
+    ControllerConnection controllerConnection();
+    // The clock current when the window was made: its delayed steps run on it.
+    Clock *const m_clock = Clock::current();
     void reportBusyPort(const QString &name, bool input);
     // Every widget below the window, all generations.
     QList<QWidget *> allWidgets() const;

@@ -7,6 +7,8 @@
 #include "basic/basiclog.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
+#include "device/controllerconnection.h"
+#include "device/controllerports.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
@@ -18,22 +20,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QTimer>
+
+#include <utility>
 
 namespace basic {
 
 namespace {
 
-const char *const controlSurface = "Trevalon Control Surface";
-const char *const oldFirmwarePort = "TVCOM";
-const char *const bootloaderPort = "Trevalon Bootloader";
 constexpr int thruRecallDelayMs = 500;
-
-bool isControllerPort(const QString &name)
-{
-    return name == QLatin1String(controlSurface) || name == QLatin1String(oldFirmwarePort)
-        || name == QLatin1String(bootloaderPort);
-}
 
 QString versionText(const char *format, const QByteArray &bytes)
 {
@@ -123,6 +117,18 @@ bool MainWindow::openControllerPort(const QString &name, bool input, int index)
     return opened;
 }
 
+ControllerConnection MainWindow::controllerConnection()
+{
+    ControllerConnection::Reactions reactions;
+    reactions.open = [this](const QString &name, bool input, int index) {
+        return openControllerPort(name, input, index);
+    };
+    reactions.detected = [this] { showIndicator(Indicator::Detected); };
+    reactions.lost = [this] { showIndicator(Indicator::NotConnectedVanished); };
+    return ControllerConnection(deviceManager, fwUpdateWindow, troubleshootWindow,
+                                std::move(reactions));
+}
+
 void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, int index)
 {
     static const char *const eventNames[] = {"CONNECT", "DISCONNECT", "CHANGED"};
@@ -130,41 +136,23 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
                      << (direction == 0 ? "IN" : "OUT") << " portName:" << name
                      << " messageType: " << event << " portNum: " << index;
     const bool input = direction == ZEL_Ports::In;
+    const bool controller = ControllerPorts::isController(name);
 
     if (event == ZEL_Ports::Connect) {
         if (!input) {
-            if (name != QLatin1String(controlSurface)) {
+            if (name != QLatin1String(ControllerPorts::controlSurface)) {
                 ui->midi_thru->addItem(name);
                 if (settings->value(thruSettingsKey).toString() == name)
-                    QTimer::singleShot(thruRecallDelayMs, this, &MainWindow::slotRecallMIDIThru);
+                    m_clock->singleShot(thruRecallDelayMs, this, [this] { slotRecallMIDIThru(); });
             }
-            if (!isControllerPort(name) || !openControllerPort(name, false, index))
-                return;
-            if (name == QLatin1String(oldFirmwarePort)) {
-                deviceManager->setDeviceName(QStringLiteral("TVCOM"));
-                if (deviceManager->fwVerPollSkipConnectCycles() > 0) {
-                    deviceManager->setFwVerPollSkipConnectCycles(deviceManager->fwVerPollSkipConnectCycles() - 1);
-                    qCDebug(lcBasic) << "fwVerPollSkipConnectCycles = "
-                                     << deviceManager->fwVerPollSkipConnectCycles();
-                }
-            } else {
-                deviceManager->setDeviceName(QStringLiteral("Trevalon"));
-                deviceManager->setFwVerPollSkipConnectCycles(0);
-            }
-            deviceManager->setPollingStatus(true);
+            if (controller)
+                controllerConnection().outputAppeared(name, index);
             return;
         }
-        if (!isControllerPort(name))
+        if (!controller)
             return;
         deviceManager->slotSetExpectedFW(QByteArray(appFirmwareVersion));
-        troubleshootWindow->slotDetected();
-        showIndicator(Indicator::Detected);
-        if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && name != QLatin1String(bootloaderPort))
-            return;
-        if (deviceManager->firmwareUpdateState() == MidiDeviceManager::FwWaitReboot && name == QLatin1String(controlSurface))
-            deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwComplete);
-        if (openControllerPort(name, true, index))
-            fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Connected\n"));
+        controllerConnection().inputAppeared(name, index);
         return;
     }
 
@@ -177,7 +165,7 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
             if (item >= 0)
                 ui->midi_thru->removeItem(item);
         }
-        if (!isControllerPort(name))
+        if (!controller)
             return;
         // The controller went away: when it comes back, THRU outputs that failed are tried again.
         // (A failed opening refreshes the port list and the controller's ports are announced
@@ -185,24 +173,15 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
         // reconnection would retry the failing port and report it once more.)
         for (auto it = m_failedPorts.begin(); it != m_failedPorts.end();)
             it = it->startsWith(QLatin1String("thru:")) ? m_failedPorts.erase(it) : std::next(it);
-        if (input && name == deviceManager->inputPortName()) {
-            deviceManager->slotCloseMidiIn(true);
-            fwUpdateWindow->slotAppendTextToConsole(QStringLiteral("\nTrevalon Disconnected\n"));
-            showIndicator(Indicator::NotConnectedVanished);
-        } else if (name == deviceManager->outputPortName()) {
-            deviceManager->slotCloseMidiOut(true);
-            deviceManager->setPollingStatus(false);
-        } else if (!input) {
-            showIndicator(Indicator::NotConnectedVanished);
-        }
+        controllerConnection().portGone(name, input);
         return;
     }
 
     if (event == ZEL_Ports::Changed) {
-        if (deviceManager->bootloaderInstallStep() == MidiDeviceManager::InstallImageSent && name != QLatin1String(bootloaderPort))
+        if (deviceManager->awaitsBootloaderPort(name))
             return;
-        if (isControllerPort(name))
-            openControllerPort(name, input, index);
+        if (controller)
+            controllerConnection().portMoved(name, input, index);
     }
 }
 

@@ -71,11 +71,14 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int pid, const QString &ma
     renewInputClient();
     renewOutputClient();
 
-    m_pollTimer = new QTimer(this);
+    m_pollTimer = m_clock->createTimer([this] {
+        if (m_pollConnected)
+            slotPollVersion();
+    });
     m_pollTimer->start(DeviceConstants::pollIntervalMs);
-
-    m_txTimer.setInterval(DeviceConstants::txTimerIntervalMs);
-    connect(&m_txTimer, &QTimer::timeout, this, &MidiDeviceManager::slotEmptyMIDIBuffer);
+    // The drain is the output's transport, not a window of time: it runs in real time whatever
+    // clock the manager reads, as MIDI itself does.
+    m_txTimer = Clock::system()->createTimer([this] { slotEmptyMIDIBuffer(); });
 
     if (pid != 0)
         slotStartPolling(m_managerName);
@@ -85,7 +88,7 @@ MidiDeviceManager::~MidiDeviceManager()
 {
     // Close both ports without a report; once the callback is cancelled the MIDI thread no
     // longer reaches this object.
-    m_txTimer.stop();
+    m_txTimer->stop();
     if (m_midiIn) {
         m_midiIn->cancelCallback();
         m_midiIn->closePort(nullptr);
@@ -215,7 +218,7 @@ bool MidiDeviceManager::slotOpenMidiOut()
     if (!opened) {
         deviceDebug() << logPrefix() << "OPEN MIDI OUT ERR:" << error;
         m_outputOpen = false;
-        m_txTimer.stop();
+        m_txTimer->stop();
         openFailed();
         return false;
     }
@@ -277,7 +280,7 @@ void MidiDeviceManager::attachOutput(const QString &portName)
     m_outputPortName = portName;
     m_outputOpen = true;
     slotInitNRPN();
-    m_txTimer.start();
+    m_txTimer->start(DeviceConstants::txTimerIntervalMs);
 }
 
 // A plain port wrapper counts as connected once a port opens.
@@ -337,7 +340,7 @@ bool MidiDeviceManager::slotCloseMidiOut(bool sendDisconnect)
     m_outputOpen = false;
     if (!m_inputOpen)
         m_virtualPorts = false;
-    m_txTimer.stop();
+    m_txTimer->stop();
     m_outputPortName.clear();
     // The controller left the bootloader installer.
     if (m_firmwareUpdateState == FwInBootloader && m_bootloaderInstallStep == InstallImageSent)

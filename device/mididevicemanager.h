@@ -6,7 +6,6 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -78,13 +77,15 @@ public:
 
     // State shared with the main window, on the GUI thread.
     QString deviceName() const;
-    void setDeviceName(const QString &name);
     QString managerName() const { return m_managerName; }
     int pid() const { return m_pid; }
     int pidMidi() const { return m_pidMidi; }
     bool isConnected() const { return m_connected; }
     bool isInputOpen() const { return m_inputOpen; }
     bool isOutputOpen() const { return m_outputOpen; }
+    // The output is open and its connection carries messages: a connection an open has just made
+    // may not yet (see MidiOutPort::connectionLive), and what is sent before then is lost.
+    bool isOutputLive() const;
     // True while the open ports are the manager's own virtual pair (slotOpenVirtualPorts).
     bool hasVirtualPorts() const { return m_virtualPorts && (m_inputOpen || m_outputOpen); }
     int inputPortIndex() const { return m_inputPort; }
@@ -103,19 +104,31 @@ public:
     void setFirmwareCarried(bool carried) { m_firmwareCarried = carried; }
     bool bootloaderMode() const { return m_bootloaderMode; }
     bool pollingStatus() const { return m_pollingStatus; }
-    void setPollingStatus(bool wanted) { m_pollingStatus = wanted; }
     int firmwareUpdateState() const { return m_firmwareUpdateState; }
-    void setFirmwareUpdateState(int state) { m_firmwareUpdateState = state; }
     int bootloaderInstallStep() const { return m_bootloaderInstallStep; }
     int fwVerPollSkipConnectCycles() const { return m_fwVerPollSkipConnectCycles; }
-    void setFwVerPollSkipConnectCycles(int cycles) { m_fwVerPollSkipConnectCycles = cycles; }
     bool fwSaveRestoreGlobals() const { return m_fwSaveRestoreGlobals; }
-    void setFwSaveRestoreGlobals(bool save) { m_fwSaveRestoreGlobals = save; }
+    // What the port list's announcements of the controller's ports do to the connection and to a
+    // firmware update (ControllerConnection runs them for both editors).
+    // The controller's output opened: the device is named after the port (the old firmware's
+    // port skips a version request the bootloader installation asked to skip), and its version
+    // is asked for.
+    void controllerOutputOpened(const QString &portName);
+    // The controller's input appeared: the running firmware's port back while the update waits
+    // for the reboot means the reboot has happened.
+    void controllerInputAppeared(const QString &portName);
+    // The controller's output went away: closed with a report, and its version no longer asked for.
+    void controllerOutputGone();
+    // True while a freshly installed bootloader is awaited and portName is not its port.
+    bool awaitsBootloaderPort(const QString &portName) const;
+
     // The input gate, read on the MIDI library's thread too.
     bool ioGate() const { return m_ioGate.load(); }
     void setIoGate(bool open) { m_ioGate.store(open); }
-    QTimer *pollTimer() const { return m_pollTimer; }
-    bool txTimerActive() const { return m_txTimer.isActive(); }
+    // The version poll's timer: it runs from construction on; slotStartPolling and
+    // slotStopPolling decide whether its ticks poll.
+    ClockTimer *pollTimer() const { return m_pollTimer.get(); }
+    bool txTimerActive() const { return m_txTimer->isActive(); }
     // Input the library handed over that the GUI thread has not taken yet.
     bool inputPending() const;
     // No input has arrived for `ms` milliseconds and none waits to be taken.
@@ -204,6 +217,15 @@ public slots:
     void slotErrorPopup(QString errorMessage);
 
 private:
+    // Tests put the manager into a state of the update directly.
+    friend struct MidiDeviceManagerState;
+
+    void setDeviceName(const QString &name);
+    void setPollingStatus(bool wanted) { m_pollingStatus = wanted; }
+    void setFirmwareUpdateState(int state) { m_firmwareUpdateState = state; }
+    void setFwVerPollSkipConnectCycles(int cycles) { m_fwVerPollSkipConnectCycles = cycles; }
+    void setFwSaveRestoreGlobals(bool save) { m_fwSaveRestoreGlobals = save; }
+
     struct RpnState
     {
         std::array<uchar, 16> rpnMsb{};
@@ -306,7 +328,9 @@ private:
     ClockElapsedTimer m_chunkTimer;
     const int m_chunkSize;
     const int m_chunkInterval;
-    QTimer *m_pollTimer = nullptr;
+    // Ticks of the version poll and of the firmware update, on the manager's clock.
+    std::unique_ptr<ClockTimer> m_pollTimer;
+    bool m_pollConnected = false; // whether the ticks poll
     std::atomic<bool> m_ioGate{true};
     // The output queue: bytes from m_txHead on are still to be sent.
     std::vector<uchar> m_txBuffer;
@@ -318,7 +342,8 @@ private:
     // Reused for the rare message that must be altered before it leaves (a padded final chunk,
     // a SysEx message closed with F7), so that a flush allocates nothing once it has grown.
     std::vector<uchar> m_txScratch;
-    QTimer m_txTimer;
+    // Drains the output queue while the output is open, on the system clock.
+    std::unique_ptr<ClockTimer> m_txTimer;
     RpnState m_rpn;
     std::array<unsigned short, 16> m_nrpnSendCache{};
     bool m_callbackInstalled = false;

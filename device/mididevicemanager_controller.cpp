@@ -2,6 +2,7 @@
 // and the firmware update procedure.
 #include "device/mididevicemanager.h"
 
+#include "device/controllerports.h"
 #include "device/controllerprotocol.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
@@ -135,7 +136,7 @@ void MidiDeviceManager::slotProcessSysEx(QByteArray sysExMessageByteArray, std::
 void MidiDeviceManager::takeOldFirmwareReply(const QByteArray &reply)
 {
     m_pollingStatus = false;
-    setDeviceName(QStringLiteral("TVCOM"));
+    setDeviceName(QLatin1String(ControllerPorts::oldFirmware));
     deviceDebug() << logPrefix() << "Trevalon old fw (no bootloader) reply:" << reply.toHex(' ');
     const int n = byteAt(reply, ControllerProtocol::legacyReplyVersionByte);
     m_firmwareVersion = threeBytes(0, n / 10, n % 10);
@@ -299,7 +300,7 @@ void MidiDeviceManager::slotPollVersion()
         return;
     }
     QByteArray request;
-    if (deviceName() == QLatin1String("TVCOM")) {
+    if (deviceName() == QLatin1String(ControllerPorts::oldFirmware)) {
         deviceDebug() << logPrefix() << "Sending TVCOM firmware version request";
         request = bytesOf(ControllerProtocol::legacyControllerRequest);
     } else if (m_outputPortName == QLatin1String("Dovrel")) {
@@ -593,18 +594,52 @@ void MidiDeviceManager::enterBootloader()
     }
 }
 
+void MidiDeviceManager::controllerOutputOpened(const QString &portName)
+{
+    if (portName == QLatin1String(ControllerPorts::oldFirmware)) {
+        setDeviceName(portName);
+        if (m_fwVerPollSkipConnectCycles > 0) {
+            --m_fwVerPollSkipConnectCycles;
+            deviceDebug() << "fwVerPollSkipConnectCycles = " << m_fwVerPollSkipConnectCycles;
+        }
+    } else {
+        setDeviceName(QStringLiteral("Trevalon"));
+        m_fwVerPollSkipConnectCycles = 0;
+    }
+    m_pollingStatus = true;
+}
+
+void MidiDeviceManager::controllerInputAppeared(const QString &portName)
+{
+    if (m_firmwareUpdateState == FwWaitReboot
+        && portName == QLatin1String(ControllerPorts::controlSurface))
+        m_firmwareUpdateState = FwComplete;
+}
+
+void MidiDeviceManager::controllerOutputGone()
+{
+    slotCloseMidiOut(true);
+    m_pollingStatus = false;
+}
+
+bool MidiDeviceManager::awaitsBootloaderPort(const QString &portName) const
+{
+    return m_bootloaderInstallStep == InstallImageSent
+           && portName != QLatin1String(ControllerPorts::bootloader);
+}
+
 void MidiDeviceManager::slotStartPolling(QString Caller)
 {
     deviceDebug() << logPrefix() << "slotStartPolling called - caller:" << Caller << " pollingStatus:"
                   << m_pollingStatus;
-    connect(m_pollTimer, &QTimer::timeout, this, &MidiDeviceManager::slotPollVersion, Qt::UniqueConnection);
-    m_pollTimer->setInterval(DeviceConstants::pollIntervalMs);
+    m_pollConnected = true;
+    m_pollTimer->start(DeviceConstants::pollIntervalMs);
 }
 
 void MidiDeviceManager::slotStopPolling(QString caller)
 {
     deviceDebug() << logPrefix() << "slotStopPolling called - caller:" << caller;
-    disconnect(m_pollTimer, &QTimer::timeout, this, &MidiDeviceManager::slotPollVersion);
+    m_pollConnected = false;
 }
 
 bool MidiDeviceManager::slotOpenFirmwareFile(QString filePath)

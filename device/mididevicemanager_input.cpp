@@ -8,22 +8,18 @@
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QThread>
-#include <QTimer>
-
-#include <chrono>
 
 namespace {
 
+// When input last arrived, when its loss was last reported and how long the GUI thread has
+// spent on it are real time, read on the MIDI library's thread too: the system clock, whatever
+// clock the manager's windows read.
 qint64 steadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Clock::system()->nowMs();
 }
 
 } // namespace
@@ -64,7 +60,7 @@ void MidiDeviceManager::queueInput(const QByteArray &bytes)
         QMutexLocker lock(&m_inboxMutex);
         if (m_inbox.size() >= DeviceConstants::maxQueuedInput) {
             ++m_inputDropped;
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const qint64 now = steadyMs();
             if (now - m_droppedReportedMs >= DeviceConstants::droppedInputReportMs) {
                 qCWarning(lcDevice).noquote().nospace()
                     << m_managerName
@@ -86,8 +82,7 @@ void MidiDeviceManager::queueInput(const QByteArray &bytes)
 
 void MidiDeviceManager::drainInput()
 {
-    QElapsedTimer spent;
-    spent.start();
+    const qint64 drainStartMs = steadyMs();
     for (;;) {
         if (m_inputAt == m_inputTaken.size()) {
             m_inputTaken.clear();
@@ -103,9 +98,9 @@ void MidiDeviceManager::drainInput()
             takeInput(m_inputTaken[m_inputAt++]);
             // The rest waits a moment, so that the window's own events have the GUI thread
             // for at least as long as input had it.
-            if (spent.elapsed() >= DeviceConstants::inputDrainBudgetMs) {
-                QTimer::singleShot(DeviceConstants::inputDrainBudgetMs, this,
-                                   [this] { drainInput(); });
+            if (steadyMs() - drainStartMs >= DeviceConstants::inputDrainBudgetMs) {
+                Clock::system()->singleShot(DeviceConstants::inputDrainBudgetMs, this,
+                                            [this] { drainInput(); });
                 return;
             }
         }

@@ -103,6 +103,11 @@ bool MidiDeviceManager::canSendAtOnce() const
         && m_clock->nowMs() - m_lastShortSendMs >= m_chunkInterval;
 }
 
+bool MidiDeviceManager::isOutputLive() const
+{
+    return m_outputOpen && (!m_midiOut || m_midiOut->connectionLive());
+}
+
 void MidiDeviceManager::slotSendMIDI_NRPN(int parameter_number, int value, uchar channel)
 {
     deviceDebug() << "slotSendMIDI_NRPN called parameter_number: " << parameter_number << " value: " << value

@@ -3,6 +3,7 @@
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "device/jacklisting.h"
+#include "foundation/clock.h"
 
 #include <RtMidi.h>
 
@@ -11,15 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 RtMidi::Api rtApi(MidiSystemApi api)
 {
@@ -27,11 +28,13 @@ RtMidi::Api rtApi(MidiSystemApi api)
 }
 
 // Destroys retired MIDI clients after a grace period. Destroying a JACK client right after
-// its port closed can crash inside JACK's own thread; a few periods of quiet avoid that.
+// its port closed can crash inside JACK's own thread; a few periods of quiet avoid that. JACK's
+// periods pass in real time, so the grace period is timed by the system clock whatever clock
+// the rest of the program reads.
 class ClientReaper
 {
 public:
-    static constexpr std::chrono::milliseconds gracePeriod{50};
+    static constexpr qint64 gracePeriodMs = 50;
 
     static ClientReaper &instance()
     {
@@ -47,7 +50,8 @@ public:
         std::shared_ptr<Client> owned(std::move(client));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_pending.push_back({Clock::now() + gracePeriod, [owned]() mutable { owned.reset(); }});
+            m_pending.push_back(
+                {m_clock->nowMs() + gracePeriodMs, [owned]() mutable { owned.reset(); }});
         }
         m_wake.notify_one();
     }
@@ -66,12 +70,14 @@ public:
 private:
     struct Entry
     {
-        Clock::time_point due;
+        qint64 dueMs;
         std::function<void()> destroy;
     };
 
+    // The system clock is made before the reaper, so it outlives the reaper's thread.
     ClientReaper()
-        : m_worker([this] { run(); })
+        : m_clock(Clock::system())
+        , m_worker([this] { run(); })
     {
     }
 
@@ -85,9 +91,9 @@ private:
                 m_wake.wait(lock);
                 continue;
             }
-            const Clock::time_point due = m_pending.front().due;
-            if (Clock::now() < due) {
-                m_wake.wait_until(lock, due);
+            const qint64 waitMs = m_pending.front().dueMs - m_clock->nowMs();
+            if (waitMs > 0) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(waitMs));
                 continue;
             }
             std::function<void()> destroy = std::move(m_pending.front().destroy);
@@ -99,6 +105,7 @@ private:
         }
     }
 
+    Clock *const m_clock;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Entry> m_pending;
@@ -489,7 +496,7 @@ class RtMidiOutPort final : public RtMidiPortBase<MidiOutPort, RtMidiOut>
 public:
     RtMidiOutPort(MidiSystemApi api, const QString &clientName, ClientLife life)
         : RtMidiPortBase(api, clientName, life)
-        , m_lastRefill(Clock::now())
+        , m_lastRefillMs(m_clock->nowMs())
     {
         if (life == ClientLife::Whole)
             create();
@@ -500,6 +507,16 @@ public:
         closePort(nullptr);
         release();
     }
+
+    bool openPort(unsigned index, QString *error) override
+    {
+        const bool opened = RtMidiPortBase::openPort(index, error);
+        if (opened && m_api == MidiSystemApi::Jack)
+            m_liveFromMs = m_clock->nowMs() + MidiPacing::jackConnectionSettleMs;
+        return opened;
+    }
+
+    bool connectionLive() const override { return m_clock->nowMs() >= m_liveFromMs; }
 
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
     {
@@ -529,26 +546,31 @@ private:
     }
 
     // Token bucket over the JACK backend's ring buffer: it is emptied once per period, and
-    // what does not fit is lost without an error.
+    // what does not fit is lost without an error. The buffer empties in real time, so the bucket
+    // fills by the system clock whatever clock the rest of the program reads. Refills add up
+    // the whole milliseconds between readings, so none is lost to rounding.
     void pace(std::size_t pieceBytes)
     {
         const double cost = double(pieceBytes) + 4.0;
         for (;;) {
-            const Clock::time_point now = Clock::now();
-            const double elapsedMs = std::chrono::duration<double, std::milli>(now - m_lastRefill).count();
-            m_tokens = std::min(MidiPacing::burstBytes, m_tokens + elapsedMs * MidiPacing::bytesPerMs);
-            m_lastRefill = now;
+            const qint64 nowMs = m_clock->nowMs();
+            m_tokens = std::min(MidiPacing::burstBytes,
+                                m_tokens + double(nowMs - m_lastRefillMs) * MidiPacing::bytesPerMs);
+            m_lastRefillMs = nowMs;
             if (m_tokens >= cost) {
                 m_tokens -= cost;
                 return;
             }
-            const double waitMs = (cost - m_tokens) / MidiPacing::bytesPerMs;
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(waitMs));
+            m_clock->sleepMs(int(std::ceil((cost - m_tokens) / MidiPacing::bytesPerMs)));
         }
     }
 
+    Clock *const m_clock = Clock::system();
     double m_tokens = MidiPacing::burstBytes;
-    Clock::time_point m_lastRefill;
+    qint64 m_lastRefillMs;
+    // Before this (the clock's milliseconds) a connection made by openPort may not carry
+    // messages yet.
+    qint64 m_liveFromMs = std::numeric_limits<qint64>::min();
 };
 
 // A client of the chosen API behind its port class; null, with the library's text, when the

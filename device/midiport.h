@@ -65,6 +65,10 @@ public:
     // Sends one message of one byte or more. Long messages leave in pieces the backend can
     // carry, and bursts are paced so the backend loses nothing; an empty message is refused.
     virtual bool sendMessage(const unsigned char *data, std::size_t size, QString *error) = 0;
+    // False for a short while after openPort where the backend makes the connection only at its
+    // next cycle: a message sent before then goes into a port nobody is connected to yet and is
+    // lost. Owners keep their messages until it turns true.
+    virtual bool connectionLive() const { return true; }
 };
 
 // Creates MIDI clients. The system backend uses RtMidi with the API chosen by MidiApiChooser;
@@ -133,4 +137,9 @@ inline constexpr std::size_t maxPieceBytes = 2048;
 // that a JACK period of up to ~23 ms never receives more than its 16 KB ring holds.
 inline constexpr double bytesPerMs = 700.0;
 inline constexpr double burstBytes = 4096.0;
+// How long a JACK connection made by an open is given before messages go through it: the server
+// takes a new connection into its graph at the start of a cycle, so the cycle under way when the
+// open returns still runs without it. Several periods, with room for a late cycle on a busy
+// machine.
+inline constexpr int jackConnectionSettleMs = 50;
 } // namespace MidiPacing

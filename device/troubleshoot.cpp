@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QTime>
-#include <QTimer>
 #include <QUrl>
 
 troubleshoot::troubleshoot(QWidget *parent, const QString &deviceName, const QString &appVersionText)
@@ -90,7 +89,7 @@ void troubleshoot::setAdvice(const QString &text)
 
 void troubleshoot::scrollTroubleUpLater(int ms)
 {
-    QTimer::singleShot(ms, this, &troubleshoot::slotScrollTroubleUp);
+    m_clock->singleShot(ms, this, [this] { slotScrollTroubleUp(); });
 }
 
 void troubleshoot::slotInputCount(int count)

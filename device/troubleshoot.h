@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/clock.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -52,4 +54,5 @@ private:
     QString m_appVersionText;
     QString m_redButtonStyle;
     std::unique_ptr<Ui::troubleshoot> m_ui;
+    Clock *const m_clock = Clock::current(); // the clock current at construction
 };

@@ -1,10 +1,10 @@
 #include "device/zel_ports.h"
 
+#include "device/controllerports.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "device/midiport.h"
-
-#include <QTimer>
+#include "foundation/clock.h"
 
 namespace {
 
@@ -40,8 +40,9 @@ ZEL_Ports::ZEL_Ports(QWidget *parent, MidiBackend *backend)
                            QString::fromLatin1(DeviceConstants::outputClientName), &error);
     m_inputLister = std::move(listers.in);
     m_outputLister = std::move(listers.out);
-    m_pollTimer = new QTimer(this);
-    connect(m_pollTimer, &QTimer::timeout, this, &ZEL_Ports::slotPollDevices);
+    // Ports come and go in real time: the scan runs on the system clock whatever clock the rest
+    // of the program reads.
+    m_pollTimer = Clock::system()->createTimer([this] { slotPollDevices(); });
     m_directionNames = {QStringLiteral("IN"), QStringLiteral("OUT")};
     m_eventNames = {QStringLiteral("CONNECT"), QStringLiteral("DISCONNECT"), QStringLiteral("CHANGED")};
 }
@@ -82,10 +83,10 @@ QString ZEL_Ports::normalizePortName(const QString &name)
         return QStringLiteral("Lumetra Control Surface");
     if (stripped.startsWith(QLatin1String("PANDIRO")))
         return QStringLiteral("Pandiro");
-    if (stripped.startsWith(QLatin1String("TVCOM")))
-        return QStringLiteral("TVCOM");
+    if (stripped.startsWith(QLatin1String(ControllerPorts::oldFirmware)))
+        return QString::fromLatin1(ControllerPorts::oldFirmware);
     if (stripped == QLatin1String("Trevalon"))
-        return QStringLiteral("Trevalon Control Surface");
+        return QString::fromLatin1(ControllerPorts::controlSurface);
     return stripped;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/clock.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,6 @@
 
 class MidiBackend;
 class MidiPortLister;
-class QTimer;
 
 // The system's MIDI ports under the names the editors know them by: scanned on a timer,
 // every appearance, disappearance and move reported, and name/index lookups answered.
@@ -29,8 +30,9 @@ public:
     const QStringList &directionNames() const { return m_directionNames; }
     const QStringList &eventNames() const { return m_eventNames; }
 
-    // The scan timer; not running until started (the main windows start it at 100 ms).
-    QTimer *pollTimer() const { return m_pollTimer; }
+    // The scan timer, on the system clock; not running until started (the main windows start it
+    // at 100 ms).
+    ClockTimer *pollTimer() const { return m_pollTimer.get(); }
 
     // Normalised name of a port; "None" when there is no such port.
     QString inputPortName(int port);
@@ -74,7 +76,7 @@ private:
     std::unique_ptr<MidiPortLister> m_outputLister;
     QMap<QString, int> m_inputMap;
     QMap<QString, int> m_outputMap;
-    QTimer *m_pollTimer = nullptr;
+    std::unique_ptr<ClockTimer> m_pollTimer;
     // The Lumetra product's ports are told apart by the order their numbers are seen in.
     int m_lastMidiInNumber = 0;
     int m_lastMidiOutNumber = 0;

@@ -4,7 +4,7 @@
 #include "foundation/clock.h"
 
 Latcher::Latcher(QObject *parent)
-    : QTimer(parent)
+    : QObject(parent)
 {
     m_worker = new LatcherWorker(Clock::current());
     m_worker->moveToThread(&m_thread);

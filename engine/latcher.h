@@ -1,14 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QThread>
-#include <QTimer>
 
 class LatcherWorker;
 
 // A latch of a key cooker: while held, every value fed in comes back about 100 ms later, so the
 // value from just before a release can be kept. The delay runs on a thread of the latch's own,
 // from construction to destruction, timed by the clock current at construction.
-class Latcher : public QTimer
+class Latcher : public QObject
 {
     Q_OBJECT
 

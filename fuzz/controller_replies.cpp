@@ -16,6 +16,7 @@
 #include "fuzz/support/fuzzsupport.h"
 #include "tests/support/manualclock.h"
 #include "tests/device/fakemidibackend.h"
+#include "tests/device/managerstate.h"
 
 #include <QSettings>
 
@@ -68,17 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         manager.slotOpenBootloaderFile(imageFile());
     manager.slotUpdatePortIn(0);
     manager.slotUpdatePortOut(0);
-    manager.setFwSaveRestoreGlobals(flags & 0x02);
-    manager.setPollingStatus(flags & 0x08);
-    manager.setFirmwareUpdateState(state);
+    MidiDeviceManagerState::setFwSaveRestoreGlobals(manager, flags & 0x02);
+    MidiDeviceManagerState::setPollingStatus(manager, flags & 0x08);
+    MidiDeviceManagerState::setFirmwareUpdateState(manager, state);
 
     FakeInPort *input = midi.openInput(0);
     for (const QByteArray &message : FuzzSupport::lengthPrefixedMessages(FuzzSupport::bytes(data + 2, size - 2))) {
         if (input)
             input->deliver(message);
         if (flags & 0x04) {
+            // The poll timer runs on the clock: restarted, it ticks once as the clock moves.
+            manager.pollTimer()->start(DeviceConstants::pollIntervalMs);
             clock.advance(DeviceConstants::pollIntervalMs);
-            manager.slotPollVersion();
             // A tick may close and reopen the ports: the callback then sits on a new client.
             input = midi.openInput(0);
         }

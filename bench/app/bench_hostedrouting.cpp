@@ -1,19 +1,24 @@
 // The main window's hosted routing with real MIDI ports open (a private JACK server on the dummy
 // backend): the time to route one short message to the share port, and to the port auxiliary
-// input H holds, the last of the managers the routing asks; and the fan-out of one sensor
-// control change through slotProcessInputToHostedMode to the ten key cookers and the nav cooker,
-// with the rows, the MIDI formatter and the routing behind them.
+// input H holds, the last of the managers the routing asks; the fan-out of one sensor control
+// change through slotProcessInputToHostedMode to the ten key cookers and the nav cooker, with the
+// rows, the MIDI formatter and the routing behind them; and a key row's control changes to
+// another program's input that no thru and no auxiliary row holds (a synthesiser's), with the
+// messages that arrive there counted.
 //
 // Each runs as a stream of one message or control change per millisecond, as the controller's
 // sensors come: a message finds the output queue idle and leaves at once, and between two of
 // them the window's event loop runs (the output queues' and the display's 1 ms timers). Each
 // reports the percentiles of the call's own time, not only the mean.
 #include "app/Mainwindow.h"
+#include "app/hostedoutputports.h"
 #include "bench/support/benchwindow.h"
 #include "bench/support/footstream.h"
 #include "bench/support/jackbenchmain.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "editors/key.h"
+#include "editors/modline.h"
 
 #include <RtMidi.h>
 
@@ -23,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -142,6 +148,61 @@ void BM_SensorFanOut(benchmark::State &state)
     });
 }
 BENCHMARK(BM_SensorFanOut)->Iterations(streamLength)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Runs the window's event loop until `done` holds or `ms` milliseconds have passed.
+template<typename Done>
+bool waitFor(Done &&done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Last: it changes the current preset, which the benchmarks above take as shipped.
+void BM_RouteToSynthPort(benchmark::State &state)
+{
+    MainWindow *w = hostedWindow(state);
+    if (!w)
+        return;
+    // Another program's input port; it counts the control changes that reach it.
+    std::atomic<int> arrived{0};
+    RtMidiIn synth(RtMidi::UNIX_JACK, "bench-synth");
+    synth.setCallback(
+        [](double, std::vector<unsigned char> *message, void *user) {
+        if (message->size() == 3 && (message->at(0) & 0xF0) == 0xB0)
+            static_cast<std::atomic<int> *>(user)->fetch_add(1);
+        },
+        &arrived);
+    // A name of its own for each repetition: the port of the one before goes with it.
+    static int run = 0;
+    const QString port = QStringLiteral("Synth %1").arg(++run);
+    synth.openVirtualPort(port.toStdString());
+    if (!waitFor([w, &port] { return w->externalDevices.contains(port); }, 5000)) {
+        state.SkipWithError("the window does not list the synthesiser's port");
+        return;
+    }
+    // Key 1's first row sends its value as control change 20 there, as picked in its key window;
+    // the window opens the port ahead of the first message.
+    bench->oneLiveRow(0, QStringLiteral("Pressure Live"), port);
+    MidiDeviceManager *held = nullptr;
+    if (!waitFor([&] { return (held = w->hostedOutputs->holder(port)) && held->isOutputLive(); },
+                 5000)) {
+        state.SkipWithError("the window did not open the synthesiser's port");
+        return;
+    }
+    Modline *row = w->keys.first()->modline(0);
+    runStream(state, [row](int i) { row->hosted_slotOutputMidi(i & 0x7F); });
+    waitFor([&arrived] { return arrived.load() >= streamLength; }, 5000);
+    state.counters["sent"] = streamLength;
+    state.counters["arrived"] = arrived.load();
+    if (w->hostedOutputs->holder(port) != held)
+        state.SkipWithError("the port was opened again during the stream");
+}
+BENCHMARK(BM_RouteToSynthPort)
+    ->Iterations(streamLength)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

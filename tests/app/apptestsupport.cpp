@@ -100,6 +100,11 @@ int controllerSettled(MidiDeviceManager *device, const SimController &sim, int t
 {
     const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
     const int before = int(sim.received().size());
+    // Behind a long transfer the marker would travel inside a raw chunk, perhaps with control
+    // changes after it, and the chunk's end would not end a SysEx message: the marker goes once
+    // the queue is empty, as a message of its own.
+    QTest::qWaitFor([device] { return device->pendingOutputBytes() == 0 && !device->finalChunkPending(); },
+                    timeoutMs);
     device->slotSendSysExBA(marker);
     int at = -1;
     if (!QTest::qWaitFor([&] { return (at = int(sim.received().indexOf(marker, before))) >= 0; }, timeoutMs)) {

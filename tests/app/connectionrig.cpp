@@ -1,6 +1,7 @@
 #include "tests/app/connectionrig.h"
 
 #include "app/Mainwindow.h"
+#include "device/deviceconstants.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
@@ -68,15 +69,15 @@ bool ConnectionRig::startEditor()
     closer = std::make_unique<ModalCloser>();
     buildWindow();
     MidiDeviceManager *dm = device();
-    dm->slotStopPolling(QStringLiteral("test"));
     return QTest::qWaitFor([dm] { return dm->isInputOpen() && dm->isOutputOpen() && dm->pollingStatus(); },
                            10000);
 }
 
 void ConnectionRig::tick()
 {
-    clock->advance(1000);
-    device()->slotPollVersion();
+    // The poll timer runs on the test's clock; restarted, it ticks once as the clock moves.
+    device()->pollTimer()->start(DeviceConstants::pollIntervalMs);
+    clock->advance(DeviceConstants::pollIntervalMs);
     // A real event loop: QTest::qWait sleeps between its passes, which would starve the output
     // queue's 1 ms timer.
     QEventLoop loop;

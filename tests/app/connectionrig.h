@@ -54,9 +54,9 @@ public:
 
     bool startSimulator(SimController::Mode mode, std::array<unsigned char, 3> firmware,
                         unsigned char pid = 11);
-    // Builds the window (message boxes closed as they come), stops its version poll (the test
-    // ticks it itself) and waits until the controller's ports are open; false if they do not
-    // open within 10 s.
+    // Builds the window (message boxes closed as they come) and waits until the controller's
+    // ports are open; false if they do not open within 10 s. The version poll ticks only as the
+    // test moves the clock.
     bool startEditor();
     // Builds the window only; the test answers the boxes itself.
     void buildWindow();

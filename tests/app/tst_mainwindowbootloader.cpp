@@ -46,6 +46,10 @@ void tst_MainWindowBootloader::bootloaderAnswered()
     });
     timer->start(10);
 
+    // The version poll ticks as the clock moves: once the controller's ports are open.
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->device()->isInputOpen() && m_rig->device()->isOutputOpen(),
+                             10000);
+    m_rig->tick();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 10000);
     QCOMPARE(boxes.first(),
              QStringLiteral(

@@ -81,12 +81,16 @@ void tst_MainWindowConnection::connectAndUnplug()
     AppTest::store()->setValue(QStringLiteral("LAST_TV_REV_CONNECTED"), storedRevision);
     QVERIFY(m_rig->startSimulator(SimController::Mode::Application, {2, 0, 4}, uchar(pid)));
     m_rig->closer = std::make_unique<ModalCloser>();
-    // The settings window's own sends wait for a clock that stands still, so the composer's
-    // 500 ms rule leaves the connection's settings block alone.
     m_rig->buildWindow();
     MainWindow *w = m_rig->window.get();
     QVERIFY(!w->forceFirmwareUpdateAction->isEnabled());
     watchIndicator();
+    // The version poll ticks as the clock moves: once, when the controller's ports are open and
+    // before it answers, so the settings window's own sends fall due while nothing is connected
+    // and the composer's 500 ms rule leaves the connection's settings block alone.
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->device()->isInputOpen() && m_rig->device()->isOutputOpen(),
+                             10000);
+    m_rig->tick();
 
     QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
     QVERIFY(w->composer->connected);

@@ -32,8 +32,9 @@ private slots:
     void focusLeavesEditFields_data();
     void focusLeavesEditFields();
     void messageDialog();
-    void modeButtonWithoutSharePort_data();
     void modeButtonWithoutSharePort();
+    void downloadLoopMidiAddress_data();
+    void downloadLoopMidiAddress();
     void keyLockoutThroughSensorStream();
     void inWindowPanels();
     // Last: it closes the window the others share.
@@ -103,6 +104,13 @@ void tst_MainWindowInteraction::messageDialog()
     QString buttonText;
     bool frameless = false;
     bool modal = false;
+    QColor frame;
+    QColor labelColour;
+    int labelPixels = 0;
+    QSize busyTextSize;
+    QColor buttonBorder;
+    QColor buttonInside;
+    QColor buttonPressed;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
@@ -115,7 +123,23 @@ void tst_MainWindowInteraction::messageDialog()
         auto *button = dialog->findChild<QPushButton *>();
         buttonGeometry = button->geometry();
         buttonText = button->text();
-        QTest::mouseClick(button, Qt::LeftButton);
+        // The look the dialog's style sheet gives, as the user sees it: a white frame, white
+        // 14 px text, a button with a blue border that fills blue while it is held down.
+        const QImage shown = dialog->grab().toImage();
+        frame = shown.pixelColor(1, shown.height() / 2);
+        labelColour = label->palette().color(QPalette::WindowText);
+        labelPixels = label->font().pixelSize();
+        // The busy-port message still fits its label at that size.
+        busyTextSize = label->fontMetrics().size(
+            0,
+            QStringLiteral("ERROR: MIDI output port \"Trevalon Share\"\nis currently being used by "
+                           "another program or process!"));
+        const QImage up = button->grab().toImage();
+        buttonBorder = up.pixelColor(0, up.height() / 2);
+        buttonInside = up.pixelColor(3, 3);
+        QTest::mousePress(button, Qt::LeftButton);
+        buttonPressed = button->grab().toImage().pixelColor(3, 3);
+        QTest::mouseRelease(button, Qt::LeftButton);
     });
     window->slotCreateDialog(QStringLiteral("Something to tell"));
     QVERIFY(modal);
@@ -125,68 +149,64 @@ void tst_MainWindowInteraction::messageDialog()
     QCOMPARE(labelText, QStringLiteral("Something to tell"));
     QCOMPARE(buttonGeometry, QRect(165, 77, 70, 28));
     QCOMPARE(buttonText, QStringLiteral("Ok"));
+    const QColor blue(0, 174, 239);
+    const QColor panel(35, 31, 32);
+    QCOMPARE(frame, QColor(Qt::white));
+    QCOMPARE(labelColour, QColor(Qt::white));
+    QCOMPARE(labelPixels, 14);
+    QVERIFY2(
+        busyTextSize.width() <= labelGeometry.width()
+            && busyTextSize.height() <= labelGeometry.height(),
+        qPrintable(QStringLiteral("%1 x %2").arg(busyTextSize.width()).arg(busyTextSize.height())));
+    QCOMPARE(buttonBorder, blue);
+    QCOMPARE(buttonInside, panel);
+    QCOMPARE(buttonPressed, blue);
     QCOMPARE(closer.closed(), 0);
-}
-
-void tst_MainWindowInteraction::modeButtonWithoutSharePort_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QVariant>("storedAddress");
-    QTest::addColumn<QList<QUrl>>("opened");
-    const QUrl standard(QStringLiteral("https://orvanta-instruments.example/downloads/loopmidi"));
-    QTest::newRow("Cancel") << "Cancel" << QVariant() << QList<QUrl>{};
-    QTest::newRow("Download LoopMIDI") << "Download LoopMIDI" << QVariant() << QList<QUrl>{standard};
-    QTest::newRow("Download LoopMIDI, address from the settings")
-        << "Download LoopMIDI" << QVariant("http://mirror.example/loopmidi?x=1")
-        << QList<QUrl>{QUrl(QStringLiteral("http://mirror.example/loopmidi?x=1"))};
-    // The desktop opens whatever it is handed: a stored address that is no web page is not used.
-    QTest::newRow("Download LoopMIDI, stored file address")
-        << "Download LoopMIDI" << QVariant("file:///etc/passwd") << QList<QUrl>{standard};
-    QTest::newRow("Download LoopMIDI, stored program") << "Download LoopMIDI" << QVariant("/usr/bin/xterm")
-                                                       << QList<QUrl>{standard};
 }
 
 void tst_MainWindowInteraction::modeButtonWithoutSharePort()
 {
-    QFETCH(QString, button);
-    QFETCH(QVariant, storedAddress);
-    QFETCH(QList<QUrl>, opened);
     MainWindow *window = m_shared.get();
-    if (storedAddress.isValid())
-        window->settingsStore->setValue("loopMidiDownloadAddress", storedAddress);
-    else
-        window->settingsStore->remove("loopMidiDownloadAddress");
     QList<QUrl> urls;
     window->openUrl = [&](const QUrl &url) { urls << url; };
     QString title;
     QString text;
     QRect geometry;
+    QRect labelGeometry;
+    QSize textSize;
     QMap<QString, QRect> buttons;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         title = dialog->windowTitle();
-        text = dialog->findChild<QLabel *>()->text();
+        auto *label = dialog->findChild<QLabel *>();
+        text = label->text();
+        labelGeometry = label->geometry();
+        textSize = label->fontMetrics().size(0, text);
         geometry = QRect(window->mapFromGlobal(dialog->pos()), dialog->size());
         for (QPushButton *each : dialog->findChildren<QPushButton *>())
             buttons.insert(each->text(), each->geometry());
-        for (QPushButton *each : dialog->findChildren<QPushButton *>()) {
-            if (each->text() == button)
-                QTest::mouseClick(each, Qt::LeftButton);
-        }
+        QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
     });
     // An edit the user has not saved: the standalone file is read again all the same.
     window->presets->slotStoreValue(QStringLiteral("preset_displayname"), QStringLiteral("EDIT"), 0);
     // This program runs without a MIDI system: no "Trevalon Share" port, and the program cannot
-    // offer its own either, so the switch to hosted is refused with a dialog.
+    // offer its own either, so the switch to hosted is refused with a dialog that says what
+    // helps on this system, and offers nothing to download.
     QTest::mouseClick(window->ui->mode, Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Virtual MIDI Port Not Detected"));
-    QCOMPARE(text, QStringLiteral("Hosted Mode requires a virtual MIDI port named \"Trevalon Share\".\n\nPlease "
-                                  "download LoopMIDI, create the \"Trevalon Share\"\n virtual MIDI port and try again."));
+    QCOMPARE(text,
+             QStringLiteral(
+                 "Hosted Mode requires the MIDI port \"Trevalon Share\".\n\nThe editor could not "
+                 "open its own \"Trevalon Share\" ports:\nno MIDI system answers. Start JACK or "
+                 "make ALSA's sequencer\navailable, then try again."));
     QCOMPARE(geometry, QRect(440 - 275, 149 - 75, 550, 150));
-    QCOMPARE(buttons, (QMap<QString, QRect>{{QStringLiteral("Cancel"), QRect(137, 116, 130, 24)},
-                                            {QStringLiteral("Download LoopMIDI"), QRect(283, 116, 130, 24)}}));
-    QCOMPARE(urls, opened);
+    QCOMPARE(labelGeometry, QRect(10, 10, 530, 106));
+    QVERIFY2(textSize.width() <= labelGeometry.width()
+                 && textSize.height() <= labelGeometry.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(textSize.width()).arg(textSize.height())));
+    QCOMPARE(buttons, (QMap<QString, QRect>{{QStringLiteral("Ok"), QRect(210, 116, 130, 24)}}));
+    QVERIFY(urls.isEmpty());
     QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
     QCOMPARE(window->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
@@ -195,6 +215,36 @@ void tst_MainWindowInteraction::modeButtonWithoutSharePort()
     QVERIFY(window->ui->update->isEnabled());
     QCOMPARE(window->presets->presetMap(0).value(QStringLiteral("preset_displayname")).toString(),
              QStringLiteral("PRGM"));
+}
+
+void tst_MainWindowInteraction::downloadLoopMidiAddress_data()
+{
+    QTest::addColumn<QVariant>("storedAddress");
+    QTest::addColumn<QUrl>("opened");
+    // Builds for systems with a virtual-port driver offer its download page.
+    const QUrl standard(QStringLiteral("https://orvanta-instruments.example/downloads/loopmidi"));
+    QTest::newRow("the default") << QVariant() << standard;
+    QTest::newRow("address from the settings")
+        << QVariant("http://mirror.example/loopmidi?x=1")
+        << QUrl(QStringLiteral("http://mirror.example/loopmidi?x=1"));
+    // The desktop opens whatever it is handed: a stored address that is no web page is not used.
+    QTest::newRow("stored file address") << QVariant("file:///etc/passwd") << standard;
+    QTest::newRow("stored program") << QVariant("/usr/bin/xterm") << standard;
+}
+
+void tst_MainWindowInteraction::downloadLoopMidiAddress()
+{
+    QFETCH(QVariant, storedAddress);
+    QFETCH(QUrl, opened);
+    MainWindow *window = m_shared.get();
+    if (storedAddress.isValid())
+        window->settingsStore->setValue("loopMidiDownloadAddress", storedAddress);
+    else
+        window->settingsStore->remove("loopMidiDownloadAddress");
+    QList<QUrl> urls;
+    window->openUrl = [&](const QUrl &url) { urls << url; };
+    window->slotDownloadLoopMIDI();
+    QCOMPARE(urls, QList<QUrl>{opened});
 }
 
 void tst_MainWindowInteraction::keyLockoutThroughSensorStream()

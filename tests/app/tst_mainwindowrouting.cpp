@@ -1,11 +1,15 @@
-// Hosted-mode routing, the share port and the auxiliary inputs through the real main window on
-// real MIDI ports (the private JACK server): the simulated controller, a "Trevalon Share"
-// loopback and the test's own ports "P", a 30-character output and an input-only port.
+// Hosted-mode routing and the share port through the real main window on real MIDI ports (the
+// private JACK server): the simulated controller, a "Trevalon Share" loopback and the test's own
+// ports "P" and a 30-character output. The auxiliary inputs' picks: tst_mainwindowauxinputs.
 #include "app/Mainwindow.h"
+#include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "device/zel_ports.h"
 #include "editors/key.h"
+#include "editors/modline.h"
+#include "editors/modlinevocabulary.h"
 #include "editors/navkey.h"
 #include "engine/datacooker.h"
 #include "engine/navdatacooker.h"
@@ -52,10 +56,11 @@ private slots:
     void echoBlock();
     void programChange_data();
     void programChange();
-    void auxHandOver();
     void keyPressReachesTheSharePort();
     void sensorStreamReachesTheCookers();
-    void thruFollowsModeSwitches();
+    void rowPortsOpenAheadOfUse();
+    // Switches modes: after the tests that count what reaches the controller in one mode.
+    void portsFollowModeSwitches();
     void otherPortsMove();
 
 private:
@@ -72,7 +77,6 @@ private:
     MidiCapture m_shareCapture;
     TestPort m_p;
     TestPort m_long;
-    TestPort m_inputOnly;
     // Opened before the controller's ports and closed by a test: the ports behind it move to
     // other indexes of the port list.
     TestPort m_gone;
@@ -97,7 +101,6 @@ void tst_MainWindowRouting::initTestCase()
     QVERIFY2(m_loopback->start(&error), qPrintable(error));
     QVERIFY(m_p.open(QStringLiteral("P"), true, true));
     QVERIFY(m_long.open(thirtyCharacters, true, false));
-    QVERIFY(m_inputOnly.open(QStringLiteral("In Only"), false, true));
     m_shareReader = MidiBackend::system().createIn(QStringLiteral("Share reader"), &error);
     QVERIFY(m_shareReader);
     QTRY_VERIFY_WITH_TIMEOUT(MidiTestPorts::findInput(*m_shareReader, share) >= 0, 5000);
@@ -115,11 +118,16 @@ void tst_MainWindowRouting::initTestCase()
         m_window = AppTest::buildWindow();
     }
     MainWindow *w = m_window.get();
+    // The version poll runs on this clock too: its next tick asks once the port scan has opened
+    // the controller's ports.
+    QTRY_VERIFY_WITH_TIMEOUT(w->deviceManager->isInputOpen() && w->deviceManager->isOutputOpen(),
+                             10000);
     // The composer's settings gate opens, as it has long before a controller answers.
     m_clock.advance(1000);
     QTRY_COMPARE_WITH_TIMEOUT(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(share) && w->midiSources.contains(QStringLiteral("P"))
-                                 && w->midiSources.contains(QStringLiteral("In Only")),
+    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(share)
+                                 && w->midiSources.contains(QStringLiteral("P"))
+                                 && w->externalDevices.contains(thirtyCharacters),
                              5000);
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     QCOMPARE(w->editorMode, EditorMode::Hosted);
@@ -155,6 +163,17 @@ int tst_MainWindowRouting::controllerSettled()
 
 namespace {
 
+// A hosted key row with a MIDI destination, as the user sets one in the key window.
+void aimRow(Modline *row, bool enabled, const QString &device)
+{
+    // The user clicks the switch; a change from the program is no edit.
+    if (row->form().enable->isChecked() != enabled)
+        row->form().enable->click();
+    row->form().destination->setCurrentIndex(ModlineVocabulary::DestCC);
+    row->form().dest_device->setCurrentText(device);
+    QCOMPARE(row->form().dest_device->currentText(), device);
+}
+
 // Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
 // miss its first JACK period, and JACK loses a cycle's messages when it misses one.
 bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen)
@@ -183,48 +202,128 @@ void tst_MainWindowRouting::routingOrder()
     QCOMPARE(w->lastSharePacket, quint32(0x903C6400));
     QTRY_COMPARE_WITH_TIMEOUT(m_shareCapture.stream().toHex(' '), QByteArray("90 3c 64"), 5000);
 
-    // An existing port nobody holds is opened for the one message and closed again, each time.
-    for (int i = 0; i < 2; ++i) {
-        w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, quint8(i), 2);
-        QVERIFY(!w->hostedOutputManager->isOutputOpen());
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("b2 07 00 b2 07 01"), 5000);
-    m_p.capture.clear();
-
-    // An auxiliary manager that holds P: it sends at once.
+    // An auxiliary manager that holds P. Its output has just been opened: the message waits
+    // until the new connection carries it, then leaves.
     QVERIFY(auxH->slotUpdatePortOut(pOut));
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 5, 0, 3);
-    QCOMPARE(auxH->pendingOutputBytes(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05"), 5000);
-    // The MIDI thru holding the same port comes first, and the first auxiliary manager before
-    // the last. The thru is given a SysEx message to hold first, so the routed message must
-    // queue behind it there (a short message finding an idle queue leaves at once), while an
-    // auxiliary manager would have sent it at once.
+    QCOMPARE(auxH->pendingOutputBytes(), 0);
+    // The first auxiliary manager comes before the last.
     QVERIFY(auxA->slotUpdatePortOut(pOut));
-    QVERIFY(w->thruManager->slotUpdatePortOut(pOut));
-    w->thruManager->slotSendSysExBA(QByteArray::fromHex("f07d03f7"));
-    w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 6, 0, 3);
-    QCOMPARE(w->thruManager->pendingOutputBytes(), 6);
-    w->thruManager->slotCloseMidiOut();
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '),
-                              QByteArray("c3 05 f0 7d 03 f7 c3 06"), 5000);
     w->hosted_slotSendPacketArray(QStringLiteral("P"), QByteArray::fromHex("f07d01f7"));
     QCOMPARE(auxA->pendingOutputBytes(), 0);
     QCOMPARE(auxH->pendingOutputBytes(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 01 f7"),
+                              5000);
+    // The MIDI thru holding the same port comes before both. It is given a SysEx message to hold
+    // first, so the routed message must queue behind it there (a short message finding an idle
+    // queue leaves at once), while an auxiliary manager would have sent it at once.
+    QVERIFY(w->thruManager->slotUpdatePortOut(pOut));
+    // What the thru manager is given before its new connection carries messages would be lost.
+    QTRY_VERIFY_WITH_TIMEOUT(w->thruManager->isOutputLive(), 5000);
+    w->thruManager->slotSendSysExBA(QByteArray::fromHex("f07d03f7"));
+    w->hosted_slotSendPacket(QStringLiteral("P"), 0xC0, 6, 0, 3);
+    QCOMPARE(w->thruManager->pendingOutputBytes(), 6);
+    // Closed only once everything has arrived: in the cycle in which one of a port's sources goes
+    // away, JACK may drop what the others send it.
+    const QByteArray all("c3 05 f0 7d 01 f7 f0 7d 03 f7 c3 06");
+    QTRY_COMPARE_WITH_TIMEOUT(m_p.capture.stream().toHex(' '), all, 5000);
+    w->thruManager->slotCloseMidiOut();
     auxA->slotCloseMidiOut();
     auxH->slotCloseMidiOut();
-
-    // A menu name cut to 25 characters reaches the port whose name begins with it.
-    w->hosted_slotSendPacket(thirtyCharacters.left(25), 0xB0, 1, 2, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_long.capture.stream().toHex(' '), QByteArray("b0 01 02"), 5000);
 
     // Nothing leaves in standalone mode.
     w->editorMode = EditorMode::Standalone;
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, 9, 0);
     w->editorMode = EditorMode::Hosted;
     QTest::qWait(50);
-    QCOMPARE(m_p.capture.stream().toHex(' '), QByteArray("c3 05 f0 7d 03 f7 c3 06 f0 7d 01 f7"));
+    QCOMPARE(m_p.capture.stream().toHex(' '), all);
+}
+
+void tst_MainWindowRouting::rowPortsOpenAheadOfUse()
+{
+    // A key row aims at a port no thru and no auxiliary row holds (a synthesiser's input): the
+    // window opens it once, when the row comes to name it, and keeps it while the row does;
+    // routing a message neither opens nor closes it, and nothing is lost, the first message
+    // after the pick included.
+    MainWindow *w = m_window.get();
+    ModalCloser closer;
+    TestPort synth;
+    TestPort synth2;
+    QVERIFY(synth.open(QStringLiteral("Synth"), true, false));
+    QVERIFY(synth2.open(QStringLiteral("Synth 2"), true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(QStringLiteral("Synth"))
+                                 && w->externalDevices.contains(QStringLiteral("Synth 2")),
+                             5000);
+    // A row every key shows; put back as it was at the end.
+    Modline *row = w->keys.at(9)->modline(1);
+    const bool wasEnabled = row->form().enable->isChecked();
+    const int wasDestination = row->form().destination->currentIndex();
+    const QString wasDevice = row->form().dest_device->currentText();
+    LogCapture log;
+    const QString opened = QStringLiteral("hosted output port opened ahead of use");
+    const auto values = [](const TestPort &port) {
+        QList<int> out;
+        for (const QByteArray &message : port.capture.messages())
+            out << (message.size() == 3 && quint8(message.at(0)) == 0xB0 ? int(message.at(2)) : -1);
+        return out;
+    };
+
+    aimRow(row, true, QStringLiteral("Synth"));
+    // The row's first message comes before the open that follows the pick: it waits for it.
+    w->hosted_slotSendPacket(QStringLiteral("Synth"), 0xB0, 1, 0, 0);
+    QVERIFY(!w->hostedOutputs->holder(QStringLiteral("Synth")));
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->holder(QStringLiteral("Synth")), 5000);
+    MidiDeviceManager *held = w->hostedOutputs->holder(QStringLiteral("Synth"));
+    QList<int> sent{0};
+    for (int i = 1; i < 100; ++i) {
+        w->hosted_slotSendPacket(QStringLiteral("Synth"), 0xB0, 1, uchar(i), 0);
+        QCOMPARE(w->hostedOutputs->holder(QStringLiteral("Synth")), held);
+        sent << i;
+        if (i % 10 == 0)
+            QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(values(synth), sent, 5000);
+    QCOMPARE(log.matching(opened).size(), 1);
+    QCOMPARE(w->hostedOutputs->heldNames(), QStringList{QStringLiteral("Synth")});
+
+    // The row moves to another port: the first closes, the second opens; a row that is switched
+    // off names none.
+    aimRow(row, true, QStringLiteral("Synth 2"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{QStringLiteral("Synth 2")},
+                              5000);
+    row->form().enable->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
+    row->form().enable->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{QStringLiteral("Synth 2")},
+                              5000);
+
+    // A port that goes while the row names it: its messages are dropped with one debug line, and
+    // it is opened again when it returns.
+    synth2.reader.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->externalDevices.contains(QStringLiteral("Synth 2")), 5000);
+    QVERIFY(!w->hostedOutputs->holder(QStringLiteral("Synth 2")));
+    log.clear();
+    for (int i = 0; i < 50; ++i)
+        w->hosted_slotSendPacket(QStringLiteral("Synth 2"), 0xB0, 2, uchar(i), 0);
+    QCOMPARE(log.matching(QStringLiteral("port gone")).size(), 1);
+    QVERIFY(synth2.open(QStringLiteral("Synth 2"), true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->holder(QStringLiteral("Synth 2")), 5000);
+    QCOMPARE(row->form().dest_device->currentText(), QStringLiteral("Synth 2"));
+    w->hosted_slotSendPacket(QStringLiteral("Synth 2"), 0xB0, 2, 100, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(values(synth2), QList<int>{100}, 5000);
+
+    // A row's menu shows a long name cut to 25 characters: the port it stands for opens.
+    aimRow(row, true, thirtyCharacters.left(25));
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
+    w->hosted_slotSendPacket(thirtyCharacters.left(25), 0xB0, 1, 2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_long.capture.stream().toHex(' '), QByteArray("b0 01 02"), 5000);
+
+    // Leaving hosted mode and coming back: portsFollowModeSwitches.
+    aimRow(row, wasEnabled, wasDevice);
+    row->form().destination->setCurrentIndex(wasDestination);
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
+    QCOMPARE(closer.closed(), 0);
 }
 
 void tst_MainWindowRouting::busyPortShownOnce()
@@ -329,70 +428,6 @@ void tst_MainWindowRouting::programChange()
     const QString seen = QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program);
     QVERIFY(resendUntilSeen([&] { m_shareWriter->sendMessage(message, 2, &error); },
                             [&] { return log.contains(seen); }));
-}
-
-void tst_MainWindowRouting::auxHandOver()
-{
-    MainWindow *w = m_window.get();
-    Settings *s = w->settings;
-    ModalCloser closer;
-    QList<QSignalSpy *> rows;
-    for (int row = 0; row < 8; ++row) {
-        MidiInput *input = s->midiInput(row);
-        input->setInputEnabled(true);
-        input->setChannel(1);
-        input->setMessageType(QStringLiteral("CC"));
-        input->setNumber(7);
-        rows << new QSignalSpy(input, &MidiInput::signalSendInputToModlines);
-    }
-    const auto counts = [&rows] {
-        QList<int> out;
-        for (QSignalSpy *spy : rows)
-            out << int(spy->count());
-        return out;
-    };
-    // What the settings window copies into a row at its next save.
-    const auto rowNames = [s](const QString &a, const QString &c) {
-        s->midiInput(0)->setDeviceName(a);
-        s->midiInput(2)->setDeviceName(c);
-    };
-
-    // Rows A and C on P: A opens it, C listens through A; a message reaches both once.
-    s->deviceCombo(0)->setCurrentText(QStringLiteral("P"));
-    rowNames(QStringLiteral("P"), QString());
-    s->deviceCombo(2)->setCurrentText(QStringLiteral("P"));
-    rowNames(QStringLiteral("P"), QStringLiteral("P"));
-    QVERIFY(w->auxInputManagers.at(0)->isInputOpen());
-    QVERIFY(w->auxInputManagers.at(0)->isOutputOpen());
-    QVERIFY(!w->auxInputManagers.at(2)->isInputOpen());
-    QVERIFY(m_p.send(QByteArray::fromHex("b00740")));
-    QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 1, 0, 0, 0, 0, 0}), 5000);
-
-    // A leaves P: C's manager takes it over and C keeps receiving.
-    s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
-    rowNames(QStringLiteral("None"), QStringLiteral("P"));
-    QVERIFY(!w->auxInputManagers.at(0)->isInputOpen());
-    QVERIFY(w->auxInputManagers.at(2)->isInputOpen());
-    QVERIFY(m_p.send(QByteArray::fromHex("b00741")));
-    QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 2, 0, 0, 0, 0, 0}), 5000);
-    QCOMPARE(rows.at(2)->last().at(0).toInt(), 0x41);
-
-    // An input-only port opens without a dialog and without an output.
-    s->deviceCombo(1)->setCurrentText(QStringLiteral("In Only"));
-    QVERIFY(w->auxInputManagers.at(1)->isInputOpen());
-    QVERIFY(!w->auxInputManagers.at(1)->isOutputOpen());
-    QCOMPARE(closer.closed(), 0);
-    // Only the user's own picks are stored.
-    QVERIFY(!AppTest::store()->contains(QStringLiteral("midib_settings_device")));
-    w->slotUserUpdatedMIDIAuxInputPort(QStringLiteral("midib_settings_device"), QStringLiteral("In Only"));
-    QCOMPARE(AppTest::store()->value(QStringLiteral("midib_settings_device")).toString(), QStringLiteral("In Only"));
-    // A drop-down name whose fifth letter is no row is ignored.
-    w->slotUserUpdatedMIDIAuxInputPort(QStringLiteral("midiz_settings_device"), QStringLiteral("P"));
-    w->slotUpdateMIDIAuxInputPorts(QStringLiteral("mid"), QStringLiteral("P"));
-    QCOMPARE(closer.closed(), 0);
-    for (int row = 0; row < 3; ++row)
-        s->deviceCombo(row)->setCurrentText(QStringLiteral("None"));
-    qDeleteAll(rows);
 }
 
 void tst_MainWindowRouting::keyPressReachesTheSharePort()
@@ -514,15 +549,28 @@ void tst_MainWindowRouting::sensorStreamReachesTheCookers()
     w->slotPortOptionSelected(QStringLiteral("Auto Detect"));
 }
 
-void tst_MainWindowRouting::thruFollowsModeSwitches()
+void tst_MainWindowRouting::portsFollowModeSwitches()
 {
     // The MIDI thru is a standalone feature: the user's port is opened in standalone mode, closed
-    // (and shown as "None") in hosted mode, and opened again back in standalone mode.
+    // (and shown as "None") in hosted mode, and opened again back in standalone mode. The hosted
+    // rows' own ports go the other way: closed when the editor leaves hosted mode, opened again
+    // for the saved preset's rows on the way back. Mode switches are slow: the same four serve
+    // both.
     MainWindow *w = m_window.get();
+    ModalCloser closer;
     QComboBox *thru = w->settingsThruMenu;
     QCOMPARE(w->editorMode, EditorMode::Hosted);
+    Modline *row = w->keys.at(9)->modline(1);
+    const bool wasEnabled = row->form().enable->isChecked();
+    const int wasDestination = row->form().destination->currentIndex();
+    const QString wasDevice = row->form().dest_device->currentText();
+    aimRow(row, true, thirtyCharacters.left(25));
+    QTest::mouseClick(w->ui->save, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
+
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     QCOMPARE(w->editorMode, EditorMode::Standalone);
+    QVERIFY(w->hostedOutputs->heldNames().isEmpty());
     const int item = thru->findText(QStringLiteral("P"));
     QVERIFY(item >= 0);
     thru->setCurrentIndex(item);
@@ -541,6 +589,7 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     QCOMPARE(w->editorMode, EditorMode::Hosted);
     QCOMPARE(thru->currentText(), QStringLiteral("None"));
     QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
     QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
              QStringLiteral("P"));
 
@@ -557,6 +606,14 @@ void tst_MainWindowRouting::thruFollowsModeSwitches()
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     QCOMPARE(w->editorMode, EditorMode::Hosted);
     QVERIFY(w->shareManager->isOutputOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
+    aimRow(row, wasEnabled, wasDevice);
+    row->form().destination->setCurrentIndex(wasDestination);
+    QTest::mouseClick(w->ui->save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
+    QCOMPARE(closer.closed(), 0);
+    // What the mode switches sent the controller has arrived before the next test counts.
+    controllerSettled();
 }
 
 void tst_MainWindowRouting::otherPortsMove()

@@ -1,19 +1,23 @@
 // The mode button on real MIDI ports (the private JACK server): hosted mode on a "Trevalon Share"
 // loopback that another client offers, as a virtual-port driver would, and on the program's own
 // pair of that name, which a second client then uses; back to standalone, with the unsaved edits
-// of both modes dropped; and, across two program starts, the presets saved and the preset each
-// mode remembers.
+// of both modes dropped; the program's own pair feeding the auxiliary inputs; and, across two
+// program starts, the presets saved and the preset each mode remembers.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "device/zel_ports.h"
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/navkey.h"
 #include "engine/alphanummanager.h"
+#include "engine/datacooker.h"
+#include "engine/midiinput.h"
 #include "library/presetinterface.h"
 #include "settings/setlist.h"
+#include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/library/libraryfixture.h"
 #include "tests/support/modalcloser.h"
@@ -22,12 +26,14 @@
 #include "tools/simcontroller/shareloopback.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
@@ -58,6 +64,7 @@ private slots:
     void cleanupTestCase();
     void switchThereAndBack_data();
     void switchThereAndBack();
+    void ownShareFeedsAuxiliaryInputs();
     void presetsAcrossTwoStarts();
 
 private:
@@ -210,6 +217,72 @@ void tst_ModeSwitch::switchThereAndBack()
     QCOMPARE(w->presets->workingMasterMap, w->presets->savedMasterMap);
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     verifyStandalone();
+    QCOMPARE(m_closer->closed(), 0);
+}
+
+void tst_ModeSwitch::ownShareFeedsAuxiliaryInputs()
+{
+    // Hosted mode on the program's own pair: every auxiliary row's menu offers "Trevalon Share",
+    // a row's stored pick recalls it, and what another program writes into the pair reaches
+    // the "MIDI C" source of a key row.
+    MainWindow *w = m_window.get();
+    Settings *s = w->settings;
+    const int rows = int(w->auxInputManagers.size());
+    QCOMPARE(w->ports->outputPortIndex(share), -1);
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(s->deviceCombo(row)->findText(share), -1);
+    // Row C's pick from an earlier session.
+    w->settingsStore->setValue("midic_settings_device", share);
+
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
+    QVERIFY(w->shareManager->hasVirtualPorts());
+    for (int row = 0; row < rows; ++row)
+        QVERIFY(s->deviceCombo(row)->findText(share) >= 0);
+    QCOMPARE(s->deviceCombo(2)->currentText(), share);
+    // The share port's manager holds the pair; no auxiliary manager opens anything for it.
+    for (MidiDeviceManager *manager : std::as_const(w->auxInputManagers))
+        QVERIFY(!manager->isInputOpen() && !manager->isOutputOpen());
+
+    // Row C takes control change 9 on channel 3, set in the settings window as the user does and
+    // copied into the row's filter as the settings save does; key 1's first row plays "MIDI C".
+    QWidget *form = s->settingsWindow();
+    form->findChild<QCheckBox *>(QStringLiteral("midic_settings_enable"))->setChecked(true);
+    form->findChild<QSpinBox *>(QStringLiteral("midic_settings_channel"))->setValue(3);
+    form->findChild<QComboBox *>(QStringLiteral("midic_settings_messagetype"))
+        ->setCurrentText(QStringLiteral("CC"));
+    form->findChild<QSpinBox *>(QStringLiteral("midic_settings_number"))->setValue(9);
+    s->slotSetMidiInputLineParams();
+    QCOMPARE(s->midiInput(2)->deviceName(), share);
+    DataCooker *cooker = w->keys.at(0)->cooker();
+    cooker->slotSetSource(QStringLiteral("MIDI C"), 0);
+    QSignalSpy played(cooker, &DataCooker::signalTransformSource);
+
+    OtherProgram other;
+    const QRegularExpression ours(
+        QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:Trevalon Share$"));
+    int sink = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((sink = OtherProgram::onlyMatch(other.sinks(), ours)) >= 0, 5000);
+    other.writeTo(sink);
+    // The other program's new connection carries MIDI from JACK's next cycle on.
+    QTest::qWait(MidiPacing::jackConnectionSettleMs);
+    other.send(QByteArray::fromHex("b20955"));
+    QTRY_VERIFY_WITH_TIMEOUT(!played.isEmpty(), 5000);
+    QCOMPARE(played.first(), (QList<QVariant>{0x55, 0, QStringLiteral("MIDI C")}));
+    // Another channel is no message of row C's.
+    other.send(QByteArray::fromHex("b30956"));
+    other.send(QByteArray::fromHex("b20957"));
+    QTRY_COMPARE_WITH_TIMEOUT(played.size(), 2, 5000);
+    QCOMPARE(played.last().first().toInt(), 0x57);
+
+    // Back in standalone mode the pair is closed and no longer offered.
+    form->findChild<QCheckBox *>(QStringLiteral("midic_settings_enable"))->setChecked(false);
+    cooker->slotSetSource(QStringLiteral("None"), 0);
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    verifyStandalone();
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(s->deviceCombo(row)->findText(share), -1);
+    QCOMPARE(w->settingsStore->value("midic_settings_device").toString(), share);
     QCOMPARE(m_closer->closed(), 0);
 }
 

@@ -113,6 +113,10 @@ void tst_PresetEndToEnd::initTestCase()
         m_window = AppTest::buildWindow();
     }
     MainWindow *w = m_window.get();
+    // The version poll runs on this clock too: its next tick asks once the port scan has opened
+    // the controller's ports.
+    QTRY_VERIFY_WITH_TIMEOUT(w->deviceManager->isInputOpen() && w->deviceManager->isOutputOpen(),
+                             10000);
     // The composer's settings gate opens, as it has long before a controller answers.
     m_clock.advance(1000);
     w->show();

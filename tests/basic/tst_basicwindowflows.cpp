@@ -12,6 +12,7 @@
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "tests/device/managerstate.h"
 #include "tests/basic/basictestenv.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
@@ -188,7 +189,7 @@ void tst_BasicWindowFlows::updateDialogClosed()
     MainWindow &w = *m_window;
     w.windowOverlay->show();
     w.slotEnableDisableMenu();
-    w.deviceManager->setPollingStatus(true);
+    MidiDeviceManagerState::setPollingStatus(*w.deviceManager, true);
     w.slotFwUpdateSuccessCloseDialog(success);
     QCOMPARE(m_restarts, success ? 1 : 0);
     QCOMPARE(w.ui->update->text(), success ? QStringLiteral("SAVE + SEND") : QStringLiteral("SAVE"));
@@ -228,13 +229,14 @@ void tst_BasicWindowFlows::returningControllerCompletesUpdate()
     MainWindow &w = *m_window;
     // Waiting for the restart after the firmware image: only the current firmware's port
     // completes the update, before its opening is tried.
-    w.deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwWaitReboot);
+    MidiDeviceManagerState::setFirmwareUpdateState(*w.deviceManager,
+                                                   MidiDeviceManager::FwWaitReboot);
     w.slotMIDIPortChange("Trevalon Bootloader", ZEL_Ports::In, ZEL_Ports::Connect, 998);
     QCOMPARE(w.deviceManager->firmwareUpdateState(), int(MidiDeviceManager::FwWaitReboot));
     w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
     QCOMPARE(w.deviceManager->firmwareUpdateState(), int(MidiDeviceManager::FwComplete));
     QCOMPARE(w.ui->connectedLabel->text(), QStringLiteral("DETECTED"));
-    w.deviceManager->setFirmwareUpdateState(MidiDeviceManager::FwIdle);
+    MidiDeviceManagerState::setFirmwareUpdateState(*w.deviceManager, MidiDeviceManager::FwIdle);
 }
 
 void tst_BasicWindowFlows::thruList()

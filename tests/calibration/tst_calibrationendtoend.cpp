@@ -8,6 +8,7 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
+#include "tests/device/managerstate.h"
 #include "tests/calibration/calibrationtestenv.h"
 #include "device/zel_ports.h"
 #include "tests/support/testenv.h"
@@ -104,7 +105,7 @@ void tst_CalibrationEndToEnd::initTestCase()
     device->slotSetExpectedFW(QByteArray::fromHex("020004"));
     QVERIFY(device->slotUpdatePortIn(m_ports->inputMap().value(controller)));
     QVERIFY(device->slotUpdatePortOut(m_ports->outputMap().value(controller)));
-    device->setPollingStatus(true);
+    MidiDeviceManagerState::setPollingStatus(*device, true);
     device->slotPollVersion();
     QTRY_VERIFY_WITH_TIMEOUT(device->isConnected(), 5000);
     QCOMPARE(device->pidMidi(), 13);

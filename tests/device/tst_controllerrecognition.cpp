@@ -2,6 +2,7 @@
 // replies in every update state, with and without firmware checks, and the feedback probe.
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "tests/device/managerstate.h"
 #include "tests/device/controllerreplies.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"
@@ -120,12 +121,12 @@ void tst_ControllerRecognition::replies()
     MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &m_midi);
     if (state >= 0) {
         manager.slotSetExpectedFW(version(2, 0, 4));
-        manager.setFirmwareUpdateState(state);
+        MidiDeviceManagerState::setFirmwareUpdateState(manager, state);
     } else {
-        manager.setFirmwareUpdateState(0);
+        MidiDeviceManagerState::setFirmwareUpdateState(manager, 0);
     }
-    manager.setFwSaveRestoreGlobals(saveGlobals);
-    manager.setPollingStatus(true);
+    MidiDeviceManagerState::setFwSaveRestoreGlobals(manager, saveGlobals);
+    MidiDeviceManagerState::setPollingStatus(manager, true);
     Seen seen(&manager);
     deliver(manager, reply);
     QSettings().remove(QStringLiteral("IGNORE_FW_CHECKS"));
@@ -216,7 +217,7 @@ void tst_ControllerRecognition::repliesFromMidiThread()
     using M = MidiDeviceManager;
     MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &m_midi);
     manager.slotSetExpectedFW(version(2, 0, 4));
-    manager.setPollingStatus(true);
+    MidiDeviceManagerState::setPollingStatus(manager, true);
     QThread *const gui = QThread::currentThread();
     QStringList seen;
     const auto on = [gui](const char *what) {

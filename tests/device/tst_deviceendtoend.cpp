@@ -119,14 +119,17 @@ void tst_DeviceEndToEnd::plainManagerTalksBothWays()
     thru.slotSendSysExBA(sysEx);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->received(SimController::Expander), QByteArray::fromHex("b30764") + sysEx, 5000);
 
+    // Only the controller's manager reads SysEx: a plain one takes its channel messages and
+    // lets SysEx go, so the message after it still arrives.
     QSignalSpy cc(&thru, &MidiDeviceManager::signalRxMidi_controlChange);
     QSignalSpy rxSysEx(&thru, &MidiDeviceManager::signalRxSysExBA);
     QVERIFY(m_sim->send(QByteArray::fromHex("b50102"), SimController::Expander));
     QVERIFY(m_sim->send(sysEx, SimController::Expander));
-    QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(rxSysEx.count(), 1, 5000);
-    QCOMPARE(cc.first().at(0).value<uchar>(), uchar(5));
-    QCOMPARE(rxSysEx.first().first().toByteArray(), sysEx);
+    QVERIFY(m_sim->send(QByteArray::fromHex("b60304"), SimController::Expander));
+    QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 2, 5000);
+    QCOMPARE(cc.at(0).at(0).value<uchar>(), uchar(5));
+    QCOMPARE(cc.at(1).at(0).value<uchar>(), uchar(6));
+    QCOMPARE(rxSysEx.count(), 0);
 }
 
 QTEST_MAIN(tst_DeviceEndToEnd)

@@ -2,8 +2,10 @@
 // requests and their throttle, every state's console text and progress, the windows, the
 // resends, the bootloader install and the failures.
 #include "device/controllerprotocol.h"
+#include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "tests/device/managerstate.h"
 #include "tests/device/controllerreplies.h"
 #include "tests/support/manualclock.h"
 #include "tests/device/fakemidibackend.h"
@@ -47,6 +49,7 @@ private slots:
     void imageFiles();
 
 private:
+    void poll();
     void tick(int count = 1);
     void drain();
     void reply(const QByteArray &bytes);
@@ -106,13 +109,12 @@ void tst_FirmwareUpdate::makeManager(int pid)
     m_manager.reset();
     m_manager = std::make_unique<MidiDeviceManager>(nullptr, pid, QStringLiteral("Trevalon"),
                                                     m_ports.get(), &m_midi);
-    m_manager->slotStopPolling(QStringLiteral("test"));
     QVERIFY(m_manager->slotOpenFirmwareFile(m_dir.filePath(QStringLiteral("fw.syx"))));
     QVERIFY(m_manager->slotOpenBootloaderFile(m_dir.filePath(QStringLiteral("bl.syx"))));
     m_manager->slotSetExpectedFW(version(2, 0, 4));
     QVERIFY(m_manager->slotUpdatePortIn(0));
     QVERIFY(m_manager->slotUpdatePortOut(0));
-    m_manager->setPollingStatus(true);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, true);
     connect(m_manager.get(), &MidiDeviceManager::signalFwConsoleMessage, this, [this](QString text) { m_console << text; });
     connect(m_manager.get(), &MidiDeviceManager::signalFwProgress, this, [this](int p) { m_progress << p; });
     connect(m_manager.get(), &MidiDeviceManager::signalFirmwareUpdateComplete, this, [this](bool ok) { m_complete << ok; });
@@ -136,17 +138,24 @@ void tst_FirmwareUpdate::cleanup()
     m_ports.reset();
 }
 
-// One poll tick a second after the last, then the queue drained.
+// The manager's poll timer ticks a second after the previous tick and its drain ended.
+void tst_FirmwareUpdate::poll()
+{
+    m_manager->pollTimer()->start(DeviceConstants::pollIntervalMs);
+    m_clock.advance(DeviceConstants::pollIntervalMs);
+}
+
+// One poll tick, then the queue drained.
 void tst_FirmwareUpdate::tick(int count)
 {
     for (int i = 0; i < count; ++i) {
-        m_clock.advance(1000);
-        m_manager->slotPollVersion();
+        poll();
         drain();
     }
 }
 
-// Drains the output queue as the 1 ms timer would, within the same second.
+// Drains the output queue, within the same second. The queue's own timer runs in real time,
+// which a test does not wait for: the flushes are the test's, a millisecond apart.
 void tst_FirmwareUpdate::drain()
 {
     for (int i = 0; i < 1000 && m_manager->pendingOutputBytes() > 0; ++i) {
@@ -194,7 +203,7 @@ void tst_FirmwareUpdate::requestKinds()
     m_midi.inputs = {port};
     m_midi.outputs = {port};
     makeManager(11);
-    m_manager->setDeviceName(deviceName);
+    MidiDeviceManagerState::setDeviceName(*m_manager, deviceName);
     LogCapture log;
     tick();
     QCOMPARE(sentStream(), sent);
@@ -203,7 +212,7 @@ void tst_FirmwareUpdate::requestKinds()
 
 void tst_FirmwareUpdate::skipCycles()
 {
-    m_manager->setFwVerPollSkipConnectCycles(1);
+    MidiDeviceManagerState::setFwVerPollSkipConnectCycles(*m_manager, 1);
     LogCapture log;
     tick();
     QVERIFY(m_midi.sent.isEmpty());
@@ -217,10 +226,10 @@ void tst_FirmwareUpdate::skipCycles()
 
 void tst_FirmwareUpdate::noRequestWithoutWishOrPorts()
 {
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     tick(7);
     QVERIFY(m_midi.sent.isEmpty());
-    m_manager->setPollingStatus(true);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, true);
     QVERIFY(m_manager->slotCloseMidiIn());
     tick(7);
     QVERIFY(m_midi.sent.isEmpty());
@@ -251,7 +260,7 @@ void tst_FirmwareUpdate::updateByCommand()
 {
     reply(identity(11, false, version(1, 0, 0), version(1, 0, 4)));
     m_manager->slotRequestFirmwareUpdate();
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     LogCapture log;
     tick(); // 1 -> 5
     QCOMPARE(m_manager->firmwareUpdateState(), 5);
@@ -300,7 +309,7 @@ void tst_FirmwareUpdate::updateFromBootloaderMode()
 void tst_FirmwareUpdate::silentBootloaderFails()
 {
     reply(identity(11, false, version(1, 0, 0), version(1, 0, 4)));
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     m_manager->slotRequestFirmwareUpdate();
     tick(2); // 1 -> 5 -> 6, the window restarts at the command
     m_console.clear();
@@ -335,7 +344,7 @@ void tst_FirmwareUpdate::silentBootloaderFails()
 void tst_FirmwareUpdate::silentRebootFails()
 {
     reply(identity(11, true, version(1, 0, 0), version(1, 0, 4)));
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     m_manager->slotRequestFirmwareUpdate();
     tick(3); // 1 -> 7 -> 8 -> 9
     QCOMPARE(m_manager->firmwareUpdateState(), 9);
@@ -355,17 +364,14 @@ void tst_FirmwareUpdate::silentRebootFails()
 void tst_FirmwareUpdate::windowWaitsForTransfer()
 {
     reply(identity(11, true, version(1, 0, 0), version(1, 0, 4)));
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     m_manager->slotRequestFirmwareUpdate();
     tick(2); // 1 -> 7 -> 8
-    m_clock.advance(1000);
-    m_manager->slotPollVersion(); // 8 -> 9: image queued, not drained
+    poll();  // 8 -> 9: image queued, not drained
     QVERIFY(m_manager->pendingOutputBytes() > 0);
     // Forty seconds of ticks while the image still waits: the window keeps restarting.
-    for (int i = 0; i < 40; ++i) {
-        m_clock.advance(1000);
-        m_manager->slotPollVersion();
-    }
+    for (int i = 0; i < 40; ++i)
+        poll();
     QCOMPARE(m_manager->firmwareUpdateState(), 9);
     drain();
     tick(34);
@@ -378,11 +384,10 @@ void tst_FirmwareUpdate::bootloaderInstall()
 {
     reply(oldFirmware(23));
     QCOMPARE(m_manager->deviceName(), QStringLiteral("TVCOM"));
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     m_manager->slotRequestFirmwareUpdate();
     tick(); // 1 -> 5
-    m_clock.advance(1000);
-    m_manager->slotPollVersion(); // 5 -> 6
+    poll(); // 5 -> 6
     QCOMPARE(m_clock.sleeps(), QList<int>({1000}));
     QCOMPARE(m_manager->bootloaderInstallStep(), 1);
     QCOMPARE(m_manager->fwVerPollSkipConnectCycles(), 1);
@@ -426,7 +431,7 @@ void tst_FirmwareUpdate::enterBootloaderByPid()
     QFETCH(int, pid);
     QFETCH(QByteArray, command);
     makeManager(pid);
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     // Firmware 1.0.4 from the device's own identity reply.
     reply(identity(pid, false, version(1, 0, 0), version(1, 0, 4)));
     QCOMPARE(m_manager->pid(), pid);
@@ -461,7 +466,6 @@ void tst_FirmwareUpdate::firmwareSendNeedsImage()
     m_manager.reset();
     m_manager = std::make_unique<MidiDeviceManager>(nullptr, 11, QStringLiteral("Trevalon"),
                                                     m_ports.get(), &m_midi);
-    m_manager->slotStopPolling(QStringLiteral("test"));
     QVERIFY(!m_manager->slotOpenFirmwareFile(m_dir.filePath(QStringLiteral("missing.syx"))));
     QVERIFY(m_manager->slotUpdatePortIn(0));
     QVERIFY(m_manager->slotUpdatePortOut(0));
@@ -494,7 +498,7 @@ void tst_FirmwareUpdate::refusedInABuildWithoutImages()
     // an image this build does not have.
     QFETCH(QByteArray, identityReply);
     m_manager->setFirmwareCarried(false);
-    m_manager->setPollingStatus(false);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
     reply(identityReply);
     const bool connected = m_manager->isConnected();
     m_midi.clearSent();
@@ -516,8 +520,8 @@ void tst_FirmwareUpdate::globalsBackupAndRestore()
     QSignalSpy requestGlobals(m_manager.get(), &MidiDeviceManager::signalRequestGlobals);
     QSignalSpy restoreGlobals(m_manager.get(), &MidiDeviceManager::signalRestoreGlobals);
     reply(identity(11, false, version(1, 0, 0), version(1, 0, 4)));
-    m_manager->setPollingStatus(false);
-    m_manager->setFwSaveRestoreGlobals(true);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, false);
+    MidiDeviceManagerState::setFwSaveRestoreGlobals(*m_manager, true);
     m_manager->slotRequestFirmwareUpdate();
     tick(); // 1 -> 2
     tick(); // 2 -> 3
@@ -534,7 +538,7 @@ void tst_FirmwareUpdate::globalsBackupAndRestore()
     QCOMPARE(m_console.last(), QStringLiteral("\n\nNo response to globals backup request, resetting to default settings and proceeding with firmware update.\n"));
     QCOMPARE(m_manager->firmwareUpdateState(), 5);
 
-    m_manager->setFirmwareUpdateState(9);
+    MidiDeviceManagerState::setFirmwareUpdateState(*m_manager, 9);
     reply(identity(11, false, version(1, 0, 0), version(2, 0, 4)));
     QCOMPARE(m_manager->firmwareUpdateState(), 10);
     m_console.clear();
@@ -544,7 +548,7 @@ void tst_FirmwareUpdate::globalsBackupAndRestore()
     QCOMPARE(m_progress.last(), 90);
     QCOMPARE(m_manager->firmwareUpdateState(), 11);
 
-    m_manager->setFirmwareUpdateState(4);
+    MidiDeviceManagerState::setFirmwareUpdateState(*m_manager, 4);
     m_console.clear();
     tick();
     QCOMPARE(m_console, QStringList({"\n\nGlobals Saved.\n"}));
@@ -555,7 +559,7 @@ void tst_FirmwareUpdate::globalsBackupAndRestore()
 void tst_FirmwareUpdate::resetOnlyStopsRequests()
 {
     reply(identity(11, false, version(1, 0, 0), version(1, 0, 4)));
-    m_manager->setPollingStatus(true);
+    MidiDeviceManagerState::setPollingStatus(*m_manager, true);
     m_manager->slotRequestFirmwareUpdate();
     m_manager->slotFirmwareUpdateReset();
     QVERIFY(!m_manager->pollingStatus());
@@ -566,16 +570,18 @@ void tst_FirmwareUpdate::resetOnlyStopsRequests()
 
 void tst_FirmwareUpdate::pollTimerConnection()
 {
-    auto fire = [this](MidiDeviceManager &m) {
+    // Six seconds of the managers' own poll ticks, then their queues drained.
+    auto run = [this](MidiDeviceManager &m) {
         m_clock.advance(6000);
-        QVERIFY(QMetaObject::invokeMethod(m.pollTimer(), "timeout"));
         m.slotEmptyMIDIBuffer();
     };
-    fire(*m_manager);
-    QVERIFY(m_midi.sent.isEmpty()); // stopped in init()
+    m_manager->slotStopPolling(QStringLiteral("test"));
+    QVERIFY(m_manager->pollTimer()->isActive());
+    run(*m_manager);
+    QVERIFY(m_midi.sent.isEmpty()); // stopped
     m_manager->slotStartPolling(QStringLiteral("test"));
     m_manager->slotStartPolling(QStringLiteral("twice"));
-    fire(*m_manager);
+    run(*m_manager);
     QCOMPARE(m_midi.sent.size(), 1);
     m_midi.clearSent();
 
@@ -583,10 +589,10 @@ void tst_FirmwareUpdate::pollTimerConnection()
     MidiDeviceManager plain(nullptr, 0, QStringLiteral("MIDI THRU"), m_ports.get(), &m_midi);
     QVERIFY(plain.slotUpdatePortIn(0));
     QVERIFY(plain.slotUpdatePortOut(0));
-    plain.setPollingStatus(true);
+    MidiDeviceManagerState::setPollingStatus(plain, true);
     plain.slotUpdatePID(11);
     m_manager->slotStopPolling(QStringLiteral("test"));
-    fire(plain);
+    run(plain);
     QVERIFY(m_midi.sent.isEmpty());
 }
 

@@ -109,12 +109,15 @@ void tst_SharePort::ownVirtualPairSeenFromAnotherProgram()
         // From the other program to the editor, through the manager's parser.
         Received received(&manager);
         const QByteArray shortSysEx = sysEx(200, 11);
+        // Only the controller's manager reads SysEx: the share port lets it go, and what follows
+        // it still arrives.
         other.send(QByteArray::fromHex("b2077f"));
         other.send(QByteArray::fromHex("c905"));
         other.send(shortSysEx);
-        QTRY_COMPARE_WITH_TIMEOUT(received.sysEx.size(), 1, 5000);
-        QCOMPARE(received.sysEx.first(), shortSysEx);
-        QCOMPARE(received.raw, (QList<RawMessage>{{0xB0, 7, 0x7F, 2}, {0xC0, 5, 0, 9}}));
+        other.send(QByteArray::fromHex("b20801"));
+        QTRY_COMPARE_WITH_TIMEOUT(received.raw.size(), 3, 5000);
+        QCOMPARE(received.raw, (QList<RawMessage>{{0xB0, 7, 0x7F, 2}, {0xC0, 5, 0, 9}, {0xB0, 8, 1, 2}}));
+        QVERIFY(received.sysEx.isEmpty());
 
         // Closed as the switch to standalone closes it: silently, and gone from the system.
         QVERIFY(manager.slotCloseMidiIn(false));
@@ -155,16 +158,16 @@ void tst_SharePort::loopbackHandsEverythingBack()
     reader->setCallback(&MidiCapture::callback, &capture);
     QVERIFY2(reader->openPort(unsigned(MidiTestPorts::findInput(*reader, share)), &error), qPrintable(error));
 
-    // What the editor writes comes back to the editor and to every other reader.
+    // What the editor writes comes back to the editor and to every other reader (the editor's
+    // share manager reads no SysEx: other readers get it).
     manager.slotSendMIDI(0xC0, 3, 0, 9);
     QTRY_COMPARE_WITH_TIMEOUT(echoed.raw.size(), 1, 5000);
     QCOMPARE(echoed.raw.first(), (RawMessage{0xC0, 3, 0, 9}));
     const QByteArray message = sysEx(120, 5);
     manager.slotSendSysExBA(message);
-    QTRY_COMPARE_WITH_TIMEOUT(echoed.sysEx.size(), 1, 5000);
-    QCOMPARE(echoed.sysEx.first(), message);
-    QCOMPARE(echoed.raw.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("c903") + message, 5000);
+    QVERIFY(echoed.sysEx.isEmpty());
+    QCOMPARE(echoed.raw.size(), 1);
 
     // What another program writes reaches the editor as well.
     std::unique_ptr<MidiOutPort> writer = MidiBackend::system().createOut(QStringLiteral("other-writer"), &error);

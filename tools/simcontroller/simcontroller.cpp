@@ -2,11 +2,11 @@
 
 #include "device/controllerprotocol.h"
 #include "device/midiport.h"
+#include "foundation/clock.h"
 #include "tools/simcontroller/zelmessage.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QTimer>
 
 #include <cstring>
 
@@ -278,12 +278,14 @@ void SimController::handleMessage(Port port, const QByteArray &message)
     }
 }
 
-// The ports vanish at once and come back in the new mode after the reboot delay.
+// The ports vanish at once and come back in the new mode after the reboot delay. The device
+// keeps its own time: its reboot takes real time whatever clock the editor under test reads.
 void SimController::scheduleReboot(Mode mode, bool newFirmware, StandInFirmware::Version firmware)
 {
     QMetaObject::invokeMethod(this, [this, mode, newFirmware, firmware] {
         stop();
-        QTimer::singleShot(m_rebootDelayMs.load(), this, [this, mode, newFirmware, firmware] {
+        Clock::system()->singleShot(m_rebootDelayMs.load(), this,
+                                    [this, mode, newFirmware, firmware] {
             {
                 QMutexLocker lock(&m_mutex);
                 m_mode = mode;

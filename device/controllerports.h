@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The controller's MIDI ports under the names the port list gives them.
+namespace ControllerPorts {
+
+// Its port while it runs its firmware.
+inline constexpr char controlSurface[] = "Trevalon Control Surface";
+// Its port on old firmware that has no bootloader; the device is named after it too.
+inline constexpr char oldFirmware[] = "TVCOM";
+// Its port while it waits in its bootloader.
+inline constexpr char bootloader[] = "Trevalon Bootloader";
+
+inline bool isController(const QString &portName)
+{
+    return portName == QLatin1String(controlSurface) || portName == QLatin1String(oldFirmware)
+           || portName == QLatin1String(bootloader);
+}
+
+} // namespace ControllerPorts
