@@ -16,11 +16,11 @@
 #include "device/zel_ports.h"
 #include "editors/key.h"
 #include "editors/navkey.h"
-#include "editors/popupcombobox.h"
 #include "engine/datacooker.h"
 #include "engine/midiparse.h"
 #include "engine/oscinterface.h"
 #include "engine/pedal.h"
+#include "forms/popupcombobox.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
 #include "library/importoldpresethandler.h"
@@ -138,14 +138,15 @@ void MainWindow::checkDefaultDir(QSettings &store)
     qDebug() << "Default file save location - post: " << store.value(key).toString();
 }
 
-QString MainWindow::modeBeforeStartSwitch(QSettings &store)
+EditorMode MainWindow::modeBeforeStartSwitch(QSettings &store)
 {
     const QString key = QLatin1String(AppSettingsKey::previousMode);
     if (!store.contains(key))
         store.setValue(key, QLatin1String(EditorModes::firstStartMode));
     // The switch toggles: a stored "hosted" asks for hosted, anything else for standalone.
-    return store.value(key).toString() == QLatin1String(EditorModes::hosted) ? QLatin1String(EditorModes::standalone)
-                                                                                : QLatin1String(EditorModes::hosted);
+    return editorModeFromText(store.value(key).toString()) == EditorMode::Hosted
+               ? EditorMode::Standalone
+               : EditorMode::Hosted;
 }
 
 MainWindow::MainWindow(QWidget *parent)
@@ -454,7 +455,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     deviceManager->slotCloseMidiOut(false);
     qDebug() << "closing...";
     // The switch toggles to standalone and stores it, so the next start is in standalone mode.
-    editorMode = QLatin1String(EditorModes::hosted);
+    editorMode = EditorMode::Hosted;
     slotSetMode();
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "app/scrolleventfilter.h"
 #include "foundation/clock.h"
+#include "foundation/editormode.h"
 #include "engine/displaysink.h"
 #include "engine/keysafetylockout.h"
 #include "engine/midiformatoutput.h"
@@ -83,9 +84,9 @@ public:
     // Keeps default_dir when it names an existing folder outside an application bundle;
     // otherwise stores the first existing Desktop folder there.
     static void checkDefaultDir(QSettings &store);
-    // The mode the constructor hands to the mode switch, which toggles it: "standalone" when the
-    // store's previousMode is exactly "hosted", else "hosted" (a first start stores "Hosted").
-    static QString modeBeforeStartSwitch(QSettings &store);
+    // The mode the constructor hands to the mode switch, which toggles it: Standalone when the
+    // store's previousMode is exactly "hosted", else Hosted (a first start stores "Hosted").
+    static EditorMode modeBeforeStartSwitch(QSettings &store);
 
     // Member phase.
     QByteArray appVersion;
@@ -103,7 +104,7 @@ public:
     QString dialogButtonStyleSheet;
     DisplaySink displaySink;
     ScrollEventFilter scrollFilter;
-    QString editorMode;
+    EditorMode editorMode = EditorMode::Unset;
     QStringList standaloneDestinationList;
     QStringList standaloneSourceList;
     QStringList standaloneTableList;

@@ -71,10 +71,8 @@ inline constexpr char lastHostedPreset[] = "LAST_HOSTED_PRESET_SELECTED";
 inline constexpr char loopMidiDownloadAddress[] = "loopMidiDownloadAddress";
 } // namespace AppSettingsKey
 
-// The two editor modes and the share port hosted mode needs.
+// The stored mode of a first start and the share port hosted mode needs.
 namespace EditorModes {
-inline constexpr char standalone[] = "standalone";
-inline constexpr char hosted[] = "hosted";
 // What a first start stores: the capital H keeps the first start in standalone mode.
 inline constexpr char firstStartMode[] = "Hosted";
 inline constexpr char sharePortName[] = "Trevalon Share";

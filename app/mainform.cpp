@@ -2,7 +2,7 @@
 
 #include "app/appconstants.h"
 
-#include "editors/formhelpers.h"
+#include "forms/formhelpers.h"
 
 #include <QComboBox>
 #include <QFont>

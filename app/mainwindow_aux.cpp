@@ -87,7 +87,7 @@ void MainWindow::slotRecallMIDIThru()
     const QString stored = settingsStore->value(thruPortKey).toString();
     qDebug() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
              << " recallMidiThruPortName: " << stored;
-    if (editorMode != QLatin1String(EditorModes::hosted)) {
+    if (editorMode != EditorMode::Hosted) {
         {
             const QSignalBlocker blocker(settingsThruMenu);
             settingsThruMenu->setCurrentText(stored);

@@ -252,7 +252,7 @@ void MainWindow::slotConnected(bool connected)
         lastConnectedRevision = revision;
     settingsStore->setValue(QLatin1String(AppSettingsKey::lastConnectedRevision), int(lastConnectedRevision));
     slotUpdateTVHardwareRevStrings();
-    composer->slotHostedOnOff(editorMode == QLatin1String(EditorModes::hosted));
+    composer->slotHostedOnOff(editorMode == EditorMode::Hosted);
     slotRestoreAllAuxDropdowns();
     troubleshootWindow->slotConnected(true);
     slotUpdateAboutWindow();
@@ -393,7 +393,8 @@ void MainWindow::slotPopulateDeviceMenus(QMap<QString, int> outputs)
                              {QStringLiteral("Trevalon CV Out"), 2}};
     else
         standaloneDevices = {{QStringLiteral("Trevalon USB MIDI"), 0}, {QStringLiteral("Trevalon Expander"), 1}};
-    const QMap<QString, int> &devices = editorMode == QLatin1String(EditorModes::hosted) ? outputs : standaloneDevices;
+    const QMap<QString, int> &devices =
+        editorMode == EditorMode::Hosted ? outputs : standaloneDevices;
     for (Key *key : std::as_const(keys))
         EditorModeSwitch::refillDeviceMenus(key, devices);
     EditorModeSwitch::refillDeviceMenus(navKey, devices);

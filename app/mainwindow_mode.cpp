@@ -27,13 +27,11 @@
 
 void MainWindow::slotSetMode()
 {
-    const QString hosted = QLatin1String(EditorModes::hosted);
-    const QString standalone = QLatin1String(EditorModes::standalone);
     const QList<QWidget *> cvSources{ui->cv1label_sources, ui->cv2label_sources, ui->cv1_sources, ui->cv2_sources};
 
-    if (editorMode == standalone) {
+    if (editorMode == EditorMode::Standalone) {
         if (openSharePort()) {
-            editorMode = hosted;
+            editorMode = EditorMode::Hosted;
             for (QWidget *widget : cvSources)
                 widget->hide();
             ui->mode->setText(QStringLiteral("Hosted"));
@@ -41,7 +39,7 @@ void MainWindow::slotSetMode()
             slotNoSharePortDialog();
         }
     } else {
-        editorMode = standalone;
+        editorMode = EditorMode::Standalone;
         for (QWidget *widget : cvSources)
             widget->show();
         ui->mode->setText(QStringLiteral("Standalone"));
@@ -54,9 +52,9 @@ void MainWindow::slotSetMode()
         syncHostedOutputs();
     }
 
-    const QString m = editorMode;
-    const bool isHosted = m == hosted;
-    settingsStore->setValue(QLatin1String(AppSettingsKey::previousMode), m);
+    const EditorMode m = editorMode;
+    const bool isHosted = m == EditorMode::Hosted;
+    settingsStore->setValue(QLatin1String(AppSettingsKey::previousMode), editorModeText(m));
     settings->slotSetMode(m);
     const QStringList &displayModes = isHosted ? hostedDisplayModeList : standaloneDisplayModeList;
     const QStringList &sources = isHosted ? hostedSourceList : standaloneSourceList;
@@ -68,7 +66,7 @@ void MainWindow::slotSetMode()
                                 isHosted ? hostedNavSourceList : standaloneNavSourceList,
                                 destinations, isHosted ? hostedNavTableList : standaloneTableList);
 
-    qDebug() << "slot set mode: " << m;
+    qDebug() << "slot set mode: " << editorModeText(m);
     composer->slotHostedOnOff(isHosted);
     slotPopulateDeviceMenus(externalDevices);
     presets->slotSetMode(m);
@@ -130,7 +128,7 @@ bool MainWindow::openSharePort()
 void MainWindow::slotSetModeMIDI(QString m)
 {
     qDebug() << "slot set mode: " << m;
-    composer->slotHostedOnOff(m == QLatin1String(EditorModes::hosted));
+    composer->slotHostedOnOff(editorModeFromText(m) == EditorMode::Hosted);
     slotPopulateDeviceMenus(externalDevices);
 }
 

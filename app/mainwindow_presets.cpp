@@ -39,7 +39,7 @@ void MainWindow::slotResetSettings()
     packetEncoder->slotEncodePacket(AppConstants::resetCategory, AppConstants::resetType, nullptr, 0);
     settings->slotCloseSettings();
     // The switch toggles: from "hosted" it always ends in standalone mode.
-    editorMode = QLatin1String(EditorModes::hosted);
+    editorMode = EditorMode::Hosted;
     slotSetMode();
     slotTether(false, true);
     settings->slotWriteDefaultSettings();
@@ -73,7 +73,7 @@ void MainWindow::slotValueChanged()
         const QString text = ui->displayName->text();
         emit signalStoreValue(QStringLiteral("preset_displayname"), text, -1);
         emit signalSetPresetNameInKeys(text);
-        if (editorMode == QLatin1String(EditorModes::hosted))
+        if (editorMode == EditorMode::Hosted)
             navKey->displayManager().slotPresetChangeDisplayPresetName();
     }
     emit signalCheckSavedState();
@@ -200,6 +200,6 @@ void MainWindow::slotConnectUpdate()
 
 const char *MainWindow::lastSelectedPresetKey() const
 {
-    return editorMode == QLatin1String(EditorModes::hosted) ? AppSettingsKey::lastHostedPreset
-                                                             : AppSettingsKey::lastStandalonePreset;
+    return editorMode == EditorMode::Hosted ? AppSettingsKey::lastHostedPreset
+                                            : AppSettingsKey::lastStandalonePreset;
 }

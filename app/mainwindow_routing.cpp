@@ -61,7 +61,7 @@ void MainWindow::slotProcessNRPN(uchar, int nrpn, int val)
 void MainWindow::slotProcessInputToHostedMode(uchar, uchar cc, uchar val)
 {
     // The channel carries nothing: every cooker picks its own controllers.
-    if (editorMode == QLatin1String(EditorModes::hosted) || keys.first()->cooker()->pedal()->isCalibrating())
+    if (editorMode == EditorMode::Hosted || keys.first()->cooker()->pedal()->isCalibrating())
         emit signalUpdateSensor(cc, val);
 }
 
@@ -73,13 +73,13 @@ void MainWindow::slotLockoutKeyPressedReleased(int keyNumber, bool pressedReleas
 
 void MainWindow::hosted_slotSendPacket(QString portName, uchar status, uchar d1, uchar d2, uchar chan)
 {
-    if (editorMode == QLatin1String(EditorModes::hosted))
+    if (editorMode == EditorMode::Hosted)
         hosted_slotSendPacketOrArray(portName, shortMessageMarker, status, d1, d2, chan);
 }
 
 void MainWindow::hosted_slotSendPacketArray(QString portName, QByteArray packetArray)
 {
-    if (editorMode == QLatin1String(EditorModes::hosted))
+    if (editorMode == EditorMode::Hosted)
         hosted_slotSendPacketOrArray(portName, packetArray, 0, 0, 0, 0);
 }
 
@@ -172,7 +172,7 @@ void MainWindow::keepWaiting(const QString &name, const WaitingMessage &message)
 void MainWindow::hosted_slotSendPacketOrArray(QString portName, QByteArray packetArray, uchar status, uchar d1,
                                               uchar d2, uchar chan)
 {
-    if (editorMode != QLatin1String(EditorModes::hosted))
+    if (editorMode != EditorMode::Hosted)
         return;
     // The rows' menus show names cut to 25 characters: such a name stands for the first port
     // whose name begins with it, once no port bears it exactly.
@@ -264,7 +264,7 @@ void MainWindow::requestHostedOutputSync()
 void MainWindow::syncHostedOutputs()
 {
     m_outputSyncPosted = false;
-    if (editorMode == QLatin1String(EditorModes::hosted))
+    if (editorMode == EditorMode::Hosted)
         hostedOutputs->hold(rowOutputPorts());
     else
         hostedOutputs->closeAll();
@@ -281,7 +281,7 @@ void MainWindow::flushWaitingOutputs()
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         const QString &name = it.key();
         const QList<WaitingMessage> &messages = it.value();
-        if (editorMode != QLatin1String(EditorModes::hosted)) {
+        if (editorMode != EditorMode::Hosted) {
             qDebug() << "hosted output dropped on leaving hosted mode: " << messages.size()
                      << " for " << name;
             continue;
@@ -372,7 +372,7 @@ int MainWindow::shareProgramChangeTarget(uchar program, uchar chan) const
 
 void MainWindow::hosted_slotReceiveMIDI(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    if (editorMode != QLatin1String(EditorModes::hosted))
+    if (editorMode != EditorMode::Hosted)
         return;
     const quint32 packet = packShortMessage(status, d1, d2, chan);
     if (packet == lastSharePacket && shareFeedbackTimer.elapsed() < AppConstants::shareEchoWindowMs) {
@@ -416,7 +416,7 @@ void MainWindow::selectFromShareOnceQuiet()
         return;
     }
     m_shareSelectionWaiting = false;
-    if (editorMode == QLatin1String(EditorModes::hosted))
+    if (editorMode == EditorMode::Hosted)
         slotSetPresetMenu(m_pendingShareSelection);
 }
 

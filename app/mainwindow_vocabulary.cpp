@@ -6,15 +6,15 @@
 void MainWindow::slotPopulateSourceDestLists()
 {
     using namespace ModlineVocabulary;
-    standaloneDestinationList << DestinationList(Mode::Standalone);
-    standaloneSourceList << SourceList(Mode::Standalone);
-    standaloneTableList << TableList(Mode::Standalone);
-    hostedDestinationList << DestinationList(Mode::Hosted);
-    hostedSourceList << SourceList(Mode::Hosted);
-    hostedTableList << TableList(Mode::Hosted);
-    standaloneNavSourceList << NavSourceList(Mode::Standalone);
-    hostedNavSourceList << NavSourceList(Mode::Hosted);
-    hostedNavTableList << NavTableList(Mode::Hosted);
-    hostedDisplayModeList << DisplayModeList(Mode::Hosted);
-    standaloneDisplayModeList << DisplayModeList(Mode::Standalone);
+    standaloneDestinationList << DestinationList(EditorMode::Standalone);
+    standaloneSourceList << SourceList(EditorMode::Standalone);
+    standaloneTableList << TableList(EditorMode::Standalone);
+    hostedDestinationList << DestinationList(EditorMode::Hosted);
+    hostedSourceList << SourceList(EditorMode::Hosted);
+    hostedTableList << TableList(EditorMode::Hosted);
+    standaloneNavSourceList << NavSourceList(EditorMode::Standalone);
+    hostedNavSourceList << NavSourceList(EditorMode::Hosted);
+    hostedNavTableList << NavTableList(EditorMode::Hosted);
+    hostedDisplayModeList << DisplayModeList(EditorMode::Hosted);
+    standaloneDisplayModeList << DisplayModeList(EditorMode::Standalone);
 }

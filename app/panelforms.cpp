@@ -1,6 +1,6 @@
 #include "app/panelforms.h"
 
-#include "editors/formhelpers.h"
+#include "forms/formhelpers.h"
 
 #include <QCoreApplication>
 #include <QFont>

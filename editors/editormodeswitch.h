@@ -17,7 +17,7 @@ namespace EditorModeSwitch {
 
 // A row takes the mode and the mode's source, destination and table lists.
 template<typename Row>
-void switchRow(Row *row, const QString &mode, const QStringList &sources,
+void switchRow(Row *row, EditorMode mode, const QStringList &sources,
                const QStringList &destinations, const QStringList &tables)
 {
     row->slotSetMode(mode);
@@ -44,7 +44,7 @@ void refillDeviceMenus(Editor *editor, const QMap<QString, int> &devices)
 }
 
 // A key takes the mode and its display-mode list, then each of its rows the mode's lists.
-inline void switchKey(Key *key, const QString &mode, const QStringList &displayModes,
+inline void switchKey(Key *key, EditorMode mode, const QStringList &displayModes,
                       const QStringList &sources, const QStringList &destinations,
                       const QStringList &tables)
 {
@@ -57,7 +57,7 @@ inline void switchKey(Key *key, const QString &mode, const QStringList &displayM
 }
 
 // The nav pad takes the mode, its rows the nav pad's lists, then the pad its display-mode list.
-inline void switchNav(NavKey *nav, const QString &mode, const QStringList &displayModes,
+inline void switchNav(NavKey *nav, EditorMode mode, const QStringList &displayModes,
                       const QStringList &navSources, const QStringList &destinations,
                       const QStringList &navTables)
 {

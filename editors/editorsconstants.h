@@ -7,10 +7,6 @@
 // vocabulary's (preset/presetkeys.h).
 namespace Editors {
 
-// Editor modes as the main window hands them down.
-constexpr char hostedMode[] = "hosted";
-constexpr char standaloneMode[] = "standalone";
-
 // The first two rows of a key or the nav pad are always shown and cannot be removed.
 constexpr int minShownModlines = 2;
 

@@ -6,6 +6,7 @@
 #include "editors/modline.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"
+#include "forms/formhelpers.h"
 #include "preset/presetkeys.h"
 #include "preset/presetvalue.h"
 
@@ -103,7 +104,7 @@ Key::~Key()
 
 bool Key::isHosted() const
 {
-    return m_mode == QLatin1String(Editors::hostedMode);
+    return m_mode == EditorMode::Hosted;
 }
 
 QString Key::fieldKey(const char *field) const
@@ -315,7 +316,7 @@ void Key::slotResetModlinesLastVal()
         row->setLastValue(-1);
 }
 
-void Key::slotSetMode(const QString &m)
+void Key::slotSetMode(EditorMode m)
 {
     m_mode = m;
     fields().enableCounter(isHosted());

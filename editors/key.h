@@ -8,6 +8,7 @@
 #include "engine/cookerkey.h"
 #include "engine/ledmanager.h"
 #include "engine/staterecall.h"
+#include "foundation/editormode.h"
 
 #include <QButtonGroup>
 #include <QList>
@@ -37,7 +38,7 @@ public:
     ~Key() override;
 
     int keyIndex() const { return m_keyIndex; }
-    QString mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
     int shownModlines() const { return m_shownModlines; }
     bool displaySettingsShown() const { return m_displaySettingsShown; }
     int counter() const { return m_counter; }
@@ -73,7 +74,7 @@ public slots:
     void slotValueChanged();
     void slotResetModlinesLastVal();
     void slotRecallPreset(const QVariantMap &preset, const QVariantMap &masterMap);
-    void slotSetMode(const QString &m);
+    void slotSetMode(EditorMode m);
     void slotPopulateMenus(const QStringList &displayModes);
     void slotSetAlphaNumSettings();
     void slotCounter(const QString &whatToDo, int val);
@@ -103,7 +104,7 @@ private:
     std::unique_ptr<QWidget> m_keyWindow;        // top-level, owned by the key
     std::array<Modline *, 6> m_modlines{};       // Qt children of the key window
     int m_shownModlines = 6;
-    QString m_mode;
+    EditorMode m_mode = EditorMode::Unset;
     bool m_displaySettingsShown = false;
     DataCooker *m_cooker = nullptr;              // Qt child of the key, hidden
     AlphaNumManager m_displayManager;

@@ -1,10 +1,10 @@
 #include "editors/keyforms.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/formhelpers.h"
 #include "editors/heldstylesheets.h"
 #include "editors/keyformtexts.h"
 #include "editors/modlinevocabulary.h"
+#include "forms/formhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,7 +105,7 @@ void KeyWindowForm::setupUi(QWidget *form)
     outputSettingsBracketLabel = imageLabel(form, "outputSettingsBracketLabel", QRect(614, 82, 304, 11),
                                             ":/resources/keyWindow_outputSettings_label_bracket.svg");
     leddisplaymode = comboBox(form, "leddisplaymode", QRect(1044, 73, 60, 18),
-                              ModlineVocabulary::DisplayModeList(ModlineVocabulary::Mode::Hosted));
+                              ModlineVocabulary::DisplayModeList(EditorMode::Hosted));
     leddisplaymode->setToolTip(QString::fromLatin1(displayModeTip));
     keyname = lineEdit(form, "keyname", QRect(976, 73, 60, 18), 4);
     keyname->setToolTip(QString::fromLatin1(windowKeyNameTip));

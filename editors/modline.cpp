@@ -65,7 +65,7 @@ Modline::~Modline() = default;
 
 bool Modline::isHosted() const
 {
-    return m_mode == QLatin1String(Editors::hostedMode);
+    return m_mode == EditorMode::Hosted;
 }
 
 QString Modline::parameterKey(const QString &field) const
@@ -211,7 +211,7 @@ void Modline::slotDisableModline(const QString &parameterName)
     emit signalCheckSavedState();
 }
 
-void Modline::slotSetMode(const QString &m)
+void Modline::slotSetMode(EditorMode m)
 {
     m_mode = m;
     ModlineCommon::enableHostedWidgets(m_form, isHosted());

@@ -8,6 +8,7 @@
 #include "engine/delay.h"
 #include "engine/slewer.h"
 #include "engine/tables.h"
+#include "foundation/editormode.h"
 
 #include <QList>
 #include <QMap>
@@ -33,7 +34,7 @@ public:
 
     int keyIndex() const { return m_keyIndex; }
     int modlineIndex() const { return m_modlineIndex; }
-    QString mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
     // Written by the main window with the displayed hardware revision (1, 2 or 3).
     int hardwareRevision() const { return m_hardwareRevision; }
     void setHardwareRevision(int revision) { m_hardwareRevision = revision; }
@@ -91,7 +92,7 @@ public slots:
     void slotRecallDestinationMenu();
     void slotDeleteModline(int num, bool disable);
     void slotDisableModline(const QString &parameterName);
-    void slotSetMode(const QString &m);
+    void slotSetMode(EditorMode m);
     void slotPopulateMenus(const QStringList &source, const QStringList &dest, const QStringList &table);
     void slotTransformSource(int val, int modlineNum, const QString &source);
     void slotSetTransformValues();
@@ -117,7 +118,7 @@ private:
     void resolveTable();
     void storeEdit(QObject *sender);
 
-    QString m_mode;
+    EditorMode m_mode = EditorMode::Unset;
     int m_hardwareRevision = 3;
     int m_keyIndex;
     int m_modlineIndex;

@@ -2,8 +2,8 @@
 
 #include "editors/editorslog.h"
 #include "editors/heldstylesheets.h"
-#include "editors/popupcombobox.h"
 #include "editors/stylesheetset.h"
+#include "forms/popupcombobox.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>

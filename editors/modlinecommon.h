@@ -7,6 +7,7 @@
 #include "editors/modlinerowwidgets.h"
 #include "editors/menuselection.h"
 #include "engine/delay.h"
+#include "foundation/editormode.h"
 #include "preset/presetkeys.h"
 #include "preset/presetvalue.h"
 
@@ -86,7 +87,7 @@ void storeEdit(Row *row, const QString &name, const QVariant &value)
         return;
     emit row->signalStoreValue(row->parameterKey(name), value, -1);
     const QLatin1String enable(PresetField::enable);
-    if (row->mode() == QLatin1String(Editors::standaloneMode) && name == enable && PresetValue::toBool(value))
+    if (row->mode() == EditorMode::Standalone && name == enable && PresetValue::toBool(value))
         emit row->signalModlineEnabled(row->parameterKey(enable));
 }
 

@@ -1,10 +1,10 @@
 #include "editors/modlineform.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/formhelpers.h"
 #include "editors/heldstylesheets.h"
 #include "editors/modlinetexts.h"
 #include "editors/modlinevocabulary.h"
+#include "forms/formhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +81,7 @@ void ModlineForm::setupUi(QWidget *form)
         {"dest_device", input(790, 116)},    {"dest_oscroute", input(790, 116)},
         {"dest_label_port", head(790, 116)},
         {"label_4", {914, 0, 20, 42}},       {"hide_border_bleed", {916, 0, 10, 42}}};
-    const ModlineVocabulary::Mode hosted = ModlineVocabulary::Mode::Hosted;
+    const EditorMode hosted = EditorMode::Hosted;
     setUpCommon(form, geometry, ModlineVocabulary::SourceList(hosted), ModlineVocabulary::TableList(hosted),
                 ModlineVocabulary::DestinationList(hosted), QStringList());
 

@@ -81,7 +81,7 @@ void emitDestination(Row *row, int code, int v, const ModlineRowWidgets &f, int 
 // The destination code a destination name stands for; -1 for a name no destination has.
 inline int codeOf(const QString &destinationName)
 {
-    return int(ModlineVocabulary::DestinationList(ModlineVocabulary::Mode::Hosted).indexOf(destinationName));
+    return int(ModlineVocabulary::DestinationList(EditorMode::Hosted).indexOf(destinationName));
 }
 
 } // namespace ModlineOutput

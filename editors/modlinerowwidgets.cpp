@@ -1,8 +1,8 @@
 #include "editors/modlinerowwidgets.h"
 
-#include "editors/formhelpers.h"
 #include "editors/modlinetexts.h"
-#include "editors/popupcombobox.h"
+#include "forms/formhelpers.h"
+#include "forms/popupcombobox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,5 @@
 #include "editors/modlinevocabulary.h"
 
-#include "editors/editorsconstants.h"
-
 namespace ModlineVocabulary {
 
 namespace {
@@ -56,12 +54,7 @@ const QStringList &scales()
 
 } // namespace
 
-Mode modeOf(const QString &editorMode)
-{
-    return editorMode == QLatin1String(Editors::hostedMode) ? Mode::Hosted : Mode::Standalone;
-}
-
-const QStringList &SourceList(Mode mode)
+const QStringList &SourceList(EditorMode mode)
 {
     static const QStringList hosted = QStringList(commonSourceHead())
         << QStringList{"Top", "Bottom", "Fast Trig", "Dbl Trig", "Long Trig", "Off Trig",
@@ -72,28 +65,28 @@ const QStringList &SourceList(Mode mode)
     static const QStringList standalone = QStringList(commonSourceHead())
         << QStringList{"Dbl Trig", "Long Trig", "Pedal", "Init", "Nav Yx10 & Key"}
         << keyPressedSources() << modlineOutputSources();
-    return mode == Mode::Hosted ? hosted : standalone;
+    return mode == EditorMode::Hosted ? hosted : standalone;
 }
 
-const QStringList &DestinationList(Mode mode)
+const QStringList &DestinationList(EditorMode mode)
 {
     static const QStringList hosted{"None", "Note Set", "Note Live", "CC", "Bank", "Program",
                                     "Pitch Bend", "MMC", "OSC", "Aftertouch", "Poly Aftertouch",
                                     "Y Inc Set", "X Inc Set"};
     static const QStringList standalone = hosted.mid(0, DestOSC);
-    return mode == Mode::Hosted ? hosted : standalone;
+    return mode == EditorMode::Hosted ? hosted : standalone;
 }
 
-const QStringList &TableList(Mode mode)
+const QStringList &TableList(EditorMode mode)
 {
     static const QStringList hosted = QStringList(curves())
         << QStringList{"Toggle", "Counter Inc", "Counter Dec", "Counter Set", "Random"} << scales();
     static const QStringList standalone = QStringList(curves())
         << QStringList{"Toggle", "Random"} << scales();
-    return mode == Mode::Hosted ? hosted : standalone;
+    return mode == EditorMode::Hosted ? hosted : standalone;
 }
 
-const QStringList &NavSourceList(Mode mode)
+const QStringList &NavSourceList(EditorMode mode)
 {
     static const QStringList hosted = QStringList{
         "None", "Nav Y", "Nav Y Decade", "Nav Y Inc-Dec", "Nav N Foot On", "Nav S Foot On",
@@ -101,20 +94,20 @@ const QStringList &NavSourceList(Mode mode)
         "Nav N Trig Long", "Nav S Trig", "Nav S Trig Fast", "Nav S Trig Dbl", "Nav S Trig Long",
         "Pedal"} << numbered("MIDI %1", inputLetters());
     static const QStringList standalone{"None", "Nav Y Inc-Dec", "Pedal", "Init"};
-    return mode == Mode::Hosted ? hosted : standalone;
+    return mode == EditorMode::Hosted ? hosted : standalone;
 }
 
-const QStringList &NavTableList(Mode mode)
+const QStringList &NavTableList(EditorMode mode)
 {
     static const QStringList hosted = QStringList(curves()) << QStringLiteral("Toggle");
-    return mode == Mode::Hosted ? hosted : TableList(Mode::Standalone);
+    return mode == EditorMode::Hosted ? hosted : TableList(EditorMode::Standalone);
 }
 
-const QStringList &DisplayModeList(Mode mode)
+const QStringList &DisplayModeList(EditorMode mode)
 {
     static const QStringList hosted{"None", "Always", "Once", "Initial/Return", "Immed Param"};
     static const QStringList standalone{"None", "Always", "Initial/Return", "Immed Param"};
-    return mode == Mode::Hosted ? hosted : standalone;
+    return mode == EditorMode::Hosted ? hosted : standalone;
 }
 
 } // namespace ModlineVocabulary

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "foundation/editormode.h"
+
 #include <QStringList>
 
 // The fixed menu vocabulary of the key and nav pad editors, by editor mode: sources, destinations,
@@ -8,24 +9,22 @@
 // the composer dispatch on them, so every text and the destination order are fixed.
 namespace ModlineVocabulary {
 
-enum class Mode { Standalone, Hosted };
-
-// "hosted" gives Hosted; every other text (the editor starts with none) gives Standalone.
-Mode modeOf(const QString &editorMode);
+// Every mode but Hosted, an editor's Unset before its first mode included, gets the standalone
+// list.
 
 // Key modline sources: hosted 57, standalone 35.
-const QStringList &SourceList(Mode mode);
+const QStringList &SourceList(EditorMode mode);
 // Destinations in menu order; the position is the destination code. Standalone is the first 8.
-const QStringList &DestinationList(Mode mode);
+const QStringList &DestinationList(EditorMode mode);
 // Key modline tables: hosted 18, standalone 15 (no counters).
-const QStringList &TableList(Mode mode);
+const QStringList &TableList(EditorMode mode);
 // Nav modline sources: hosted 25, standalone 4.
-const QStringList &NavSourceList(Mode mode);
+const QStringList &NavSourceList(EditorMode mode);
 // Nav modline tables: hosted the five curves and "Toggle"; standalone has no list of its own and
 // gives the standalone TableList, which is what the nav rows get in that mode.
-const QStringList &NavTableList(Mode mode);
+const QStringList &NavTableList(EditorMode mode);
 // Display modes of the key and nav pad editors: hosted 5, standalone 4 (no "Once").
-const QStringList &DisplayModeList(Mode mode);
+const QStringList &DisplayModeList(EditorMode mode);
 
 // Destination codes: the positions in DestinationList.
 enum DestinationCode {

@@ -88,7 +88,7 @@ NavKey::~NavKey()
 
 bool NavKey::isHosted() const
 {
-    return m_mode == QLatin1String(Editors::hostedMode);
+    return m_mode == EditorMode::Hosted;
 }
 
 KeyFields NavKey::fields() const
@@ -267,7 +267,7 @@ void NavKey::restoreLiveState()
     }
 }
 
-void NavKey::slotSetMode(const QString &m)
+void NavKey::slotSetMode(EditorMode m)
 {
     m_mode = m;
     fields().enableCounter(isHosted());

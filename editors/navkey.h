@@ -6,6 +6,7 @@
 #include "engine/alphanummanager.h"
 #include "engine/navdatacooker.h"
 #include "engine/staterecall.h"
+#include "foundation/editormode.h"
 
 #include <QButtonGroup>
 #include <QList>
@@ -44,7 +45,7 @@ public:
     StateRecall &stateRecall() { return m_stateRecall; }
     QButtonGroup &displayLinkGroup() { return m_displayLinkGroup; }
     int visibleRows() const { return m_visibleRows; }
-    QString mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
     bool displaySettingsShown() const { return m_displaySettingsShown; }
     int counter() const { return m_counter; }
     QString lastRecalledPresetName() const { return m_lastPresetName; }
@@ -62,7 +63,7 @@ public slots:
     void slotDisconnectElements();
     void slotValueChanged();
     void slotRecallPreset(const QVariantMap &preset, const QVariantMap &masterMap);
-    void slotSetMode(const QString &m);
+    void slotSetMode(EditorMode m);
     void slotPopulateMenus(const QStringList &displayModes);
     void slotSetDataCookerSettings();
     void slotSetAlphaNumSettings();
@@ -88,7 +89,7 @@ private:
     std::array<NavModline *, 6> m_modlines{};    // Qt children of the nav window
     QButtonGroup m_displayLinkGroup;
     int m_visibleRows = 2;
-    QString m_mode;
+    EditorMode m_mode = EditorMode::Unset;
     bool m_displaySettingsShown = false;
     NavDataCooker m_cooker;
     AlphaNumManager m_displayManager;

@@ -1,8 +1,8 @@
 #include "editors/navkeyforms.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/formhelpers.h"
 #include "editors/keyformtexts.h"
+#include "forms/formhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -51,7 +51,7 @@ NavModline::~NavModline() = default;
 
 bool NavModline::isHosted() const
 {
-    return m_mode == QLatin1String(Editors::hostedMode);
+    return m_mode == EditorMode::Hosted;
 }
 
 QString NavModline::parameterKey(const QString &field) const
@@ -189,7 +189,7 @@ void NavModline::slotDisableModline(const QString &parameterName)
     emit signalCheckSavedState();
 }
 
-void NavModline::slotSetMode(const QString &m)
+void NavModline::slotSetMode(EditorMode m)
 {
     m_mode = m;
     ModlineCommon::enableHostedWidgets(m_form, isHosted());

@@ -1,10 +1,10 @@
 #include "editors/navmodlineform.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/formhelpers.h"
 #include "editors/heldstylesheets.h"
 #include "editors/modlinetexts.h"
 #include "editors/modlinevocabulary.h"
+#include "forms/formhelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,9 +100,10 @@ void NavModlineForm::setupUi(QWidget *form)
         {"dest_device", input(791, 116)},    {"dest_oscroute", input(791, 116)},
         {"dest_label_port", head(791, 116)},
         {"label_4", {914, 0, 20, 42}},       {"hide_border_bleed", {916, 0, 10, 42}}};
-    setUpCommon(form, geometry, ModlineVocabulary::NavSourceList(ModlineVocabulary::Mode::Hosted),
-                placeholderTables(), placeholderDestinations(),
-                {QString::fromLatin1(PresetDevice::expander), QString::fromLatin1(PresetDevice::oldPort1)});
+    setUpCommon(
+        form, geometry, ModlineVocabulary::NavSourceList(EditorMode::Hosted), placeholderTables(),
+        placeholderDestinations(),
+        {QString::fromLatin1(PresetDevice::expander), QString::fromLatin1(PresetDevice::oldPort1)});
     enable->setFont(QFont(QStringLiteral("Futura"), 10));
     table->setFont(QFont(QStringLiteral("Tahoma"), 7));
     dest_b1->setToolTip(mmcIdTip);

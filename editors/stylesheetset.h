@@ -19,10 +19,6 @@ public:
     QString modlineEnable(int rowIndex) const { return m_modlineEnable.value(rowIndex); }
     QString keyBoxOpenWindow(int keyIndex) const { return m_keyBoxOpenWindow.value(keyIndex); }
 
-    // The whole text of a built-in resource; a resource that cannot be read gives the empty
-    // text and a debug line, so the lists always keep every entry.
-    static QString readResource(const QString &path);
-
 private:
     QStringList m_modlineEnable;
     QStringList m_keyBoxOpenWindow;

@@ -86,7 +86,7 @@ void stepThrough(Setlist &setlist, bool next)
 
 void switchTo(Setlist &setlist, QComboBox &selector, const QString &mode, const QByteArray &content)
 {
-    setlist.slotSetMode(mode);
+    setlist.slotSetMode(editorModeFromText(mode));
     setlist.slotUpdateJSONPath();
     const QString path = setlist.path();
     FuzzSupport::removeKeptCopies(path, QLatin1String(unreadableSuffix));

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QVariantMap read = settings.settingsMapGlobal;
     settings.slotConnectElements();
     settings.slotRecallSettings();
-    settings.slotSetMode(QLatin1String(modeStandalone));
+    settings.slotSetMode(EditorMode::Standalone);
     settings.slotEmitAllSettings();
 
     const bool globalIsObject =
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         || gain > standaloneGain->maximum() / 100.0 + 1e-6)
         FuzzSupport::fail("the gain handed on is not one the slider shows");
 
-    settings.slotSetMode(QLatin1String(modeHosted));
+    settings.slotSetMode(EditorMode::Hosted);
     settings.slotEmitAllSettings();
     requireWidgetsWithinRange(settings);
 

@@ -60,12 +60,12 @@ void CopyPasteHandler::storeCurrentPreset(const PresetMap &preset)
 
 PresetMap CopyPasteHandler::defaultsForPaste()
 {
-    if (mode == QLatin1String(modeStandalone)) {
+    if (mode == EditorMode::Standalone) {
         if (PresetRules::countActiveModlines(presetClipboard) <= standaloneModlineLimit)
-            return presets->defaultPreset(PresetSchema::Mode::Standalone);
+            return presets->defaultPreset(EditorMode::Standalone);
         emit signalModlineWarning(QString::fromLatin1(pasteLimitWarning));
-    } else if (mode == QLatin1String(modeHosted)) {
-        return presets->defaultPreset(PresetSchema::Mode::Hosted);
+    } else if (mode == EditorMode::Hosted) {
+        return presets->defaultPreset(EditorMode::Hosted);
     }
     return PresetMap();
 }
@@ -116,14 +116,14 @@ void CopyPasteHandler::slotClearPreset()
     // Our own resource: a copy that does not parse clears to the defaults alone.
     PresetMap blank = JsonObjectFile::parse(file.readAll()).map;
     file.close();
-    const bool hosted = mode == QLatin1String(modeHosted);
+    const bool hosted = mode == EditorMode::Hosted;
     const PresetMap defaults =
-        presets->defaultPreset(hosted ? PresetSchema::Mode::Hosted : PresetSchema::Mode::Standalone);
+        presets->defaultPreset(hosted ? EditorMode::Hosted : EditorMode::Standalone);
     PresetRules::conform(blank, defaults, mode, PresetRules::DeviceTable::Paste);
     storeCurrentPreset(blank);
 }
 
-void CopyPasteHandler::slotSetMode(QString m)
+void CopyPasteHandler::slotSetMode(EditorMode m)
 {
     mode = m;
     keyClipboard.clear();
@@ -163,7 +163,7 @@ void CopyPasteHandler::slotPasteKey()
         if (preset.contains(it.key()))
             preset.insert(renumberKeyParameter(it.key(), number), it.value());
     }
-    if (mode == QLatin1String(modeStandalone)) {
+    if (mode == EditorMode::Standalone) {
         int active = PresetRules::countActiveModlines(preset);
         if (active > standaloneModlineLimit) {
             emit signalModlineWarning(QString::fromLatin1(pasteKeyLimitWarning));

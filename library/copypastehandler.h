@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/editormode.h"
 #include "library/presettypes.h"
 
 #include <QObject>
@@ -22,7 +23,7 @@ public:
     PresetInterface *presets;
     PresetMap presetClipboard;
     PresetMap keyClipboard;
-    QString mode;
+    EditorMode mode = EditorMode::Unset;
     // Zero-based index of the selected key; -1 until a key is selected.
     int currentKey = -1;
 
@@ -41,7 +42,7 @@ public slots:
     void slotCopyKey();
     void slotPasteKey();
     void slotSetCurrentKey(int currentKeyNum);
-    void slotSetMode(QString m);
+    void slotSetMode(EditorMode m);
 
 private:
     bool hasCurrentPreset(const char *command) const;

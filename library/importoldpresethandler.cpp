@@ -24,7 +24,7 @@ ImportOldPresetHandler::ImportOldPresetHandler(PresetInterface *presetStore, QOb
 
 ImportOldPresetHandler::~ImportOldPresetHandler() = default;
 
-void ImportOldPresetHandler::slotSetMode(QString m)
+void ImportOldPresetHandler::slotSetMode(EditorMode m)
 {
     mode = m;
 }
@@ -47,7 +47,8 @@ void ImportOldPresetHandler::slotImportOldPreset()
     const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
     presets->setSettingsValue(QLatin1String(settingDefaultDir), absoluteFolder);
     const QString path =
-        absoluteFolder + QLatin1String(mode == QLatin1String(modeHosted) ? oldHostedFile : oldStandaloneFile);
+        absoluteFolder
+        + QLatin1String(mode == EditorMode::Hosted ? oldHostedFile : oldStandaloneFile);
     if (!QFile::exists(path)) {
         emit signalPathNotFound();
         return;
@@ -106,9 +107,9 @@ void ImportOldPresetHandler::slotImportOldPreset()
 
 PresetMap ImportOldPresetHandler::takeDefaultsForMode()
 {
-    if (mode == QLatin1String(modeHosted))
+    if (mode == EditorMode::Hosted)
         presets->slotConstructDefaultHostedMap();
-    else if (mode == QLatin1String(modeStandalone))
+    else if (mode == EditorMode::Standalone)
         presets->slotConstructDefaultStandaloneMap();
     return presets->takeDefaultPresetMap();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/editormode.h"
 #include "library/presettypes.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ public:
     // The "data" object of the old preset being converted: old parameter name to list of values.
     QVariantMap oldPresetMap;
     PresetMap convertedPresetMap;
-    QString mode;
+    EditorMode mode = EditorMode::Unset;
 
 signals:
     void signalPresetMenu(int numPresets);
@@ -42,7 +43,7 @@ public slots:
     int slotEmptyListCompensation(QString oldName, QVariantList valueList);
     QString slotGetNewTableValue(QString oldValue);
     QString slotGetOldDestinationParam(QString newParam, int keyNum, int modlineNum);
-    void slotSetMode(QString m);
+    void slotSetMode(EditorMode m);
 
 private:
     QVariantList oldList(const QString &oldName) const;

@@ -3,9 +3,6 @@
 // Keys, file names, texts and limits of the preset library.
 namespace LibraryConstants {
 
-inline constexpr char modeHosted[] = "hosted";
-inline constexpr char modeStandalone[] = "standalone";
-
 inline constexpr char standalonePresetFile[] = "/presets.json";
 inline constexpr char hostedPresetFile[] = "/hosted_presets.json";
 inline constexpr char standaloneSeed[] = ":/presets/presets.json";

@@ -119,15 +119,16 @@ void PresetInterface::setSettingsValue(const QString &key, const QVariant &value
 
 // ---- mode, file and numbering -------------------------------------------------------------
 
-void PresetInterface::slotSetMode(QString newMode)
+void PresetInterface::slotSetMode(EditorMode newMode)
 {
     mode = newMode;
 }
 
 void PresetInterface::slotUpdateJSONPath()
 {
-    presetFilePath = dataFolder()
-        + QLatin1String(mode == QLatin1String(modeHosted) ? hostedPresetFile : standalonePresetFile);
+    presetFilePath =
+        dataFolder()
+        + QLatin1String(mode == EditorMode::Hosted ? hostedPresetFile : standalonePresetFile);
 }
 
 void PresetInterface::slotReadJSON()
@@ -388,7 +389,7 @@ void PresetInterface::removePreset(int n)
     slotOrderPresetsInJson();
 }
 
-PresetMap PresetInterface::defaultPreset(PresetSchema::Mode mode) const
+PresetMap PresetInterface::defaultPreset(EditorMode mode) const
 {
     return PresetSchema::defaults(mode, hardwareRevision);
 }
@@ -422,12 +423,12 @@ void PresetInterface::slotPopulateSetlistMenus()
 
 void PresetInterface::slotConstructDefaultStandaloneMap()
 {
-    PresetSchema::build(m_defaultPresetMap, PresetSchema::Mode::Standalone, hardwareRevision);
+    PresetSchema::build(m_defaultPresetMap, EditorMode::Standalone, hardwareRevision);
 }
 
 void PresetInterface::slotConstructDefaultHostedMap()
 {
-    PresetSchema::build(m_defaultPresetMap, PresetSchema::Mode::Hosted, hardwareRevision);
+    PresetSchema::build(m_defaultPresetMap, EditorMode::Hosted, hardwareRevision);
 }
 
 // ---- recall, edits and dirty state --------------------------------------------------------
@@ -634,16 +635,16 @@ void PresetInterface::slotImportPreset()
         return;
 
     PresetMap defaults;
-    if (mode == QLatin1String(modeStandalone)) {
+    if (mode == EditorMode::Standalone) {
         const int active = PresetRules::countActiveModlines(imported);
         qCDebug(lcLibrary) << "Number of Key Modlines enabled:" << active;
         if (active > standaloneModlineLimit) {
             emit signalModlineWarning(QString::fromLatin1(importLimitWarning));
             return;
         }
-        defaults = defaultPreset(PresetSchema::Mode::Standalone);
-    } else if (mode == QLatin1String(modeHosted)) {
-        defaults = defaultPreset(PresetSchema::Mode::Hosted);
+        defaults = defaultPreset(EditorMode::Standalone);
+    } else if (mode == EditorMode::Hosted) {
+        defaults = defaultPreset(EditorMode::Hosted);
     } else {
         return;
     }

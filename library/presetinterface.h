@@ -81,14 +81,14 @@ public:
     // written, and the current number stays.
     void removePreset(int n);
     // The mode's default preset for the current hardware revision; defaultPresetMap stays as it is.
-    PresetMap defaultPreset(PresetSchema::Mode mode) const;
+    PresetMap defaultPreset(EditorMode mode) const;
     // Hands over what the default builders left in defaultPresetMap (they build into what it
     // holds) and empties it.
     PresetMap takeDefaultPresetMap();
 
     // The mode (set by slotSetMode), the hardware revision the main window writes for the
     // default builders, the path of the mode's preset file and the main form's CV boxes.
-    QString mode;
+    EditorMode mode = EditorMode::Unset;
     int hardwareRevision;
     QString presetFilePath;
     std::vector<QComboBox *> cvBoxes;
@@ -126,7 +126,7 @@ public slots:
     QString slotGetPresetStringFromInt(int n) const;
     void slotOrderPresetsInJson();
     int slotGetNumPresetsInJson() const;
-    void slotSetMode(QString newMode);
+    void slotSetMode(EditorMode newMode);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

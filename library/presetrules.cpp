@@ -29,15 +29,15 @@ int countActiveModlines(const PresetMap &preset)
     return count;
 }
 
-QVariant translateDevice(const QVariant &value, const QString &mode, DeviceTable table)
+QVariant translateDevice(const QVariant &value, EditorMode mode, DeviceTable table)
 {
     if (value.typeId() != QMetaType::QString)
         return value;
     const QString text = value.toString();
-    if (mode == QLatin1String(modeHosted)) {
+    if (mode == EditorMode::Hosted) {
         if (text == QLatin1String(PresetDevice::usbMidi) || text == QLatin1String(PresetDevice::oldPort1))
             return QString::fromLatin1(PresetDevice::share);
-    } else if (mode == QLatin1String(modeStandalone)) {
+    } else if (mode == EditorMode::Standalone) {
         if (text == QLatin1String(PresetDevice::share)
             || (table == DeviceTable::Paste && text == QLatin1String(PresetDevice::oldPort1)))
             return QString::fromLatin1(PresetDevice::usbMidi);
@@ -45,7 +45,7 @@ QVariant translateDevice(const QVariant &value, const QString &mode, DeviceTable
     return value;
 }
 
-PresetMap conform(PresetMap &preset, const PresetMap &defaults, const QString &mode, DeviceTable table)
+PresetMap conform(PresetMap &preset, const PresetMap &defaults, EditorMode mode, DeviceTable table)
 {
     const QString deviceMarker = fieldMarker(PresetField::device);
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/editormode.h"
 #include "library/presettypes.h"
 
 #include <QString>
@@ -14,11 +15,11 @@ int countActiveModlines(const PresetMap &preset);
 // standalone mode; the pastes and the old-preset import turn it into "Trevalon USB MIDI".
 enum class DeviceTable { SinglePresetImport, Paste };
 
-QVariant translateDevice(const QVariant &value, const QString &mode, DeviceTable table);
+QVariant translateDevice(const QVariant &value, EditorMode mode, DeviceTable table);
 
 // Fits preset to the key set of defaults: every missing key is added with its default value,
 // "_device" values are translated for the mode, and keys that defaults lacks are removed.
 // Returns the removed entries.
-PresetMap conform(PresetMap &preset, const PresetMap &defaults, const QString &mode, DeviceTable table);
+PresetMap conform(PresetMap &preset, const PresetMap &defaults, EditorMode mode, DeviceTable table);
 
 } // namespace PresetRules

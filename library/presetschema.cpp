@@ -56,10 +56,10 @@ QString keyName(int key)
 
 } // namespace
 
-void build(PresetMap &map, Mode mode, int hardwareRevision)
+void build(PresetMap &map, EditorMode mode, int hardwareRevision)
 {
     using namespace PresetKeys;
-    const bool hosted = mode == Mode::Hosted;
+    const bool hosted = mode == EditorMode::Hosted;
     const QString navDevice =
         QString::fromLatin1(hardwareRevision == 3 ? PresetDevice::trsMidiOut : PresetDevice::expander);
     const QString keyDevice = QString::fromLatin1(hosted ? PresetDevice::share : PresetDevice::usbMidi);
@@ -113,7 +113,7 @@ void build(PresetMap &map, Mode mode, int hardwareRevision)
     }
 }
 
-PresetMap defaults(Mode mode, int hardwareRevision)
+PresetMap defaults(EditorMode mode, int hardwareRevision)
 {
     PresetMap map;
     build(map, mode, hardwareRevision);

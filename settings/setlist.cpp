@@ -272,14 +272,15 @@ void Setlist::slotCompileSetlist()
     slotWriteSetlist();
 }
 
-void Setlist::slotSetMode(QString m)
+void Setlist::slotSetMode(EditorMode m)
 {
     m_mode = m;
 }
 
 void Setlist::slotUpdateJSONPath()
 {
-    m_path = dataFolder() + QLatin1String(m_mode == QLatin1String(modeHosted) ? hostedFile : standaloneFile);
+    m_path =
+        dataFolder() + QLatin1String(m_mode == EditorMode::Hosted ? hostedFile : standaloneFile);
 }
 
 void Setlist::setNoticeTeller(FileNotices::Teller teller)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/editormode.h"
 #include "library/filenotices.h"
 
 #include <QList>
@@ -35,7 +36,7 @@ public:
     void setNoticeTeller(FileNotices::Teller teller);
 
     // State, for the main window and tests.
-    QString mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
     QWidget *setlistWindow() const { return m_window; }
     const QList<QComboBox *> &menus() const { return m_menus; }
     const QList<QCheckBox *> &enableBoxes() const { return m_enableBoxes; }
@@ -57,7 +58,7 @@ public slots:
     void slotPopulateSetlistMenus(QComboBox *presetMenu);
     void slotCompileSetlist();
     void slotRefreshSetlistMenus(QComboBox *presetMenu);
-    void slotSetMode(QString m);
+    void slotSetMode(EditorMode m);
     void slotUpdateJSONPath();
     void slotReadSetlist();
     void slotWriteSetlist();
@@ -67,7 +68,7 @@ private:
     void setupForm();
     void prepareDataFolder();
 
-    QString m_mode;
+    EditorMode m_mode = EditorMode::Unset;
     QWidget *m_window = nullptr;
     QLabel *m_titleLabel = nullptr;
     QList<QComboBox *> m_menus;

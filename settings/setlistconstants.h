@@ -8,7 +8,6 @@ inline constexpr int lastPosition = positionCount - 1;
 // The text of an empty position and the first item of every menu.
 inline constexpr char emptyEntry[] = "[EMPTY]";
 
-inline constexpr char modeHosted[] = "hosted";
 inline constexpr char hostedFile[] = "/hosted_setlist.json";
 inline constexpr char standaloneFile[] = "/setlist.json";
 inline constexpr char hostedDefault[] = ":/presets/hosted_setlist.json";

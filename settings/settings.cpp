@@ -272,8 +272,8 @@ void Settings::slotValueChanged()
             const double gain = slider->value() / 100.0;
             key = QLatin1String(standaloneGain ? gainKey : hostedGainKey);
             value = gain;
-            if ((standaloneGain && m_mode == QLatin1String(modeStandalone))
-                || (hostedGain && m_mode == QLatin1String(modeHosted)))
+            if ((standaloneGain && m_mode == EditorMode::Standalone)
+                || (hostedGain && m_mode == EditorMode::Hosted))
                 showSensitivity(gain);
         } else if (name == QLatin1String(backlightSlider)) {
             value = slider->value();
@@ -541,7 +541,7 @@ void Settings::slotRecallPreset(QVariantMap preset)
             }
         } else if (isClass(widget, "QCheckBox")) {
             // In hosted mode the scene-change box is disabled and keeps what it shows.
-            if (widget != m_form.scenechange_enable || m_mode != QLatin1String(modeHosted))
+            if (widget != m_form.scenechange_enable || m_mode != EditorMode::Hosted)
                 static_cast<QCheckBox *>(widget)->setChecked(v.toBool());
         } else if (isClass(widget, "QComboBox")) {
             auto *combo = static_cast<QComboBox *>(widget);
@@ -597,8 +597,8 @@ void Settings::slotEmitAllSettings()
 
     emit signalSetGlobalGain(float(currentGainSlider()->value() * 0.01));
     emit signalSetKeySafetyMode(m_form.multiplekeymode->isChecked() ? 2 : m_form.adjacentkeymode->isChecked() ? 1 : 0);
-    const bool hosted = m_mode == QLatin1String(modeHosted);
-    const bool standalone = m_mode == QLatin1String(modeStandalone);
+    const bool hosted = m_mode == EditorMode::Hosted;
+    const bool standalone = m_mode == EditorMode::Standalone;
     if (standalone)
         emit signalSetSceneChanging(m_form.scenechange_enable->isChecked());
     else if (hosted)
@@ -626,7 +626,8 @@ void Settings::slotEmitAllSettings()
 
 QSlider *Settings::currentGainSlider() const
 {
-    return m_mode == QLatin1String(modeStandalone) ? m_form.global_gain_slider : m_form.global_gain_slider_hosted;
+    return m_mode == EditorMode::Standalone ? m_form.global_gain_slider
+                                            : m_form.global_gain_slider_hosted;
 }
 
 void Settings::showSensitivity(double gain)
@@ -634,10 +635,10 @@ void Settings::showSensitivity(double gain)
     m_form.label_sensitivity->setText(QString::fromLatin1(sensitivityText).arg(gain));
 }
 
-void Settings::slotSetMode(QString m)
+void Settings::slotSetMode(EditorMode m)
 {
     m_mode = m;
-    const bool hosted = m == QLatin1String(modeHosted);
+    const bool hosted = m == EditorMode::Hosted;
     m_form.global_gain_slider_hosted->setVisible(hosted);
     m_form.global_gain_slider->setVisible(!hosted);
     showSensitivity((hosted ? m_form.global_gain_slider_hosted : m_form.global_gain_slider)->value() * 0.01);

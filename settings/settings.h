@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/editormode.h"
 #include "library/filenotices.h"
 #include "settings/settingsform.h"
 
@@ -45,7 +46,7 @@ public:
     // Where the user is told of a problem with the settings file: one that can be read but not
     // written, one that could not be read nor kept aside, a save that failed. Each is told once.
     void setNoticeTeller(FileNotices::Teller teller);
-    QString mode() const { return m_mode; }
+    EditorMode mode() const { return m_mode; }
     // The tool window the user sees, and its form.
     QWidget *settingsWindow() const { return m_window; }
     const SettingsForm &form() const { return m_form; }
@@ -118,7 +119,7 @@ public slots:
     void slotDisconnectElements();
     void slotRecallPreset(QVariantMap preset);
     void slotEmitAllSettings();
-    void slotSetMode(QString m);
+    void slotSetMode(EditorMode m);
     void slotResetGlobalGain();
     void slotResetKeySeettings();
     void slotResetCalibration();
@@ -159,7 +160,7 @@ private:
     std::array<QComboBox *, 8> m_deviceCombos{};
     std::array<std::unique_ptr<MidiInput>, 8> m_midiInputs;
     QString m_path;
-    QString m_mode;
+    EditorMode m_mode = EditorMode::Unset;
     // Set while the file holds bytes that could not be parsed nor copied aside: it is not
     // written over until it reads again.
     bool m_fileProtected = false;

@@ -24,9 +24,6 @@ inline constexpr char notKeptAsideNotice[] =
 inline constexpr char saveFailedNotice[] =
     "The settings could not be saved:\n%1.\nsettings.json keeps its previous content.";
 
-inline constexpr char modeHosted[] = "hosted";
-inline constexpr char modeStandalone[] = "standalone";
-
 // The save follows the last edit by this long, the settings send follows a save by sendDelayMs.
 inline constexpr int saveDelayMs = 1000;
 inline constexpr int sendDelayMs = 100;

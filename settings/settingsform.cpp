@@ -1,7 +1,7 @@
 #include "settings/settingsform.h"
 
-#include "editors/formhelpers.h"
-#include "editors/stylesheetset.h"
+#include "forms/formhelpers.h"
+#include "forms/resourcetext.h"
 #include "settings/settingsconstants.h"
 
 #include <QCheckBox>
@@ -80,7 +80,8 @@ const QString gainTip = QStringLiteral(
 void SettingsForm::setupUi(QWidget *form)
 {
     formRoot(form, "settingsForm", 320, 492);
-    form->setStyleSheet(StyleSheetSet::readResource(QStringLiteral(":/stylesheets/settingsForm.qss")));
+    form->setStyleSheet(
+        FormHelpers::readResource(QStringLiteral(":/stylesheets/settingsForm.qss")));
 
     label(form, "label_28", QRect(10, 8, 300, 25), QStringLiteral("SETTINGS"));
 

@@ -31,9 +31,10 @@ QVariantMap ccPreset(int key, int modline, const QString &source)
 void makeHosted(Modline &row)
 {
     using namespace ModlineVocabulary;
-    row.slotSetMode(QStringLiteral("hosted"));
+    row.slotSetMode(EditorMode::Hosted);
     row.slotDisconnectElements();
-    row.slotPopulateMenus(SourceList(Mode::Hosted), DestinationList(Mode::Hosted), TableList(Mode::Hosted));
+    row.slotPopulateMenus(SourceList(EditorMode::Hosted), DestinationList(EditorMode::Hosted),
+                          TableList(EditorMode::Hosted));
     row.hosted_slotPopulateDeviceMenu({{QStringLiteral("Trevalon Share"), 0}});
     row.slotConnectElements();
 }
@@ -73,7 +74,7 @@ static void BM_SixtyRowsTenCookers(benchmark::State &state)
     const QString sources[] = {QStringLiteral("Pressure Live"), QStringLiteral("X Live"), QStringLiteral("Y Live")};
     for (int k = 0; k < 10; ++k) {
         auto *key = new Key(&window, k);
-        key->slotSetMode(QStringLiteral("hosted"));
+        key->slotSetMode(EditorMode::Hosted);
         for (int m = 0; m < 6; ++m) {
             makeHosted(*key->modline(m));
             preset.insert(ccPreset(k, m, sources[m % 3]));

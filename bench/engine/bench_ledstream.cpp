@@ -56,13 +56,14 @@ public:
         for (int k = 0; k < keyCount; ++k) {
             auto *key = new Key(this, k);
             key->slotSetMainWindow(this);
-            key->slotSetMode(QStringLiteral("hosted"));
+            key->slotSetMode(EditorMode::Hosted);
             for (int m = 0; m < rowsPerKey; ++m) {
                 Modline *row = key->modline(m);
-                row->slotSetMode(QStringLiteral("hosted"));
+                row->slotSetMode(EditorMode::Hosted);
                 row->slotDisconnectElements();
-                row->slotPopulateMenus(SourceList(Mode::Hosted), DestinationList(Mode::Hosted),
-                                       TableList(Mode::Hosted));
+                row->slotPopulateMenus(SourceList(EditorMode::Hosted),
+                                       DestinationList(EditorMode::Hosted),
+                                       TableList(EditorMode::Hosted));
                 row->hosted_slotPopulateDeviceMenu({{QStringLiteral("Trevalon Share"), 0}});
                 row->slotConnectElements();
                 EditorWiring::rowOutputToFormatter(row, &formatter);

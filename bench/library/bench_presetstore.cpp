@@ -20,7 +20,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 
 void fill(int presets)
 {
-    const PresetMap preset = PresetSchema::defaults(PresetSchema::Mode::Hosted, 3);
+    const PresetMap preset = PresetSchema::defaults(EditorMode::Hosted, 3);
     MasterPresetMap master;
     for (int i = 0; i < presets; ++i)
         master.insert(store->slotGetPresetStringFromInt(i), preset);

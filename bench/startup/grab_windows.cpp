@@ -22,7 +22,7 @@
 #include "editors/keyforms.h"
 #include "editors/navkey.h"
 #include "editors/navkeyforms.h"
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 #include "settings/setlist.h"
 #include "settings/settings.h"
 
@@ -157,12 +157,12 @@ void advanced(Grabber &g)
     MainWindow window;
     window.show();
     QCoreApplication::processEvents();
-    for (const char *mode : {"standalone", "hosted"}) {
-        const QString m = QString::fromLatin1(mode);
-        if (window.editorMode != m) {
+    for (EditorMode mode : {EditorMode::Standalone, EditorMode::Hosted}) {
+        const QString m = editorModeText(mode);
+        if (window.editorMode != mode) {
             window.slotSetMode();
-            if (window.editorMode != m) {
-                std::fprintf(stderr, "cannot switch to %s mode (no JACK server?)\n", mode);
+            if (window.editorMode != mode) {
+                std::fprintf(stderr, "cannot switch to %s mode (no JACK server?)\n", qPrintable(m));
                 continue;
             }
         }

@@ -38,7 +38,7 @@ bool BenchWindow::build(QString *error)
     }
     m_window = std::make_unique<MainWindow>();
     m_window->slotSetMode();
-    if (m_window->editorMode != QLatin1String(EditorModes::hosted)) {
+    if (m_window->editorMode != EditorMode::Hosted) {
         *error = QStringLiteral("the window did not reach hosted mode");
         return false;
     }

@@ -195,7 +195,7 @@ void checkStartMode()
     QCOMPARE(connectWarnings, QStringList());
     // No dialog while the window starts, whatever is missing.
     QCOMPARE(closer.closed(), 0);
-    QCOMPARE(window->editorMode, mode);
+    QCOMPARE(editorModeText(window->editorMode), mode);
     QCOMPARE(store()->value("previousMode").toString(), mode);
     const bool hosted = mode == QLatin1String("hosted");
     QCOMPARE(window->ui->mode->text(),

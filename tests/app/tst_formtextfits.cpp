@@ -503,9 +503,10 @@ void tst_FormTextFits::cleanupTestCase()
 
 void tst_FormTextFits::setMode(const QString &mode)
 {
-    if (m_advanced->editorMode != mode)
+    const EditorMode wanted = editorModeFromText(mode);
+    if (m_advanced->editorMode != wanted)
         m_advanced->slotSetMode();
-    QCOMPARE(m_advanced->editorMode, mode);
+    QCOMPARE(m_advanced->editorMode, wanted);
 }
 
 void tst_FormTextFits::textsFit_data()

@@ -9,7 +9,7 @@
 #include "device/troubleshoot.h"
 #include "editors/key.h"
 #include "editors/modline.h"
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 #include "library/presetinterface.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/metamethods.h"
@@ -214,7 +214,7 @@ void tst_MainWindow::firstStart()
     QCOMPARE(store->value("default_dir").toString(), m_firstStart.home()->desktop());
     QVERIFY(!store->contains("LAST_TV_REV_CONNECTED"));
     QCOMPARE(window->lastConnectedRevision, 3u);
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QVERIFY(!window->startingUp);
     QCOMPARE(window->appVersion, QByteArray("\x03\x00\x03", 3));
     QCOMPARE(window->expectedFirmwareVersion, QByteArray("\x02\x00\x04", 3));
@@ -312,7 +312,7 @@ void tst_MainWindow::userEditedStore()
     ModalCloser closer;
     auto window = AppTest::buildWindow();
     QCOMPARE(window->lastConnectedRevision, 0u);
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(AppTest::store()->value("default_dir").toString(), home.desktop());
     QCOMPARE(closer.texts(), QStringList());
 }
@@ -339,7 +339,7 @@ void tst_MainWindow::startModeRule()
     if (stored.isValid())
         store->setValue("previousMode", stored);
     // The switch toggles what it is handed: only a stored "hosted" asks for hosted mode.
-    QCOMPARE(MainWindow::modeBeforeStartSwitch(*store), handedToSwitch);
+    QCOMPARE(editorModeText(MainWindow::modeBeforeStartSwitch(*store)), handedToSwitch);
     QCOMPARE(store->value("previousMode").toString(), storedAfter);
 }
 

@@ -65,7 +65,7 @@ void tst_MainWindowAuxInputs::initTestCase()
                              5000);
     // Hosted mode on the program's own "Trevalon Share" pair: no other program offers one here.
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QCOMPARE(closer.closed(), 0);
 }
 

@@ -5,7 +5,7 @@
 #include "app/panelforms.h"
 #include "editors/key.h"
 #include "editors/navkey.h"
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/modalcloser.h"
 

@@ -207,7 +207,7 @@ void tst_MainWindowInteraction::modeButtonWithoutSharePort()
              qPrintable(QStringLiteral("%1 x %2").arg(textSize.width()).arg(textSize.height())));
     QCOMPARE(buttons, (QMap<QString, QRect>{{QStringLiteral("Ok"), QRect(210, 116, 130, 24)}}));
     QVERIFY(urls.isEmpty());
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(window->ui->mode->text(), QStringLiteral("Standalone"));
     QCOMPARE(window->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
     QVERIFY(!window->shareManager->isOutputOpen());
@@ -345,7 +345,7 @@ void tst_MainWindowInteraction::closeStoresStandalone()
     LogCapture log;
     QVERIFY(window->close());
     QVERIFY(log.contains(QStringLiteral("closing...")));
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QCOMPARE(closer.closed(), 0);
 }

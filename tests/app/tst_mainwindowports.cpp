@@ -44,7 +44,7 @@ QList<QStringList> deviceMenus(MainWindow *w)
 }
 
 // The window's mode as far as the device menus care: its own text and every row's mode.
-void setRowsMode(MainWindow *w, const QString &mode)
+void setRowsMode(MainWindow *w, EditorMode mode)
 {
     w->editorMode = mode;
     for (Key *key : std::as_const(w->keys)) {
@@ -102,7 +102,7 @@ void tst_MainWindowPorts::otherPortsFollowTheirReports()
 {
     MainWindow *w = m_window.get();
     QComboBox *thru = w->settingsThruMenu;
-    setRowsMode(w, QStringLiteral("hosted"));
+    setRowsMode(w, EditorMode::Hosted);
     AppTest::store()->setValue(QStringLiteral("midi_thru_port"), QStringLiteral("P"));
 
     w->slotMIDIPortChange(QStringLiteral("P"), 1, 0, 3);
@@ -141,7 +141,7 @@ void tst_MainWindowPorts::otherPortsFollowTheirReports()
     w->slotMIDIPortChange(QStringLiteral("R"), 1, 7, 5);
     QCOMPARE(w->externalDevices.size(), 1);
 
-    setRowsMode(w, QStringLiteral("standalone"));
+    setRowsMode(w, EditorMode::Standalone);
     w->slotMIDIPortChange(thirtyCharacters, 1, 1, 2);
     QVERIFY(w->externalDevices.isEmpty());
     for (const QStringList &menu : deviceMenus(w))
@@ -212,7 +212,7 @@ void tst_MainWindowPorts::hardwareRevision()
     else
         w->settingsStore->remove(key);
     w->lastConnectedRevision = lastConnected;
-    setRowsMode(w, QStringLiteral("standalone"));
+    setRowsMode(w, EditorMode::Standalone);
 
     QCOMPARE(int(w->slotTVHardwareToDisplay()), revision);
     w->slotUpdateTVHardwareRevStrings();

@@ -62,7 +62,7 @@ void tst_MainWindowResources::firmwareAtStart()
     QCOMPARE(window->deviceManager->firmwareCarried(), imageFolder);
     QCOMPARE(connectWarnings, QStringList());
     QCOMPARE(window->windowTitle(), QStringLiteral("Trevalon Advanced Editor"));
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QVERIFY(window->ui->presetmenu->count() > 0);
     QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
 }

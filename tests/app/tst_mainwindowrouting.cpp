@@ -130,7 +130,7 @@ void tst_MainWindowRouting::initTestCase()
                                  && w->externalDevices.contains(thirtyCharacters),
                              5000);
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QVERIFY(w->shareManager->isOutputOpen() && w->shareManager->isInputOpen());
     QCOMPARE(closer.closed(), 0);
 }
@@ -233,9 +233,9 @@ void tst_MainWindowRouting::routingOrder()
     auxH->slotCloseMidiOut();
 
     // Nothing leaves in standalone mode.
-    w->editorMode = QStringLiteral("standalone");
+    w->editorMode = EditorMode::Standalone;
     w->hosted_slotSendPacket(QStringLiteral("P"), 0xB0, 7, 9, 0);
-    w->editorMode = QStringLiteral("hosted");
+    w->editorMode = EditorMode::Hosted;
     QTest::qWait(50);
     QCOMPARE(m_p.capture.stream().toHex(' '), all);
 }
@@ -559,7 +559,7 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
     MainWindow *w = m_window.get();
     ModalCloser closer;
     QComboBox *thru = w->settingsThruMenu;
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     Modline *row = w->keys.at(9)->modline(1);
     const bool wasEnabled = row->form().enable->isChecked();
     const int wasDestination = row->form().destination->currentIndex();
@@ -569,7 +569,7 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
     QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
 
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     QVERIFY(w->hostedOutputs->heldNames().isEmpty());
     const int item = thru->findText(QStringLiteral("P"));
     QVERIFY(item >= 0);
@@ -586,7 +586,7 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
     QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
 
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QCOMPARE(thru->currentText(), QStringLiteral("None"));
     QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
     QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
@@ -594,7 +594,7 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
              QStringLiteral("P"));
 
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     QCOMPARE(thru->currentText(), QStringLiteral("P"));
     QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
     QVERIFY(passesThru(QByteArray::fromHex("b00b41")));
@@ -604,7 +604,7 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
     emit thru->activated(0);
     QVERIFY(!w->thruManager->isOutputOpen());
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QVERIFY(w->shareManager->isOutputOpen());
     QTRY_COMPARE_WITH_TIMEOUT(w->hostedOutputs->heldNames(), QStringList{thirtyCharacters}, 5000);
     aimRow(row, wasEnabled, wasDevice);

@@ -47,10 +47,10 @@ void tst_MainWindowStartMode::closeInHostedMode()
     QVERIFY2(share.open(&error), qPrintable(error));
     ModalCloser closer;
     auto window = AppTest::buildWindow();
-    QCOMPARE(window->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(window->editorMode, EditorMode::Hosted);
     window->show();
     QVERIFY(window->close());
-    QCOMPARE(window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(window->editorMode, EditorMode::Standalone);
     QCOMPARE(AppTest::store()->value("previousMode").toString(), QStringLiteral("standalone"));
     QVERIFY(!window->shareManager->isOutputOpen());
     QVERIFY(!window->shareManager->isInputOpen());

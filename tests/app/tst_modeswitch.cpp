@@ -108,7 +108,7 @@ void tst_ModeSwitch::typeDisplayName(const QString &text)
 void tst_ModeSwitch::verifyStandalone()
 {
     MainWindow *w = m_window.get();
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     QCOMPARE(w->ui->mode->text(), QStringLiteral("Standalone"));
     QCOMPARE(w->settingsStore->value("previousMode").toString(), QStringLiteral("standalone"));
     QVERIFY(w->ui->update->isEnabled());
@@ -151,7 +151,7 @@ void tst_ModeSwitch::switchThereAndBack()
 
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
     QCOMPARE(m_closer->closed(), 0);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QCOMPARE(w->ui->mode->text(), QStringLiteral("Hosted"));
     QCOMPARE(w->settingsStore->value("previousMode").toString(), QStringLiteral("hosted"));
     QVERIFY(!w->ui->update->isEnabled());
@@ -211,7 +211,7 @@ void tst_ModeSwitch::switchThereAndBack()
 
     // And to hosted once more: the hosted edit is gone too.
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QCOMPARE(w->ui->presetmenu->currentIndex(), hostedPreset);
     QVERIFY(w->ui->displayName->text() != QLatin1String("HOST"));
     QCOMPARE(w->presets->workingMasterMap, w->presets->savedMasterMap);
@@ -235,7 +235,7 @@ void tst_ModeSwitch::ownShareFeedsAuxiliaryInputs()
     w->settingsStore->setValue("midic_settings_device", share);
 
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QVERIFY(w->shareManager->hasVirtualPorts());
     for (int row = 0; row < rows; ++row)
         QVERIFY(s->deviceCombo(row)->findText(share) >= 0);
@@ -333,12 +333,12 @@ void tst_ModeSwitch::presetsAcrossTwoStarts()
         // Preset 3 in standalone mode, preset 5 in hosted mode.
         first->ui->presetmenu->setCurrentIndex(3);
         QTest::mouseClick(first->ui->mode, Qt::LeftButton);
-        QCOMPARE(first->editorMode, QStringLiteral("hosted"));
+        QCOMPARE(first->editorMode, EditorMode::Hosted);
         QCOMPARE(first->ui->presetmenu->currentIndex(), 0);
         first->ui->presetmenu->setCurrentIndex(5);
         // Closing goes back to standalone, which shows its own preset again.
         QVERIFY(first->close());
-        QCOMPARE(first->editorMode, QStringLiteral("standalone"));
+        QCOMPARE(first->editorMode, EditorMode::Standalone);
         QCOMPARE(first->ui->presetmenu->currentIndex(), 3);
     }
     QCOMPARE(AppTest::store()->value("LAST_STANDALONE_PRESET_SELECTED").toInt(), 3);
@@ -346,7 +346,7 @@ void tst_ModeSwitch::presetsAcrossTwoStarts()
 
     // The next start sees what was saved, and each mode its own preset.
     auto second = AppTest::buildWindow();
-    QCOMPARE(second->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(second->editorMode, EditorMode::Standalone);
     QStringList names;
     for (int i = 0; i < second->ui->presetmenu->count(); ++i)
         names << second->ui->presetmenu->itemText(i);

@@ -275,9 +275,9 @@ void tst_PresetEndToEnd::pickSendSwitchAndBack()
     // To hosted and back: the same preset is selected again; the unsaved edit is gone, the
     // setlist stays.
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     QCOMPARE(w->ui->presetmenu->currentIndex(), 1);
     // The field shows four characters at most.
     QCOMPARE(w->ui->displayName->text(), QStringLiteral("Vers"));
@@ -315,7 +315,7 @@ void tst_PresetEndToEnd::resetSettingsToDefault()
     MainWindow *w = m_window.get();
     // From hosted mode, on the program's own share pair.
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("hosted"));
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
     QVERIFY(fileGlobal().value(QStringLiteral("backlight_slider")) != QJsonValue(48));
     m_clock.advance(1000);
     const int from = settled();
@@ -353,7 +353,7 @@ void tst_PresetEndToEnd::resetSettingsToDefault()
 
     // Standalone mode, the default settings in the file and on show, and 100 ms later on the
     // controller.
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     QCOMPARE(w->ui->mode->text(), QStringLiteral("Standalone"));
     QVERIFY(!w->shareManager->isOutputOpen());
     QVERIFY(w->settings->settingsWindow()->isVisible());

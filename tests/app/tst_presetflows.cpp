@@ -86,7 +86,7 @@ void tst_PresetFlows::initTestCase()
     m_window = AppTest::buildWindow();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QCOMPARE(m_window->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(m_window->editorMode, EditorMode::Standalone);
     QCOMPARE(m_window->ui->presetmenu->count(), 10);
 }
 
@@ -421,7 +421,7 @@ void tst_PresetFlows::brokenSetlistFile()
     // The refused switch applies standalone mode again, which reads the file and rewrites it
     // with sixteen positions.
     QTest::mouseClick(w->ui->mode, Qt::LeftButton);
-    QCOMPARE(w->editorMode, QStringLiteral("standalone"));
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
     QStringList active = written;
     active.removeAll(QStringLiteral("[EMPTY]"));
     QCOMPARE(w->setlist->activePresetNames(), active);

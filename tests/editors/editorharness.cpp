@@ -97,23 +97,22 @@ void EditorHarness::wireNav()
     EditorWiring::navReleaseToDisplay(m_nav);
 }
 
-void EditorHarness::setMode(const QString &mode)
+void EditorHarness::setMode(EditorMode mode)
 {
     m_mode = mode;
-    const Mode m = modeOf(mode);
     for (Key *key : m_keys)
-        EditorModeSwitch::switchKey(key, mode, DisplayModeList(m), SourceList(m),
-                                    DestinationList(m), TableList(m));
+        EditorModeSwitch::switchKey(key, mode, DisplayModeList(mode), SourceList(mode),
+                                    DestinationList(mode), TableList(mode));
     if (m_nav)
-        EditorModeSwitch::switchNav(m_nav, mode, DisplayModeList(m), NavSourceList(m),
-                                    DestinationList(m), NavTableList(m));
-    if (m == Mode::Hosted) {
+        EditorModeSwitch::switchNav(m_nav, mode, DisplayModeList(mode), NavSourceList(mode),
+                                    DestinationList(mode), NavTableList(mode));
+    if (mode == EditorMode::Hosted) {
         for (Key *key : m_keys)
             key->stateRecall().slotInit(presetNames, key->keyIndex());
     }
     // The output ports of the mode, as the main window passes them after a switch.
     QMap<QString, int> ports;
-    if (m == Mode::Hosted)
+    if (mode == EditorMode::Hosted)
         ports = {{QStringLiteral("Trevalon Share"), 0}, {QStringLiteral("Synth"), 1}};
     else
         ports = {{QStringLiteral("Trevalon USB MIDI"), 0}, {QStringLiteral("Trevalon TRS MIDI Out"), 1},

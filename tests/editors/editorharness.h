@@ -59,7 +59,7 @@ public:
     QList<int> selectedKeys;
 
     // The mode switch in the main window's order.
-    void setMode(const QString &mode);
+    void setMode(EditorMode mode);
     // One preset recall as the preset library emits it.
     void recall(const QVariantMap &preset) { emit signalRecallPreset(preset, QVariantMap()); }
     // One control change of the sensor stream.
@@ -81,5 +81,5 @@ private:
     Clock::Scope m_scope{&m_clock};
     QList<Key *> m_keys;
     NavKey *m_nav = nullptr;
-    QString m_mode;
+    EditorMode m_mode = EditorMode::Unset;
 };

@@ -71,10 +71,9 @@ QStringList *recordOutput(Row *row, QObject *context, QStringList *log)
 
 // The four steps the main window's mode switch takes on a row, with the row's lists of the mode.
 template<typename Row>
-void switchRowMode(Row *row, const QString &mode, const QStringList &sources, const QStringList &tables)
+void switchRowMode(Row *row, EditorMode mode, const QStringList &sources, const QStringList &tables)
 {
-    EditorModeSwitch::switchRow(row, mode, sources,
-                                ModlineVocabulary::DestinationList(ModlineVocabulary::modeOf(mode)),
+    EditorModeSwitch::switchRow(row, mode, sources, ModlineVocabulary::DestinationList(mode),
                                 tables);
 }
 
@@ -109,7 +108,7 @@ struct ModlineRig
     QStringList output;
 
     template<typename... Args>
-    explicit ModlineRig(const QString &mode, Args... rowArgs)
+    explicit ModlineRig(EditorMode mode, Args... rowArgs)
     {
         row = new Row(window.get(), rowArgs...);
         row->slotConnectElements();
@@ -119,12 +118,11 @@ struct ModlineRig
         library.clear();
     }
 
-    void setMode(const QString &mode)
+    void setMode(EditorMode mode)
     {
         using namespace ModlineVocabulary;
-        const Mode m = modeOf(mode);
-        switchRowMode(row, mode, sourceList(m), tableList(m));
-        if (m == Mode::Hosted)
+        switchRowMode(row, mode, sourceList(mode), tableList(mode));
+        if (mode == EditorMode::Hosted)
             setPorts({{"Trevalon Share", 0}, {"Trevalon", 1}, {"Synth", 2}});
         else
             setPorts({{"Trevalon USB MIDI", 0}, {"Trevalon TRS MIDI Out", 1}, {"Trevalon CV Out", 2}});
@@ -133,8 +131,8 @@ struct ModlineRig
     // Refills the port menu the way the main window does, with the row's links off.
     void setPorts(const QMap<QString, int> &ports) { EditorModeSwitch::refillDeviceMenu(row, ports); }
 
-    static QStringList sourceList(ModlineVocabulary::Mode m);
-    static QStringList tableList(ModlineVocabulary::Mode m);
+    static QStringList sourceList(EditorMode m);
+    static QStringList tableList(EditorMode m);
 };
 
 // Several rows of one kind in one window, as a key or the nav pad holds them, each connected and

@@ -5,10 +5,11 @@
 #include "editors/heldstylesheets.h"
 #include "editors/key.h"
 #include "editors/modline.h"
-#include "editors/popupcombobox.h"
 #include "editors/stylesheetset.h"
 #include "engine/datacooker.h"
 #include "engine/oscinterface.h"
+#include "forms/popupcombobox.h"
+#include "forms/resourcetext.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -27,8 +28,8 @@
 
 namespace {
 
-const QString hosted = QStringLiteral("hosted");
-const QString standalone = QStringLiteral("standalone");
+constexpr EditorMode hosted = EditorMode::Hosted;
+constexpr EditorMode standalone = EditorMode::Standalone;
 
 QVariantMap keyFields(int key, const QVariantMap &fields)
 {
@@ -466,7 +467,7 @@ void tst_Key::fieldStores()
 
 void tst_Key::recallStoresNothing()
 {
-    for (const QString &mode : {hosted, standalone}) {
+    for (EditorMode mode : {hosted, standalone}) {
         EditorHarness h(false, 1);
         h.setMode(mode);
         h.library.clear();
@@ -514,7 +515,7 @@ void tst_Key::recallOfBadValues()
 // let one row's recall store the link of another.
 void tst_Key::recallDisplayLink()
 {
-    for (const QString &mode : {hosted, standalone}) {
+    for (EditorMode mode : {hosted, standalone}) {
         EditorHarness h(false, 1);
         h.setMode(mode);
         Key *k = h.key(0);
@@ -565,7 +566,7 @@ void tst_Key::styleSheetSet()
     QVERIFY(set.modlineEnable(0).contains(QLatin1String("modline_enable1_off.svg")));
     QVERIFY(set.keyBoxOpenWindow(9).contains(QLatin1String("openkeywindow10_active.svg")));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("cannot read")));
-    QCOMPARE(StyleSheetSet::readResource(QStringLiteral(":/resources/missing.qss")), QString());
+    QCOMPARE(FormHelpers::readResource(QStringLiteral(":/resources/missing.qss")), QString());
     QCOMPARE(set.modlineEnable(6), QString());
 }
 
@@ -600,7 +601,7 @@ void tst_Key::windowPolishedWhenShown()
 
 void tst_Key::heldStyleSheets_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<EditorMode>("mode");
     QTest::addColumn<bool>("ledSettings");
     QTest::newRow("standalone") << standalone << false;
     QTest::newRow("hosted, LED settings shown") << hosted << true;
@@ -611,7 +612,7 @@ void tst_Key::heldStyleSheets_data()
 // boxes of a window built under its sheets measure before it is first shown.
 void tst_Key::heldStyleSheets()
 {
-    QFETCH(QString, mode);
+    QFETCH(EditorMode, mode);
     QFETCH(bool, ledSettings);
     std::unique_ptr<EditorHarness> atOnce;
     {

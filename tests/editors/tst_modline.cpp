@@ -21,13 +21,21 @@
 using namespace ModlineVocabulary;
 using Rig = ModlineRig<Modline>;
 
-template<> QStringList Rig::sourceList(Mode m) { return SourceList(m); }
-template<> QStringList Rig::tableList(Mode m) { return TableList(m); }
+template<>
+QStringList Rig::sourceList(EditorMode m)
+{
+    return SourceList(m);
+}
+template<>
+QStringList Rig::tableList(EditorMode m)
+{
+    return TableList(m);
+}
 
 namespace {
 
-const QString hosted = QStringLiteral("hosted");
-const QString standalone = QStringLiteral("standalone");
+constexpr EditorMode hosted = EditorMode::Hosted;
+constexpr EditorMode standalone = EditorMode::Standalone;
 
 // A hosted preset for key 1, modline 1 with a working chain: Pressure Live, Linear, CC 7 on
 // channel 1 to "Trevalon Share".
@@ -109,7 +117,7 @@ void tst_Modline::construction()
     QCOMPARE(first.size(), QSize(1132, 42));
     QCOMPARE(first.pos(), QPoint(9, 98));
     QCOMPARE(first.hardwareRevision(), 3);
-    QCOMPARE(first.mode(), QString());
+    QCOMPARE(first.mode(), EditorMode::Unset);
     QCOMPARE(first.form().raw->value(), 0);
     QCOMPARE(first.lastValue(), -1);
 
@@ -487,7 +495,7 @@ void tst_Modline::leavingNoteLiveStoresNoNamelessKey()
 
 void tst_Modline::portMenu_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<EditorMode>("mode");
     QTest::addColumn<QVariantMap>("ports");
     QTest::addColumn<QStringList>("menu");
     QTest::newRow("hosted order") << hosted << QVariantMap{{"B", 2}, {"A", 2}, {"Trevalon Share", 0}, {"Z", 1}}
@@ -503,7 +511,7 @@ void tst_Modline::portMenu_data()
 
 void tst_Modline::portMenu()
 {
-    QFETCH(QString, mode);
+    QFETCH(EditorMode, mode);
     QFETCH(QVariantMap, ports);
     QFETCH(QStringList, menu);
     Rig rig(mode, 0, 0);
@@ -518,7 +526,7 @@ void tst_Modline::portMenu()
 
 void tst_Modline::deviceRecall_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<EditorMode>("mode");
     QTest::addColumn<int>("revision");
     QTest::addColumn<QStringList>("menu");
     QTest::addColumn<QString>("stored");
@@ -550,7 +558,7 @@ void tst_Modline::deviceRecall_data()
 
 void tst_Modline::deviceRecall()
 {
-    QFETCH(QString, mode);
+    QFETCH(EditorMode, mode);
     QFETCH(int, revision);
     QFETCH(QStringList, menu);
     QFETCH(QString, stored);
@@ -569,7 +577,7 @@ void tst_Modline::deviceRecall()
 
 void tst_Modline::recallStoresNothing()
 {
-    for (const QString &mode : {hosted, standalone}) {
+    for (EditorMode mode : {hosted, standalone}) {
         Rig rig(mode, 0, 0);
         QSignalSpy stores(rig.row, &Modline::signalStoreValue);
         QSignalSpy checks(rig.row, &Modline::signalCheckSavedState);

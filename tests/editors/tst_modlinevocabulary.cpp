@@ -14,25 +14,26 @@ private slots:
     void sizes();
     void contents();
     void destinationCodes();
-    void modeOfText();
+    void unsetModeGetsStandaloneLists();
 };
 
 void tst_ModlineVocabulary::sizes_data()
 {
     QTest::addColumn<QStringList>("list");
     QTest::addColumn<int>("size");
-    QTest::newRow("hosted sources") << SourceList(Mode::Hosted) << 57;
-    QTest::newRow("standalone sources") << SourceList(Mode::Standalone) << 35;
-    QTest::newRow("hosted nav sources") << NavSourceList(Mode::Hosted) << 25;
-    QTest::newRow("standalone nav sources") << NavSourceList(Mode::Standalone) << 4;
-    QTest::newRow("hosted destinations") << DestinationList(Mode::Hosted) << 13;
-    QTest::newRow("standalone destinations") << DestinationList(Mode::Standalone) << 8;
-    QTest::newRow("hosted tables") << TableList(Mode::Hosted) << 18;
-    QTest::newRow("standalone tables") << TableList(Mode::Standalone) << 15;
-    QTest::newRow("hosted nav tables") << NavTableList(Mode::Hosted) << 6;
-    QTest::newRow("standalone nav tables are the standalone tables") << NavTableList(Mode::Standalone) << 15;
-    QTest::newRow("hosted display modes") << DisplayModeList(Mode::Hosted) << 5;
-    QTest::newRow("standalone display modes") << DisplayModeList(Mode::Standalone) << 4;
+    QTest::newRow("hosted sources") << SourceList(EditorMode::Hosted) << 57;
+    QTest::newRow("standalone sources") << SourceList(EditorMode::Standalone) << 35;
+    QTest::newRow("hosted nav sources") << NavSourceList(EditorMode::Hosted) << 25;
+    QTest::newRow("standalone nav sources") << NavSourceList(EditorMode::Standalone) << 4;
+    QTest::newRow("hosted destinations") << DestinationList(EditorMode::Hosted) << 13;
+    QTest::newRow("standalone destinations") << DestinationList(EditorMode::Standalone) << 8;
+    QTest::newRow("hosted tables") << TableList(EditorMode::Hosted) << 18;
+    QTest::newRow("standalone tables") << TableList(EditorMode::Standalone) << 15;
+    QTest::newRow("hosted nav tables") << NavTableList(EditorMode::Hosted) << 6;
+    QTest::newRow("standalone nav tables are the standalone tables")
+        << NavTableList(EditorMode::Standalone) << 15;
+    QTest::newRow("hosted display modes") << DisplayModeList(EditorMode::Hosted) << 5;
+    QTest::newRow("standalone display modes") << DisplayModeList(EditorMode::Standalone) << 4;
 }
 
 void tst_ModlineVocabulary::sizes()
@@ -45,7 +46,7 @@ void tst_ModlineVocabulary::sizes()
 
 void tst_ModlineVocabulary::contents()
 {
-    const QStringList hosted = SourceList(Mode::Hosted);
+    const QStringList hosted = SourceList(EditorMode::Hosted);
     QCOMPARE(hosted.mid(12, 12),
              (QStringList{"Random Single", "Top", "Bottom", "Fast Trig", "Dbl Trig", "Long Trig", "Off Trig",
                           "Fast Trig Latch", "Dbl Trig Latch", "Long Trig Latch", "Pedal", "Nav Yx10 & Key"}));
@@ -57,39 +58,44 @@ void tst_ModlineVocabulary::contents()
     QCOMPARE(hosted.last(), QStringLiteral("OSC H"));
     QVERIFY(!hosted.contains(QStringLiteral("Init")));
 
-    const QStringList standalone = SourceList(Mode::Standalone);
+    const QStringList standalone = SourceList(EditorMode::Standalone);
     QCOMPARE(standalone.mid(13, 5), (QStringList{"Dbl Trig", "Long Trig", "Pedal", "Init", "Nav Yx10 & Key"}));
     QCOMPARE(standalone.at(28), QStringLiteral("Other Key Pressed"));
     QCOMPARE(standalone.last(), QStringLiteral("Modline 6 Output"));
 
-    QCOMPARE(TableList(Mode::Hosted).mid(5, 5),
+    QCOMPARE(TableList(EditorMode::Hosted).mid(5, 5),
              (QStringList{"Toggle", "Counter Inc", "Counter Dec", "Counter Set", "Random"}));
-    QCOMPARE(TableList(Mode::Hosted).last(), QStringLiteral("Locrian"));
-    QCOMPARE(TableList(Mode::Standalone).mid(5, 3), (QStringList{"Toggle", "Random", "Major"}));
-    QCOMPARE(NavTableList(Mode::Hosted),
+    QCOMPARE(TableList(EditorMode::Hosted).last(), QStringLiteral("Locrian"));
+    QCOMPARE(TableList(EditorMode::Standalone).mid(5, 3),
+             (QStringList{"Toggle", "Random", "Major"}));
+    QCOMPARE(NavTableList(EditorMode::Hosted),
              (QStringList{"Linear", "Sine", "Cosine", "Exponential", "Logarithmic", "Toggle"}));
-    QCOMPARE(NavSourceList(Mode::Standalone), (QStringList{"None", "Nav Y Inc-Dec", "Pedal", "Init"}));
-    QCOMPARE(NavSourceList(Mode::Hosted).at(16), QStringLiteral("Pedal"));
-    QCOMPARE(NavSourceList(Mode::Hosted).last(), QStringLiteral("MIDI H"));
-    QCOMPARE(DisplayModeList(Mode::Standalone), (QStringList{"None", "Always", "Initial/Return", "Immed Param"}));
-    QCOMPARE(DestinationList(Mode::Standalone), DestinationList(Mode::Hosted).mid(0, 8));
+    QCOMPARE(NavSourceList(EditorMode::Standalone),
+             (QStringList{"None", "Nav Y Inc-Dec", "Pedal", "Init"}));
+    QCOMPARE(NavSourceList(EditorMode::Hosted).at(16), QStringLiteral("Pedal"));
+    QCOMPARE(NavSourceList(EditorMode::Hosted).last(), QStringLiteral("MIDI H"));
+    QCOMPARE(DisplayModeList(EditorMode::Standalone),
+             (QStringList{"None", "Always", "Initial/Return", "Immed Param"}));
+    QCOMPARE(DestinationList(EditorMode::Standalone),
+             DestinationList(EditorMode::Hosted).mid(0, 8));
 }
 
 void tst_ModlineVocabulary::destinationCodes()
 {
-    const QStringList d = DestinationList(Mode::Hosted);
+    const QStringList d = DestinationList(EditorMode::Hosted);
     QCOMPARE(d.indexOf(QStringLiteral("MMC")), int(DestMMC));
     QCOMPARE(d.indexOf(QStringLiteral("OSC")), int(DestOSC));
     QCOMPARE(d.indexOf(QStringLiteral("Poly Aftertouch")), int(DestPolyAftertouch));
     QCOMPARE(d.indexOf(QStringLiteral("X Inc Set")), int(DestXIncSet));
-    QCOMPARE(DestinationList(Mode::Standalone).indexOf(QStringLiteral("MMC")), int(DestMMC));
+    QCOMPARE(DestinationList(EditorMode::Standalone).indexOf(QStringLiteral("MMC")), int(DestMMC));
 }
 
-void tst_ModlineVocabulary::modeOfText()
+// An editor the main window has not given a mode yet gets the standalone lists.
+void tst_ModlineVocabulary::unsetModeGetsStandaloneLists()
 {
-    QCOMPARE(modeOf(QStringLiteral("hosted")), Mode::Hosted);
-    QCOMPARE(modeOf(QStringLiteral("standalone")), Mode::Standalone);
-    QCOMPARE(modeOf(QString()), Mode::Standalone);
+    for (auto list :
+         {SourceList, DestinationList, TableList, NavSourceList, NavTableList, DisplayModeList})
+        QCOMPARE(list(EditorMode::Unset), list(EditorMode::Standalone));
 }
 
 QTEST_GUILESS_MAIN(tst_ModlineVocabulary)

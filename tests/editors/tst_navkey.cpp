@@ -21,8 +21,8 @@
 
 namespace {
 
-const QString hosted = QStringLiteral("hosted");
-const QString standalone = QStringLiteral("standalone");
+constexpr EditorMode hosted = EditorMode::Hosted;
+constexpr EditorMode standalone = EditorMode::Standalone;
 
 QVariantMap nav(const QVariantMap &fields)
 {

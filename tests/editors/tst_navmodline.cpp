@@ -20,13 +20,21 @@
 using namespace ModlineVocabulary;
 using Rig = ModlineRig<NavModline>;
 
-template<> QStringList Rig::sourceList(Mode m) { return NavSourceList(m); }
-template<> QStringList Rig::tableList(Mode m) { return NavTableList(m); }
+template<>
+QStringList Rig::sourceList(EditorMode m)
+{
+    return NavSourceList(m);
+}
+template<>
+QStringList Rig::tableList(EditorMode m)
+{
+    return NavTableList(m);
+}
 
 namespace {
 
-const QString hosted = QStringLiteral("hosted");
-const QString standalone = QStringLiteral("standalone");
+constexpr EditorMode hosted = EditorMode::Hosted;
+constexpr EditorMode standalone = EditorMode::Standalone;
 
 // A hosted preset for nav modline 1 with a working chain: Nav Y, Linear, CC 7 on channel 1 to
 // "Trevalon Share".
@@ -190,7 +198,7 @@ void tst_NavModline::enableStoresBoolean()
 // so the init fields store only in hosted mode while the delay stores in both.
 void tst_NavModline::fieldStores_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<EditorMode>("mode");
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QVariant>("input");
     QTest::addColumn<QString>("key");
@@ -228,7 +236,7 @@ void tst_NavModline::fieldStores_data()
 
 void tst_NavModline::fieldStores()
 {
-    QFETCH(QString, mode);
+    QFETCH(EditorMode, mode);
     QFETCH(QString, widget);
     QFETCH(QVariant, input);
     QFETCH(QString, key);
@@ -343,7 +351,7 @@ void tst_NavModline::portMenuAddsNothing()
 
 void tst_NavModline::deviceRecall_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<EditorMode>("mode");
     QTest::addColumn<int>("revision");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("index");
@@ -359,7 +367,7 @@ void tst_NavModline::deviceRecall_data()
 
 void tst_NavModline::deviceRecall()
 {
-    QFETCH(QString, mode);
+    QFETCH(EditorMode, mode);
     QFETCH(int, revision);
     QFETCH(QString, stored);
     QFETCH(int, index);
@@ -376,7 +384,7 @@ void tst_NavModline::deviceRecall()
 
 void tst_NavModline::recallReadsEverythingInBothModes()
 {
-    for (const QString &mode : {hosted, standalone}) {
+    for (EditorMode mode : {hosted, standalone}) {
         Rig rig(mode, 1);
         QSignalSpy checks(rig.row, &NavModline::signalCheckSavedState);
         rig.row->slotRecallPreset(navPreset({{"initvalue", 40}, {"delay", 300}, {"initmode", "Always"},

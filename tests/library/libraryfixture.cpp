@@ -153,9 +153,10 @@ LibraryRig::~LibraryRig() = default;
 
 void LibraryRig::openMode(const QString &mode)
 {
-    presets->slotSetMode(mode);
-    copyPaste->slotSetMode(mode);
-    importOld->slotSetMode(mode);
+    const EditorMode m = editorModeFromText(mode);
+    presets->slotSetMode(m);
+    copyPaste->slotSetMode(m);
+    importOld->slotSetMode(m);
     presets->slotUpdateJSONPath();
     presets->slotReadJSON();
     presets->slotPopulatePresetMenu(presetmenu);

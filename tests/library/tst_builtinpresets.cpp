@@ -79,10 +79,12 @@ void tst_BuiltInPresets::presets_data()
     };
     for (int n = 0; n < table.size(); ++n) {
         const auto &[standaloneName, hostedName, display, modlines] = table.at(n);
-        QTest::addRow("standalone %d", n) << int(PresetSchema::Mode::Standalone) << n
-                                          << QString::fromLatin1(standaloneName) << QString::fromLatin1(display) << modlines;
-        QTest::addRow("hosted %d", n) << int(PresetSchema::Mode::Hosted) << n << QString::fromLatin1(hostedName)
-                                      << QString::fromLatin1(display) << modlines;
+        QTest::addRow("standalone %d", n)
+            << int(EditorMode::Standalone) << n << QString::fromLatin1(standaloneName)
+            << QString::fromLatin1(display) << modlines;
+        QTest::addRow("hosted %d", n)
+            << int(EditorMode::Hosted) << n << QString::fromLatin1(hostedName)
+            << QString::fromLatin1(display) << modlines;
     }
 }
 
@@ -93,7 +95,7 @@ void tst_BuiltInPresets::presets()
     QFETCH(QString, name);
     QFETCH(QString, displayName);
     QFETCH(QStringList, modlines);
-    const bool hosted = PresetSchema::Mode(mode) == PresetSchema::Mode::Hosted;
+    const bool hosted = EditorMode(mode) == EditorMode::Hosted;
     const MasterPresetMap file = readJsonObjectFile(hosted ? QStringLiteral(":/presets/hosted_presets.json")
                                                : QStringLiteral(":/presets/presets.json"));
     QCOMPARE(file.size(), 10);
@@ -101,7 +103,7 @@ void tst_BuiltInPresets::presets()
     QCOMPARE(preset.value(QStringLiteral("preset_name")).toString(), name);
     QCOMPARE(preset.value(QStringLiteral("preset_displayname")).toString(), displayName);
 
-    const PresetMap defaults = PresetSchema::defaults(PresetSchema::Mode(mode), 3);
+    const PresetMap defaults = PresetSchema::defaults(EditorMode(mode), 3);
     QCOMPARE(preset.keys(), defaults.keys());
     for (const QString &modline : modlines) {
         const QStringList parts = modline.split(QLatin1Char('>'));
@@ -121,7 +123,7 @@ void tst_BuiltInPresets::presets()
 void tst_BuiltInPresets::blankPreset()
 {
     const PresetMap blank = readJsonObjectFile(QStringLiteral(":/Blank.trevalonpreset"));
-    PresetMap expectedKeys = PresetSchema::defaults(PresetSchema::Mode::Hosted, 3);
+    PresetMap expectedKeys = PresetSchema::defaults(EditorMode::Hosted, 3);
     for (const char *cv : {"cv1_ch", "cv1_control", "cv1_notes", "cv2_ch", "cv2_control", "cv2_notes"})
         expectedKeys.remove(QLatin1String(cv));
     QCOMPARE(blank.size(), 1641);

@@ -169,7 +169,7 @@ void tst_CopyPaste::pasteConvertsBetweenModes()
     m_rig->selectPreset(5);
     handler()->slotPastePreset();
     PresetMap pasted = presets()->presetMap(5);
-    QCOMPARE(pasted.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
+    QCOMPARE(pasted.keys(), PresetSchema::defaults(EditorMode::Standalone, 3).keys());
     QCOMPARE(pasted.value(QStringLiteral("key1_modline1_device")).toString(), QStringLiteral("Trevalon USB MIDI"));
     QCOMPARE(pasted.value(QStringLiteral("key2_modline1_device")).toString(), QStringLiteral("Trevalon USB MIDI"));
     QCOMPARE(pasted.value(QStringLiteral("cv2_sources")).toString(), QStringLiteral("Keys/USB"));
@@ -239,9 +239,7 @@ void tst_CopyPaste::clearPreset()
     handler()->slotClearPreset();
     const PresetMap cleared = presets()->presetMap(8);
     QCOMPARE(cleared.size(), keys);
-    QCOMPARE(cleared.keys(), PresetSchema::defaults(mode == QLatin1String("hosted") ? PresetSchema::Mode::Hosted
-                                                                                   : PresetSchema::Mode::Standalone,
-                                                    3).keys());
+    QCOMPARE(cleared.keys(), PresetSchema::defaults(editorModeFromText(mode), 3).keys());
     QCOMPARE(cleared.value(QStringLiteral("preset_name")).toString(), QStringLiteral("Blank"));
     QCOMPARE(cleared.value(QStringLiteral("preset_displayname")).toString(), QString());
     QCOMPARE(cleared.value(QStringLiteral("10_key_name")).toString(), QString());
@@ -266,7 +264,7 @@ void tst_CopyPaste::modeSwitchEmptiesOnlyTheKeyClipboard()
     openMode(QStringLiteral("hosted"));
     QVERIFY(handler()->keyClipboard.isEmpty());
     QVERIFY(!handler()->presetClipboard.isEmpty());
-    QCOMPARE(handler()->mode, QStringLiteral("hosted"));
+    QCOMPARE(handler()->mode, EditorMode::Hosted);
 }
 
 void tst_CopyPaste::nothingWithoutCurrentPreset()

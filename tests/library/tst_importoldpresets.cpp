@@ -98,7 +98,7 @@ void tst_ImportOldPresets::hostedRun()
 
     const MasterPresetMap file = fileContent();
     const PresetMap first = file.value(QStringLiteral("Preset_010")).toMap();
-    QCOMPARE(first.keys(), PresetSchema::defaults(PresetSchema::Mode::Hosted, 3).keys());
+    QCOMPARE(first.keys(), PresetSchema::defaults(EditorMode::Hosted, 3).keys());
     QCOMPARE(first.value(QStringLiteral("preset_displayname")).toString(), QStringLiteral("FRST"));
     QCOMPARE(first.value(QStringLiteral("1_key_name")).toString(), QStringLiteral("KICK"));
     QCOMPARE(first.value(QStringLiteral("key1_modline1_note")).toInt(), 36);
@@ -126,7 +126,7 @@ void tst_ImportOldPresets::standaloneRun()
     QCOMPARE(m_events.mid(m_events.size() - 2), QStringList({QStringLiteral("menu 12"), QStringLiteral("complete")}));
     QCOMPARE(m_rig->menuTexts().mid(10), QStringList({QStringLiteral("Stage"), QString(), QStringLiteral("7")}));
     const PresetMap stage = m_rig->presets->presetMap(10);
-    QCOMPARE(stage.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
+    QCOMPARE(stage.keys(), PresetSchema::defaults(EditorMode::Standalone, 3).keys());
     QCOMPARE(stage.value(QStringLiteral("10_key_name")).toString(), QStringLiteral("ZERO"));
     QCOMPARE(stage.value(QStringLiteral("key10_modline6_destination")).toString(), QStringLiteral("Pitch Bend"));
     QCOMPARE(stage.value(QStringLiteral("key10_modline6_channel")).toInt(), 2);

@@ -147,7 +147,7 @@ void tst_OldPresetConversion::cleanup()
 
 PresetMap tst_OldPresetConversion::convert(const QString &mode, const QVariantMap &old)
 {
-    m_handler->slotSetMode(mode);
+    m_handler->slotSetMode(editorModeFromText(mode));
     m_handler->oldPresetMap = old;
     return m_handler->slotConvertPreset();
 }
@@ -405,7 +405,7 @@ void tst_OldPresetConversion::emptyPresetTakesFallbacks()
 void tst_OldPresetConversion::standaloneReadsNoHostedParameters()
 {
     const PresetMap converted = convert(QStringLiteral("standalone"), fixturePreset());
-    QCOMPARE(converted.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
+    QCOMPARE(converted.keys(), PresetSchema::defaults(EditorMode::Standalone, 3).keys());
     QCOMPARE(converted.value(QStringLiteral("key1_modline1_velocity")), QVariant(99));
     QCOMPARE(converted.value(QStringLiteral("cv1_sources")).toString(), QStringLiteral("Keys/USB"));
 }
@@ -419,7 +419,7 @@ void tst_OldPresetConversion::leftoverDefaultsAreNormalisedAway()
     m_handler->convertedPresetMap = converted;
     m_handler->slotNormalizePresetMap();
     converted = m_handler->convertedPresetMap;
-    QCOMPARE(converted.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
+    QCOMPARE(converted.keys(), PresetSchema::defaults(EditorMode::Standalone, 3).keys());
     // Devices follow the mode: the old port becomes USB MIDI, the expander stays.
     QCOMPARE(converted.value(QStringLiteral("key1_modline1_device")).toString(), QStringLiteral("Trevalon USB MIDI"));
     QCOMPARE(converted.value(QStringLiteral("key1_modline5_device")).toString(), QStringLiteral("Trevalon USB MIDI"));
@@ -427,7 +427,7 @@ void tst_OldPresetConversion::leftoverDefaultsAreNormalisedAway()
     QCOMPARE(converted.value(QStringLiteral("key1_modline6_device")).toString(), QStringLiteral("Some Synth"));
     QVERIFY(m_store->defaultPresetMap.isEmpty());
 
-    m_handler->slotSetMode(QStringLiteral("hosted"));
+    m_handler->slotSetMode(EditorMode::Hosted);
     m_handler->convertedPresetMap = convert(QStringLiteral("hosted"), fixturePreset());
     m_handler->slotNormalizePresetMap();
     QCOMPARE(m_handler->convertedPresetMap.value(QStringLiteral("key1_modline1_device")).toString(),

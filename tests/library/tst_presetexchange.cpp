@@ -151,7 +151,7 @@ void tst_PresetExchange::exportCancelledOrFailing()
 
 void tst_PresetExchange::importIntoHosted()
 {
-    PresetMap standalone = PresetSchema::defaults(PresetSchema::Mode::Standalone, 3);
+    PresetMap standalone = PresetSchema::defaults(EditorMode::Standalone, 3);
     standalone.insert(QStringLiteral("preset_name"), QStringLiteral("From Standalone"));
     standalone.insert(QStringLiteral("key3_modline1_enable"), true);
     const QString path = writePreset(QStringLiteral("sa.trevalonpreset"), standalone);
@@ -165,7 +165,7 @@ void tst_PresetExchange::importIntoHosted()
     QCOMPARE(m_rig->settings.value(QStringLiteral("default_dir")).toString(), m_exchange);
 
     const PresetMap imported = m_rig->presets->presetMap(10);
-    const PresetMap hostedDefaults = PresetSchema::defaults(PresetSchema::Mode::Hosted, 3);
+    const PresetMap hostedDefaults = PresetSchema::defaults(EditorMode::Hosted, 3);
     QCOMPARE(imported.keys(), hostedDefaults.keys());
     QVERIFY(!imported.contains(QStringLiteral("cv1_sources")));
     int hostedOnly = 0;
@@ -185,14 +185,14 @@ void tst_PresetExchange::importIntoHosted()
 
 void tst_PresetExchange::importIntoStandalone()
 {
-    PresetMap hosted = PresetSchema::defaults(PresetSchema::Mode::Hosted, 1);
+    PresetMap hosted = PresetSchema::defaults(EditorMode::Hosted, 1);
     hosted.insert(QStringLiteral("preset_name"), QStringLiteral("From Hosted"));
     const QString path = writePreset(QStringLiteral("h.trevalonpreset"), hosted);
     m_rig->openMode(QStringLiteral("standalone"));
     m_rig->dialogs.answers << path;
     m_rig->presets->slotImportPreset();
     const PresetMap imported = m_rig->presets->presetMap(10);
-    QCOMPARE(imported.keys(), PresetSchema::defaults(PresetSchema::Mode::Standalone, 3).keys());
+    QCOMPARE(imported.keys(), PresetSchema::defaults(EditorMode::Standalone, 3).keys());
     QCOMPARE(imported.value(QStringLiteral("key1_modline1_device")).toString(), QStringLiteral("Trevalon USB MIDI"));
     QCOMPARE(imported.value(QStringLiteral("nav_modline1_device")).toString(), QStringLiteral("Trevalon Expander"));
     QCOMPARE(imported.value(QStringLiteral("cv1_sources")).toString(), QStringLiteral("Keys/USB"));
@@ -223,8 +223,14 @@ void tst_PresetExchange::importDeviceTranslation()
     QFETCH(QString, imported);
     QFETCH(QString, pasted);
     // The two tables side by side.
-    QCOMPARE(PresetRules::translateDevice(device, mode, PresetRules::DeviceTable::SinglePresetImport).toString(), imported);
-    QCOMPARE(PresetRules::translateDevice(device, mode, PresetRules::DeviceTable::Paste).toString(), pasted);
+    QCOMPARE(PresetRules::translateDevice(device, editorModeFromText(mode),
+                                          PresetRules::DeviceTable::SinglePresetImport)
+                 .toString(),
+             imported);
+    QCOMPARE(PresetRules::translateDevice(device, editorModeFromText(mode),
+                                          PresetRules::DeviceTable::Paste)
+                 .toString(),
+             pasted);
     // And through a real import.
     const QString path = writePreset(QStringLiteral("d.trevalonpreset"),
                                      {{QStringLiteral("key5_modline3_device"), device},
@@ -294,7 +300,7 @@ void tst_PresetExchange::importCompletesAndDrops()
     LogCapture log;
     m_rig->dialogs.answers << onlyName << extra;
     m_rig->presets->slotImportPreset();
-    PresetMap expected = PresetSchema::defaults(PresetSchema::Mode::Standalone, 3);
+    PresetMap expected = PresetSchema::defaults(EditorMode::Standalone, 3);
     expected.insert(QStringLiteral("preset_name"), QStringLiteral("Just A Name"));
     QCOMPARE(m_rig->presets->presetMap(10), expected);
     QCOMPARE(log.count(QStringLiteral("From slotImportPreset - This was EXTRA:")), 0);

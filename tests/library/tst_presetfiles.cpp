@@ -77,7 +77,7 @@ void tst_PresetFiles::seedsBothFiles()
     QCOMPARE(readFileBytes(home.standaloneFile()), resource(":/presets/presets.json"));
     QCOMPARE(readFileBytes(home.hostedFile()), resource(":/presets/hosted_presets.json"));
     QVERIFY(!resource(":/presets/presets.json").isEmpty());
-    QCOMPARE(store.mode, QString());
+    QCOMPARE(store.mode, EditorMode::Unset);
     QCOMPARE(store.presetFilePath, QString());
     QCOMPARE(store.currentPresetNum, -1);
     QCOMPARE(store.hardwareRevision, 3);
@@ -152,8 +152,8 @@ void tst_PresetFiles::pathFollowsMode()
     QFETCH(QString, file);
     TestHome home;
     PresetInterface store(nullptr, {});
-    store.slotSetMode(mode);
-    QCOMPARE(store.mode, mode);
+    store.slotSetMode(editorModeFromText(mode));
+    QCOMPARE(store.mode, editorModeFromText(mode));
     QCOMPARE(store.presetFilePath, QString());
     store.slotUpdateJSONPath();
     QCOMPARE(store.presetFilePath, home.dataFolder() + file);

@@ -46,8 +46,8 @@ void tst_PresetRecall::init()
     m_rig = std::make_unique<LibraryRig>(m_home->path() + QStringLiteral("/settings.ini"));
     // Preset 0: every CV key at its default; 1: a hosted preset (no cv sources);
     // 2: a channel text no item has; 3: a note mode that differs only in case.
-    PresetMap standalone = PresetSchema::defaults(PresetSchema::Mode::Standalone, 3);
-    PresetMap hosted = PresetSchema::defaults(PresetSchema::Mode::Hosted, 3);
+    PresetMap standalone = PresetSchema::defaults(EditorMode::Standalone, 3);
+    PresetMap hosted = PresetSchema::defaults(EditorMode::Hosted, 3);
     PresetMap oddChannel = standalone;
     oddChannel.insert(QStringLiteral("cv1_ch"), QStringLiteral("Ch. 99"));
     PresetMap oddCase = standalone;

@@ -5,8 +5,6 @@
 
 #include <QtTest>
 
-using PresetSchema::Mode;
-
 class tst_PresetSchema : public QObject
 {
     Q_OBJECT
@@ -62,8 +60,10 @@ void tst_PresetSchema::familyCounts_data()
         {"nav", 7, 4},           {"nav modline", 132, 114},
     };
     for (const auto &[family, hosted, standalone] : families) {
-        QTest::addRow("hosted %s", family) << int(Mode::Hosted) << QString::fromLatin1(family) << hosted;
-        QTest::addRow("standalone %s", family) << int(Mode::Standalone) << QString::fromLatin1(family) << standalone;
+        QTest::addRow("hosted %s", family)
+            << int(EditorMode::Hosted) << QString::fromLatin1(family) << hosted;
+        QTest::addRow("standalone %s", family)
+            << int(EditorMode::Standalone) << QString::fromLatin1(family) << standalone;
     }
 }
 
@@ -72,9 +72,9 @@ void tst_PresetSchema::familyCounts()
     QFETCH(int, mode);
     QFETCH(QString, family);
     QFETCH(int, count);
-    const PresetMap map = PresetSchema::defaults(Mode(mode), 3);
+    const PresetMap map = PresetSchema::defaults(EditorMode(mode), 3);
     QCOMPARE(countFamily(map, family), count);
-    QCOMPARE(map.size(), Mode(mode) == Mode::Hosted ? 1647 : 1418);
+    QCOMPARE(map.size(), EditorMode(mode) == EditorMode::Hosted ? 1647 : 1418);
 }
 
 void tst_PresetSchema::keyValues_data()
@@ -82,8 +82,8 @@ void tst_PresetSchema::keyValues_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value");   // invalid: the mode has no such key
-    const int H = int(Mode::Hosted);
-    const int S = int(Mode::Standalone);
+    const int H = int(EditorMode::Hosted);
+    const int S = int(EditorMode::Standalone);
     const QVariant absent;
     const auto text = [](const char *t) { return QVariant(QString::fromLatin1(t)); };
     QTest::newRow("name") << H << "preset_name" << text("Default Preset");
@@ -135,7 +135,7 @@ void tst_PresetSchema::keyValues()
     QFETCH(int, mode);
     QFETCH(QString, key);
     QFETCH(QVariant, value);
-    const PresetMap map = PresetSchema::defaults(Mode(mode), 3);
+    const PresetMap map = PresetSchema::defaults(EditorMode(mode), 3);
     if (!value.isValid()) {
         QVERIFY2(!map.contains(key), qPrintable(key));
         return;
@@ -205,7 +205,7 @@ void tst_PresetSchema::buildsMergeIntoTheMap()
 
 void tst_PresetSchema::buildingTwiceEqualsOnce()
 {
-    for (const Mode mode : {Mode::Hosted, Mode::Standalone}) {
+    for (const EditorMode mode : {EditorMode::Hosted, EditorMode::Standalone}) {
         PresetMap twice;
         PresetSchema::build(twice, mode, 3);
         PresetSchema::build(twice, mode, 3);

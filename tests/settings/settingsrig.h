@@ -62,7 +62,7 @@ public:
         settings->slotConnectElements();
         settings->slotRecallSettings();
         if (!mode.isEmpty()) {
-            settings->slotSetMode(mode);
+            settings->slotSetMode(editorModeFromText(mode));
             settings->slotEmitAllSettings();
         }
         clock.advance(100);

@@ -36,7 +36,7 @@ QStringList defaultPresetNames(bool hosted)
 // preset selector.
 void switchMode(Setlist &setlist, QComboBox *selector, const QString &mode)
 {
-    setlist.slotSetMode(mode);
+    setlist.slotSetMode(editorModeFromText(mode));
     setlist.slotUpdateJSONPath();
     setlist.slotReadSetlist();
     setlist.slotPopulateSetlistMenus(selector);
@@ -183,7 +183,7 @@ void tst_Setlist::windowAndInterface()
     QVERIFY(QFile::exists(QStringLiteral(":/resources/setlist_combobox_menu_arrows.svg")));
     QCOMPARE(setlist.menus().first()->count(), 22);
     QCOMPARE(setlist.menus().last()->itemText(0), QStringLiteral("PRESET_NAME_HERE"));
-    QVERIFY(setlist.mode().isEmpty());
+    QCOMPARE(setlist.mode(), EditorMode::Unset);
     QVERIFY(setlist.path().isEmpty());
     QCOMPARE(setlist.position(), -1);
     QVERIFY(!setlist.populating());
@@ -193,7 +193,7 @@ void tst_Setlist::windowAndInterface()
              (QStringList{"signal signalRecallPresetFromSetlist(QString)", "signal signalFixDropDownWidth(QComboBox*)",
                           "slotMenuChanged(int)", "slotCheckBoxClicked()", "slotInitComponents()", "slotShowSetlist()",
                           "slotPopulateSetlistMenus(QComboBox*)", "slotCompileSetlist()",
-                          "slotRefreshSetlistMenus(QComboBox*)", "slotSetMode(QString)", "slotUpdateJSONPath()",
+                          "slotRefreshSetlistMenus(QComboBox*)", "slotSetMode(EditorMode)", "slotUpdateJSONPath()",
                           "slotReadSetlist()", "slotWriteSetlist()", "slotChangePreset(bool)"}));
 }
 
@@ -255,8 +255,8 @@ void tst_Setlist::pathFollowsMode()
     QFETCH(QString, file);
     TestHome home;
     Setlist setlist;
-    setlist.slotSetMode(mode);
-    QCOMPARE(setlist.mode(), mode);
+    setlist.slotSetMode(editorModeFromText(mode));
+    QCOMPARE(setlist.mode(), editorModeFromText(mode));
     QVERIFY(setlist.path().isEmpty());
     setlist.slotUpdateJSONPath();
     QCOMPARE(setlist.path(), home.dataFolder() + file);
@@ -270,7 +270,7 @@ void tst_Setlist::goldenFile()
     QVERIFY(writeFileBytes(file, "{\"0\":\"Verse\",\"2\":\"Chorus\",\"1\":\"Bridge \\\"live\\\"\",\"3\":\"Coda\"}"));
     auto selector = selectorOf({"Chorus", "Verse", "Bridge \"live\"", "Intro"});
 
-    setlist.slotSetMode(QStringLiteral("standalone"));
+    setlist.slotSetMode(EditorMode::Standalone);
     setlist.slotUpdateJSONPath();
     setlist.slotReadSetlist();
     const QByteArray before = readFileBytes(file);

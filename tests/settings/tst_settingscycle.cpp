@@ -411,10 +411,10 @@ void tst_SettingsCycle::modeTable()
     QSignalSpy response(settings, &Settings::signalSetSensorResponse);
     QSignalSpy gains(settings, &Settings::signalSetGlobalGain);
     if (!mode.isEmpty())
-        settings->slotSetMode(mode);
+        settings->slotSetMode(editorModeFromText(mode));
     settings->slotEmitAllSettings();
 
-    QCOMPARE(settings->mode(), mode);
+    QCOMPARE(editorModeText(settings->mode()), mode);
     if (!mode.isEmpty()) {
         QCOMPARE(rig.widget<QSlider>("global_gain_slider_hosted")->isHidden(), !hosted);
         QCOMPARE(rig.widget<QSlider>("global_gain_slider")->isHidden(), hosted);
@@ -456,7 +456,7 @@ void tst_SettingsCycle::standaloneTurnsAdjacentIntoMultiple()
     QSignalSpy safety(settings, &Settings::signalSetKeySafetyMode);
     QSignalSpy update(settings, &Settings::signalUpdateSettings);
 
-    settings->slotSetMode(QStringLiteral("standalone"));
+    settings->slotSetMode(EditorMode::Standalone);
     QVERIFY(rig.widget<QRadioButton>("multiplekeymode")->isChecked());
     QCOMPARE(lastStored(store), (QVariantMap{{"adjacentkeymode", false}, {"multiplekeymode", true}}));
     rig.clock.advance(1000);
@@ -519,7 +519,7 @@ void tst_SettingsCycle::resetButtons()
     QCOMPARE(rig.widget<QSlider>("global_gain_slider")->value(), 150);
     QCOMPARE(lastStored(store), (QVariantMap{{"global_gain_hosted", 1.0}}));
     QCOMPARE(rig.widget<QLabel>("label_sensitivity")->text(), QStringLiteral("Sensitivity Gain x1"));
-    settings->slotSetMode(QStringLiteral("standalone"));
+    settings->slotSetMode(EditorMode::Standalone);
     rig.widget<QToolButton>("global_gain_resetbutton")->click();
     QCOMPARE(rig.widget<QSlider>("global_gain_slider")->value(), 100);
 

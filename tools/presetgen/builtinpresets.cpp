@@ -15,7 +15,6 @@ namespace BuiltInPresets {
 
 namespace {
 
-using PresetSchema::Mode;
 namespace F = PresetField;
 using Fields = std::initializer_list<std::pair<const char *, QVariant>>;
 
@@ -36,7 +35,7 @@ void setKey(PresetMap &preset, int key, const QString &name, const QString &disp
     preset.insert(PresetKeys::keyField(key, QLatin1String(F::displayMode)), displayMode);
 }
 
-PresetMap base(Mode mode, const QString &name, const QString &displayName)
+PresetMap base(EditorMode mode, const QString &name, const QString &displayName)
 {
     PresetMap preset = PresetSchema::defaults(mode, builtInRevision);
     preset.insert(QLatin1String(PresetKeys::presetName), name);
@@ -46,7 +45,7 @@ PresetMap base(Mode mode, const QString &name, const QString &displayName)
     return preset;
 }
 
-PresetMap programChange(Mode mode)
+PresetMap programChange(EditorMode mode)
 {
     PresetMap p = base(mode, QStringLiteral("Program Change"), QStringLiteral("PRGM"));
     p.insert(PresetKeys::navField(QLatin1String(F::modlineMode)), 1);
@@ -62,7 +61,7 @@ PresetMap programChange(Mode mode)
     return p;
 }
 
-PresetMap toggles(Mode mode)
+PresetMap toggles(EditorMode mode)
 {
     PresetMap p = base(mode, QStringLiteral("Toggles"), QStringLiteral("TOGL"));
     for (int key = 1; key <= 10; ++key) {
@@ -75,7 +74,7 @@ PresetMap toggles(Mode mode)
     return p;
 }
 
-PresetMap notes(Mode mode)
+PresetMap notes(EditorMode mode)
 {
     static const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72, 74, 76};
     static const char *names[] = {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5", "E5"};
@@ -89,7 +88,7 @@ PresetMap notes(Mode mode)
     return p;
 }
 
-PresetMap pressure(Mode mode)
+PresetMap pressure(EditorMode mode)
 {
     PresetMap p = base(mode, QStringLiteral("Pressure"), QStringLiteral("PRES"));
     for (int key = 1; key <= 10; ++key) {
@@ -101,7 +100,7 @@ PresetMap pressure(Mode mode)
     return p;
 }
 
-PresetMap abletonLive(Mode mode)
+PresetMap abletonLive(EditorMode mode)
 {
     PresetMap p = base(mode, QStringLiteral("Ableton Live Control"), QStringLiteral("LIVE"));
     for (int key = 1; key <= 10; ++key) {
@@ -126,7 +125,7 @@ void mmcKey(PresetMap &p, int key, const char *name, const char *function)
                 {F::ledGreen, QStringLiteral("True")}});
 }
 
-PresetMap mmcTransport(Mode mode)
+PresetMap mmcTransport(EditorMode mode)
 {
     PresetMap p = base(mode, QStringLiteral("MMC - DAW Transport"), QStringLiteral("TRNS"));
     mmcKey(p, 1, "REW", "Rewind");
@@ -140,7 +139,7 @@ PresetMap mmcTransport(Mode mode)
     return p;
 }
 
-PresetMap logicTransport(Mode mode)
+PresetMap logicTransport(EditorMode mode)
 {
     PresetMap p = base(mode, QStringLiteral("Logic Transport Demo"), QStringLiteral("LOGC"));
     mmcKey(p, 1, "REW", "Rewind");
@@ -157,7 +156,7 @@ PresetMap logicTransport(Mode mode)
     return p;
 }
 
-PresetMap mainstage(Mode mode, const QString &name)
+PresetMap mainstage(EditorMode mode, const QString &name)
 {
     PresetMap p = base(mode, name, QStringLiteral("MAIN"));
     for (int key = 1; key <= 10; ++key) {
@@ -172,7 +171,7 @@ PresetMap mainstage(Mode mode, const QString &name)
     return p;
 }
 
-PresetMap cvDual(Mode mode)
+PresetMap cvDual(EditorMode mode)
 {
     PresetMap p = base(mode, QStringLiteral("CVDual"), QStringLiteral("CVx2"));
     p.insert(PresetCv::key(1, PresetCv::notes), QStringLiteral("Pitch"));
@@ -194,7 +193,7 @@ PresetMap cvDual(Mode mode)
     return p;
 }
 
-PresetMap noteSplit(Mode mode)
+PresetMap noteSplit(EditorMode mode)
 {
     static const int low[] = {36, 38, 40, 41, 43};
     static const int high[] = {60, 62, 64, 65, 67};
@@ -218,12 +217,12 @@ MasterPresetMap master(const QList<PresetMap> &presets)
     return map;
 }
 
-QList<PresetMap> presetsOf(Mode mode)
+QList<PresetMap> presetsOf(EditorMode mode)
 {
     return {programChange(mode), toggles(mode), notes(mode), pressure(mode), abletonLive(mode),
             mmcTransport(mode), logicTransport(mode),
-            mainstage(mode, mode == Mode::Hosted ? QStringLiteral("Mainstage Tutorial Video")
-                                                 : QStringLiteral("Mainstage Tutorial")),
+            mainstage(mode, mode == EditorMode::Hosted ? QStringLiteral("Mainstage Tutorial Video")
+                                                       : QStringLiteral("Mainstage Tutorial")),
             cvDual(mode), noteSplit(mode)};
 }
 
@@ -231,17 +230,17 @@ QList<PresetMap> presetsOf(Mode mode)
 
 MasterPresetMap standalone()
 {
-    return master(presetsOf(Mode::Standalone));
+    return master(presetsOf(EditorMode::Standalone));
 }
 
 MasterPresetMap hosted()
 {
-    return master(presetsOf(Mode::Hosted));
+    return master(presetsOf(EditorMode::Hosted));
 }
 
 PresetMap blank()
 {
-    PresetMap p = PresetSchema::defaults(Mode::Hosted, builtInRevision);
+    PresetMap p = PresetSchema::defaults(EditorMode::Hosted, builtInRevision);
     // The blank preset carries no CV settings.
     for (const PresetCv::Field &cv : PresetCv::fields)
         p.remove(cv.key());

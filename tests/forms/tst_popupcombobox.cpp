@@ -1,6 +1,6 @@
 // The list menus whose popup list is built on first use: polishing leaves the list unbuilt, and
 // a list built later is in the state Qt's own, built at once, is in beside it in the same form.
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "editors/formhelpers.h"
+#include "forms/formhelpers.h"
 
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

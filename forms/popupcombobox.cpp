@@ -1,4 +1,4 @@
-#include "editors/popupcombobox.h"
+#include "forms/popupcombobox.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
