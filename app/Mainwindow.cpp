@@ -190,7 +190,8 @@ MainWindow::MainWindow(QWidget *parent)
                        << dottedVersion(appVersion)
                        << "Firmware Version:" << dottedVersion(expectedFirmwareVersion);
     qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
-             << QDateTime::currentDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
+             << Clock::current()->localDateTime().toString(
+                    QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
     startingUp = true;
 

@@ -117,8 +117,7 @@ MainWindow::MainWindow(QWidget *parent)
                                << dottedVersion(appVersion)
                                << "Firmware Version:" << dottedVersion(appFirmwareVersion);
     qCDebug(lcBasic) << "System Locale: " << QLocale::system().name() << " Time: "
-                     << QDateTime::currentDateTime().toString(
-                            QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
+                     << m_clock->localDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
     m_ports = std::make_unique<ZEL_Ports>(nullptr);
     ports = m_ports.get();

@@ -10,7 +10,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScrollBar>
-#include <QTime>
+#include <QDateTime>
 #include <QUrl>
 
 troubleshoot::troubleshoot(QWidget *parent, const QString &deviceName, const QString &appVersionText)
@@ -168,7 +168,10 @@ void troubleshoot::slotAppendToStatusLog(QString message)
         if (message.endsWith(QLatin1Char('\n')))
             message.chop(1);
     }
-    m_ui->statusWindow->append(QStringLiteral("[%1]: %2").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz")), message));
+    m_ui->statusWindow->append(
+        QStringLiteral("[%1]: %2")
+            .arg(m_clock->localDateTime().time().toString(QStringLiteral("hh:mm:ss:zzz")),
+                 message));
 }
 
 void troubleshoot::slotGatherReport()

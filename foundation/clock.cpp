@@ -1,5 +1,6 @@
 #include "foundation/clock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
@@ -67,4 +68,14 @@ Clock::Scope::Scope(Clock *clock)
 Clock::Scope::~Scope()
 {
     g_current = m_previous;
+}
+
+QDateTime Clock::localDateTime() const
+{
+    static const struct Anchor
+    {
+        QDateTime wall = QDateTime::currentDateTime();
+        qint64 ms = Clock::system()->nowMs();
+    } anchor;
+    return anchor.wall.addMSecs(nowMs() - anchor.ms);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QDateTime;
 class QObject;
 
 // A repeating timer made by a Clock.
@@ -43,6 +44,9 @@ public:
     // Every call is its own timer; none can be cancelled. A worker thread may call it for an
     // object of its own: fn then runs on that thread.
     virtual void singleShot(int ms, QObject *context, std::function<void()> fn) = 0;
+    // The local date and time, for stamps the user reads: the wall clock is read once, and from
+    // then on the time of day follows this clock, so a test's steps move it as well.
+    QDateTime localDateTime() const;
 
     // Qt's timers and the steady system clock; the clock every object uses unless a Scope says
     // otherwise.

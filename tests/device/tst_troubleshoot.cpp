@@ -1,6 +1,7 @@
 // The connection troubleshooter: advice texts, status lines and their trimming, the ports pane,
 // the report on the clipboard, and the window itself.
 #include "device/troubleshoot.h"
+#include "foundation/clock.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/metamethods.h"
 
@@ -184,13 +185,16 @@ void tst_Troubleshoot::statusLineTrimming()
     QFETCH(QString, logged);
     auto *status = m_window->findChild<QTextEdit *>(QStringLiteral("statusWindow"));
     status->clear();
-    const QString before = QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz"));
+    // The stamp is the time of day of the clock the window reads.
+    const QString before =
+        Clock::current()->localDateTime().time().toString(QStringLiteral("hh:mm:ss:zzz"));
     m_window->slotAppendToStatusLog(message);
     const QString text = status->toPlainText();
     static const QRegularExpression stamp(QStringLiteral("^\\[(\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d)\\]: "));
     const QRegularExpressionMatch match = stamp.match(text);
     QVERIFY2(match.hasMatch(), qPrintable(text));
-    QVERIFY(match.captured(1) >= before);
+    QVERIFY2(match.captured(1) >= before,
+             qPrintable(match.captured(1) + QLatin1String(" < ") + before));
     // The pane turns each line feed into a paragraph of its own.
     QCOMPARE(text.mid(match.capturedLength()), logged);
 }

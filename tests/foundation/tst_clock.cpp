@@ -1,6 +1,7 @@
 #include "foundation/clock.h"
 #include "tests/support/manualclock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTest>
@@ -220,6 +221,13 @@ void tst_Clock::manualTimeSleepsAndElapsed()
     const qint64 before = Clock::system()->nowMs();
     real.advance(60000);
     QVERIFY(real.nowMs() >= before + 60000);
+
+    // The time of day the user reads in stamps follows the clock's steps, and starts at the wall
+    // clock's for the system clock.
+    const QDateTime stamp = clock.localDateTime();
+    clock.advance(90 * 60 * 1000);
+    QCOMPARE(stamp.msecsTo(clock.localDateTime()), qint64(90 * 60 * 1000));
+    QVERIFY(qAbs(Clock::system()->localDateTime().secsTo(QDateTime::currentDateTime())) <= 1);
 }
 
 void tst_Clock::systemClockRunsRealTimers()
