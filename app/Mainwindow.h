@@ -186,6 +186,8 @@ public:
     // index, or -1 when the change is ignored (other channel, number beyond the active names,
     // or "[EMPTY]").
     int shareProgramChangeTarget(uchar program, uchar chan) const;
+    // Whether a program change from the share port waits for the port to be quiet to select.
+    bool shareSelectionPending() const { return m_shareSelectionWaiting; }
 
     ZEL_Updates *updateChecker = nullptr;
     SysExComposer *composer = nullptr;

@@ -428,6 +428,8 @@ void tst_MainWindowRouting::programChange()
     const QString seen = QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program);
     QVERIFY(resendUntilSeen([&] { m_shareWriter->sendMessage(message, 2, &error); },
                             [&] { return log.contains(seen); }));
+    // The selection the resent changes started ends here, not in a later test's preset.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->shareSelectionPending(), 5000);
 }
 
 void tst_MainWindowRouting::keyPressReachesTheSharePort()
