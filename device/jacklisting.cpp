@@ -11,12 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,9 @@ std::atomic<int> g_connections{0};
 std::atomic<int> g_reached{0};
 
 // One try to reach the server, and the two clients it opened. The thread that opens them and the
-// connection share it, and whichever lets go of it last closes the clients: a try that is still
-// blocked in libjack when its connection goes away ends cleanly whenever it returns.
+// connections share it, and whichever lets go of it last closes the clients: a try that is still
+// blocked in libjack when its connection goes away ends cleanly whenever it returns. A session
+// whose clients reach the server is kept for the program's life (see keptSessions).
 struct Session
 {
     std::mutex mutex;
@@ -83,6 +86,18 @@ void openSession(const std::shared_ptr<Session> &session, const std::string &inN
         session->finished = true;
     }
     session->finishedChanged.notify_all();
+}
+
+// The sessions of the program by server and clients' names; GUI thread only. Clients that reach
+// the server are never closed while the program runs: libjack stops a client's own thread by
+// cancelling it, and one cancelled while it holds a lock of libjack's leaves the lock held, so that
+// every later open or close in the process waits for ever. So every port list shares the one
+// pair, which stays open, and the map is never destroyed (not even at exit).
+using KeptSessions = std::map<std::pair<std::string, std::string>, std::shared_ptr<Session>>;
+KeptSessions &keptSessions()
+{
+    static auto *sessions = new KeptSessions;
+    return *sessions;
 }
 
 // Why a try failed, from libjack's status bits.
@@ -167,6 +182,15 @@ private:
     void tryNow()
     {
         m_lastTryMs = m_clock->nowMs();
+        // libjack reaches the server the environment names when it opens a client.
+        std::shared_ptr<Session> &kept =
+            keptSessions()[{qEnvironmentVariable("JACK_DEFAULT_SERVER").toStdString(),
+                            m_inName + '\n' + m_outName}];
+        // A try still on its way, or clients that reach the server, serve this list as well.
+        if (kept && (!kept->hasFinished() || (kept->in && kept->out && !kept->lost.load()))) {
+            m_session = kept;
+            return;
+        }
         auto session = std::make_shared<Session>();
         try {
             std::thread(openSession, session, m_inName, m_outName).detach();
@@ -175,6 +199,7 @@ private:
             std::lock_guard<std::mutex> lock(session->mutex);
             session->finished = true;
         }
+        kept = session;
         m_session = std::move(session);
     }
 
@@ -259,6 +284,14 @@ MidiBackend::PortListers create(const QString &inClientName, const QString &outC
 bool serverReachable()
 {
     return g_connections.load() == 0 || g_reached.load() > 0;
+}
+
+void startAfresh()
+{
+    static auto *retired = new std::vector<std::shared_ptr<Session>>;
+    for (auto &entry : keptSessions())
+        retired->push_back(std::move(entry.second));
+    keptSessions().clear();
 }
 
 } // namespace JackListing

@@ -15,7 +15,8 @@
 // not there is tried again at most once a second (DeviceConstants::listingRetryIntervalMs, on
 // the clock current at creation) when a lister is next asked for its ports; a server that goes
 // away is let go of and tried for again the same way. Until the server is reached the listers
-// see no ports.
+// see no ports. Clients that reach a server are shared by every port list of the program and
+// stay open while it runs (libjack can leave a lock of the process held when a client closes).
 namespace JackListing {
 
 // One lister per direction, sharing one connection to the server: `in` names the sources a
@@ -27,5 +28,9 @@ MidiBackend::PortListers create(const QString &inClientName, const QString &outC
 // would only repeat the list's try on a thread that may not block, and a start would wait on it.
 // True when no port list exists.
 bool serverReachable();
+
+// For tests: port lists made from now on open clients of their own, as at a program's start.
+// The clients kept so far stay open.
+void startAfresh();
 
 } // namespace JackListing

@@ -3,6 +3,7 @@
 // server that is not there tried for at most once a second and never from the GUI thread; a
 // server that answers late taken when it does; and no other client of the program tried while
 // the list has no server.
+#include "device/jacklisting.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -78,6 +79,7 @@ class tst_PortListing : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void listsAsTheLibraryOpensWithoutWakingClients();
     void absentServerTriedOncePerSecondOffTheGuiThread();
     void lateAnswerTakenWithoutFurtherTries();
@@ -88,6 +90,12 @@ void tst_PortListing::initTestCase()
     QString why;
     QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
     QStandardPaths::setTestModeEnabled(true);
+}
+
+// Each case starts as a program does, with no listing clients of an earlier port list to share.
+void tst_PortListing::init()
+{
+    JackListing::startAfresh();
 }
 
 void tst_PortListing::listsAsTheLibraryOpensWithoutWakingClients()
@@ -228,7 +236,9 @@ void tst_PortListing::lateAnswerTakenWithoutFurtherTries()
         QVERIFY(manager.slotUpdatePortIn(ports.inputPortIndex(share)));
     }
 
-    // A list that goes while its try still waits leaves that try to end by itself.
+    // A list that goes while its try still waits leaves that try to end by itself (a list of a
+    // program just started: the one above would share its clients).
+    JackListing::startAfresh();
     JackOpenProbe::hold();
     const int before = JackOpenProbe::opens();
     std::make_unique<ZEL_Ports>().reset();
