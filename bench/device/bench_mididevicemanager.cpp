@@ -93,7 +93,11 @@ void ensureApplication()
     QLoggingCategory::setFilterRules(QStringLiteral("trevalon.device.debug=false"));
 }
 
-void BM_ControlChangeToSignals(benchmark::State &state)
+// Short messages from the library's callback to the manager's signals (the callback takes a
+// message at once on the manager's own thread): `lead` goes first, once; then `message` again
+// and again, its last byte changed each time.
+void benchInputToSignals(benchmark::State &state, std::vector<unsigned char> lead,
+                         std::vector<unsigned char> message)
 {
     ensureApplication();
     MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &backend);
@@ -101,12 +105,18 @@ void BM_ControlChangeToSignals(benchmark::State &state)
     QObject receiver;
     QObject::connect(&manager, &MidiDeviceManager::signalRxMidi_controlChange, &receiver,
                      [&](uchar, uchar, uchar) { ++received; });
-    std::vector<unsigned char> message{0xB0, 0x10, 0x40};
+    if (!lead.empty())
+        MidiDeviceManager::midiInCallback(0.0, &lead, &manager);
     for (auto _ : state) {
-        message[2] = static_cast<unsigned char>((message[2] + 1) & 0x7F);
+        message.back() = static_cast<unsigned char>((message.back() + 1) & 0x7F);
         MidiDeviceManager::midiInCallback(0.0, &message, &manager);
     }
     benchmark::DoNotOptimize(received);
+}
+
+void BM_ControlChangeToSignals(benchmark::State &state)
+{
+    benchInputToSignals(state, {}, {0xB0, 0x10, 0x40});
 }
 BENCHMARK(BM_ControlChangeToSignals);
 
@@ -114,20 +124,7 @@ BENCHMARK(BM_ControlChangeToSignals);
 // runs the program: the line costs nothing, so this takes as long as the control change above.
 void BM_RunningStatusToSignals(benchmark::State &state)
 {
-    ensureApplication();
-    MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &backend);
-    int received = 0;
-    QObject receiver;
-    QObject::connect(&manager, &MidiDeviceManager::signalRxMidi_controlChange, &receiver,
-                     [&](uchar, uchar, uchar) { ++received; });
-    std::vector<unsigned char> status{0xB0, 0x10, 0x40};
-    MidiDeviceManager::midiInCallback(0.0, &status, &manager);
-    std::vector<unsigned char> message{0x10, 0x40};
-    for (auto _ : state) {
-        message[1] = static_cast<unsigned char>((message[1] + 1) & 0x7F);
-        MidiDeviceManager::midiInCallback(0.0, &message, &manager);
-    }
-    benchmark::DoNotOptimize(received);
+    benchInputToSignals(state, {0xB0, 0x10, 0x40}, {0x10, 0x40});
 }
 BENCHMARK(BM_RunningStatusToSignals);
 
