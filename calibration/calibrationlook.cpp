@@ -3,6 +3,7 @@
 #include "calibration/calibrationconstants.h"
 #include "calibration/calibrationlog.h"
 #include "device/deviceresources.h"
+#include "forms/heldstylesheets.h"
 
 #include <QPalette>
 #include <QSettings>
@@ -27,7 +28,7 @@ QString applyStyleSheet(QWidget *dialog, const char *path, const char *name)
     if (!found)
         calibrationDebug() << "Error opening " << name << " stylesheet";
     calibrationDebug() << "set " << name << " stylesheet";
-    dialog->setStyleSheet(style);
+    HeldStyleSheets::setStyleSheet(dialog, style);
     return style;
 }
 

@@ -5,6 +5,7 @@
 #include "calibration/calibrationlook.h"
 #include "calibration/calibrationlog.h"
 #include "calibration/zelspinboxupdown.h"
+#include "forms/heldstylesheets.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -109,8 +110,9 @@ cvCal::cvCal(QWidget *parent)
     calModeMap.insert(QStringLiteral("Notes"), Calibration::cvModeNotes);
     settings = new QSettings(this);
 
-    // The dialog's style sheet comes before its widgets: set afterwards, it would restyle at once
-    // every widget that has a style sheet of its own.
+    // Hidden until asked for, the dialog takes its style sheets (its own first, as given) when it
+    // is first shown: made under them, its 134 fields would each cost a styling at start.
+    HeldStyleSheets::hold(this);
     stylesheet = CalibrationLook::applyStyleSheet(this, Calibration::cvCalStyleSheet, "cvCal");
     ui = new Ui::cvCal;
     ui->setupUi(this);
@@ -154,12 +156,12 @@ void cvCal::buildValueFields()
                          QRect(x, 80, 70, 16));
             QLabel *note = centredLabel(octaveFrames[c], prefix + QStringLiteral("note_%1").arg(i),
                                         QLatin1String(octaveNote[i]), QRect(x, 100, 70, 16));
-            note->setStyleSheet(QLatin1String(greyLabelStyle));
+            HeldStyleSheets::setStyleSheet(note, QLatin1String(greyLabelStyle));
         }
         for (int column = 0; column < notesPerOctave; ++column) {
             QLabel *label = centredLabel(noteTabs[c], prefix + QStringLiteral("column_%1").arg(column),
                                          QLatin1String(noteName[column]), QRect(65 + 58 * column, 21, 55, 16));
-            label->setStyleSheet(QLatin1String(greyLabelStyle));
+            HeldStyleSheets::setStyleSheet(label, QLatin1String(greyLabelStyle));
         }
         for (int row = 0; row * notesPerOctave < CV_CALIBRATION::noteValues; ++row)
             centredLabel(noteTabs[c], prefix + QStringLiteral("row_%1").arg(row), QStringLiteral("%1V").arg(row),

@@ -5,6 +5,7 @@
 #include "calibration/calibrationlog.h"
 #include "calibration/calibrationlook.h"
 #include "calibration/pedalcurvetables.h"
+#include "forms/heldstylesheets.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -15,8 +16,9 @@ pedalCal::pedalCal(QWidget *parent)
 {
     ui = new Ui::pedalCal;
     settings = new QSettings(this);
-    // The dialog's style sheet comes before its widgets: set afterwards, it would restyle at once
-    // every widget that has a style sheet of its own.
+    // Hidden until asked for, the dialog takes its style sheets (its own first, as given) when it
+    // is first shown.
+    HeldStyleSheets::hold(this);
     CalibrationLook::applyStyleSheet(this, Calibration::pedalCalStyleSheet, "pedalCal");
     ui->setupUi(this);
     setFixedSize(Calibration::pedalCalWidth, Calibration::pedalCalHeight);

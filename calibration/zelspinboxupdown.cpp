@@ -2,6 +2,7 @@
 
 #include "calibration/calibrationconstants.h"
 #include "calibration/calibrationlook.h"
+#include "forms/heldstylesheets.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -12,7 +13,24 @@
 #include <QResizeEvent>
 #include <QSettings>
 
+#include <array>
 #include <limits>
+
+namespace {
+
+enum Arrow { upAtRest, upHeld, downAtRest, downHeld };
+
+// The four arrow pictures, read once and shared by every field's buttons (a dialog has 134
+// fields). Kept for the process's life: nothing of them may outlive the application's end.
+const QIcon &arrowIcon(Arrow arrow)
+{
+    static const auto *icons = new std::array<QIcon, 4>{
+        QIcon(QLatin1String(Calibration::arrowUpPressedPath)), QIcon(QLatin1String(Calibration::arrowUpPath)),
+        QIcon(QLatin1String(Calibration::arrowDownPressedPath)), QIcon(QLatin1String(Calibration::arrowDownPath))};
+    return (*icons)[arrow];
+}
+
+} // namespace
 
 zelSpinBoxUpDown::zelSpinBoxUpDown(QWidget *parent)
     : QSpinBox(parent)
@@ -22,7 +40,7 @@ zelSpinBoxUpDown::zelSpinBoxUpDown(QWidget *parent)
     if (auto *edit = findChild<QLineEdit *>(QStringLiteral("qt_spinbox_lineedit")))
         edit->installEventFilter(this);
     installEventFilter(this);
-    setStyleSheet(QStringLiteral(
+    HeldStyleSheets::setStyleSheet(this, QStringLiteral(
         "QSpinBox { font: 10pt \"Open Sans\"; background-color: rgba(1, 1, 1, 100); color: red; }\n"
         "QAbstractSpinBox:focus { background-color: rgba(60, 60, 60, 100); color: white; outline: none; }"));
     setupArrowButtons();
@@ -33,25 +51,21 @@ zelSpinBoxUpDown::~zelSpinBoxUpDown() = default;
 void zelSpinBoxUpDown::setupArrowButtons()
 {
     setButtonSymbols(QAbstractSpinBox::NoButtons);
-    arrowUpPressedPath = QLatin1String(Calibration::arrowUpPressedPath);
-    arrowUpPath = QLatin1String(Calibration::arrowUpPath);
-    arrowDownPressedPath = QLatin1String(Calibration::arrowDownPressedPath);
-    arrowDownPath = QLatin1String(Calibration::arrowDownPath);
-
+    // The white arrow at rest, the red one while held down.
     upButton = new QPushButton(this);
     downButton = new QPushButton(this);
-    upButton->setIcon(QIcon(arrowUpPressedPath));
-    downButton->setIcon(QIcon(arrowDownPressedPath));
-    connect(upButton, &QPushButton::pressed, this, [this] { upButton->setIcon(QIcon(arrowUpPath)); });
-    connect(upButton, &QPushButton::released, this, [this] { upButton->setIcon(QIcon(arrowUpPressedPath)); });
-    connect(downButton, &QPushButton::pressed, this, [this] { downButton->setIcon(QIcon(arrowDownPath)); });
-    connect(downButton, &QPushButton::released, this, [this] { downButton->setIcon(QIcon(arrowDownPressedPath)); });
+    upButton->setIcon(arrowIcon(upAtRest));
+    downButton->setIcon(arrowIcon(downAtRest));
+    connect(upButton, &QPushButton::pressed, this, [this] { upButton->setIcon(arrowIcon(upHeld)); });
+    connect(upButton, &QPushButton::released, this, [this] { upButton->setIcon(arrowIcon(upAtRest)); });
+    connect(downButton, &QPushButton::pressed, this, [this] { downButton->setIcon(arrowIcon(downHeld)); });
+    connect(downButton, &QPushButton::released, this, [this] { downButton->setIcon(arrowIcon(downAtRest)); });
 
     const QSize iconSize(Calibration::arrowIconSize, Calibration::arrowIconSize);
     const QString buttonStyle = QStringLiteral("border:none; background-color:rgba(0,0,0,0);");
     for (QPushButton *button : {upButton, downButton}) {
         button->setIconSize(iconSize);
-        button->setStyleSheet(buttonStyle);
+        HeldStyleSheets::setStyleSheet(button, buttonStyle);
     }
     connect(upButton, &QPushButton::clicked, this, [this] { stepValue(1); });
     connect(downButton, &QPushButton::clicked, this, [this] { stepValue(-1); });

@@ -23,10 +23,6 @@ public:
     bool selectAllOnNextClick = false;
     QPushButton *upButton = nullptr;
     QPushButton *downButton = nullptr;
-    QString arrowUpPressedPath;   // white: the buttons at rest
-    QString arrowUpPath;          // red: while held down
-    QString arrowDownPressedPath;
-    QString arrowDownPath;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

@@ -4,6 +4,7 @@
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "device/deviceresources.h"
+#include "forms/heldstylesheets.h"
 
 #include <QScrollBar>
 #include <QTextCursor>
@@ -15,6 +16,8 @@ fwUpdate::fwUpdate(QWidget *parent, const QString &deviceName, const QString &ap
     , m_ui(std::make_unique<Ui::fwUpdate>())
 {
     deviceDebug() << "Create new fwUpdate window: " << m_deviceName;
+    // Hidden until an update is offered, the dialog takes its style sheets when it is first shown.
+    HeldStyleSheets::hold(this);
     m_redButtonStyle = DeviceResources::readLatin1(QString::fromLatin1(DeviceConstants::redButtonStyleSheet));
     m_grayButtonStyle = DeviceResources::readLatin1(QString::fromLatin1(DeviceConstants::grayButtonStyleSheet));
     m_ui->setupUi(this);
@@ -24,9 +27,9 @@ fwUpdate::fwUpdate(QWidget *parent, const QString &deviceName, const QString &ap
     scrollConsoleToEnd();
     deviceDebug() << "apply stylesheets to buttons";
     m_ui->butt_done->hide();
-    m_ui->butt_done->setStyleSheet(m_redButtonStyle);
-    m_ui->butt_cancel->setStyleSheet(m_grayButtonStyle);
-    m_ui->butt_ok->setStyleSheet(m_redButtonStyle);
+    HeldStyleSheets::setStyleSheet(m_ui->butt_done, m_redButtonStyle);
+    HeldStyleSheets::setStyleSheet(m_ui->butt_cancel, m_grayButtonStyle);
+    HeldStyleSheets::setStyleSheet(m_ui->butt_ok, m_redButtonStyle);
     for (QPushButton *button : {m_ui->butt_done, m_ui->butt_cancel, m_ui->butt_ok}) {
         button->setAutoDefault(false);
         button->setDefault(false);

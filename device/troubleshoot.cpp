@@ -5,6 +5,7 @@
 #include "device/devicelog.h"
 #include "device/deviceresources.h"
 #include "device/troubleshootadvice.h"
+#include "forms/heldstylesheets.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -20,6 +21,8 @@ troubleshoot::troubleshoot(QWidget *parent, const QString &deviceName, const QSt
     , m_ui(std::make_unique<Ui::troubleshoot>())
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    // Hidden until asked for, the window takes its style sheets when it is first shown.
+    HeldStyleSheets::hold(this);
     setWindowModality(Qt::NonModal);
     setFixedSize(1000, 480);
     hide();
@@ -35,7 +38,7 @@ troubleshoot::troubleshoot(QWidget *parent, const QString &deviceName, const QSt
     if (!found)
         deviceDebug() << "Error: could not find stylesheet: " << stylePath;
     deviceDebug() << "apply stylesheets to buttons";
-    m_ui->butt_close->setStyleSheet(m_redButtonStyle);
+    HeldStyleSheets::setStyleSheet(m_ui->butt_close, m_redButtonStyle);
     m_ui->butt_close->setAutoDefault(false);
     setWindowTitle(QStringLiteral("Troubleshooting"));
     connect(m_ui->butt_gather, &QPushButton::clicked, this, &troubleshoot::slotGatherReport);

@@ -2,7 +2,7 @@
 
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
-#include "editors/heldstylesheets.h"
+#include "forms/heldstylesheets.h"
 #include "editors/modline.h"
 #include "engine/datacooker.h"
 #include "engine/keysafetylockout.h"

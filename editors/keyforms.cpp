@@ -1,7 +1,7 @@
 #include "editors/keyforms.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/heldstylesheets.h"
+#include "forms/heldstylesheets.h"
 #include "editors/keyformtexts.h"
 #include "editors/modlinevocabulary.h"
 #include "forms/formhelpers.h"

@@ -1,7 +1,7 @@
 #include "editors/modlinecommon.h"
 
 #include "editors/editorslog.h"
-#include "editors/heldstylesheets.h"
+#include "forms/heldstylesheets.h"
 #include "editors/stylesheetset.h"
 #include "forms/popupcombobox.h"
 

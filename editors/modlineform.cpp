@@ -1,7 +1,7 @@
 #include "editors/modlineform.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/heldstylesheets.h"
+#include "forms/heldstylesheets.h"
 #include "editors/modlinetexts.h"
 #include "editors/modlinevocabulary.h"
 #include "forms/formhelpers.h"

@@ -3,6 +3,7 @@
 #include "editors/editorsconstants.h"
 #include "editors/editorslog.h"
 #include "editors/navmodline.h"
+#include "forms/heldstylesheets.h"
 #include "preset/presetkeys.h"
 #include "preset/presetvalue.h"
 
@@ -50,12 +51,14 @@ NavKey::NavKey(QWidget *parent)
     m_navBox->setFixedSize(Editors::keyBoxWidth, Editors::keyBoxHeight);
     setGeometry(Editors::navKeyX, Editors::navKeyY, Editors::keyBoxWidth, Editors::keyBoxHeight);
 
+    // Hidden until asked for, the window takes its style sheets when it is first shown.
+    m_navWindow->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    HeldStyleSheets::hold(m_navWindow);
     m_windowForm->setupUi(m_navWindow);
     m_navWindow->setFixedSize(Editors::keyWindowNarrow, Editors::keyWindowFullHeight);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double top = (screen ? screen->geometry().height() : 0) / Editors::windowTopScreenDivisor
                        + Editors::navWindowBelowKeys;
-    m_navWindow->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     m_navWindow->move(Editors::navWindowX, int(top));
     m_navWindow->setWindowTitle(QStringLiteral("Nav Pad Modulation"));
     m_navWindow->hide();
@@ -145,7 +148,7 @@ void NavKey::slotWindowHeight(int rows)
 
 void NavKey::slotUpdateModlineMode()
 {
-    m_overlay->setStyleSheet(QString::fromLatin1(overlayStyleSheet));
+    HeldStyleSheets::setStyleSheet(m_overlay, QString::fromLatin1(overlayStyleSheet));
     m_overlay->setGeometry(overlayLeft, overlayTop, m_navWindow->width() - overlayTrimWidth,
                            m_navWindow->height() - overlayTrimHeight);
     if (m_windowForm->navpadmode_modline->isChecked()) {

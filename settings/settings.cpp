@@ -2,6 +2,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/atomicfile.h"
+#include "forms/heldstylesheets.h"
 #include "engine/midiinput.h"
 #include "library/jsonobjectfile.h"
 #include "settings/settingsconstants.h"
@@ -84,6 +85,8 @@ Settings::Settings(QWidget *parent)
 
     m_window = new QWidget(this, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     m_window->hide();
+    // Hidden until asked for, the window takes its style sheets when it is first shown.
+    HeldStyleSheets::hold(m_window);
     m_form.setupUi(m_window);
     m_window->setWindowTitle(QString::fromLatin1(SettingsConstants::windowTitle));
 

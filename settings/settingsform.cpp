@@ -1,6 +1,7 @@
 #include "settings/settingsform.h"
 
 #include "forms/formhelpers.h"
+#include "forms/heldstylesheets.h"
 #include "forms/resourcetext.h"
 #include "settings/settingsconstants.h"
 
@@ -80,8 +81,7 @@ const QString gainTip = QStringLiteral(
 void SettingsForm::setupUi(QWidget *form)
 {
     formRoot(form, "settingsForm", 320, 492);
-    form->setStyleSheet(
-        FormHelpers::readResource(QStringLiteral(":/stylesheets/settingsForm.qss")));
+    HeldStyleSheets::setStyleSheet(form, FormHelpers::readResource(QStringLiteral(":/stylesheets/settingsForm.qss")));
 
     label(form, "label_28", QRect(10, 8, 300, 25), QStringLiteral("SETTINGS"));
 
@@ -349,7 +349,7 @@ void SettingsForm::setupPedalPage(QWidget *page)
     pedalsmoothing = slider(page, "pedalsmoothing", QRect(10, 288, 281, 20), 1, 100, 10);
     pedalsmoothing->setToolTip(QStringLiteral("Adjust the amount of smoothing placed on expression pedal data."));
     QLabel *rule = label(page, "label_65", QRect(10, 316, 281, 2));
-    rule->setStyleSheet(QStringLiteral("background-color: white;"));
+    HeldStyleSheets::setStyleSheet(rule, QStringLiteral("background-color: white;"));
     resetcalibration_button = pushButton(page, "resetcalibration_button", QRect(10, 328, 281, 30));
     resetcalibration_button->setText(QStringLiteral("RESET CALIBRATION"));
     resetcalibration_button->setToolTip(QStringLiteral("Reset the pedal calibration <br>settings to default values."));

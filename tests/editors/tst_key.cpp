@@ -2,7 +2,7 @@
 // window placement, and in hosted mode the live state kept per preset.
 #include "editorharness.h"
 #include "presetmaps.h"
-#include "editors/heldstylesheets.h"
+#include "forms/heldstylesheets.h"
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/stylesheetset.h"
