@@ -299,14 +299,21 @@ void Setlist::slotReadSetlist()
         || !file.open((present ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Text)) {
         qCDebug(lcSettings).noquote() << QLatin1String(fileNotFound) + m_path;
         // The map keeps what it held (perhaps the other mode's setlist): an atomic write could
-        // replace this file all the same, so none is made until it reads again.
-        if (!m_path.isEmpty())
+        // replace this file all the same, so none is made until it reads again. The user hears
+        // of it, since every change to the setlist is lost until then.
+        if (!m_path.isEmpty()) {
             m_protectedFiles.insert(m_path);
+            m_notices.tellOnce(
+                FileNotices::Problem::CannotOpen, m_path, file.errorString(),
+                QLatin1String(noticeTitle),
+                QString::fromLatin1(cannotOpenNotice).arg(file.errorString(), info.fileName()));
+        }
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     m_protectedFiles.remove(m_path);
+    m_notices.resolved(FileNotices::Problem::CannotOpen, m_path);
     QString reason;
     const bool readOnly = !AtomicFile::canReplace(m_path, &reason);
     if (readOnly) {
