@@ -358,7 +358,7 @@ void Setlist::slotWriteSetlist()
             QStringLiteral("it could not be read when it was loaded, so it is not written over");
     } else if (m_readOnlyFiles.contains(m_path)) {
         error = QStringLiteral("it can be read but not written");
-    } else if (JsonObjectFile::write(m_path, m_setlistMap, true, &error)) {
+    } else if (JsonObjectFile::write(m_path, m_setlistMap, &error)) {
         // Written whole or not at all: a failed write leaves the previous file.
         m_notices.resolved(FileNotices::Problem::SaveFailed, m_path);
         return;
