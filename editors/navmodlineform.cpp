@@ -1,7 +1,6 @@
 #include "editors/navmodlineform.h"
 
 #include "editors/editorsconstants.h"
-#include "editors/heldstylesheets.h"
 #include "editors/modlinetexts.h"
 #include "editors/modlinevocabulary.h"
 #include "forms/formhelpers.h"
@@ -69,7 +68,7 @@ QStringList placeholderDestinations()
 void NavModlineForm::setupUi(QWidget *form)
 {
     formRoot(form, "navModlineForm", Editors::navModlineWidth, Editors::modlineHeight);
-    HeldStyleSheets::setStyleSheet(form, QString::fromLatin1(navModlineStyleSheet));
+    form->setStyleSheet(QString::fromLatin1(navModlineStyleSheet));
 
     // Inputs stand at y 18 and are 18 high; their headers at y 1, 16 high.
     auto input = [](int x, int w) { return QRect(x, 18, w, 18); };
