@@ -31,7 +31,8 @@ const char bankToolTip[] =
 // The minimum size hint of each list menu of a row as a row built under its key window's style
 // sheets gives it when it is first measured, before the window is first shown, by object name.
 // The popup lists are as wide as these; a key window holds its sheets back while it is built, so
-// its rows' own boxes would measure otherwise. One row is built under the sheets to find them.
+// its rows' own boxes would measure otherwise. One row is built under the sheets to find them,
+// when the first list is built: not at start, where most lists are never opened.
 const QHash<QString, int> &rowHints()
 {
     static const QHash<QString, int> hints = [] {

@@ -64,12 +64,25 @@ LiveDisplays *setUpRow(QWidget *row, QWidget *inner, const ModlineRowWidgets &f,
 
 void fixPopupWidths(QWidget *form, const std::function<int(const QComboBox *)> &minimumHint)
 {
+    const auto widthFor = [](int hint) {
+        return std::min(hint + Editors::popupExtraWidth, Editors::popupMaxWidth);
+    };
     const auto combos = form->findChildren<QComboBox *>();
     for (QComboBox *combo : combos) {
-        const int hint = minimumHint ? minimumHint(combo) : combo->minimumSizeHint().width();
-        const int minimum = std::min(hint + Editors::popupExtraWidth, Editors::popupMaxWidth);
+        auto *lazy = dynamic_cast<PopupComboBox *>(combo);
+        if (lazy && minimumHint) {
+            // A hint given from outside may take work to find: it is asked for when the list is
+            // first built, which most lists never are.
+            lazy->setPopupMinimumWidth([minimumHint, widthFor, combo](const QAbstractItemView *) {
+                return widthFor(minimumHint(combo));
+            });
+            lazy->setPopupMaximumWidth(Editors::popupMaxWidth);
+            continue;
+        }
+        const int minimum =
+            widthFor(minimumHint ? minimumHint(combo) : combo->minimumSizeHint().width());
         // The forms' own boxes build their lists when first opened; any other gets its list now.
-        if (auto *lazy = dynamic_cast<PopupComboBox *>(combo)) {
+        if (lazy) {
             lazy->setPopupWidths(minimum, Editors::popupMaxWidth);
         } else {
             combo->view()->setMinimumWidth(minimum);

@@ -42,7 +42,8 @@ LiveDisplays *setUpRow(QWidget *row, QWidget *inner, const ModlineRowWidgets &f,
                        const StyleSheetSet &styleSheets);
 
 // Every list menu of a row's form opens at least as wide as its contents, up to 150 pixels: its
-// minimum size hint and 35 pixels. `minimumHint`, when given, gives the hint instead of the box.
+// minimum size hint and 35 pixels. `minimumHint`, when given, gives the hint instead of the box;
+// for a box whose list is not built yet it is asked when the list is built.
 void fixPopupWidths(QWidget *form, const std::function<int(const QComboBox *)> &minimumHint = {});
 
 // The widgets only hosted mode uses are enabled in hosted mode and disabled otherwise.

@@ -1,10 +1,10 @@
 #include "editors/navmodlineform.h"
 
 #include "editors/editorsconstants.h"
-#include "forms/heldstylesheets.h"
 #include "editors/modlinetexts.h"
 #include "editors/modlinevocabulary.h"
 #include "forms/formhelpers.h"
+#include "forms/heldstylesheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -23,15 +23,37 @@ QString systemReason(int code)
     return qt_error_string(code);
 }
 
-// What a program's new file gets: read and write for everyone, less the user's umask.
-mode_t newFileMode()
+// The process's umask. The kernel reports it in /proc/self/status; reading it through umask()
+// means setting it for a moment, and a file another thread makes in that moment would get it.
+mode_t currentUmask()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        // Read whole: the file reports a size of 0, so atEnd() would hold from the start.
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok && mask <= 0777)
+                return mode_t(mask);
+            break;
+        }
+    }
+    // Kernels that do not report it: set and restored once only, to keep that moment to one.
     static const mode_t mask = [] {
         const mode_t current = ::umask(0);
         ::umask(current);
         return current;
     }();
-    return 0666 & ~mask;
+    return mask;
+}
+
+// What a program's new file gets: read and write for everyone, less the user's umask.
+mode_t newFileMode()
+{
+    return 0666 & ~currentUmask();
 }
 
 std::filesystem::path nativePath(const QString &path)

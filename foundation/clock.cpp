@@ -39,6 +39,7 @@ public:
     {
         QTimer::singleShot(qMax(0, ms), context, std::move(fn));
     }
+    QDateTime localDateTime() const override { return QDateTime::currentDateTime(); }
 
 private:
     QElapsedTimer m_elapsed;

@@ -44,9 +44,11 @@ public:
     // Every call is its own timer; none can be cancelled. A worker thread may call it for an
     // object of its own: fn then runs on that thread.
     virtual void singleShot(int ms, QObject *context, std::function<void()> fn) = 0;
-    // The local date and time, for stamps the user reads: the wall clock is read once, and from
-    // then on the time of day follows this clock, so a test's steps move it as well.
-    QDateTime localDateTime() const;
+    // The local date and time, for stamps the user reads. The system clock reads the wall clock
+    // each time, so a suspend, a time server's correction or a change to summer time shows. Any
+    // other clock reads the wall clock once and from then on moves it by its own steps, so a
+    // test's steps move the stamps as well.
+    virtual QDateTime localDateTime() const;
 
     // Qt's timers and the steady system clock; the clock every object uses unless a Scope says
     // otherwise.

@@ -49,15 +49,13 @@ QByteArray toIndentedJson(const QVariantMap &map)
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
 }
 
-bool write(const QString &path, const QVariantMap &map, bool textMode, QString *error)
+bool write(const QString &path, const QVariantMap &map, QString *error)
 {
-    return writeBytes(path, toIndentedJson(map), textMode, error);
+    return writeBytes(path, toIndentedJson(map), error);
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error)
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Text and binary files have the same line ends on the systems the programs run on.
-    Q_UNUSED(textMode)
     QString reason;
     if (AtomicFile::write(path, bytes, &reason))
         return true;
@@ -81,7 +79,7 @@ KeptCopy keepAside(const QString &path, const QByteArray &bytes, const QString &
             return kept;
         }
     }
-    kept.outcome = writeBytes(kept.path, bytes, false, &kept.error) ? KeptCopy::Written : KeptCopy::Failed;
+    kept.outcome = writeBytes(kept.path, bytes, &kept.error) ? KeptCopy::Written : KeptCopy::Failed;
     return kept;
 }
 

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
-// Reads and writes files that hold one JSON object (preset files, single-preset files).
+// Reads and writes files that hold one JSON object (preset, single-preset, settings and setlist
+// files).
 namespace JsonObjectFile {
 
 enum class Parsed { Object, Empty, Invalid };
@@ -27,11 +28,11 @@ ParseResult read(const QString &path);
 QByteArray toIndentedJson(const QVariantMap &map);
 
 // Replaces the file with map as indented JSON, atomically: on any failure the previous file is
-// left whole and error says why. textMode writes the platform's line ends.
-bool write(const QString &path, const QVariantMap &map, bool textMode, QString *error);
+// left whole and error says why. Line ends are "\n" on every system the programs run on.
+bool write(const QString &path, const QVariantMap &map, QString *error);
 
 // The same for bytes that are already what the file is to hold.
-bool writeBytes(const QString &path, const QByteArray &bytes, bool textMode, QString *error);
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error);
 
 // Keeps `bytes`, the content of `path` that could not be read, beside it as "<path><suffix>"
 // ("-2", "-3", ... appended while such copies with other content exist), so that rewriting

@@ -219,7 +219,7 @@ bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
         error = tr("the file could not be read when it was loaded, so it is not written over");
     else if (presetFilePath.isEmpty())
         error = tr("no preset file is chosen");
-    else if (JsonObjectFile::write(presetFilePath, jsonMap, true, &error))
+    else if (JsonObjectFile::write(presetFilePath, jsonMap, &error))
         return true;
     qCDebug(lcLibrary).noquote() << QLatin1String(jsonNotFound) + presetFilePath;
     dialogs()->warning(this, tr("Presets Not Saved"),
@@ -594,7 +594,7 @@ void PresetInterface::slotExportPreset()
     qCDebug(lcLibrary) << "resize";
     QString error;
     // Line feeds on every platform: the file is exchanged between machines.
-    if (!JsonObjectFile::write(fileName, copy, false, &error)) {
+    if (!JsonObjectFile::write(fileName, copy, &error)) {
         dialogs()->warning(this, tr(exportCaption),
                            tr("The preset could not be written to\n%1\n\n%2")
                                .arg(QDir::toNativeSeparators(fileName), error));

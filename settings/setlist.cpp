@@ -302,14 +302,21 @@ void Setlist::slotReadSetlist()
         || !file.open((present ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Text)) {
         qCDebug(lcSettings).noquote() << QLatin1String(fileNotFound) + m_path;
         // The map keeps what it held (perhaps the other mode's setlist): an atomic write could
-        // replace this file all the same, so none is made until it reads again.
-        if (!m_path.isEmpty())
+        // replace this file all the same, so none is made until it reads again. The user hears
+        // of it, since every change to the setlist is lost until then.
+        if (!m_path.isEmpty()) {
             m_protectedFiles.insert(m_path);
+            m_notices.tellOnce(
+                FileNotices::Problem::CannotOpen, m_path, file.errorString(),
+                QLatin1String(noticeTitle),
+                QString::fromLatin1(cannotOpenNotice).arg(file.errorString(), info.fileName()));
+        }
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     m_protectedFiles.remove(m_path);
+    m_notices.resolved(FileNotices::Problem::CannotOpen, m_path);
     QString reason;
     const bool readOnly = !AtomicFile::canReplace(m_path, &reason);
     if (readOnly) {
@@ -354,7 +361,7 @@ void Setlist::slotWriteSetlist()
             QStringLiteral("it could not be read when it was loaded, so it is not written over");
     } else if (m_readOnlyFiles.contains(m_path)) {
         error = QStringLiteral("it can be read but not written");
-    } else if (JsonObjectFile::write(m_path, m_setlistMap, true, &error)) {
+    } else if (JsonObjectFile::write(m_path, m_setlistMap, &error)) {
         // Written whole or not at all: a failed write leaves the previous file.
         m_notices.resolved(FileNotices::Problem::SaveFailed, m_path);
         return;

@@ -22,6 +22,8 @@ inline constexpr char fileNotFound[] = "ERROR: Setlist JSON Not Found - ";
 
 // What the user is told about a setlist file; %1 is the system's reason, %2 the file's name.
 inline constexpr char noticeTitle[] = "Setlist File";
+inline constexpr char cannotOpenNotice[] =
+    "The setlist file cannot be opened: %1.\n%2 is left as it is.";
 inline constexpr char readOnlyNotice[] =
     "The setlist file can be read but not written:\n%1.\nChanges to the setlist are not saved.";
 inline constexpr char notKeptAsideNotice[] =

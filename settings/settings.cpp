@@ -226,7 +226,7 @@ void Settings::slotWriteSettings()
         error = QStringLiteral("its unreadable content could not be kept aside, so it is not written over");
     } else if (m_fileReadOnly) {
         error = QStringLiteral("it can be read but not written");
-    } else if (JsonObjectFile::write(m_path, settingsMapGlobal, true, &error)) {
+    } else if (JsonObjectFile::write(m_path, settingsMapGlobal, &error)) {
         m_notices.resolved(FileNotices::Problem::SaveFailed, m_path);
         return;
     } else {

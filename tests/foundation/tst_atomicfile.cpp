@@ -51,6 +51,8 @@ public:
 
 private slots:
     void writesAndReplaces();
+    void newFileFollowsTheUmask_data();
+    void newFileFollowsTheUmask();
     void followsALink();
     void refusesAndKeepsTheOldBytes_data();
     void refusesAndKeepsTheOldBytes();
@@ -77,6 +79,31 @@ void tst_AtomicFile::writesAndReplaces()
     QVERIFY2(AtomicFile::write(path, QByteArray(), &error), qPrintable(error));
     QCOMPARE(readAll(path), QByteArray());
     QCOMPARE(entries(dir.path()), QStringList{"settings.json"});
+}
+
+void tst_AtomicFile::newFileFollowsTheUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("group and others write nothing") << 022 << 0644;
+    QTest::newRow("others nothing, the group reads") << 027 << 0640;
+    QTest::newRow("the user only") << 077 << 0600;
+    QTest::newRow("no mask") << 0 << 0666;
+}
+
+// The mask the program has when it makes the file, not the one it started with.
+void tst_AtomicFile::newFileFollowsTheUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("setlist.json"));
+    const mode_t before = ::umask(mode_t(umask));
+    QString error;
+    const bool written = AtomicFile::write(path, "{}", &error);
+    ::umask(before);
+    QVERIFY2(written, qPrintable(error));
+    QCOMPARE(modeOf(path), mode_t(mode));
 }
 
 void tst_AtomicFile::followsALink()

@@ -2,6 +2,7 @@
 #include "tests/support/manualclock.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTest>
@@ -20,6 +21,7 @@ private slots:
     void manualRepeatingTimer();
     void manualSkipsDestroyedContext();
     void manualRunsAnotherThreadsShotThere();
+    void manualDropsAnotherThreadsShotWithItsContext_data();
     void manualDropsAnotherThreadsShotWithItsContext();
     void manualOutlivedByTimer();
     void scopeReplacesAndRestores();
@@ -125,10 +127,18 @@ void tst_Clock::manualRunsAnotherThreadsShotThere()
     QVERIFY(thread.wait(5000));
 }
 
+void tst_Clock::manualDropsAnotherThreadsShotWithItsContext_data()
+{
+    QTest::addColumn<bool>("duringHandOver");
+    QTest::newRow("the worker is deleted before advance()") << false;
+    QTest::newRow("the worker is deleted while advance() hands its shot over") << true;
+}
+
 void tst_Clock::manualDropsAnotherThreadsShotWithItsContext()
 {
     // The context dies on its own thread while its shot falls due: before the hand-over, or with
     // the handed-over call still queued. The shot never runs, and advance() is not held up.
+    QFETCH(bool, duringHandOver);
     ManualClock clock;
     QThread thread;
     auto *worker = new QObject;
@@ -141,6 +151,10 @@ void tst_Clock::manualDropsAnotherThreadsShotWithItsContext()
     QMetaObject::invokeMethod(
         worker, [&] { clock.singleShot(10, worker, [&] { ran = true; }); }, Qt::QueuedConnection);
     QTRY_COMPARE_WITH_TIMEOUT(clock.pendingSingleShots(), 1, 5000);
+    // Connected after the clock's own watch on the worker, so it tells of a death the clock
+    // has seen.
+    std::atomic<bool> gone{false};
+    connect(worker, &QObject::destroyed, [&gone] { gone = true; });
     // The worker's thread waits at a gate, then deletes the worker before it returns to its
     // event loop, dropping whatever was posted to the worker meanwhile.
     QSemaphore gate;
@@ -151,12 +165,22 @@ void tst_Clock::manualDropsAnotherThreadsShotWithItsContext()
         delete worker;
         },
         Qt::QueuedConnection);
-    std::thread opener([&] {
-        QThread::msleep(50);
+    if (!duringHandOver) {
         gate.release();
-    });
-    clock.advance(10);
-    opener.join();
+        QTRY_VERIFY_WITH_TIMEOUT(gone, 10000);
+        clock.advance(10);
+    } else {
+        // The shot leaves the schedule as advance() begins to hand it over, and advance() then
+        // waits for the worker's thread: only the gate's opening lets that thread go on.
+        std::thread opener([&] {
+            const QDeadlineTimer deadline(10000);
+            while (clock.pendingSingleShots() != 0 && !deadline.hasExpired())
+                QThread::msleep(1);
+            gate.release();
+        });
+        clock.advance(10);
+        opener.join();
+    }
     QVERIFY(!ran);
     QCOMPARE(clock.pendingSingleShots(), 0);
     thread.quit();

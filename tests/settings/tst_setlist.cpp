@@ -116,6 +116,7 @@ private slots:
     void builtInSetlistsNameDefaultPresets();
     void badFiles_data();
     void badFiles();
+    void fileThatCannotBeOpenedKeepsMapAndFile_data();
     void fileThatCannotBeOpenedKeepsMapAndFile();
     void failedWriteKeepsOldBytes_data();
     void failedWriteKeepsOldBytes();
@@ -433,16 +434,33 @@ void tst_Setlist::badFiles()
     }
 }
 
+void tst_Setlist::fileThatCannotBeOpenedKeepsMapAndFile_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    // A link to itself cannot be opened; an atomic write could replace it all the same.
+    QTest::newRow("a link to itself")
+        << false << QStringLiteral("Too many levels of symbolic links");
+    QTest::newRow("a folder in the file's place")
+        << true << QStringLiteral("file to open is a directory");
+}
+
 void tst_Setlist::fileThatCannotBeOpenedKeepsMapAndFile()
 {
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
     TestHome home;
     Setlist setlist;
+    QStringList told;
+    setlist.setNoticeTeller([&told](const QString &, const QString &text) { told << text; });
     auto hostedSelector = selectorOf(defaultPresetNames(true));
     switchMode(setlist, hostedSelector.get(), QStringLiteral("hosted"));
-    // A link to itself cannot be opened; an atomic write could replace it all the same.
     const QString standalone = home.dataFolder() + QStringLiteral("/setlist.json");
-    QVERIFY(QFile::remove(standalone));
-    QVERIFY(QFile::link(standalone, standalone));
+    const auto spoil = [&] {
+        QVERIFY(QFile::remove(standalone));
+        QVERIFY(folder ? QDir().mkpath(standalone) : QFile::link(standalone, standalone));
+    };
+    spoil();
 
     LogCapture log;
     auto selector = selectorOf({"Notes", "CVDual", "Toggles"});
@@ -452,7 +470,26 @@ void tst_Setlist::fileThatCannotBeOpenedKeepsMapAndFile()
     QCOMPARE(menuTexts(setlist), sixteen({empty, "Toggles", "Notes", empty, empty, empty, empty, empty, "CVDual"}));
     QCOMPARE(setlist.setlistMap(), mapOf(menuTexts(setlist)));
     QVERIFY(!setlist.allEmpty());
-    QVERIFY(QFileInfo(standalone).isSymLink());
+    QVERIFY(folder ? QFileInfo(standalone).isDir() : QFileInfo(standalone).isSymLink());
+    const QString notice =
+        QStringLiteral("The setlist file cannot be opened: %1.\nsetlist.json is left as it is.")
+            .arg(reason);
+    QCOMPARE(told, QStringList{notice});
+
+    // Told once while it stays so, and again once it has read in between.
+    switchMode(setlist, hostedSelector.get(), QStringLiteral("hosted"));
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    QCOMPARE(told, QStringList{notice});
+    if (folder)
+        QVERIFY(QDir(standalone).removeRecursively());
+    else
+        QVERIFY(QFile::remove(standalone));
+    emptyStandaloneFile(home);
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    QCOMPARE(told, QStringList{notice});
+    spoil();
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    QCOMPARE(told, (QStringList{notice, notice}));
 }
 
 void tst_Setlist::failedWriteKeepsOldBytes_data()

@@ -13,7 +13,7 @@ namespace {
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QString error;
-    if (JsonObjectFile::writeBytes(path, bytes, false, &error)) {
+    if (JsonObjectFile::writeBytes(path, bytes, &error)) {
         std::printf("wrote %s\n", qPrintable(QDir::toNativeSeparators(path)));
         return true;
     }
