@@ -255,6 +255,7 @@ private:
     void handleDataEntry(uchar channel, uchar cc, uchar value);
     // On the MIDI library's thread: the message goes into the inbox, unless it is full.
     void queueInput(const QByteArray &bytes);
+    void reportDroppedInput(unsigned count) const;
     // On the GUI thread: takes messages from the inbox for a few milliseconds, then leaves the
     // rest for the next round of the event loop.
     void drainInput();
