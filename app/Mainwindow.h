@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/scrolleventfilter.h"
+#include "device/controllerconnection.h"
 #include "foundation/clock.h"
 #include "foundation/editormode.h"
 #include "engine/displaysink.h"
@@ -27,7 +28,6 @@
 
 class AppLauncher;
 class CopyPasteHandler;
-class ControllerConnection;
 class HostedOutputPorts;
 class ImportOldPresetHandler;
 class Key;
@@ -360,8 +360,10 @@ private:
     int listedInputIndex(const QString &name) const;
     // Row 0 to 7 of a device drop-down's name ("midia_settings_device" ...), -1 otherwise.
     static int auxRowOf(const QString &auxInput);
-    // The controller's connection steps, with this window's dialogs and indicator.
-    ControllerConnection controllerConnection();
+    // The controller's connection steps, with this window's dialogs and indicator: made at the
+    // first port announcement, kept for the window's life.
+    ControllerConnection &controllerConnection();
+    std::unique_ptr<ControllerConnection> m_controllerConnection;
     // The port's index in the list as it stands now: a report's index is from the scan, and
     // opening one port can move the others.
     int currentPortIndex(const QString &portName, uchar direction) const;

@@ -128,8 +128,10 @@ void MainWindow::showBusyPortDialog(bool output, const QString &portName)
     m_busyPortDialogs.remove(portName);
 }
 
-ControllerConnection MainWindow::controllerConnection()
+ControllerConnection &MainWindow::controllerConnection()
 {
+    if (m_controllerConnection)
+        return *m_controllerConnection;
     ControllerConnection::Reactions reactions;
     reactions.open = [this](const QString &portName, bool input, int) {
         const int index = currentPortIndex(portName, input ? ZEL_Ports::In : ZEL_Ports::Out);
@@ -141,8 +143,10 @@ ControllerConnection MainWindow::controllerConnection()
     };
     reactions.detected = [this] { showIndicator(Indicator::Detected); };
     reactions.lost = [this] { showIndicator(Indicator::PortLost); };
-    return ControllerConnection(deviceManager, fwUpdateWindow, troubleshootWindow,
-                                std::move(reactions));
+    m_controllerConnection =
+        std::make_unique<ControllerConnection>(deviceManager, fwUpdateWindow, troubleshootWindow,
+                                               expectedFirmwareVersion, std::move(reactions));
+    return *m_controllerConnection;
 }
 
 int MainWindow::currentPortIndex(const QString &portName, uchar direction) const
@@ -160,7 +164,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                               + " portNum: " + QString::number(port) + QLatin1Char('\n');
     const bool input = direction == ZEL_Ports::In;
     const bool controller = ControllerPorts::isController(portName);
-    ControllerConnection connection = controllerConnection();
+    ControllerConnection &connection = controllerConnection();
 
     if (event == ZEL_Ports::Connect && !input) {
         if (portName != QLatin1String(ControllerPorts::controlSurface)) {
@@ -170,11 +174,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                 thruPortName = portName;
         }
         if (controller) {
-            // A port list refresh reports every port again: the controller's open port stays as it is.
-            if (connection.holds(portName, false))
-                qDebug() << "controller output already open: " << portName;
-            else
-                connection.outputAppeared(portName, port);
+            connection.outputAppeared(portName, port);
         } else {
             externalDevices[portName] = port;
             slotPopulateDeviceMenus(externalDevices);
@@ -182,10 +182,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         }
     } else if (event == ZEL_Ports::Connect) {
         if (controller) {
-            deviceManager->slotSetExpectedFW(expectedFirmwareVersion);
-            if (connection.holds(portName, true))
-                qDebug() << "controller input already open: " << portName;
-            else if (!connection.inputAppeared(portName, port))
+            if (!connection.inputAppeared(portName, port))
                 return;
         } else if (!portName.contains(QLatin1String(hostedVirtualPort))) {
             midiSources[portName] = port;
@@ -210,11 +207,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
             }
         }
     } else if (event == ZEL_Ports::Changed) {
-        if (deviceManager->awaitsBootloaderPort(portName))
-            return;
-        if (controller && connection.holds(portName, input)) {
-            qDebug() << "controller port moved, its connection stays: " << portName;
-        } else if (controller) {
+        if (controller) {
             connection.portMoved(portName, input, port);
         } else if (!input) {
             externalDevices[portName] = port;

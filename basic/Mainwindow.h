@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic/scrolleventfilter.h"
+#include "device/controllerconnection.h"
 #include "foundation/clock.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class ControllerConnection;
 class MidiDeviceManager;
 class QAction;
 class QLabel;
@@ -143,8 +143,10 @@ private:
     void showIndicator(Indicator state);
     // Opens a controller port; reports a failure once and remembers it (see m_failedPorts).
     bool openControllerPort(const QString &name, bool input, int index);
-    // The controller's connection steps, with this window's refusal memory and indicator.
-    ControllerConnection controllerConnection();
+    // The controller's connection steps, with this window's refusal memory and indicator: made
+    // at the first port announcement, kept for the window's life.
+    ControllerConnection &controllerConnection();
+    std::unique_ptr<ControllerConnection> m_controllerConnection;
     // The clock current when the window was made: its delayed steps run on it.
     Clock *const m_clock = Clock::current();
     void reportBusyPort(const QString &name, bool input);

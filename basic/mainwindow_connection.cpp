@@ -117,16 +117,20 @@ bool MainWindow::openControllerPort(const QString &name, bool input, int index)
     return opened;
 }
 
-ControllerConnection MainWindow::controllerConnection()
+ControllerConnection &MainWindow::controllerConnection()
 {
+    if (m_controllerConnection)
+        return *m_controllerConnection;
     ControllerConnection::Reactions reactions;
     reactions.open = [this](const QString &name, bool input, int index) {
         return openControllerPort(name, input, index);
     };
     reactions.detected = [this] { showIndicator(Indicator::Detected); };
     reactions.lost = [this] { showIndicator(Indicator::NotConnectedVanished); };
-    return ControllerConnection(deviceManager, fwUpdateWindow, troubleshootWindow,
-                                std::move(reactions));
+    m_controllerConnection =
+        std::make_unique<ControllerConnection>(deviceManager, fwUpdateWindow, troubleshootWindow,
+                                               appFirmwareVersion, std::move(reactions));
+    return *m_controllerConnection;
 }
 
 void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, int index)
@@ -151,7 +155,6 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
         }
         if (!controller)
             return;
-        deviceManager->slotSetExpectedFW(QByteArray(appFirmwareVersion));
         controllerConnection().inputAppeared(name, index);
         return;
     }
@@ -178,8 +181,6 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
     }
 
     if (event == ZEL_Ports::Changed) {
-        if (deviceManager->awaitsBootloaderPort(name))
-            return;
         if (controller)
             controllerConnection().portMoved(name, input, index);
     }

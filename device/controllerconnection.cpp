@@ -1,5 +1,6 @@
 #include "device/controllerconnection.h"
 
+#include "device/devicelog.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
@@ -7,10 +8,12 @@
 #include <utility>
 
 ControllerConnection::ControllerConnection(MidiDeviceManager *manager, fwUpdate *updateWindow,
-                                           troubleshoot *troubleshooter, Reactions reactions)
+                                           troubleshoot *troubleshooter,
+                                           QByteArray expectedFirmware, Reactions reactions)
     : m_manager(manager)
     , m_updateWindow(updateWindow)
     , m_troubleshooter(troubleshooter)
+    , m_expectedFirmware(std::move(expectedFirmware))
     , m_reactions(std::move(reactions))
 {
 }
@@ -22,8 +25,14 @@ bool ControllerConnection::holds(const QString &portName, bool input) const
     return m_manager->isOutputOpen() && m_manager->outputPortName() == portName;
 }
 
+// A refresh of the port list reports every port again: opening the controller's open port anew
+// would cut its connection and start the manager's counting over.
 bool ControllerConnection::outputAppeared(const QString &portName, int index)
 {
+    if (holds(portName, false)) {
+        deviceDebug() << "controller output already open: " << portName;
+        return true;
+    }
     if (!m_reactions.open(portName, false, index))
         return false;
     m_manager->controllerOutputOpened(portName);
@@ -32,6 +41,11 @@ bool ControllerConnection::outputAppeared(const QString &portName, int index)
 
 bool ControllerConnection::inputAppeared(const QString &portName, int index)
 {
+    m_manager->slotSetExpectedFW(m_expectedFirmware);
+    if (holds(portName, true)) {
+        deviceDebug() << "controller input already open: " << portName;
+        return true;
+    }
     m_troubleshooter->slotDetected();
     m_reactions.detected();
     if (m_manager->awaitsBootloaderPort(portName))
@@ -44,6 +58,12 @@ bool ControllerConnection::inputAppeared(const QString &portName, int index)
 
 bool ControllerConnection::portMoved(const QString &portName, bool input, int index)
 {
+    if (m_manager->awaitsBootloaderPort(portName))
+        return false;
+    if (holds(portName, input)) {
+        deviceDebug() << "controller port moved, its connection stays: " << portName;
+        return true;
+    }
     return m_reactions.open(portName, input, index);
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "preset/presetkeys.h"
+
 #include <QString>
 
 // The controller's MIDI ports under the names the port list gives them.
 namespace ControllerPorts {
 
 // Its port while it runs its firmware.
-inline constexpr char controlSurface[] = "Trevalon Control Surface";
+inline constexpr const auto &controlSurface = ControllerPortName::controlSurface;
 // Its port on old firmware that has no bootloader; the device is named after it too.
-inline constexpr char oldFirmware[] = "TVCOM";
+inline constexpr const auto &oldFirmware = ControllerPortName::oldFirmware;
 // Its port while it waits in its bootloader.
-inline constexpr char bootloader[] = "Trevalon Bootloader";
+inline constexpr const auto &bootloader = ControllerPortName::bootloader;
 
 inline bool isController(const QString &portName)
 {

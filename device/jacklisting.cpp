@@ -25,6 +25,8 @@ namespace {
 // Port lists alive now, and how many of them have reached the server.
 std::atomic<int> g_connections{0};
 std::atomic<int> g_reached{0};
+// Tries whose thread has not ended yet.
+std::atomic<int> g_triesRunning{0};
 
 // One try to reach the server, and the two clients it opened. The thread that opens them and the
 // connections share it, and whichever lets go of it last closes the clients: a try that is still
@@ -56,6 +58,10 @@ struct Session
         return finished;
     }
 
+    // Whether both clients reached the server and it has not gone away since; read once the try
+    // has finished.
+    bool usable() const { return in && out && !lost.load(); }
+
     static void onServerGone(jack_status_t, const char *, void *session)
     {
         static_cast<Session *>(session)->lost.store(true);
@@ -86,6 +92,7 @@ void openSession(const std::shared_ptr<Session> &session, const std::string &inN
         session->finished = true;
     }
     session->finishedChanged.notify_all();
+    --g_triesRunning;
 }
 
 // The sessions of the program by server and clients' names; GUI thread only. Clients that reach
@@ -161,7 +168,7 @@ private:
         if (m_session) {
             if (!m_session->hasFinished())
                 return;
-            if (m_session->in && m_session->out && !m_session->lost.load()) {
+            if (m_session->usable()) {
                 if (!m_reached)
                     deviceDebug() << "MIDI system: JACK server reached";
                 setReached(true);
@@ -187,14 +194,16 @@ private:
             keptSessions()[{qEnvironmentVariable("JACK_DEFAULT_SERVER").toStdString(),
                             m_inName + '\n' + m_outName}];
         // A try still on its way, or clients that reach the server, serve this list as well.
-        if (kept && (!kept->hasFinished() || (kept->in && kept->out && !kept->lost.load()))) {
+        if (kept && (!kept->hasFinished() || kept->usable())) {
             m_session = kept;
             return;
         }
         auto session = std::make_shared<Session>();
+        ++g_triesRunning;
         try {
             std::thread(openSession, session, m_inName, m_outName).detach();
         } catch (const std::system_error &e) {
+            --g_triesRunning;
             deviceDebug() << "MIDI system: no thread to reach the JACK server: " << e.what();
             std::lock_guard<std::mutex> lock(session->mutex);
             session->finished = true;
@@ -292,6 +301,11 @@ void startAfresh()
     for (auto &entry : keptSessions())
         retired->push_back(std::move(entry.second));
     keptSessions().clear();
+}
+
+int triesRunning()
+{
+    return g_triesRunning.load();
 }
 
 } // namespace JackListing

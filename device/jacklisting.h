@@ -32,5 +32,7 @@ bool serverReachable();
 // For tests: port lists made from now on open clients of their own, as at a program's start.
 // The clients kept so far stay open.
 void startAfresh();
+// For tests: how many tries to reach the server are still running on their threads.
+int triesRunning();
 
 } // namespace JackListing

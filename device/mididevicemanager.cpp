@@ -71,7 +71,9 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int pid, const QString &ma
     renewInputClient();
     renewOutputClient();
 
+    // The bound on SysEx without end holds whether or not the controller is polled.
     m_pollTimer = m_clock->createTimer([this] {
+        dropEndlessSysEx();
         if (m_pollConnected)
             slotPollVersion();
     });
@@ -147,10 +149,15 @@ bool MidiDeviceManager::slotUpdatePortIn(int port)
     m_inputPort = port;
     if (slotOpenMidiIn())
         return true;
+    dropInputPort();
+    return false;
+}
+
+void MidiDeviceManager::dropInputPort()
+{
     slotCloseMidiIn(true);
     if (m_ports)
         m_ports->slotRefreshPortMaps();
-    return false;
 }
 
 bool MidiDeviceManager::slotUpdatePortOut(int port)

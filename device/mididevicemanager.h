@@ -255,6 +255,7 @@ private:
     void handleDataEntry(uchar channel, uchar cc, uchar value);
     // On the MIDI library's thread: the message goes into the inbox, unless it is full.
     void queueInput(const QByteArray &bytes);
+    void reportDroppedInput(unsigned count) const;
     // On the GUI thread: takes messages from the inbox for a few milliseconds, then leaves the
     // rest for the next round of the event loop.
     void drainInput();
@@ -264,6 +265,8 @@ private:
     bool takesSysEx() const { return m_pid != 0; }
     // A SysEx message without end grows in the MIDI library: the port starts over (poll tick).
     void dropEndlessSysEx();
+    // An input port that failed is closed with a report, and the port list looked at again.
+    void dropInputPort();
 
     // What a SysEx message is, from its bytes alone.
     enum class SysExKind { Other, OldFirmwareReply, DovrelReply, IdentityReply };
@@ -331,6 +334,7 @@ private:
     // Ticks of the version poll and of the firmware update, on the manager's clock.
     std::unique_ptr<ClockTimer> m_pollTimer;
     bool m_pollConnected = false; // whether the ticks poll
+    bool m_heldSysExBeyond = false; // whether the last tick found SysEx held beyond the bound
     std::atomic<bool> m_ioGate{true};
     // The output queue: bytes from m_txHead on are still to be sent.
     std::vector<uchar> m_txBuffer;

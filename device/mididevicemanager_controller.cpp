@@ -256,8 +256,13 @@ void MidiDeviceManager::sendIdentityRequest()
 
 void MidiDeviceManager::dropEndlessSysEx()
 {
-    if (!m_inputOpen || m_virtualPorts || !m_midiIn
-        || m_midiIn->sysExBytesHeld() < DeviceConstants::maxHeldSysExBytes)
+    // The figure is read while the library's thread adds to it and may be torn: the port
+    // starts over only when two polls in a row find it beyond the bound.
+    const bool beyond = m_inputOpen && !m_virtualPorts && m_midiIn
+                        && m_midiIn->sysExBytesHeld() >= DeviceConstants::maxHeldSysExBytes;
+    const bool again = beyond && m_heldSysExBeyond;
+    m_heldSysExBeyond = beyond && !again;
+    if (!again)
         return;
     qCWarning(lcDevice).noquote().nospace()
         << logPrefix()
@@ -266,14 +271,11 @@ void MidiDeviceManager::dropEndlessSysEx()
     if (m_midiIn->restart(&error))
         return;
     deviceDebug() << logPrefix() << "OPEN MIDI IN ERR:" << error;
-    slotCloseMidiIn(true);
-    if (m_ports)
-        m_ports->slotRefreshPortMaps();
+    dropInputPort();
 }
 
 void MidiDeviceManager::slotPollVersion()
 {
-    dropEndlessSysEx();
     const bool portsUsable = m_inputPort != -1 && m_outputPort != -1 && m_inputOpen && m_outputOpen;
     const int secondsLeft = int((DeviceConstants::updateWindowMs - m_fwWindowTimer.elapsed()) / 1000);
     if (pendingOutputBytes() > 0)

@@ -56,28 +56,36 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
 void MidiDeviceManager::queueInput(const QByteArray &bytes)
 {
     bool post = false;
+    unsigned dropped = 0;
     {
         QMutexLocker lock(&m_inboxMutex);
         if (m_inbox.size() >= DeviceConstants::maxQueuedInput) {
             ++m_inputDropped;
             const qint64 now = steadyMs();
             if (now - m_droppedReportedMs >= DeviceConstants::droppedInputReportMs) {
-                qCWarning(lcDevice).noquote().nospace()
-                    << m_managerName
-                    << ": input arrives faster than the window takes it: " << m_inputDropped
-                    << " messages dropped";
+                dropped = m_inputDropped;
                 m_inputDropped = 0;
                 m_droppedReportedMs = now;
             }
-            return;
+        } else {
+            m_inbox.push_back(bytes);
+            post = !m_drainPosted;
+            m_drainPosted = true;
         }
-        m_inbox.push_back(bytes);
-        post = !m_drainPosted;
-        m_drainPosted = true;
     }
+    // Logging can block: the library's thread writes the line with the inbox open again.
+    if (dropped != 0)
+        reportDroppedInput(dropped);
     if (post)
         QMetaObject::invokeMethod(
             this, [this] { drainInput(); }, Qt::QueuedConnection);
+}
+
+void MidiDeviceManager::reportDroppedInput(unsigned count) const
+{
+    qCWarning(lcDevice).noquote().nospace()
+        << m_managerName << ": input arrives faster than the window takes it: " << count
+        << " messages dropped";
 }
 
 void MidiDeviceManager::drainInput()
@@ -87,12 +95,26 @@ void MidiDeviceManager::drainInput()
         if (m_inputAt == m_inputTaken.size()) {
             m_inputTaken.clear();
             m_inputAt = 0;
-            QMutexLocker lock(&m_inboxMutex);
-            if (m_inbox.empty()) {
-                m_drainPosted = false;
+            unsigned dropped = 0;
+            {
+                QMutexLocker lock(&m_inboxMutex);
+                if (m_inbox.empty()) {
+                    m_drainPosted = false;
+                    // Drops the once-a-second report held back are told once the burst is
+                    // over, so that no count waits for a burst that may never come.
+                    dropped = m_inputDropped;
+                    m_inputDropped = 0;
+                    if (dropped != 0)
+                        m_droppedReportedMs = steadyMs();
+                } else {
+                    m_inputTaken.swap(m_inbox);
+                }
+            }
+            if (m_inputTaken.empty()) {
+                if (dropped != 0)
+                    reportDroppedInput(dropped);
                 return;
             }
-            m_inputTaken.swap(m_inbox);
         }
         while (m_inputAt < m_inputTaken.size()) {
             takeInput(m_inputTaken[m_inputAt++]);

@@ -436,25 +436,9 @@ public:
     {
         if (!isPortOpen())
             return true;
-        if (m_virtualOpen) {
-            if (error)
-                *error = QStringLiteral("the program's own port is not opened again");
-            return false;
-        }
         const std::string name = m_openedName;
         QString ignored;
         closePort(&ignored);
-        // A client kept whole is renewed too: the old one holds what it was putting together.
-        if (m_life == ClientLife::Whole) {
-            release();
-            try {
-                create();
-            } catch (const RtMidiError &e) {
-                if (error)
-                    *error = QString::fromStdString(e.getMessage());
-                return false;
-            }
-        }
         // Other clients may have come and gone: the port is found again by its name.
         RtMidiIn *c = client(error);
         const unsigned count = c ? listedCount(c, m_sink) : 0;

@@ -45,8 +45,9 @@ public:
     // The bytes of the SysEx message the library is in the middle of on this port (0 when it is
     // in none): it keeps them until the message ends.
     virtual std::size_t sysExBytesHeld() const { return 0; }
-    // Opens the port again with a fresh client, so that what the library held of a message is
-    // gone; a port that cannot be found again is left closed, with the reason in `error`.
+    // Opens a listed port again with a fresh client, so that what the library held of a message
+    // is gone; a port that cannot be found again is left closed, with the reason in `error`.
+    // Only a client made for the open (createDeferredIn) is fresh after its close.
     virtual bool restart(QString *error)
     {
         Q_UNUSED(error)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/controllerports.h"
+#include "preset/presetkeys.h"
 
 // Timings, ports and names of the hosted engine's output side: formatter, OSC, display and LEDs.
 namespace EngineOutput {
@@ -14,7 +14,7 @@ constexpr int ledColourController = 41;
 constexpr int ledModeController = 42;
 constexpr int ledGreen = 0;
 constexpr int ledRed = 1;
-constexpr const char *ledPortName = ControllerPorts::controlSurface;
+constexpr const char *ledPortName = ControllerPortName::controlSurface;
 constexpr int modlinesPerKey = 6;
 
 // Display manager: when a key's parameter display opens after a press, and the name's return.

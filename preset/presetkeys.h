@@ -80,6 +80,19 @@ inline constexpr char modlineMode[] = "modlinemode";
 
 } // namespace PresetField
 
+// The controller's own MIDI ports under the names the port list gives them. A modline may name
+// the first as its device; the editors' connection knows all three (ControllerPorts).
+namespace ControllerPortName {
+
+// Its port while it runs its firmware.
+inline constexpr char controlSurface[] = "Trevalon Control Surface";
+// Its port on old firmware that has no bootloader; the device is named after it too.
+inline constexpr char oldFirmware[] = "TVCOM";
+// Its port while it waits in its bootloader.
+inline constexpr char bootloader[] = "Trevalon Bootloader";
+
+} // namespace ControllerPortName
+
 // What a modline's device field holds: the names of the output ports as the editors list them,
 // and names that presets of earlier versions carry.
 namespace PresetDevice {
@@ -89,7 +102,7 @@ inline constexpr char usbMidi[] = "Trevalon USB MIDI";
 inline constexpr char expander[] = "Trevalon Expander";
 inline constexpr char trsMidiOut[] = "Trevalon TRS MIDI Out";
 inline constexpr char cvOut[] = "Trevalon CV Out";
-inline constexpr char controlSurface[] = "Trevalon Control Surface";
+inline constexpr const auto &controlSurface = ControllerPortName::controlSurface;
 inline constexpr char oldPort1[] = "TVCOM Port 1";
 inline constexpr char oldPort2[] = "TVCOM Port 2";
 

@@ -11,6 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Ports that open and take every message without a system behind them.
@@ -128,7 +134,10 @@ void BM_RunningStatusToSignals(benchmark::State &state)
 }
 BENCHMARK(BM_RunningStatusToSignals);
 
-// As the GUI thread receives it: the emission queues a call that the event loop then runs.
+// As a port delivers it: the MIDI library's thread hands each message to the inbox (lock, push,
+// a drain posted when none waits) and the GUI thread's event loop drains it into the signals.
+// One iteration is one batch of messages, well below the inbox's bound so nothing is dropped;
+// the figure per message is the items' rate.
 void BM_ControlChangeQueuedToGuiThread(benchmark::State &state)
 {
     ensureApplication();
@@ -136,15 +145,59 @@ void BM_ControlChangeQueuedToGuiThread(benchmark::State &state)
     int received = 0;
     QObject receiver;
     QObject::connect(&manager, &MidiDeviceManager::signalRxMidi_controlChange, &receiver,
-                     [&](uchar, uchar, uchar) { ++received; }, Qt::QueuedConnection);
-    std::vector<unsigned char> message{0xB0, 0x10, 0x40};
+                     [&](uchar, uchar, uchar) { ++received; });
+    const int batch = int(state.range(0));
+
+    // The library's thread: sends a batch each time it is asked, until it is told to stop.
+    std::mutex mutex;
+    std::condition_variable wake;
+    int batchesAsked = 0;
+    int batchesSent = 0;
+    bool stop = false;
+    std::thread library([&] {
+        std::vector<unsigned char> message{0xB0, 0x10, 0x40};
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stop || batchesAsked > batchesSent; });
+            if (stop)
+                return;
+            lock.unlock();
+            for (int i = 0; i < batch; ++i) {
+                message.back() = static_cast<unsigned char>((message.back() + 1) & 0x7F);
+                MidiDeviceManager::midiInCallback(0.0, &message, &manager);
+            }
+            lock.lock();
+            ++batchesSent;
+            wake.notify_all();
+        }
+    });
+
     for (auto _ : state) {
-        MidiDeviceManager::midiInCallback(0.0, &message, &manager);
-        QCoreApplication::sendPostedEvents();
+        const int expected = received + batch;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::unique_lock<std::mutex> lock(mutex);
+        ++batchesAsked;
+        wake.notify_all();
+        wake.wait(lock, [&] { return batchesSent == batchesAsked; });
+        lock.unlock();
+        // A drain that used up its time slice goes on from a timer: the loop turns until it has.
+        while (received < expected && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents();
+        if (received < expected) {
+            state.SkipWithError("the GUI thread did not receive the batch");
+            break;
+        }
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    wake.notify_all();
+    library.join();
+    state.SetItemsProcessed(state.iterations() * batch);
     benchmark::DoNotOptimize(received);
 }
-BENCHMARK(BM_ControlChangeQueuedToGuiThread);
+BENCHMARK(BM_ControlChangeQueuedToGuiThread)->Arg(256)->UseRealTime();
 
 // A short SysEx message and two control changes queued and sent whole by one tick of the 1 ms
 // drain, as the hosted-mode output does all the time: nothing is allocated once the queue has

@@ -29,6 +29,8 @@ private slots:
     void inputAppeared();
     void bootloaderInstallWaitsForItsPort();
     void portMovedOpensAgain();
+    void heldPortReportedAgain_data();
+    void heldPortReportedAgain();
     void portGone_data();
     void portGone();
 
@@ -36,7 +38,7 @@ private:
     // The manager on a list of the fake system's ports, whose raw names are given (the list
     // names "Trevalon" the control surface).
     void listPorts(const QStringList &raw);
-    ControllerConnection connection();
+    ControllerConnection &connection();
     QString updateConsole() const;
     QString statusLog() const;
 
@@ -45,6 +47,7 @@ private:
     std::unique_ptr<MidiDeviceManager> m_manager;
     std::unique_ptr<fwUpdate> m_updateWindow;
     std::unique_ptr<troubleshoot> m_troubleshooter;
+    std::unique_ptr<ControllerConnection> m_connection;
     bool m_refuse = false;
     QStringList m_steps; // the window's side: opens, the indicator's detected and lost
 };
@@ -62,6 +65,7 @@ void tst_ControllerConnection::init()
 
 void tst_ControllerConnection::cleanup()
 {
+    m_connection.reset();
     m_manager.reset();
     m_ports.reset();
     m_troubleshooter.reset();
@@ -70,6 +74,7 @@ void tst_ControllerConnection::cleanup()
 
 void tst_ControllerConnection::listPorts(const QStringList &raw)
 {
+    m_connection.reset();
     m_manager.reset();
     m_midi.inputs = raw;
     m_midi.outputs = raw;
@@ -79,8 +84,11 @@ void tst_ControllerConnection::listPorts(const QStringList &raw)
     m_manager->slotStopPolling(QStringLiteral("test"));
 }
 
-ControllerConnection tst_ControllerConnection::connection()
+// One connection per test, as a window keeps one for its life.
+ControllerConnection &tst_ControllerConnection::connection()
 {
+    if (m_connection)
+        return *m_connection;
     ControllerConnection::Reactions reactions;
     reactions.open = [this](const QString &name, bool input, int index) {
         m_steps << QStringLiteral("open %1 %2").arg(input ? "in" : "out", name);
@@ -90,8 +98,10 @@ ControllerConnection tst_ControllerConnection::connection()
     };
     reactions.detected = [this] { m_steps << QStringLiteral("detected"); };
     reactions.lost = [this] { m_steps << QStringLiteral("lost"); };
-    return ControllerConnection(m_manager.get(), m_updateWindow.get(), m_troubleshooter.get(),
-                                std::move(reactions));
+    m_connection = std::make_unique<ControllerConnection>(
+        m_manager.get(), m_updateWindow.get(), m_troubleshooter.get(), QByteArray("\x01\x02\x03"),
+        std::move(reactions));
+    return *m_connection;
 }
 
 QString tst_ControllerConnection::updateConsole() const
@@ -203,6 +213,7 @@ void tst_ControllerConnection::inputAppeared()
     MidiDeviceManagerState::setFirmwareUpdateState(*m_manager, stateBefore);
     QVERIFY(connection().inputAppeared(port, index));
     QCOMPARE(m_steps, QStringList({"detected", "open in " + port}));
+    QCOMPARE(m_manager->expectedFirmwareVersion(), QByteArray("\x01\x02\x03"));
     QCOMPARE(m_manager->firmwareUpdateState(), stateAfter);
     QCOMPARE(m_manager->isInputOpen(), !refuse);
     QCOMPARE(connection().holds(port, true), !refuse);
@@ -220,6 +231,9 @@ void tst_ControllerConnection::bootloaderInstallWaitsForItsPort()
     QVERIFY(m_manager->awaitsBootloaderPort(QStringLiteral("TVCOM")));
     QVERIFY(!connection().inputAppeared(QStringLiteral("TVCOM"), 1));
     QVERIFY(!connection().inputAppeared(QStringLiteral("Trevalon Control Surface"), 0));
+    // Nor does a move of those ports open them.
+    QVERIFY(!connection().portMoved(QStringLiteral("TVCOM"), true, 1));
+    QVERIFY(!connection().portMoved(QStringLiteral("TVCOM"), false, 1));
     QCOMPARE(m_steps, QStringList({"detected", "detected"}));
     QVERIFY(!m_manager->isInputOpen());
     QVERIFY(!m_manager->awaitsBootloaderPort(QStringLiteral("Trevalon Bootloader")));
@@ -233,6 +247,8 @@ void tst_ControllerConnection::portMovedOpensAgain()
     const QString port = QString::fromLatin1(ControllerPorts::controlSurface);
     QVERIFY(connection().outputAppeared(port, 0));
     QCOMPARE(m_manager->deviceName(), QStringLiteral("Trevalon"));
+    // A failed send closed the output (the input was never opened).
+    m_manager->slotCloseMidiOut(true);
     // Another program's port now comes first: the controller's port is opened where it is, and
     // the manager's name and polling stay as they were.
     m_midi.inputs = QStringList({QStringLiteral("Other"), QStringLiteral("Trevalon")});
@@ -245,8 +261,55 @@ void tst_ControllerConnection::portMovedOpensAgain()
     QCOMPARE(m_manager->inputPortIndex(), 1);
     QCOMPARE(m_manager->deviceName(), QStringLiteral("Trevalon"));
     QVERIFY(m_manager->pollingStatus());
+    // A port not held whose open is refused where it is now.
+    m_manager->slotCloseMidiIn(true);
     m_refuse = true;
     QVERIFY(!connection().portMoved(port, true, 1));
+}
+
+void tst_ControllerConnection::heldPortReportedAgain_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<bool>("input");
+    QTest::newRow("a refresh reports the held output again") << false << false;
+    QTest::newRow("a refresh reports the held input again") << false << true;
+    QTest::newRow("the held output moved") << true << false;
+    QTest::newRow("the held input moved") << true << true;
+}
+
+void tst_ControllerConnection::heldPortReportedAgain()
+{
+    QFETCH(bool, moved);
+    QFETCH(bool, input);
+    const QString surface = QString::fromLatin1(ControllerPorts::controlSurface);
+    QVERIFY(connection().outputAppeared(surface, 0));
+    QVERIFY(connection().inputAppeared(surface, 0));
+    MidiDeviceManagerState::setFwVerPollSkipConnectCycles(*m_manager, 1);
+    m_updateWindow->slotClearText();
+    const QString statusBefore = statusLog();
+    m_steps.clear();
+    QSignalSpy connected(m_manager.get(), &MidiDeviceManager::signalConnected);
+
+    // Nothing reopens: no open, no second detection or connection line, and the manager's
+    // counting goes on where it was.
+    int index = 0;
+    if (moved) {
+        m_midi.inputs = QStringList({QStringLiteral("Other"), QStringLiteral("Trevalon")});
+        m_midi.outputs = m_midi.inputs;
+        index = 1;
+        QVERIFY(connection().portMoved(surface, input, index));
+    } else if (input) {
+        QVERIFY(connection().inputAppeared(surface, index));
+    } else {
+        QVERIFY(connection().outputAppeared(surface, index));
+    }
+    QCOMPARE(m_steps, QStringList());
+    QVERIFY(m_manager->isInputOpen());
+    QVERIFY(m_manager->isOutputOpen());
+    QCOMPARE(m_manager->fwVerPollSkipConnectCycles(), 1);
+    QCOMPARE(updateConsole(), QString());
+    QCOMPARE(statusLog(), statusBefore);
+    QCOMPARE(connected.count(), 0);
 }
 
 void tst_ControllerConnection::portGone_data()

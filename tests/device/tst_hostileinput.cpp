@@ -1,9 +1,11 @@
 // Input that never ends or never stops, on real ports of the private JACK server: a SysEx message
 // without its end on the controller's port (which reads SysEx) and on a plain port (which reads
 // none), and a flood faster than the GUI thread takes it.
+#include "device/deviceconstants.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/testenv.h"
 
@@ -13,8 +15,11 @@
 
 namespace {
 
-// A manager reading the test's source `name`.
-std::unique_ptr<MidiDeviceManager> readerOf(int pid, const QString &name, QString *why)
+// A manager reading the test's `source`, called `name`, once a probe has gone through: note-offs
+// that no test counts, each with its own number, sent again until the last one sent arrives.
+// Whatever was sent before it has then arrived too, so nothing of the handshake is on its way.
+std::unique_ptr<MidiDeviceManager> readerOf(int pid, TestPort &source, const QString &name,
+                                            QString *why)
 {
     auto manager =
         std::make_unique<MidiDeviceManager>(nullptr, pid, QStringLiteral("reader of ") + name);
@@ -25,8 +30,21 @@ std::unique_ptr<MidiDeviceManager> readerOf(int pid, const QString &name, QStrin
         *why = QStringLiteral("the manager did not open %1").arg(name);
         return nullptr;
     }
-    MidiTestPorts::settleNewConnection();
-    return manager;
+    QSignalSpy probes(manager.get(), &MidiDeviceManager::signalRxMidi_noteOff);
+    const auto arrived = [&probes](int probe) {
+        return !probes.isEmpty() && probes.last().at(1).value<uchar>() == probe;
+    };
+    const QDeadlineTimer deadline(10000);
+    for (int probe = 0; !deadline.hasExpired(); probe = (probe + 1) % 128) {
+        source.send(QByteArray::fromHex("80") + char(probe) + char(0));
+        const QDeadlineTimer resend(250);
+        while (!arrived(probe) && !resend.hasExpired())
+            QTest::qWait(5);
+        if (arrived(probe))
+            return manager;
+    }
+    *why = QStringLiteral("no probe from %1 reached the manager").arg(name);
+    return nullptr;
 }
 
 // F0, the maker's identifier and data bytes in pieces, each piece a message of its own on the
@@ -61,25 +79,31 @@ void tst_HostileInput::initTestCase()
 void tst_HostileInput::sysExWithoutEnd_data()
 {
     QTest::addColumn<int>("pid");
-    QTest::newRow("the controller's port, which reads SysEx") << 11;
-    QTest::newRow("a plain port, which reads none") << 0;
+    QTest::addColumn<bool>("polled");
+    QTest::newRow("the controller's port, which reads SysEx") << 11 << true;
+    QTest::newRow("the controller's port while its polls stop") << 11 << false;
+    QTest::newRow("a plain port, which reads none") << 0 << false;
 }
 
 void tst_HostileInput::sysExWithoutEnd()
 {
     QFETCH(int, pid);
+    QFETCH(bool, polled);
     const bool readsSysEx = pid != 0;
+    // The test runs the poll ticks itself.
+    ManualClock clock;
+    Clock::Scope scope(&clock);
     QString why;
     TestPort source;
     TestPort other;
     QVERIFY2(source.open(QStringLiteral("hostile-sysex"), false, true, &why), qPrintable(why));
     QVERIFY2(other.open(QStringLiteral("hostile-other"), false, true, &why), qPrintable(why));
-    const auto manager = readerOf(pid, QStringLiteral("hostile-sysex"), &why);
+    const auto manager = readerOf(pid, source, QStringLiteral("hostile-sysex"), &why);
     QVERIFY2(manager, qPrintable(why));
-    const auto otherManager = readerOf(0, QStringLiteral("hostile-other"), &why);
+    const auto otherManager = readerOf(0, other, QStringLiteral("hostile-other"), &why);
     QVERIFY2(otherManager, qPrintable(why));
-    // The test runs the polls itself.
-    manager->pollTimer()->stop();
+    if (readsSysEx && !polled)
+        manager->slotStopPolling(QStringLiteral("the test"));
     QSignalSpy sysEx(manager.get(), &MidiDeviceManager::signalRxSysExBA);
     QSignalSpy programs(manager.get(), &MidiDeviceManager::signalRxMidi_progChange);
     QSignalSpy otherPrograms(otherManager.get(), &MidiDeviceManager::signalRxMidi_progChange);
@@ -102,23 +126,24 @@ void tst_HostileInput::sysExWithoutEnd()
     QVERIFY(manager->isInputOpen());
     if (readsSysEx) {
         // Two kilobytes are no reason to start over: such a message may still end.
-        manager->slotPollVersion();
+        clock.advance(DeviceConstants::pollIntervalMs);
+        clock.advance(DeviceConstants::pollIntervalMs);
         QVERIFY(!log.contains(QStringLiteral("without end")));
-        // Beyond 64 KB the port starts over at the next poll, and takes messages again.
+        // Beyond 64 KB the port starts over at the next polls, and takes messages again.
         sendSysExWithoutEnd(source, 1400);
         QTRY_VERIFY_WITH_TIMEOUT(
-            (manager->slotPollVersion(),
+            (clock.advance(DeviceConstants::pollIntervalMs),
              log.contains(QStringLiteral("a SysEx message without end grows in the MIDI library"))),
             5000);
         QVERIFY(manager->isInputOpen());
-        MidiTestPorts::settleNewConnection();
     } else {
         // Nothing of it was kept; its end lets the port go on.
         sendSysExWithoutEnd(source, 1400);
         source.send(QByteArray::fromHex("f7"));
     }
-    source.send(QByteArray::fromHex("c004"));
-    QTRY_VERIFY_WITH_TIMEOUT(!programs.isEmpty() && programs.last().at(1).value<uchar>() == 4,
+    // The port opened again takes messages once its new connection is made.
+    QTRY_VERIFY_WITH_TIMEOUT((source.send(QByteArray::fromHex("c004")),
+                              !programs.isEmpty() && programs.last().at(1).value<uchar>() == 4),
                              5000);
     QCOMPARE(sysEx.count(), readsSysEx ? 1 : 0);
 }
@@ -128,7 +153,7 @@ void tst_HostileInput::floodBeyondWhatTheWindowTakesIsDropped()
     QString why;
     TestPort source;
     QVERIFY2(source.open(QStringLiteral("hostile-flood"), false, true, &why), qPrintable(why));
-    const auto manager = readerOf(0, QStringLiteral("hostile-flood"), &why);
+    const auto manager = readerOf(0, source, QStringLiteral("hostile-flood"), &why);
     QVERIFY2(manager, qPrintable(why));
     // A second reader of the same source sees the whole flood arrive.
     TestPort witness;

@@ -60,15 +60,14 @@ bool triesAnswered()
                            10000);
 }
 
-// Scans for a tenth of a second without moving the clock, so that a try whose answer came has
-// also ended on its thread, and the list has taken it, before the test moves the clock on.
-void scanWhileTheTryEnds(ZEL_Ports &ports)
+// Waits without moving the clock until a try whose answer came has also ended on its thread, then
+// scans once, so that the list has taken it before the test moves the clock on.
+bool scanWhileTheTryEnds(ZEL_Ports &ports)
 {
-    QDeadlineTimer settle(100);
-    while (!settle.hasExpired()) {
-        ports.slotPollDevices();
-        QTest::qWait(5);
-    }
+    if (!QTest::qWaitFor([] { return JackListing::triesRunning() == 0; }, 10000))
+        return false;
+    ports.slotPollDevices();
+    return true;
 }
 
 } // namespace
@@ -154,7 +153,7 @@ void tst_PortListing::absentServerTriedOncePerSecondOffTheGuiThread()
     QSignalSpy reports(&ports, &ZEL_Ports::signalPortUpdated);
     QCOMPARE(JackOpenProbe::opens(), opens + 1);
     QVERIFY(triesAnswered());
-    scanWhileTheTryEnds(ports);
+    QVERIFY(scanWhileTheTryEnds(ports));
     QCOMPARE(ports.inputPortIndex(share), -1);
 
     // The scan runs every 100 ms; the server is asked again only once its second is up (and
@@ -171,7 +170,7 @@ void tst_PortListing::absentServerTriedOncePerSecondOffTheGuiThread()
         QTRY_COMPARE_WITH_TIMEOUT((ports.slotPollDevices(), JackOpenProbe::opens()),
                                   opens + second + 1, 10000);
         QVERIFY(triesAnswered());
-        scanWhileTheTryEnds(ports);
+        QVERIFY(scanWhileTheTryEnds(ports));
     }
     QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThread);
     QCOMPARE(reports.count(), 0);
