@@ -39,6 +39,24 @@ stop_process() {
     return 2
 }
 
+# Whether process $1 is a JACK server named $2: a running jackd started with "-n $2". A process
+# id read from a file may by now belong to another process, which must not be signalled.
+is_jack_server() {
+    local pid=$1 name=$2 args=() i
+    [[ "$pid" =~ ^[1-9][0-9]*$ ]] || return 1
+    process_alive "$pid" || return 1
+    mapfile -d '' -t args <"/proc/$pid/cmdline" 2>/dev/null || return 1
+    if [ ${#args[@]} -eq 0 ] || [ "$(basename -- "${args[0]}")" != jackd ]; then
+        return 1
+    fi
+    for ((i = 1; i + 1 < ${#args[@]}; i++)); do
+        if [ "${args[i]}" = -n ] && [ "${args[i + 1]}" = "$name" ]; then
+            return 0
+        fi
+    done
+    return 1
+}
+
 # Milliseconds since the epoch, from the shell itself (whatever the locale's decimal mark).
 now_ms() {
     local us=${EPOCHREALTIME//[.,]/}
