@@ -39,6 +39,15 @@ stop_process() {
     return 2
 }
 
+# What stop_process's status $1 says after a patience of 5 s, to follow the process's name; nothing
+# for 0.
+stop_outcome() {
+    case $1 in
+        1) echo "did not end within 5 s of SIGTERM and had to be killed" ;;
+        2) echo "did not end within 5 s of SIGTERM nor within 5 s of SIGKILL" ;;
+    esac
+}
+
 # Whether process $1 is a JACK server named $2: a running jackd started with "-n $2". A process
 # id read from a file may by now belong to another process, which must not be signalled.
 is_jack_server() {
@@ -122,9 +131,8 @@ jack_start() {
 jack_stop() {
     local pid=$1 name=$2 stopped=0
     stop_process "$pid" 50 || stopped=$?
-    case $stopped in
-        1) echo "The JACK server '$name' (jackd, pid $pid) did not end within 5 s of SIGTERM: killed it." >&2 ;;
-        2) echo "The JACK server '$name' (jackd, pid $pid) did not end within 5 s of SIGTERM nor 5 s of SIGKILL." >&2 ;;
-    esac
+    if [ "$stopped" -ne 0 ]; then
+        echo "The JACK server '$name' (jackd, pid $pid) $(stop_outcome "$stopped")." >&2
+    fi
     "$jack_scripts_dir/jack-reclaim.sh" "$name" || true
 }
