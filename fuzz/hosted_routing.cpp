@@ -1,6 +1,7 @@
 // The main window's hosted routing of the bytes that arrive on the share port and on two
-// auxiliary inputs: each message reaches its port manager's input callback as the MIDI library
-// hands it over, and goes on through the parser to the share port's echo block and program
+// auxiliary inputs: each message reaches its port manager's input callback on a thread other than
+// the window's, as the MIDI library hands it over, through the manager's inbox to the window's
+// thread, and goes on through the parser to the share port's echo block and program
 // changes, the auxiliary rows' filters, the "MIDI A" and "MIDI B" sources of two key rows, and
 // the routing of what those rows send: to "Trevalon Share" and to port "P", which auxiliary
 // input A holds.
@@ -29,9 +30,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 
@@ -113,11 +118,15 @@ Rig &rig()
     return *made;
 }
 
-void deliver(MidiDeviceManager *manager, const QByteArray &bytes)
+// A message for one port manager, as the MIDI library hands it to the input callback.
+struct Delivery
 {
-    std::vector<unsigned char> message(bytes.cbegin(), bytes.cend());
-    MidiDeviceManager::midiInCallback(0.0, &message, manager);
-}
+    MidiDeviceManager *manager;
+    std::vector<unsigned char> message;
+};
+
+// Longest the window may take to empty the managers' inboxes after the last message of an input.
+constexpr int drainDeadlineMs = 10000;
 
 void buildRig()
 {
@@ -146,16 +155,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     MidiDeviceManager *const managers[4] = {w->shareManager, w->auxInputManagers.at(0), w->auxInputManagers.at(1),
                                             w->shareManager};
+    std::vector<Delivery> deliveries;
     while (at + 1 < input.size()) {
         const uchar header = uchar(input.at(at));
         const qsizetype length = qsizetype(header & 0x03) << 8 | uchar(input.at(at + 1));
         at += 2;
         const QByteArray message = input.mid(at, length);
         at += length;
-        deliver(managers[header >> 6], message);
-        // What the callback hands over to the manager's thread, and the output queues' drains.
-        QCoreApplication::processEvents();
+        deliveries.push_back(
+            {managers[header >> 6], std::vector<unsigned char>(message.cbegin(), message.cend())});
     }
+    // The MIDI library's thread hands the messages over while the window's thread takes them
+    // from the inboxes, runs the routing and drains the output queues.
+    std::atomic<bool> delivered{false};
+    std::thread library([&deliveries, &delivered] {
+        for (Delivery &delivery : deliveries)
+            MidiDeviceManager::midiInCallback(0.0, &delivery.message, delivery.manager);
+        delivered.store(true);
+    });
+    const auto pending = [&] {
+        return !delivered.load()
+               || std::any_of(std::begin(managers), std::end(managers),
+                              [](MidiDeviceManager *m) { return m->inputPending(); });
+    };
+    const QDeadlineTimer drained(drainDeadlineMs);
+    while (pending() && !drained.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    library.join();
+    require(!pending(), "the window did not take the input from the managers' inboxes within 10 s");
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return 0;

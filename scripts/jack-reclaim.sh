@@ -84,10 +84,9 @@ reclaim() {
     jack_start "$name" "$log" || why=$jack_error
     stopped=0
     stop_process "$jack_pid" 50 || stopped=$?
-    case $stopped in
-        1) why=${why:+$why, then }"jackd did not end within 5 s of SIGTERM and had to be killed" ;;
-        2) why=${why:+$why, then }"jackd (pid $jack_pid) did not end even 5 s after SIGKILL" ;;
-    esac
+    if [ "$stopped" -ne 0 ]; then
+        why=${why:+$why, then }"jackd (pid $jack_pid) $(stop_outcome "$stopped")"
+    fi
     if slot_left "$name"; then
         echo "jack-reclaim: could not give back the slot of the JACK server '$name', which had ended uncleanly" \
             "(${why:-it is still registered}); jackd's output:" >&2

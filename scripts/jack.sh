@@ -39,6 +39,33 @@ stop_process() {
     return 2
 }
 
+# What stop_process's status $1 says after a patience of 5 s, to follow the process's name; nothing
+# for 0.
+stop_outcome() {
+    case $1 in
+        1) echo "did not end within 5 s of SIGTERM and had to be killed" ;;
+        2) echo "did not end within 5 s of SIGTERM nor within 5 s of SIGKILL" ;;
+    esac
+}
+
+# Whether process $1 is a JACK server named $2: a running jackd started with "-n $2". A process
+# id read from a file may by now belong to another process, which must not be signalled.
+is_jack_server() {
+    local pid=$1 name=$2 args=() i
+    [[ "$pid" =~ ^[1-9][0-9]*$ ]] || return 1
+    process_alive "$pid" || return 1
+    mapfile -d '' -t args <"/proc/$pid/cmdline" 2>/dev/null || return 1
+    if [ ${#args[@]} -eq 0 ] || [ "$(basename -- "${args[0]}")" != jackd ]; then
+        return 1
+    fi
+    for ((i = 1; i + 1 < ${#args[@]}; i++)); do
+        if [ "${args[i]}" = -n ] && [ "${args[i + 1]}" = "$name" ]; then
+            return 0
+        fi
+    done
+    return 1
+}
+
 # Milliseconds since the epoch, from the shell itself (whatever the locale's decimal mark).
 now_ms() {
     local us=${EPOCHREALTIME//[.,]/}
@@ -104,9 +131,8 @@ jack_start() {
 jack_stop() {
     local pid=$1 name=$2 stopped=0
     stop_process "$pid" 50 || stopped=$?
-    case $stopped in
-        1) echo "The JACK server '$name' (jackd, pid $pid) did not end within 5 s of SIGTERM: killed it." >&2 ;;
-        2) echo "The JACK server '$name' (jackd, pid $pid) did not end within 5 s of SIGTERM nor 5 s of SIGKILL." >&2 ;;
-    esac
+    if [ "$stopped" -ne 0 ]; then
+        echo "The JACK server '$name' (jackd, pid $pid) $(stop_outcome "$stopped")." >&2
+    fi
     "$jack_scripts_dir/jack-reclaim.sh" "$name" || true
 }

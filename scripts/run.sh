@@ -140,12 +140,14 @@ $(cat "$3")"
 # could not start, with its output from $4.
 await() {
     local check=$1 pid=$2 what=$3 log=$4
+    local deadline
     echo "Waiting up to 10 s for ${what,} to be ready..."
-    for _ in $(seq 1 100); do
+    deadline=$(($(now_ms) + 10000))
+    while [ "$(now_ms)" -lt "$deadline" ]; do
         if $check; then
             return 0
         fi
-        if ! kill -0 "$pid" 2>/dev/null; then
+        if ! process_alive "$pid"; then
             could_not_start "$what" "it exited" "$log"
         fi
         sleep 0.1

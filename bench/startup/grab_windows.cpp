@@ -9,9 +9,15 @@
 // server for its share port: run it with JACK_DEFAULT_SERVER naming one), every key and nav pad
 // window with its LED and display settings hidden and shown, every page of a stacked form, and
 // every hidden panel of a main window shown over it. The Basic Editor seeds its presets from
-// ./presets: run it in its build folder.
+// ./presets: run it in its build folder. Either program runs in a home folder of its own, and the
+// Advanced Editor's check for a newer version finds a closed local port: the user's settings and
+// files stay as they were, and no grab waits on the network.
+//
+// Exits with 1 when a mode could not be reached, a file could not be written, or (--compare) a
+// file differs, is in one folder only or cannot be read.
 #include "app/Mainwindow.h"
 #include "app/startup.h"
+#include "bench/support/benchwindow.h"
 #include "foundation/programstart.h"
 #include "basic/Mainwindow.h"
 #include "calibration/cvcal.h"
@@ -30,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -62,12 +69,18 @@ public:
         QDir().mkpath(folder);
     }
 
+    // Whether every file was written and every mode reached.
+    bool complete() const { return m_failures == 0; }
+    void failed() { ++m_failures; }
+
     void save(const QString &name, QWidget *w)
     {
         QCoreApplication::processEvents();
         const QString file = QStringLiteral("%1/%2.png").arg(m_folder, name);
-        if (!w->grab().toImage().save(file))
+        if (!w->grab().toImage().save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            failed();
+        }
     }
 
     // The window as it is, each page of its stacked forms, and each hidden panel shown over it.
@@ -115,8 +128,12 @@ public:
     void describe(const QString &name, QWidget *root)
     {
         QFile file(QStringLiteral("%1/%2.txt").arg(m_folder, name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(file.fileName()),
+                         qPrintable(file.errorString()));
+            failed();
             return;
+        }
         for (QComboBox *combo : root->findChildren<QComboBox *>())
             PopupComboBox::listOf(combo);
         QList<QWidget *> all{root};
@@ -145,24 +162,40 @@ public:
         }
         // In an order that does not depend on when the lists were built.
         lines.sort();
-        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+        if (file.write(text) != text.size() || !file.flush()) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(file.fileName()),
+                         qPrintable(file.errorString()));
+            failed();
+        }
     }
 
 private:
     QString m_folder;
+    int m_failures = 0;
 };
 
-void advanced(Grabber &g)
+void advanced(Grabber &g, BenchWindow &bench)
 {
-    MainWindow window;
+    MainWindow &window = *bench.create();
     window.show();
     QCoreApplication::processEvents();
     for (EditorMode mode : {EditorMode::Standalone, EditorMode::Hosted}) {
         const QString m = editorModeText(mode);
         if (window.editorMode != mode) {
+            // A mode that cannot start says so in a modal box: it is closed at once, so that the
+            // run goes on and reports the mode as not reached.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    box->reject();
+            });
+            closer.start(50);
             window.slotSetMode();
+            closer.stop();
             if (window.editorMode != mode) {
                 std::fprintf(stderr, "cannot switch to %s mode (no JACK server?)\n", qPrintable(m));
+                g.failed();
                 continue;
             }
         }
@@ -209,8 +242,14 @@ void basicEditor(Grabber &g)
 int compare(const QString &before, const QString &after)
 {
     int differing = 0;
-    const QStringList files =
-        QDir(before).entryList({QStringLiteral("*.png"), QStringLiteral("*.txt")}, QDir::Files);
+    const QStringList grabbed{QStringLiteral("*.png"), QStringLiteral("*.txt")};
+    const QStringList files = QDir(before).entryList(grabbed, QDir::Files);
+    for (const QString &name : QDir(after).entryList(grabbed, QDir::Files)) {
+        if (!files.contains(name)) {
+            std::printf("only after: %s\n", qPrintable(name));
+            ++differing;
+        }
+    }
     for (const QString &name : files) {
         const QString a = before + QLatin1Char('/') + name;
         const QString b = after + QLatin1Char('/') + name;
@@ -221,8 +260,10 @@ int compare(const QString &before, const QString &after)
         }
         if (name.endsWith(QLatin1String(".txt"))) {
             QFile fa(a), fb(b);
-            if (fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)
-                && fa.readAll() != fb.readAll()) {
+            if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) {
+                std::printf("cannot read: %s\n", qPrintable(name));
+                ++differing;
+            } else if (fa.readAll() != fb.readAll()) {
                 std::printf("differs: %s\n", qPrintable(name));
                 ++differing;
             }
@@ -230,6 +271,11 @@ int compare(const QString &before, const QString &after)
         }
         const QImage ia = QImage(a).convertToFormat(QImage::Format_ARGB32);
         const QImage ib = QImage(b).convertToFormat(QImage::Format_ARGB32);
+        if (ia.isNull() || ib.isNull()) {
+            std::printf("cannot read: %s\n", qPrintable(name));
+            ++differing;
+            continue;
+        }
         if (ia.size() != ib.size()) {
             std::printf("differs in size: %s\n", qPrintable(name));
             ++differing;
@@ -244,8 +290,8 @@ int compare(const QString &before, const QString &after)
             ++differing;
         }
     }
-    std::printf("%lld files compared, %d differ\n", static_cast<long long>(files.size()),
-                differing);
+    std::printf("%lld files compared, %d differ, are in one folder only or cannot be read\n",
+                static_cast<long long>(files.size()), differing);
     return differing == 0 ? 0 : 1;
 }
 
@@ -265,9 +311,11 @@ int main(int argc, char *argv[])
     ProgramStart::setScaleEnvironment();
     QApplication app(argc, argv);
     Grabber g(QString::fromLocal8Bit(argv[2]));
+    // The home folder of its own, for either program.
+    BenchWindow bench;
     if (QLatin1String(argv[1]) == QLatin1String("basic"))
         basicEditor(g);
     else
-        advanced(g);
-    return 0;
+        advanced(g, bench);
+    return g.complete() ? 0 : 1;
 }

@@ -29,7 +29,7 @@ BenchWindow::BenchWindow()
 
 BenchWindow::~BenchWindow() = default;
 
-bool BenchWindow::build(QString *error)
+MainWindow *BenchWindow::create()
 {
     {
         // The window's start asks for a newer version: here it finds a closed local port at once.
@@ -37,6 +37,12 @@ bool BenchWindow::build(QString *error)
         store.setValue(QStringLiteral("softwareUpdateCheckUrl"), QStringLiteral("http://127.0.0.1:9/softwareVersionCheck.json"));
     }
     m_window = std::make_unique<MainWindow>();
+    return m_window.get();
+}
+
+bool BenchWindow::build(QString *error)
+{
+    create();
     m_window->slotSetMode();
     if (m_window->editorMode != EditorMode::Hosted) {
         *error = QStringLiteral("the window did not reach hosted mode");

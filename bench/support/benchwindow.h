@@ -17,6 +17,8 @@ public:
     BenchWindow();
     ~BenchWindow();
 
+    // Builds the window as a user's start builds it, in the mode it starts in.
+    MainWindow *create();
     // Builds the window and switches it to hosted mode; false, with the reason in `error`, when
     // hosted mode could not start.
     bool build(QString *error);

@@ -102,7 +102,13 @@ SetUp::SetUp(void (*build)())
 
 void formatLogLines()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true\n*.info=true\n*.warning=true"));
+    // The program's own categories only: Qt's (qt.*) would cost every input time on lines that
+    // show nothing of what the input brought.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\n"
+                       "default.debug=true\ndefault.info=true\ndefault.warning=true\n"
+                       "trevalon.*.debug=true\ntrevalon.*.info=true\n"
+                       "trevalon.*.warning=true"));
 }
 
 QByteArray bytes(const std::uint8_t *data, std::size_t size)

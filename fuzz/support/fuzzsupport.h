@@ -23,8 +23,9 @@ public:
     explicit SetUp(void (*build)());
 };
 
-// Debug lines, infos and warnings are formatted as in a program run with them switched on, then
-// dropped: for the targets whose log lines show what the input brought. Call it from a SetUp.
+// The program's own debug lines, infos and warnings (the default category's and trevalon.*) are
+// formatted as in a program run with them switched on, then dropped: for the targets whose log
+// lines show what the input brought. Call it from a SetUp.
 void formatLogLines();
 
 // The input, copied.

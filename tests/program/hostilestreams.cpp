@@ -8,6 +8,8 @@ namespace {
 
 // The programs refuse input messages of this size and more.
 constexpr int longMessage = 999;
+// How often a random stream carries a message of that size.
+constexpr int overlongEvery = 4096;
 
 } // namespace
 
@@ -71,6 +73,8 @@ QByteArray HostileStreams::controllerMessage()
 
 QByteArray HostileStreams::midiMessage()
 {
+    if (m_midiMessages++ % overlongEvery == 0)
+        return QByteArray(1, char(0x90 | below(16))) + dataBytes(longMessage + below(100));
     switch (below(8)) {
     case 0:
         return anyBytes(1 + below(16));

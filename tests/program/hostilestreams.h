@@ -18,6 +18,8 @@ public:
     QByteArray controllerMessage();
     // One message of a random stream: channel messages of every kind on every channel (program
     // changes among them), running status, system and real-time bytes, SysEx junk, random bytes.
+    // The first message and one in every few thousand after it is a channel message longer than
+    // the programs take, which they refuse with a line that names the input it came in on.
     QByteArray midiMessage();
 
 private:
@@ -28,4 +30,5 @@ private:
     QByteArray anyBytes(int count);
 
     std::mt19937 m_random;
+    int m_midiMessages = 0;
 };

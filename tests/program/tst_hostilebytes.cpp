@@ -45,7 +45,9 @@ const QStringList auxPorts{QStringLiteral("Hostile A"), QStringLiteral("Hostile 
 const QStringList userSetlist{QStringLiteral("Program Change"), QStringLiteral("Notes"), QStringLiteral("[EMPTY]"),
                               QStringLiteral("Pressure")};
 
-// Sends as fast as it can on threads of its own until it goes out of scope.
+// Sends on threads of its own until it goes out of scope, each as fast as the project's paced
+// MIDI output lets it: a send waits while the MIDI system's buffer is full, so that the threads
+// block rather than spin beside the program under test.
 class Floods
 {
 public:
@@ -124,8 +126,15 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
         if (clock.elapsed() >= nextPing) {
             const int answer = window.ping(pingLimitMs);
             QVERIFY2(program.isRunning(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
-            QVERIFY2(answer >= 0, qPrintable(QStringLiteral("no answer to a ping within %1 ms after %2 s\n%3")
-                                                 .arg(pingLimitMs).arg(clock.elapsed() / 1000).arg(program.tail(20))));
+            QVERIFY2(
+                answer >= 0,
+                qPrintable(QStringLiteral("no answer to a ping within %1 ms after %2 s (%3 pings "
+                                          "answered before, the slowest in %4 ms)\n%5")
+                               .arg(pingLimitMs)
+                               .arg(clock.elapsed() / 1000)
+                               .arg(pings)
+                               .arg(slowest)
+                               .arg(program.tail(20))));
             slowest = qMax(slowest, answer);
             beyondGoal += answer > pingGoalMs ? 1 : 0;
             ++pings;
@@ -192,15 +201,17 @@ void tst_HostileBytes::advancedEditor()
     QVERIFY2(controller.start(&error), qPrintable(error));
 
     // Debug lines off, as a user runs the program, but for the window's own (the test waits on
-    // some) and the CV dialog's (which show that the controller's stream was read).
+    // some), the CV dialog's (which show that the controller's stream was read) and the MIDI
+    // inputs' (which show that each flooded port's stream was read).
     ProgramRun program;
-    const bool started =
-        program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR),
-                       {},
-                       {},
-                       m_bench.display(),
-                       QStringLiteral("default.debug=true;trevalon.calibration.debug=true")},
-                      home, &error);
+    const bool started = program.start(
+        {QStringLiteral(TREVALON_ADVANCED_EDITOR),
+         {},
+         {},
+         m_bench.display(),
+         QStringLiteral(
+             "default.debug=true;trevalon.calibration.debug=true;trevalon.device.debug=true")},
+        home, &error);
     QVERIFY2(started, qPrintable(error));
     ProgramWindow window(m_bench.desktop(), program, ProgramWindow::advanced);
     QVERIFY2(window.find(), qPrintable(program.tail()));
@@ -224,6 +235,13 @@ void tst_HostileBytes::advancedEditor()
     for (const char *seen :
          {"SysEx payload does not match CV_CALIBRATION", "Trevalon Share Program Change received"})
         QVERIFY2(program.wrote(QLatin1String(seen)), seen);
+    // Each flooded port's stream reached its input: the overlong messages each stream carries
+    // were refused there.
+    for (const char *input : {"Trevalon Share", "MIDI Input A", "MIDI Input B"}) {
+        const QString refused = QStringLiteral("%1: ERROR- MIDI Message greater than 999 bytes")
+                                    .arg(QLatin1String(input));
+        QVERIFY2(program.wrote(refused), qPrintable(refused));
+    }
 
     // Back in standalone mode, the controller plugged in again: the setlist reaches it whole.
     const qsizetype mark = program.mark();

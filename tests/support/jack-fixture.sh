@@ -12,11 +12,13 @@ log="$dir/jackd-$name.log"
 mkdir -p "$dir"
 export JACK_DEFAULT_SERVER="$name" JACK_NO_START_SERVER=1
 
+# Stops the server whose process id the pid file holds. The file may be left from a run long
+# ago, its process id since reused: only a jackd of this name is stopped, else the file just goes.
 stop_server() {
     [ -f "$pidfile" ] || return 0
     pid=$(cat "$pidfile")
     rm -f "$pidfile"
-    process_alive "$pid" || return 0
+    is_jack_server "$pid" "$name" || return 0
     jack_stop "$pid" "$name"
 }
 
