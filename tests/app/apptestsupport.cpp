@@ -220,4 +220,15 @@ void checkStartMode()
     QCOMPARE(window->navKey->displayModeComboBox()->count(), hosted ? 5 : 4);
 }
 
+bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen)
+{
+    return QTest::qWaitFor(
+        [&] {
+            send();
+            QTest::qWait(50);
+            return seen();
+        },
+        5000);
+}
+
 } // namespace AppTest

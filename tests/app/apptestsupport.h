@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -92,6 +94,10 @@ private:
 // chunk keep the SysEx before them back until the next message arrives. The position in the
 // controller's main stream just after the message (its end, with a warning, on a time-out).
 int controllerSettled(MidiDeviceManager *device, const SimController &sim, int timeoutMs);
+
+// Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
+// miss its first JACK period, and JACK loses a cycle's messages when it misses one.
+bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen);
 
 // A client that offers the "Trevalon Share" port in both directions while it lives, as a
 // virtual-port driver would.

@@ -174,19 +174,6 @@ void aimRow(Modline *row, bool enabled, const QString &device)
     QCOMPARE(row->form().dest_device->currentText(), device);
 }
 
-// Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
-// miss its first JACK period, and JACK loses a cycle's messages when it misses one.
-bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen)
-{
-    return QTest::qWaitFor(
-        [&] {
-            send();
-            QTest::qWait(50);
-            return seen();
-        },
-        5000);
-}
-
 } // namespace
 
 void tst_MainWindowRouting::routingOrder()
@@ -582,8 +569,8 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
              QStringLiteral("P"));
     const auto passesThru = [this](const QByteArray &message) {
         m_p.capture.clear();
-        return resendUntilSeen([&] { m_sim->send(message); },
-                               [&] { return m_p.capture.stream().startsWith(message); });
+        return AppTest::resendUntilSeen([&] { m_sim->send(message); },
+                                        [&] { return m_p.capture.stream().startsWith(message); });
     };
     QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
 
@@ -665,10 +652,11 @@ void tst_MainWindowRouting::otherPortsMove()
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
 
     m_sim->clearReceived();
-    QVERIFY(resendUntilSeen([&] { w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0); },
-                            [&] { return m_sim->received().contains(QByteArray::fromHex("b00506")); }));
-    QVERIFY(resendUntilSeen([&] { m_p.send(QByteArray::fromHex("b00942")); },
-                            [&] { return !delivered.isEmpty(); }));
+    QVERIFY(AppTest::resendUntilSeen(
+        [&] { w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0); },
+        [&] { return m_sim->received().contains(QByteArray::fromHex("b00506")); }));
+    QVERIFY(AppTest::resendUntilSeen([&] { m_p.send(QByteArray::fromHex("b00942")); },
+                                     [&] { return !delivered.isEmpty(); }));
     QCOMPARE(delivered.last().at(0).toInt(), 0x42);
     QCOMPARE(controllerSettled(), cvRequests);
     s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
