@@ -370,12 +370,13 @@ private:
 
     QSet<QString> m_busyPortDialogs;
     // Program changes on the share port select presets; while more of the port's input waits,
-    // the selection waits until the port has been quiet for a moment, and the last program
-    // change of the run selects.
+    // the selection waits until the port has been quiet for a moment, a quarter second at most,
+    // and the last program change of the run selects.
     void selectFromShare(int index);
     void selectFromShareOnceQuiet();
     int m_pendingShareSelection = -1;
     bool m_shareSelectionWaiting = false;
+    qint64 m_shareSelectionWaitStartMs = 0;
     // A routed message kept while the port it names is opened or its new connection settles.
     struct WaitingMessage
     {

@@ -30,8 +30,10 @@ inline constexpr int menuBarHeight = 25;
 // Two messages this close together on the share port are one message and its echo.
 inline constexpr int shareEchoWindowMs = 2;
 // A program change on the share port with more input behind it selects once the port has been
-// quiet this long.
+// quiet this long, or once it has waited shareSelectionMaxWaitMs: a host sending MIDI clock
+// (a message every 20 ms or so) keeps the port from ever being quiet.
 inline constexpr int shareQuietMs = 50;
+inline constexpr int shareSelectionMaxWaitMs = 250;
 // Names in the rows' output-device menus are cut to this length.
 inline constexpr int deviceMenuNameLength = 25;
 // Hosted messages kept for one port while it is being opened; further ones are dropped.

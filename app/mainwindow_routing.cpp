@@ -398,9 +398,11 @@ void MainWindow::selectFromShare(int index)
         return;
     // A program change behind which more of the port's input waits selects nothing yet: the
     // recall would keep that input, and the window's own events, waiting. Of a run of them, the
-    // last one selects, once the port has been quiet for a moment.
+    // last one selects, once the port has been quiet for a moment or the wait has lasted long
+    // enough that the selection would seem lost.
     if (shareManager->inputPending()) {
         m_shareSelectionWaiting = true;
+        m_shareSelectionWaitStartMs = Clock::system()->nowMs();
         Clock::system()->singleShot(AppConstants::shareQuietMs, this,
                                     [this] { selectFromShareOnceQuiet(); });
         return;
@@ -410,7 +412,9 @@ void MainWindow::selectFromShare(int index)
 
 void MainWindow::selectFromShareOnceQuiet()
 {
-    if (!shareManager->inputQuietFor(AppConstants::shareQuietMs)) {
+    const bool waitedLongest = Clock::system()->nowMs() - m_shareSelectionWaitStartMs
+                               >= AppConstants::shareSelectionMaxWaitMs;
+    if (!waitedLongest && !shareManager->inputQuietFor(AppConstants::shareQuietMs)) {
         Clock::system()->singleShot(AppConstants::shareQuietMs, this,
                                     [this] { selectFromShareOnceQuiet(); });
         return;
