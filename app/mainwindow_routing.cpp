@@ -273,11 +273,14 @@ void MainWindow::syncHostedOutputs()
 
 void MainWindow::flushWaitingOutputs()
 {
-    // The busy-port dialog below runs an event loop of its own, in which this timer fires again.
+    // A busy-port dialog runs an event loop of its own, in which this timer fires again.
     if (m_flushingOutputs)
         return;
     m_flushingOutputs = true;
     const QHash<QString, QList<WaitingMessage>> waiting = std::exchange(m_waitingOutputs, {});
+    // Their dialogs wait until every deliverable message has left: a message routed while one
+    // is shown must not overtake older ones still in this copy.
+    QStringList busyPorts;
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         const QString &name = it.key();
         const QList<WaitingMessage> &messages = it.value();
@@ -297,7 +300,7 @@ void MainWindow::flushWaitingOutputs()
             qDebug() << "hosted output dropped: its port has gone: " << name
                      << " messages: " << messages.size();
         } else if (hostedOutputs->failed(name)) {
-            showBusyPortDialog(true, messages.first().portName);
+            busyPorts.append(messages.first().portName);
         } else {
             qDebug() << "hosted output dropped: no row sends to the port: " << name
                      << " messages: " << messages.size();
@@ -308,6 +311,8 @@ void MainWindow::flushWaitingOutputs()
         m_outputWaitTimer->stop();
     else if (!m_outputWaitTimer->isActive())
         m_outputWaitTimer->start(1);
+    for (const QString &portName : std::as_const(busyPorts))
+        showBusyPortDialog(true, portName);
 }
 
 void MainWindow::portVanished(const QString &portName, bool input)
