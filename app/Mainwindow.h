@@ -328,6 +328,8 @@ private:
     // The full name of an output port the system offers now, for a name a row shows (cut to 25
     // characters in the menus); empty when there is none.
     QString offeredOutputName(const QString &menuName) const;
+    // The same for a name whose 25-character cut has already been resolved.
+    QString availableOutputName(const QString &name) const;
     // The ports the enabled hosted rows with a MIDI destination send to, as the system names them.
     QSet<QString> rowOutputPorts() const;
     // Asks once, for the next turn of the event loop, for the hosted rows' ports to be opened and
@@ -395,9 +397,8 @@ private:
     bool m_flushingOutputs = false;
     bool m_outputSyncPosted = false;
     // Outputs the port list reported gone and not back yet; a message to one is dropped, with one
-    // debug line per port (m_vanishedReported) until it returns.
-    QSet<QString> m_vanishedOutputs;
-    QSet<QString> m_vanishedReported;
+    // debug line per port (the value: whether it has been written) until it returns.
+    QHash<QString, bool> m_vanishedOutputs;
     // "Trevalon Share" is listed among the auxiliary inputs for the program's own pair.
     bool m_ownShareOffered = false;
     // Opens the share port for hosted mode: the one a loopback driver offers, else the program's

@@ -122,17 +122,23 @@ QString MainWindow::fullOutputName(const QString &cutName) const
 
 QString MainWindow::offeredOutputName(const QString &menuName) const
 {
-    if (menuName.isEmpty())
-        return QString();
-    if (ports->outputMap().contains(menuName))
-        return menuName;
-    if (menuName.size() == AppConstants::deviceMenuNameLength) {
+    if (menuName.size() == AppConstants::deviceMenuNameLength
+        && !ports->outputMap().contains(menuName)) {
         const QString full = fullOutputName(menuName);
         if (!full.isEmpty())
             return full;
     }
+    return availableOutputName(menuName);
+}
+
+QString MainWindow::availableOutputName(const QString &name) const
+{
+    if (name.isEmpty())
+        return QString();
+    if (ports->outputMap().contains(name))
+        return name;
     // The port list forgets its ports after a failed open until its next scan: ask the system.
-    return ports->outputPortIndex(menuName) != -1 ? menuName : QString();
+    return ports->outputPortIndex(name) != -1 ? name : QString();
 }
 
 void MainWindow::deliverRouted(MidiDeviceManager *holder, const QByteArray &packetArray,
@@ -187,8 +193,7 @@ void MainWindow::hosted_slotSendPacketOrArray(QString portName, QByteArray packe
     }
     if (!holder) {
         routeToUnheldPort(portName, name, packetArray, status, d1, d2, chan);
-    } else if (holder->isOutputLive()
-               && (m_waitingOutputs.isEmpty() || !m_waitingOutputs.contains(name))) {
+    } else if (holder->isOutputLive() && !m_waitingOutputs.contains(name)) {
         deliverRouted(holder, packetArray, status, d1, d2, chan, false);
     } else {
         // A connection just made, or messages before this one still wait for it.
@@ -204,9 +209,10 @@ void MainWindow::routeToUnheldPort(const QString &portName, const QString &name,
                                    const QByteArray &packetArray, uchar status, uchar d1, uchar d2,
                                    uchar chan)
 {
-    if (m_vanishedOutputs.contains(name)) {
-        if (!m_vanishedReported.contains(name)) {
-            m_vanishedReported.insert(name);
+    const auto vanished = m_vanishedOutputs.find(name);
+    if (vanished != m_vanishedOutputs.end()) {
+        if (!vanished.value()) {
+            vanished.value() = true;
             qDebug() << "hosted output dropped until its port returns - port gone: " << name;
         }
         return;
@@ -215,7 +221,8 @@ void MainWindow::routeToUnheldPort(const QString &portName, const QString &name,
         qDebug() << "hosted output dropped while its port is reported busy: " << portName;
         return;
     }
-    const QString offered = offeredOutputName(name);
+    // The caller has resolved a cut name already.
+    const QString offered = availableOutputName(name);
     if (offered.isEmpty() || hostedOutputs->failed(offered)) {
         showBusyPortDialog(true, portName);
         return;
@@ -327,14 +334,13 @@ void MainWindow::portVanished(const QString &portName, bool input)
     }
     if (input)
         return;
-    m_vanishedOutputs.insert(portName);
+    m_vanishedOutputs.insert(portName, false);
     hostedOutputs->forget(portName);
 }
 
 void MainWindow::portReturned(const QString &portName, bool input)
 {
     if (!input && m_vanishedOutputs.remove(portName)) {
-        m_vanishedReported.remove(portName);
         // A row's input whose port of the same name came back sends to it again.
         for (MidiDeviceManager *manager : std::as_const(auxInputManagers)) {
             if (manager->isInputOpen() && manager->inputPortName() == portName
