@@ -345,6 +345,10 @@ private:
     // Opens and closes the auxiliary managers' ports so that every port a row's drop-down shows
     // is held by exactly one manager, of a row that shows it.
     void reconcileAuxPorts();
+    // Asks once, for the next turn of the event loop: a port list refresh reports every port
+    // again, and each report would otherwise read all the rows.
+    void requestAuxReconcile();
+    bool m_auxReconcilePosted = false;
     // The program's own "Trevalon Share" pair among the auxiliary rows' input ports while it is
     // open.
     void offerOwnSharePort(bool offered);

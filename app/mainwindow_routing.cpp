@@ -349,7 +349,21 @@ void MainWindow::portReturned(const QString &portName, bool input)
                 qDebug() << "auxiliary input's output port did not open again: " << portName;
         }
     }
-    reconcileAuxPorts();
+    requestAuxReconcile();
+}
+
+void MainWindow::requestAuxReconcile()
+{
+    if (m_auxReconcilePosted)
+        return;
+    m_auxReconcilePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_auxReconcilePosted = false;
+            reconcileAuxPorts();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::watchRowOutputs()
