@@ -21,6 +21,7 @@
 #include "engine/oscinterface.h"
 #include "engine/pedal.h"
 #include "forms/popupcombobox.h"
+#include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
 #include "library/importoldpresethandler.h"
@@ -54,15 +55,6 @@
 #include <memory>
 
 namespace {
-
-// A version's bytes as people read them ("3.0.3").
-QString dottedVersion(const QByteArray &bytes)
-{
-    const auto byte = [&bytes](int i) {
-        return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0);
-    };
-    return QStringLiteral("%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(byte(2));
-}
 
 // The frameless loading splash: the AppLoadForm on a window of its own, alive while the
 // constructor runs.
@@ -187,8 +179,8 @@ MainWindow::MainWindow(QWidget *parent)
     parseVersion(QLatin1String(AppConstants::versionLiteral), &appVersion, &appVersionSuffix);
     expectedFirmwareVersion = QByteArray(reinterpret_cast<const char *>(AppConstants::expectedFirmwareVersion), 3);
     qDebug().noquote() << "Trevalon Advanced Editor - Application Version:"
-                       << dottedVersion(appVersion)
-                       << "Firmware Version:" << dottedVersion(expectedFirmwareVersion);
+                       << versionText("%1.%2.%3", appVersion)
+                       << "Firmware Version:" << versionText("%1.%2.%3", expectedFirmwareVersion);
     qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
              << Clock::current()->localDateTime().toString(
                     QStringLiteral("yyyy::MM::dd::hh:mm:ss"));

@@ -14,6 +14,7 @@
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "foundation/versiontext.h"
 #include "resources/fontloader.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
@@ -42,15 +43,6 @@ namespace {
 const char *const overlayStyle = "QWidget{ background: rgba(0,0,0,200); }";
 const char *const fwUpdateStyleFile = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
 const char *const dialogStyleFile = ":/stylesheets/appDialog_Trevalon_WIN.qss";
-
-// A version's bytes as people read them ("3.0.2").
-QString dottedVersion(const QByteArray &bytes)
-{
-    const auto byte = [&bytes](int i) {
-        return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0);
-    };
-    return QStringLiteral("%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(byte(2));
-}
 
 } // namespace
 
@@ -114,8 +106,8 @@ MainWindow::MainWindow(QWidget *parent)
     appFirmwareVersion = QByteArray(reinterpret_cast<const char *>(BasicApp::firmwareVersion), 3);
 
     qCDebug(lcBasic).noquote() << "Trevalon Basic Editor - Application Version:"
-                               << dottedVersion(appVersion)
-                               << "Firmware Version:" << dottedVersion(appFirmwareVersion);
+                               << versionText("%1.%2.%3", appVersion) << "Firmware Version:"
+                               << versionText("%1.%2.%3", appFirmwareVersion);
     qCDebug(lcBasic) << "System Locale: " << QLocale::system().name() << " Time: "
                      << m_clock->localDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
