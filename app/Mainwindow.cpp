@@ -9,7 +9,7 @@
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "device/controllerprotocol.h"
-#include "device/deviceresources.h"
+#include "device/controllerimages.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
@@ -198,26 +198,8 @@ MainWindow::MainWindow(QWidget *parent)
     packetEncoder = new ZEL_Encode(13, nullptr);
 
     banner("[FIRMWARE SETUP]");
-    if (!DeviceResources::firmwareCarried()) {
-        // Nothing is missing from such a build: it says so once, and refuses updates when asked.
-        qInfo()
-            << "This build carries no controller firmware: it cannot update the Trevalon's firmware";
-        deviceManager->setFirmwareCarried(false);
-    } else {
-        const QString bootloaderFile = QLatin1String(AppResources::bootloaderImage);
-        qDebug() << "thisBlFile: " << bootloaderFile;
-        if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
-        const QString firmwareFile = QString::fromLatin1(AppResources::firmwareImagePattern)
-                                         .arg(quint8(expectedFirmwareVersion.at(0)))
-                                         .arg(quint8(expectedFirmwareVersion.at(1)))
-                                         .arg(quint8(expectedFirmwareVersion.at(2)));
-        qDebug() << "thisFwFile: " << firmwareFile;
-        if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
-    }
+    for (const QString &missing : ControllerImages::open(deviceManager, expectedFirmwareVersion))
+        slotCreateDialog(missing);
 
     // MIDI of the share port reaches the echo block before the auxiliary inputs.
     shareManager = new MidiDeviceManager(this, 0, QLatin1String(EditorModes::sharePortName), ports);

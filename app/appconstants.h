@@ -93,8 +93,6 @@ QToolButton:pressed { background: rgb(230, 0, 134); border: 2px solid rgb(230, 0
 
 // Resources the main window reads at start.
 namespace AppResources {
-inline constexpr char bootloaderImage[] = ":/firmware/Trevalon-99-bootloader-trojan-horse.syx";
-inline constexpr char firmwareImagePattern[] = ":/firmware/Trevalon_Firmware_v%1.%2.%3.syx";
 inline constexpr char fwUpdateStyleSheet[] = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
 inline constexpr char appDialogStyleSheet[] = ":/stylesheets/appDialog_Trevalon_WIN.qss";
 inline constexpr char menuBarStyleSheet[] = ":/resources/menuBarWin.qss";

@@ -7,6 +7,7 @@
 #include "basic/presetinterface.h"
 #include "basic/sendbuttonstyles.h"
 #include "basic/sysexcomposer.h"
+#include "device/controllerimages.h"
 #include "device/controllerprotocol.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
@@ -120,28 +121,8 @@ MainWindow::MainWindow(QWidget *parent)
         std::make_unique<MidiDeviceManager>(this, ControllerProtocol::pidTrevalon2, QStringLiteral("Trevalon"), ports);
     deviceManager = m_deviceManager.get();
 
-    if (!DeviceResources::firmwareCarried()) {
-        // Nothing is missing from such a build: it says so once, and refuses updates when asked.
-        qCInfo(lcBasic)
-            << "This build carries no controller firmware: it cannot update the Trevalon's firmware";
-        deviceManager->setFirmwareCarried(false);
-    } else {
-        const QString bootloaderFile =
-            QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
-        qCDebug(lcBasic) << "thisBlFile: " << bootloaderFile;
-        if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
-
-        const QString firmwareFile = QStringLiteral(":/firmware/Trevalon_Firmware_v%1.%2.%3.syx")
-                                         .arg(quint8(appFirmwareVersion.at(0)))
-                                         .arg(quint8(appFirmwareVersion.at(1)))
-                                         .arg(quint8(appFirmwareVersion.at(2)));
-        qCDebug(lcBasic) << "thisFwFile: " << firmwareFile;
-        if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
-    }
+    for (const QString &missing : ControllerImages::open(deviceManager, appFirmwareVersion))
+        slotCreateDialog(missing);
 
     qCDebug(lcBasic) << "Create MIDI THRU";
     m_thruManager =
