@@ -9,7 +9,7 @@
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "device/controllerprotocol.h"
-#include "device/deviceresources.h"
+#include "device/controllerimages.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
@@ -21,6 +21,7 @@
 #include "engine/oscinterface.h"
 #include "engine/pedal.h"
 #include "forms/popupcombobox.h"
+#include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
 #include "library/importoldpresethandler.h"
@@ -54,15 +55,6 @@
 #include <memory>
 
 namespace {
-
-// A version's bytes as people read them ("3.0.3").
-QString dottedVersion(const QByteArray &bytes)
-{
-    const auto byte = [&bytes](int i) {
-        return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0);
-    };
-    return QStringLiteral("%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(byte(2));
-}
 
 // The frameless loading splash: the AppLoadForm on a window of its own, alive while the
 // constructor runs.
@@ -187,8 +179,8 @@ MainWindow::MainWindow(QWidget *parent)
     parseVersion(QLatin1String(AppConstants::versionLiteral), &appVersion, &appVersionSuffix);
     expectedFirmwareVersion = QByteArray(reinterpret_cast<const char *>(AppConstants::expectedFirmwareVersion), 3);
     qDebug().noquote() << "Trevalon Advanced Editor - Application Version:"
-                       << dottedVersion(appVersion)
-                       << "Firmware Version:" << dottedVersion(expectedFirmwareVersion);
+                       << versionText("%1.%2.%3", appVersion)
+                       << "Firmware Version:" << versionText("%1.%2.%3", expectedFirmwareVersion);
     qDebug() << "System Locale: " << QLocale::system().name() << " Time: "
              << Clock::current()->localDateTime().toString(
                     QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
@@ -206,26 +198,8 @@ MainWindow::MainWindow(QWidget *parent)
     packetEncoder = new ZEL_Encode(13, nullptr);
 
     banner("[FIRMWARE SETUP]");
-    if (!DeviceResources::firmwareCarried()) {
-        // Nothing is missing from such a build: it says so once, and refuses updates when asked.
-        qInfo()
-            << "This build carries no controller firmware: it cannot update the Trevalon's firmware";
-        deviceManager->setFirmwareCarried(false);
-    } else {
-        const QString bootloaderFile = QLatin1String(AppResources::bootloaderImage);
-        qDebug() << "thisBlFile: " << bootloaderFile;
-        if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
-        const QString firmwareFile = QString::fromLatin1(AppResources::firmwareImagePattern)
-                                         .arg(quint8(expectedFirmwareVersion.at(0)))
-                                         .arg(quint8(expectedFirmwareVersion.at(1)))
-                                         .arg(quint8(expectedFirmwareVersion.at(2)));
-        qDebug() << "thisFwFile: " << firmwareFile;
-        if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
-    }
+    for (const QString &missing : ControllerImages::open(deviceManager, expectedFirmwareVersion))
+        slotCreateDialog(missing);
 
     // MIDI of the share port reaches the echo block before the auxiliary inputs.
     shareManager = new MidiDeviceManager(this, 0, QLatin1String(EditorModes::sharePortName), ports);

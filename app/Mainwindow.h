@@ -328,6 +328,8 @@ private:
     // The full name of an output port the system offers now, for a name a row shows (cut to 25
     // characters in the menus); empty when there is none.
     QString offeredOutputName(const QString &menuName) const;
+    // The same for a name whose 25-character cut has already been resolved.
+    QString availableOutputName(const QString &name) const;
     // The ports the enabled hosted rows with a MIDI destination send to, as the system names them.
     QSet<QString> rowOutputPorts() const;
     // Asks once, for the next turn of the event loop, for the hosted rows' ports to be opened and
@@ -343,6 +345,10 @@ private:
     // Opens and closes the auxiliary managers' ports so that every port a row's drop-down shows
     // is held by exactly one manager, of a row that shows it.
     void reconcileAuxPorts();
+    // Asks once, for the next turn of the event loop: a port list refresh reports every port
+    // again, and each report would otherwise read all the rows.
+    void requestAuxReconcile();
+    bool m_auxReconcilePosted = false;
     // The program's own "Trevalon Share" pair among the auxiliary rows' input ports while it is
     // open.
     void offerOwnSharePort(bool offered);
@@ -370,12 +376,13 @@ private:
 
     QSet<QString> m_busyPortDialogs;
     // Program changes on the share port select presets; while more of the port's input waits,
-    // the selection waits until the port has been quiet for a moment, and the last program
-    // change of the run selects.
+    // the selection waits until the port has been quiet for a moment, a quarter second at most,
+    // and the last program change of the run selects.
     void selectFromShare(int index);
     void selectFromShareOnceQuiet();
     int m_pendingShareSelection = -1;
     bool m_shareSelectionWaiting = false;
+    qint64 m_shareSelectionWaitStartMs = 0;
     // A routed message kept while the port it names is opened or its new connection settles.
     struct WaitingMessage
     {
@@ -394,9 +401,8 @@ private:
     bool m_flushingOutputs = false;
     bool m_outputSyncPosted = false;
     // Outputs the port list reported gone and not back yet; a message to one is dropped, with one
-    // debug line per port (m_vanishedReported) until it returns.
-    QSet<QString> m_vanishedOutputs;
-    QSet<QString> m_vanishedReported;
+    // debug line per port (the value: whether it has been written) until it returns.
+    QHash<QString, bool> m_vanishedOutputs;
     // "Trevalon Share" is listed among the auxiliary inputs for the program's own pair.
     bool m_ownShareOffered = false;
     // Opens the share port for hosted mode: the one a loopback driver offers, else the program's

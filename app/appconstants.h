@@ -30,8 +30,10 @@ inline constexpr int menuBarHeight = 25;
 // Two messages this close together on the share port are one message and its echo.
 inline constexpr int shareEchoWindowMs = 2;
 // A program change on the share port with more input behind it selects once the port has been
-// quiet this long.
+// quiet this long, or once it has waited shareSelectionMaxWaitMs: a host sending MIDI clock
+// (a message every 20 ms or so) keeps the port from ever being quiet.
 inline constexpr int shareQuietMs = 50;
+inline constexpr int shareSelectionMaxWaitMs = 250;
 // Names in the rows' output-device menus are cut to this length.
 inline constexpr int deviceMenuNameLength = 25;
 // Hosted messages kept for one port while it is being opened; further ones are dropped.
@@ -91,8 +93,6 @@ QToolButton:pressed { background: rgb(230, 0, 134); border: 2px solid rgb(230, 0
 
 // Resources the main window reads at start.
 namespace AppResources {
-inline constexpr char bootloaderImage[] = ":/firmware/Trevalon-99-bootloader-trojan-horse.syx";
-inline constexpr char firmwareImagePattern[] = ":/firmware/Trevalon_Firmware_v%1.%2.%3.syx";
 inline constexpr char fwUpdateStyleSheet[] = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
 inline constexpr char appDialogStyleSheet[] = ":/stylesheets/appDialog_Trevalon_WIN.qss";
 inline constexpr char menuBarStyleSheet[] = ":/resources/menuBarWin.qss";

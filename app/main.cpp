@@ -14,11 +14,8 @@ int main(int argc, char *argv[])
     ProgramStart::quietDebugLines();
     ProgramStart::setScaleEnvironment();
     QApplication app(argc, argv);
-    // The compiler's diagnostics join the log as its debug lines, formatted only when shown.
-    if (std::FILE *diagnostics = ProgramStart::debugLineStream(lcCompilerDiagnostics()))
-        PresetImageCompiler::setDiagnosticStream(diagnostics);
-    else
-        PresetImageCompiler::discardDiagnostics();
+    ProgramStart::logCompilerDiagnostics(PresetImageCompiler::setDiagnosticStream,
+                                         PresetImageCompiler::discardDiagnostics);
     QQuickWindow::setGraphicsApi(Startup::graphicsApi());
     MainWindow window;
     window.show();

@@ -18,6 +18,7 @@
 #include "editors/navkey.h"
 #include "editors/navmodline.h"
 #include "engine/datacooker.h"
+#include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
 #include "library/presetinterface.h"
 #include "settings/settings.h"
@@ -37,12 +38,6 @@
 namespace {
 
 const char *const hostedVirtualPort = "Trevalon Hosted Virtual Port";
-
-QString versionText(const char *format, const QByteArray &bytes)
-{
-    const auto byte = [&bytes](int i) { return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0); };
-    return QString::fromLatin1(format).arg(byte(0)).arg(byte(1)).arg(byte(2));
-}
 
 // The revision a controller's identity names; 0 for an identifier that names none.
 uint revisionOfProduct(int productId)

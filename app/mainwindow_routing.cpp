@@ -122,17 +122,23 @@ QString MainWindow::fullOutputName(const QString &cutName) const
 
 QString MainWindow::offeredOutputName(const QString &menuName) const
 {
-    if (menuName.isEmpty())
-        return QString();
-    if (ports->outputMap().contains(menuName))
-        return menuName;
-    if (menuName.size() == AppConstants::deviceMenuNameLength) {
+    if (menuName.size() == AppConstants::deviceMenuNameLength
+        && !ports->outputMap().contains(menuName)) {
         const QString full = fullOutputName(menuName);
         if (!full.isEmpty())
             return full;
     }
+    return availableOutputName(menuName);
+}
+
+QString MainWindow::availableOutputName(const QString &name) const
+{
+    if (name.isEmpty())
+        return QString();
+    if (ports->outputMap().contains(name))
+        return name;
     // The port list forgets its ports after a failed open until its next scan: ask the system.
-    return ports->outputPortIndex(menuName) != -1 ? menuName : QString();
+    return ports->outputPortIndex(name) != -1 ? name : QString();
 }
 
 void MainWindow::deliverRouted(MidiDeviceManager *holder, const QByteArray &packetArray,
@@ -187,8 +193,7 @@ void MainWindow::hosted_slotSendPacketOrArray(QString portName, QByteArray packe
     }
     if (!holder) {
         routeToUnheldPort(portName, name, packetArray, status, d1, d2, chan);
-    } else if (holder->isOutputLive()
-               && (m_waitingOutputs.isEmpty() || !m_waitingOutputs.contains(name))) {
+    } else if (holder->isOutputLive() && !m_waitingOutputs.contains(name)) {
         deliverRouted(holder, packetArray, status, d1, d2, chan, false);
     } else {
         // A connection just made, or messages before this one still wait for it.
@@ -204,9 +209,10 @@ void MainWindow::routeToUnheldPort(const QString &portName, const QString &name,
                                    const QByteArray &packetArray, uchar status, uchar d1, uchar d2,
                                    uchar chan)
 {
-    if (m_vanishedOutputs.contains(name)) {
-        if (!m_vanishedReported.contains(name)) {
-            m_vanishedReported.insert(name);
+    const auto vanished = m_vanishedOutputs.find(name);
+    if (vanished != m_vanishedOutputs.end()) {
+        if (!vanished.value()) {
+            vanished.value() = true;
             qDebug() << "hosted output dropped until its port returns - port gone: " << name;
         }
         return;
@@ -215,7 +221,8 @@ void MainWindow::routeToUnheldPort(const QString &portName, const QString &name,
         qDebug() << "hosted output dropped while its port is reported busy: " << portName;
         return;
     }
-    const QString offered = offeredOutputName(name);
+    // The caller has resolved a cut name already.
+    const QString offered = availableOutputName(name);
     if (offered.isEmpty() || hostedOutputs->failed(offered)) {
         showBusyPortDialog(true, portName);
         return;
@@ -273,11 +280,14 @@ void MainWindow::syncHostedOutputs()
 
 void MainWindow::flushWaitingOutputs()
 {
-    // The busy-port dialog below runs an event loop of its own, in which this timer fires again.
+    // A busy-port dialog runs an event loop of its own, in which this timer fires again.
     if (m_flushingOutputs)
         return;
     m_flushingOutputs = true;
     const QHash<QString, QList<WaitingMessage>> waiting = std::exchange(m_waitingOutputs, {});
+    // Their dialogs wait until every deliverable message has left: a message routed while one
+    // is shown must not overtake older ones still in this copy.
+    QStringList busyPorts;
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         const QString &name = it.key();
         const QList<WaitingMessage> &messages = it.value();
@@ -297,7 +307,7 @@ void MainWindow::flushWaitingOutputs()
             qDebug() << "hosted output dropped: its port has gone: " << name
                      << " messages: " << messages.size();
         } else if (hostedOutputs->failed(name)) {
-            showBusyPortDialog(true, messages.first().portName);
+            busyPorts.append(messages.first().portName);
         } else {
             qDebug() << "hosted output dropped: no row sends to the port: " << name
                      << " messages: " << messages.size();
@@ -308,6 +318,8 @@ void MainWindow::flushWaitingOutputs()
         m_outputWaitTimer->stop();
     else if (!m_outputWaitTimer->isActive())
         m_outputWaitTimer->start(1);
+    for (const QString &portName : std::as_const(busyPorts))
+        showBusyPortDialog(true, portName);
 }
 
 void MainWindow::portVanished(const QString &portName, bool input)
@@ -322,14 +334,13 @@ void MainWindow::portVanished(const QString &portName, bool input)
     }
     if (input)
         return;
-    m_vanishedOutputs.insert(portName);
+    m_vanishedOutputs.insert(portName, false);
     hostedOutputs->forget(portName);
 }
 
 void MainWindow::portReturned(const QString &portName, bool input)
 {
     if (!input && m_vanishedOutputs.remove(portName)) {
-        m_vanishedReported.remove(portName);
         // A row's input whose port of the same name came back sends to it again.
         for (MidiDeviceManager *manager : std::as_const(auxInputManagers)) {
             if (manager->isInputOpen() && manager->inputPortName() == portName
@@ -338,7 +349,21 @@ void MainWindow::portReturned(const QString &portName, bool input)
                 qDebug() << "auxiliary input's output port did not open again: " << portName;
         }
     }
-    reconcileAuxPorts();
+    requestAuxReconcile();
+}
+
+void MainWindow::requestAuxReconcile()
+{
+    if (m_auxReconcilePosted)
+        return;
+    m_auxReconcilePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_auxReconcilePosted = false;
+            reconcileAuxPorts();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::watchRowOutputs()
@@ -398,9 +423,11 @@ void MainWindow::selectFromShare(int index)
         return;
     // A program change behind which more of the port's input waits selects nothing yet: the
     // recall would keep that input, and the window's own events, waiting. Of a run of them, the
-    // last one selects, once the port has been quiet for a moment.
+    // last one selects, once the port has been quiet for a moment or the wait has lasted long
+    // enough that the selection would seem lost.
     if (shareManager->inputPending()) {
         m_shareSelectionWaiting = true;
+        m_shareSelectionWaitStartMs = Clock::system()->nowMs();
         Clock::system()->singleShot(AppConstants::shareQuietMs, this,
                                     [this] { selectFromShareOnceQuiet(); });
         return;
@@ -410,7 +437,9 @@ void MainWindow::selectFromShare(int index)
 
 void MainWindow::selectFromShareOnceQuiet()
 {
-    if (!shareManager->inputQuietFor(AppConstants::shareQuietMs)) {
+    const bool waitedLongest = Clock::system()->nowMs() - m_shareSelectionWaitStartMs
+                               >= AppConstants::shareSelectionMaxWaitMs;
+    if (!waitedLongest && !shareManager->inputQuietFor(AppConstants::shareQuietMs)) {
         Clock::system()->singleShot(AppConstants::shareQuietMs, this,
                                     [this] { selectFromShareOnceQuiet(); });
         return;

@@ -7,6 +7,7 @@
 #include "basic/presetinterface.h"
 #include "basic/sendbuttonstyles.h"
 #include "basic/sysexcomposer.h"
+#include "device/controllerimages.h"
 #include "device/controllerprotocol.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
@@ -14,6 +15,7 @@
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "foundation/versiontext.h"
 #include "resources/fontloader.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
@@ -42,15 +44,6 @@ namespace {
 const char *const overlayStyle = "QWidget{ background: rgba(0,0,0,200); }";
 const char *const fwUpdateStyleFile = ":/stylesheets/fwUpdateStyles_Trevalon_WIN.qss";
 const char *const dialogStyleFile = ":/stylesheets/appDialog_Trevalon_WIN.qss";
-
-// A version's bytes as people read them ("3.0.2").
-QString dottedVersion(const QByteArray &bytes)
-{
-    const auto byte = [&bytes](int i) {
-        return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0);
-    };
-    return QStringLiteral("%1.%2.%3").arg(byte(0)).arg(byte(1)).arg(byte(2));
-}
 
 } // namespace
 
@@ -114,8 +107,8 @@ MainWindow::MainWindow(QWidget *parent)
     appFirmwareVersion = QByteArray(reinterpret_cast<const char *>(BasicApp::firmwareVersion), 3);
 
     qCDebug(lcBasic).noquote() << "Trevalon Basic Editor - Application Version:"
-                               << dottedVersion(appVersion)
-                               << "Firmware Version:" << dottedVersion(appFirmwareVersion);
+                               << versionText("%1.%2.%3", appVersion) << "Firmware Version:"
+                               << versionText("%1.%2.%3", appFirmwareVersion);
     qCDebug(lcBasic) << "System Locale: " << QLocale::system().name() << " Time: "
                      << m_clock->localDateTime().toString(QStringLiteral("yyyy::MM::dd::hh:mm:ss"));
 
@@ -128,28 +121,8 @@ MainWindow::MainWindow(QWidget *parent)
         std::make_unique<MidiDeviceManager>(this, ControllerProtocol::pidTrevalon2, QStringLiteral("Trevalon"), ports);
     deviceManager = m_deviceManager.get();
 
-    if (!DeviceResources::firmwareCarried()) {
-        // Nothing is missing from such a build: it says so once, and refuses updates when asked.
-        qCInfo(lcBasic)
-            << "This build carries no controller firmware: it cannot update the Trevalon's firmware";
-        deviceManager->setFirmwareCarried(false);
-    } else {
-        const QString bootloaderFile =
-            QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx");
-        qCDebug(lcBasic) << "thisBlFile: " << bootloaderFile;
-        if (!deviceManager->slotOpenBootloaderFile(bootloaderFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Bootloader file not found!\n\nPlease re-install the Trevalon editor."));
-
-        const QString firmwareFile = QStringLiteral(":/firmware/Trevalon_Firmware_v%1.%2.%3.syx")
-                                         .arg(quint8(appFirmwareVersion.at(0)))
-                                         .arg(quint8(appFirmwareVersion.at(1)))
-                                         .arg(quint8(appFirmwareVersion.at(2)));
-        qCDebug(lcBasic) << "thisFwFile: " << firmwareFile;
-        if (!deviceManager->slotOpenFirmwareFile(firmwareFile))
-            slotCreateDialog(QStringLiteral(
-                "Error: Firmware file not found!\n\nPlease re-install the Trevalon editor."));
-    }
+    for (const QString &missing : ControllerImages::open(deviceManager, appFirmwareVersion))
+        slotCreateDialog(missing);
 
     qCDebug(lcBasic) << "Create MIDI THRU";
     m_thruManager =

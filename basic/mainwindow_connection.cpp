@@ -13,6 +13,7 @@
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "foundation/versiontext.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
 
@@ -28,12 +29,6 @@ namespace basic {
 namespace {
 
 constexpr int thruRecallDelayMs = 500;
-
-QString versionText(const char *format, const QByteArray &bytes)
-{
-    const auto byte = [&](int i) { return i < bytes.size() ? quint8(bytes.at(i)) : quint8(0); };
-    return QString::fromLatin1(format).arg(byte(0)).arg(byte(1)).arg(byte(2));
-}
 
 QString failedKey(const char *kind, const QString &name)
 {

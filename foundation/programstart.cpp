@@ -91,4 +91,12 @@ std::FILE *debugLineStream(const QLoggingCategory &category)
     return stream;
 }
 
+void logCompilerDiagnostics(void (*toStream)(std::FILE *), void (*discard)())
+{
+    if (std::FILE *diagnostics = debugLineStream(lcCompilerDiagnostics()))
+        toStream(diagnostics);
+    else
+        discard();
+}
+
 } // namespace ProgramStart

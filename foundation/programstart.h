@@ -27,4 +27,9 @@ void quietDebugLines();
 // program.
 std::FILE *debugLineStream(const QLoggingCategory &category);
 
+// The image compiler's diagnostics join the log as debug lines of lcCompilerDiagnostics: while
+// those lines are on, `toStream` receives their stream; while they are off, `discard` is called
+// and nothing is formatted. Called once the application object exists.
+void logCompilerDiagnostics(void (*toStream)(std::FILE *), void (*discard)());
+
 } // namespace ProgramStart

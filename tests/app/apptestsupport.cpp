@@ -220,4 +220,28 @@ void checkStartMode()
     QCOMPARE(window->navKey->displayModeComboBox()->count(), hosted ? 5 : 4);
 }
 
+bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen)
+{
+    return QTest::qWaitFor(
+        [&] {
+            send();
+            QTest::qWait(50);
+            return seen();
+        },
+        5000);
+}
+
+bool probeUntilHeard(MidiDeviceManager *holder, uchar status, uchar d1,
+                     const std::function<void()> &sendProbe)
+{
+    QSignalSpy heard(holder, &MidiDeviceManager::signalRxMidi_raw);
+    return resendUntilSeen(sendProbe, [&] {
+        for (const QList<QVariant> &message : std::as_const(heard)) {
+            if (message.at(0).toUInt() == (status & 0xF0u) && message.at(1).toUInt() == d1)
+                return true;
+        }
+        return false;
+    });
+}
+
 } // namespace AppTest

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -92,6 +94,16 @@ private:
 // chunk keep the SysEx before them back until the next message arrives. The position in the
 // controller's main stream just after the message (its end, with a warning, on a time-out).
 int controllerSettled(MidiDeviceManager *device, const SimController &sim, int timeoutMs);
+
+// Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
+// miss its first JACK period, and JACK loses a cycle's messages when it misses one.
+bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen);
+
+// Sends a probe (a short message of the status's kind and the number d1) again until `holder`
+// hears it, 5 s at most: from then on the connection into the port `holder` listens to carries
+// what is sent after the probe. The caller picks a probe none of its counters counts.
+bool probeUntilHeard(MidiDeviceManager *holder, uchar status, uchar d1,
+                     const std::function<void()> &sendProbe);
 
 // A client that offers the "Trevalon Share" port in both directions while it lives, as a
 // virtual-port driver would.

@@ -83,10 +83,17 @@ void tst_MainWindowAuxInputs::init()
 namespace {
 
 // A port the window has just opened as an input takes messages once JACK has taken the new
-// connection into its graph, as the window's own outputs wait for theirs.
-void windowInputSettles()
+// connection into its graph: a control change 10 on channel 1, which no row counts, goes to the
+// port until the manager that holds it hears one.
+bool windowInputCarries(const QList<MidiDeviceManager *> &managers, TestPort &port,
+                        const QString &portName)
 {
-    QTest::qWait(MidiPacing::jackConnectionSettleMs);
+    for (MidiDeviceManager *manager : managers) {
+        if (manager->isInputOpen() && manager->inputPortName() == portName)
+            return AppTest::probeUntilHeard(manager, 0xB0, 10,
+                                            [&port] { port.send(QByteArray::fromHex("b00a00")); });
+    }
+    return true;
 }
 
 } // namespace
@@ -125,7 +132,7 @@ void tst_MainWindowAuxInputs::auxHandOver()
     QVERIFY(w->auxInputManagers.at(0)->isInputOpen());
     QVERIFY(w->auxInputManagers.at(0)->isOutputOpen());
     QVERIFY(!w->auxInputManagers.at(2)->isInputOpen());
-    windowInputSettles();
+    QVERIFY(windowInputCarries(w->auxInputManagers, m_p, QStringLiteral("P")));
     QVERIFY(m_p.send(QByteArray::fromHex("b00740")));
     QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 1, 0, 0, 0, 0, 0}), 5000);
 
@@ -134,7 +141,7 @@ void tst_MainWindowAuxInputs::auxHandOver()
     rowNames(QStringLiteral("None"), QStringLiteral("P"));
     QVERIFY(!w->auxInputManagers.at(0)->isInputOpen());
     QVERIFY(w->auxInputManagers.at(2)->isInputOpen());
-    windowInputSettles();
+    QVERIFY(windowInputCarries(w->auxInputManagers, m_p, QStringLiteral("P")));
     QVERIFY(m_p.send(QByteArray::fromHex("b00741")));
     QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 2, 0, 0, 0, 0, 0}), 5000);
     QCOMPARE(rows.at(2)->last().at(0).toInt(), 0x41);
@@ -237,7 +244,13 @@ void tst_MainWindowAuxInputs::auxPicks()
     QList<QSignalSpy *> heard;
     for (int row = 0; row < rowNames.size(); ++row)
         heard << new QSignalSpy(s->midiInput(row), &MidiInput::signalSendInputToModlines);
-    windowInputSettles();
+    const auto carried = [&] {
+        return windowInputCarries(w->auxInputManagers, m_p, QStringLiteral("P"))
+               && windowInputCarries(w->auxInputManagers, m_q, QStringLiteral("Q"));
+    };
+    QVERIFY(carried());
+    for (QSignalSpy *spy : std::as_const(heard))
+        spy->clear();
     QVERIFY(m_p.send(QByteArray::fromHex("b00950")));
     QVERIFY(m_q.send(QByteArray::fromHex("b00951")));
     QList<int> expected;
@@ -252,7 +265,9 @@ void tst_MainWindowAuxInputs::auxPicks()
         return out;
     };
     QTRY_COMPARE_WITH_TIMEOUT(got(), expected, 5000);
-    QTest::qWait(20);
+    // A second manager on the same port would hear the message late: once a marker sent after
+    // it has been heard, so has any such copy.
+    QVERIFY(carried());
     QCOMPARE(got(), expected);
     QCOMPARE(closer.closed(), 0);
 

@@ -34,7 +34,10 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -74,6 +77,8 @@ private:
     // Reads what leaves the loopback, as any program on the share port would.
     std::unique_ptr<MidiInPort> m_shareReader;
     std::unique_ptr<MidiOutPort> m_shareWriter;
+    // A host's MIDI clock into the share port, from a thread of its own.
+    std::unique_ptr<MidiOutPort> m_clockWriter;
     MidiCapture m_shareCapture;
     TestPort m_p;
     TestPort m_long;
@@ -110,6 +115,10 @@ void tst_MainWindowRouting::initTestCase()
     m_shareWriter = MidiBackend::system().createOut(QStringLiteral("Share writer"), &error);
     QVERIFY(m_shareWriter);
     QVERIFY(m_shareWriter->openPort(unsigned(MidiTestPorts::findOutput(*m_shareWriter, share)), &error));
+    m_clockWriter = MidiBackend::system().createOut(QStringLiteral("Share clock"), &error);
+    QVERIFY(m_clockWriter);
+    QVERIFY(m_clockWriter->openPort(unsigned(MidiTestPorts::findOutput(*m_clockWriter, share)),
+                                    &error));
 
     ModalCloser closer;
     {
@@ -140,6 +149,7 @@ void tst_MainWindowRouting::cleanupTestCase()
     m_window.reset();
     m_shareReader.reset();
     m_shareWriter.reset();
+    m_clockWriter.reset();
     m_gone.reader.reset();
     m_gone.writer.reset();
     m_loopback.reset();
@@ -172,19 +182,6 @@ void aimRow(Modline *row, bool enabled, const QString &device)
     row->form().destination->setCurrentIndex(ModlineVocabulary::DestCC);
     row->form().dest_device->setCurrentText(device);
     QCOMPARE(row->form().dest_device->currentText(), device);
-}
-
-// Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
-// miss its first JACK period, and JACK loses a cycle's messages when it misses one.
-bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen)
-{
-    return QTest::qWaitFor(
-        [&] {
-            send();
-            QTest::qWait(50);
-            return seen();
-        },
-        5000);
 }
 
 } // namespace
@@ -392,12 +389,15 @@ void tst_MainWindowRouting::programChange_data()
     QTest::addColumn<int>("program");
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("preset");   // position among A, B, C; -1 ignored
+    // A host's MIDI clock on the share port around the change: the port is never quiet.
+    QTest::addColumn<bool>("clock");
 
-    QTest::newRow("PC 2 on channel 9: C") << 2 << 9 << 2;
-    QTest::newRow("PC 0 on channel 9: A") << 0 << 9 << 0;
-    QTest::newRow("channel 0") << 2 << 0 << -1;
-    QTest::newRow("PC 3: beyond the active names") << 3 << 9 << -1;
-    QTest::newRow("PC 127") << 127 << 9 << -1;
+    QTest::newRow("PC 2 on channel 9: C") << 2 << 9 << 2 << false;
+    QTest::newRow("PC 0 on channel 9: A") << 0 << 9 << 0 << false;
+    QTest::newRow("channel 0") << 2 << 0 << -1 << false;
+    QTest::newRow("PC 3: beyond the active names") << 3 << 9 << -1 << false;
+    QTest::newRow("PC 127") << 127 << 9 << -1 << false;
+    QTest::newRow("PC 2 amid MIDI clock: C") << 2 << 9 << 2 << true;
 }
 
 void tst_MainWindowRouting::programChange()
@@ -405,6 +405,7 @@ void tst_MainWindowRouting::programChange()
     QFETCH(int, program);
     QFETCH(int, channel);
     QFETCH(int, preset);
+    QFETCH(bool, clock);
     MainWindow *w = m_window.get();
     QComboBox *selector = w->ui->presetmenu;
     QVERIFY(selector->count() >= 4);
@@ -424,10 +425,42 @@ void tst_MainWindowRouting::programChange()
     // The same change from another program on the share port reaches the handler.
     LogCapture log;
     const unsigned char message[2] = {uchar(0xC0 | channel), uchar(program)};
+    const unsigned char tick = 0xF8;
     QString error;
+    // The host's clock runs on a thread and a connection of its own, every 10 ms whatever the
+    // window's thread is doing.
+    std::atomic<bool> ticking{clock};
+    std::thread clockTicks;
+    if (clock) {
+        // Away from the target first, so that the selection shows.
+        w->slotSetPresetMenu(selector->findText(names.at(preset == 0 ? 1 : 0)));
+        clockTicks = std::thread([&ticking, writer = m_clockWriter.get(), tick] {
+            QString tickError;
+            while (ticking.load()) {
+                writer->sendMessage(&tick, 1, &tickError);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    const auto stopTicks = [&] {
+        ticking = false;
+        if (clockTicks.joinable())
+            clockTicks.join();
+    };
+    // A failed check returns early: the thread still ends before what it uses goes.
+    const auto stopTicksOnReturn = qScopeGuard(stopTicks);
     const QString seen = QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program);
-    QVERIFY(resendUntilSeen([&] { m_shareWriter->sendMessage(message, 2, &error); },
-                            [&] { return log.contains(seen); }));
+    QVERIFY(AppTest::resendUntilSeen(
+        [&] {
+            m_shareWriter->sendMessage(message, 2, &error);
+            // Ticks right behind the change: it waits for the port to be quiet.
+            for (int i = 0; clock && i < 3; ++i)
+                m_shareWriter->sendMessage(&tick, 1, &error);
+        },
+        [&] { return log.contains(seen); }));
+    if (clock)
+        QTRY_COMPARE_WITH_TIMEOUT(selector->currentIndex(), expected, 5000);
+    stopTicks();
     // The selection the resent changes started ends here, not in a later test's preset.
     QTRY_VERIFY_WITH_TIMEOUT(!w->shareSelectionPending(), 5000);
 }
@@ -582,8 +615,8 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
              QStringLiteral("P"));
     const auto passesThru = [this](const QByteArray &message) {
         m_p.capture.clear();
-        return resendUntilSeen([&] { m_sim->send(message); },
-                               [&] { return m_p.capture.stream().startsWith(message); });
+        return AppTest::resendUntilSeen([&] { m_sim->send(message); },
+                                        [&] { return m_p.capture.stream().startsWith(message); });
     };
     QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
 
@@ -665,10 +698,11 @@ void tst_MainWindowRouting::otherPortsMove()
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
 
     m_sim->clearReceived();
-    QVERIFY(resendUntilSeen([&] { w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0); },
-                            [&] { return m_sim->received().contains(QByteArray::fromHex("b00506")); }));
-    QVERIFY(resendUntilSeen([&] { m_p.send(QByteArray::fromHex("b00942")); },
-                            [&] { return !delivered.isEmpty(); }));
+    QVERIFY(AppTest::resendUntilSeen(
+        [&] { w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0); },
+        [&] { return m_sim->received().contains(QByteArray::fromHex("b00506")); }));
+    QVERIFY(AppTest::resendUntilSeen([&] { m_p.send(QByteArray::fromHex("b00942")); },
+                                     [&] { return !delivered.isEmpty(); }));
     QCOMPARE(delivered.last().at(0).toInt(), 0x42);
     QCOMPARE(controllerSettled(), cvRequests);
     s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));

@@ -264,8 +264,11 @@ void tst_ModeSwitch::ownShareFeedsAuxiliaryInputs()
     int sink = -1;
     QTRY_VERIFY_WITH_TIMEOUT((sink = OtherProgram::onlyMatch(other.sinks(), ours)) >= 0, 5000);
     other.writeTo(sink);
-    // The other program's new connection carries MIDI from JACK's next cycle on.
-    QTest::qWait(MidiPacing::jackConnectionSettleMs);
+    // The other program's new connection carries MIDI from JACK's next cycle on: a control
+    // change row C does not count goes until the share port's manager hears one.
+    QVERIFY(AppTest::probeUntilHeard(w->shareManager, 0xB2, 10,
+                                     [&other] { other.send(QByteArray::fromHex("b20a00")); }));
+    played.clear();
     other.send(QByteArray::fromHex("b20955"));
     QTRY_VERIFY_WITH_TIMEOUT(!played.isEmpty(), 5000);
     QCOMPARE(played.first(), (QList<QVariant>{0x55, 0, QStringLiteral("MIDI C")}));
