@@ -4,6 +4,7 @@
 #include "editors/editorslog.h"
 #include "editors/modlinecommon.h"
 #include "editors/modlineoutput.h"
+#include "editors/navkeyforms.h"
 #include "editors/menuselection.h"
 #include "preset/presetkeys.h"
 #include "preset/presetvalue.h"
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <optional>
 
 using PresetValue::toIntRoundedSaturated;
 using PresetValue::toText;
@@ -33,6 +35,26 @@ bool isDisplayName(const QString &name)
             return true;
     }
     return false;
+}
+
+// The minimum size hint of each list menu of a row, by object name, as a row built under the nav
+// window's style sheets gives it when it is first measured, before the window is first polished.
+// The popup lists are as wide as these; the nav window holds its sheets back while it is built,
+// so its rows' own boxes would measure otherwise. The window is a child of `windowParent`, whose
+// sheets reach it too: one row is built in a window under the same parent to find them.
+QHash<QString, int> navRowHints(QWidget *windowParent)
+{
+    QWidget window(windowParent, Qt::Window);
+    NavKeyWindowForm windowForm;
+    windowForm.setupUi(&window);
+    QWidget row(&window);
+    auto *inner = new QWidget(&row);
+    NavModlineForm form;
+    form.setupUi(inner);
+    QHash<QString, int> measured;
+    for (const QComboBox *combo : inner->findChildren<QComboBox *>())
+        measured.insert(combo->objectName(), combo->minimumSizeHint().width());
+    return measured;
 }
 
 } // namespace
@@ -64,7 +86,12 @@ QString NavModline::parameterKey(const QString &field) const
 void NavModline::slotConnectElements()
 {
     slotDisconnectElements();
-    ModlineCommon::fixPopupWidths(m_inner);
+    // Measured when the row's first list is built, which most never are.
+    ModlineCommon::fixPopupWidths(m_inner, [this](const QComboBox *combo) {
+        if (!m_listHints)
+            m_listHints = navRowHints(window()->parentWidget());
+        return m_listHints->value(combo->objectName());
+    });
     auto changed = &NavModline::slotValueChanged;
     // The form's own widgets, chosen by class and name; the parts inside spin and combo boxes
     // are not form widgets.

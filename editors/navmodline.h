@@ -10,6 +10,7 @@
 #include "engine/tables.h"
 #include "foundation/editormode.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -17,6 +18,8 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <optional>
 
 class LiveDisplays;
 class QComboBox;
@@ -113,6 +116,8 @@ private:
     QWidget *m_inner;
     NavModlineForm m_form;
     StyleSheetSet m_styleSheets;
+    // The list menus' size hints under the nav window's sheets, once measured.
+    std::optional<QHash<QString, int>> m_listHints;
     Tables m_tables;
     Slewer m_slewer;
     Delay m_delay;
