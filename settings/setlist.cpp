@@ -1,7 +1,6 @@
 #include "settings/setlist.h"
 
 #include "foundation/atomicfile.h"
-#include "forms/heldstylesheets.h"
 #include "library/jsonobjectfile.h"
 #include "settings/setlistconstants.h"
 #include "settings/settingslog.h"
@@ -50,8 +49,6 @@ Setlist::Setlist(QWidget *parent)
     m_window = new QWidget(this);
     m_window->hide();
     m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-    // Hidden until asked for, the window takes its style sheets when it is first shown.
-    HeldStyleSheets::hold(m_window);
     setupForm();
     slotInitComponents();
     m_populating = false;
@@ -100,7 +97,7 @@ void Setlist::setupForm()
     m_window->setMaximumSize(windowWidth, windowHeight);
     m_window->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_window->setWindowTitle(QLatin1String(setlistTitle));
-    HeldStyleSheets::setStyleSheet(m_window, QLatin1String(windowStyleSheet));
+    m_window->setStyleSheet(QLatin1String(windowStyleSheet));
 
     m_titleLabel = new QLabel(QLatin1String(heading), m_window);
     m_titleLabel->setObjectName(QStringLiteral("titlelabel"));
@@ -108,14 +105,14 @@ void Setlist::setupForm()
     QFont bold = m_titleLabel->font();
     bold.setWeight(QFont::Bold);
     m_titleLabel->setFont(bold);
-    HeldStyleSheets::setStyleSheet(m_titleLabel, QLatin1String(headingStyleSheet));
+    m_titleLabel->setStyleSheet(QLatin1String(headingStyleSheet));
 
     // Creation order is the order slotInitComponents collects the rows in.
     for (int n = 1; n <= positionCount; ++n) {
         auto *box = new QCheckBox(m_window);
         box->setObjectName(QLatin1String(enablePrefix) + QString::number(n));
         box->setGeometry(boxX, firstRowY + rowSpacing * (n - 1), boxSize, boxSize);
-        HeldStyleSheets::setStyleSheet(box, QString::fromLatin1(enableStyleSheet).arg(n));
+        box->setStyleSheet(QString::fromLatin1(enableStyleSheet).arg(n));
         // The box only shows whether its position is used; a key press must not check it
         // while its menu shows "[EMPTY]".
         box->setFocusPolicy(Qt::NoFocus);
