@@ -502,7 +502,13 @@ void MainWindow::slotFixDropDownWidth(QComboBox *thisDropDown)
     if (auto *lazy = dynamic_cast<PopupComboBox *>(thisDropDown)) {
         lazy->setPopupMinimumWidth(width);
     } else {
+        // The setlist's sixteen lists hold the same entries in the same font: measured once.
         QAbstractItemView *list = thisDropDown->view();
-        list->setMinimumWidth(width(list));
+        const QString font = list->font().key();
+        if (m_lastListWidth.font != font || m_lastListWidth.texts != texts
+            || m_lastListWidth.scroll != scroll || m_lastListWidth.icon != icon
+            || m_lastListWidth.displayMode != displayMode)
+            m_lastListWidth = {font, texts, scroll, icon, displayMode, width(list)};
+        list->setMinimumWidth(m_lastListWidth.width);
     }
 }

@@ -176,6 +176,16 @@ public:
     // The computer's ports the hosted rows send to that no manager above holds, open ahead of use.
     std::unique_ptr<HostedOutputPorts> hostedOutputs;
     ClockElapsedTimer shareFeedbackTimer;
+    // The last list width slotFixDropDownWidth measured at once, and what it measured.
+    struct ListWidth
+    {
+        QString font;
+        QStringList texts;
+        int scroll = -1;
+        int icon = -1;
+        bool displayMode = false;
+        int width = 0;
+    } m_lastListWidth;
     quint32 lastSharePacket = 0;
 
     // The version texts of the About panel, the update window and the troubleshooter.
