@@ -64,7 +64,8 @@ QStringList looks(const QWidget *root)
                      .arg(at.y())
                      .arg(w->width())
                      .arg(w->height())
-                     .arg(w->font().toString(), w->palette().color(QPalette::WindowText).name(QColor::HexArgb),
+                     .arg(w->font().toString(),
+                          w->palette().color(QPalette::WindowText).name(QColor::HexArgb),
                           w->palette().color(QPalette::Base).name(QColor::HexArgb));
     }
     lines.sort();
@@ -93,8 +94,9 @@ void tst_HeldCalibration::looksAsBuiltUnderItsSheets_data()
 {
     QTest::addColumn<DialogMaker>("make");
     QTest::addColumn<QString>("list");
-    QTest::newRow("CV calibration") << DialogMaker([](QWidget *p) -> QDialog * { return new cvCal(p); })
-                                    << QStringLiteral("cv_cal_mode");
+    QTest::newRow("CV calibration")
+        << DialogMaker([](QWidget *p) -> QDialog * { return new cvCal(p); })
+        << QStringLiteral("cv_cal_mode");
     QTest::newRow("pedal calibration")
         << DialogMaker([](QWidget *p) -> QDialog * { return new pedalCal(p); }) << QString();
 }
