@@ -24,9 +24,11 @@ enum Arrow { upAtRest, upHeld, downAtRest, downHeld };
 // fields). Kept for the process's life: nothing of them may outlive the application's end.
 const QIcon &arrowIcon(Arrow arrow)
 {
-    static const auto *icons = new std::array<QIcon, 4>{
-        QIcon(QLatin1String(Calibration::arrowUpPressedPath)), QIcon(QLatin1String(Calibration::arrowUpPath)),
-        QIcon(QLatin1String(Calibration::arrowDownPressedPath)), QIcon(QLatin1String(Calibration::arrowDownPath))};
+    static const auto *icons =
+        new std::array<QIcon, 4>{QIcon(QLatin1String(Calibration::arrowUpPressedPath)),
+                                 QIcon(QLatin1String(Calibration::arrowUpPath)),
+                                 QIcon(QLatin1String(Calibration::arrowDownPressedPath)),
+                                 QIcon(QLatin1String(Calibration::arrowDownPath))};
     return (*icons)[arrow];
 }
 
@@ -40,9 +42,11 @@ zelSpinBoxUpDown::zelSpinBoxUpDown(QWidget *parent)
     if (auto *edit = findChild<QLineEdit *>(QStringLiteral("qt_spinbox_lineedit")))
         edit->installEventFilter(this);
     installEventFilter(this);
-    HeldStyleSheets::setStyleSheet(this, QStringLiteral(
-        "QSpinBox { font: 10pt \"Open Sans\"; background-color: rgba(1, 1, 1, 100); color: red; }\n"
-        "QAbstractSpinBox:focus { background-color: rgba(60, 60, 60, 100); color: white; outline: none; }"));
+    HeldStyleSheets::setStyleSheet(
+        this,
+        QStringLiteral(
+            "QSpinBox { font: 10pt \"Open Sans\"; background-color: rgba(1, 1, 1, 100); color: red; }\n"
+            "QAbstractSpinBox:focus { background-color: rgba(60, 60, 60, 100); color: white; outline: none; }"));
     setupArrowButtons();
 }
 
@@ -56,10 +60,14 @@ void zelSpinBoxUpDown::setupArrowButtons()
     downButton = new QPushButton(this);
     upButton->setIcon(arrowIcon(upAtRest));
     downButton->setIcon(arrowIcon(downAtRest));
-    connect(upButton, &QPushButton::pressed, this, [this] { upButton->setIcon(arrowIcon(upHeld)); });
-    connect(upButton, &QPushButton::released, this, [this] { upButton->setIcon(arrowIcon(upAtRest)); });
-    connect(downButton, &QPushButton::pressed, this, [this] { downButton->setIcon(arrowIcon(downHeld)); });
-    connect(downButton, &QPushButton::released, this, [this] { downButton->setIcon(arrowIcon(downAtRest)); });
+    connect(upButton, &QPushButton::pressed, this,
+            [this] { upButton->setIcon(arrowIcon(upHeld)); });
+    connect(upButton, &QPushButton::released, this,
+            [this] { upButton->setIcon(arrowIcon(upAtRest)); });
+    connect(downButton, &QPushButton::pressed, this,
+            [this] { downButton->setIcon(arrowIcon(downHeld)); });
+    connect(downButton, &QPushButton::released, this,
+            [this] { downButton->setIcon(arrowIcon(downAtRest)); });
 
     const QSize iconSize(Calibration::arrowIconSize, Calibration::arrowIconSize);
     const QString buttonStyle = QStringLiteral("border:none; background-color:rgba(0,0,0,0);");

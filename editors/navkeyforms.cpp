@@ -96,9 +96,11 @@ void NavKeyWindowForm::setupUi(QWidget *form)
 {
     formRoot(form, "navKeyWindowForm", Editors::navWindowWide, Editors::keyWindowFullHeight);
     form->setAttribute(Qt::WA_StyledBackground, true);
-    HeldStyleSheets::setStyleSheet(form, QString::fromLatin1(windowStyleSheet) + QString::fromLatin1(rowButtonsStyleSheet)
-                                             + QString::fromLatin1(navWindowExtraStyleSheet)
-                                             + QStringLiteral("QWidget#navKeyWindowForm { border: 4px solid rgb(0, 174, 239); }"));
+    HeldStyleSheets::setStyleSheet(
+        form,
+        QString::fromLatin1(windowStyleSheet) + QString::fromLatin1(rowButtonsStyleSheet)
+            + QString::fromLatin1(navWindowExtraStyleSheet)
+            + QStringLiteral("QWidget#navKeyWindowForm { border: 4px solid rgb(0, 174, 239); }"));
 
     // As wide as the switch's image.
     showLEDSettings = checkBox(form, "showLEDSettings", QRect(760, 24, 165, 24));

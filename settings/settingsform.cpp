@@ -81,7 +81,8 @@ const QString gainTip = QStringLiteral(
 void SettingsForm::setupUi(QWidget *form)
 {
     formRoot(form, "settingsForm", 320, 492);
-    HeldStyleSheets::setStyleSheet(form, FormHelpers::readResource(QStringLiteral(":/stylesheets/settingsForm.qss")));
+    HeldStyleSheets::setStyleSheet(
+        form, FormHelpers::readResource(QStringLiteral(":/stylesheets/settingsForm.qss")));
 
     label(form, "label_28", QRect(10, 8, 300, 25), QStringLiteral("SETTINGS"));
 
