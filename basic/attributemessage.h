@@ -18,6 +18,12 @@ struct AttributeAtom
 
     static AttributeAtom symbol(const QString &text) { return {Symbol, 0, 0.0f, text.toUtf8()}; }
     static AttributeAtom symbol(const char *text) { return {Symbol, 0, 0.0f, QByteArray(text)}; }
+    // A text that lives as long as the program (a literal), held without a copy: a compose sends
+    // tens of thousands of these.
+    static AttributeAtom literal(const char *text)
+    {
+        return {Symbol, 0, 0.0f, QByteArray::fromRawData(text, qstrlen(text))};
+    }
     static AttributeAtom integer(qint64 value) { return {Long, static_cast<std::int32_t>(value), 0.0f, {}}; }
     static AttributeAtom real(double value) { return {Float, 0, static_cast<float>(value), {}}; }
 

@@ -175,10 +175,13 @@ void PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 void PresetInterface::slotStoreValue(QString name, QVariant value, int presetNum)
 {
     const int slot = presetNum == -1 ? currentSlot : presetNum;
-    const QString key = BasicKey::slotKey(slot);
-    QVariantMap preset = workingMasterMap.value(key).toMap();
+    // The slot's map is taken out of the master map while it changes, so that an edit copies the
+    // slot's entries only while someone else still shares them, not at every stored value.
+    QVariant &entry = workingMasterMap[BasicKey::slotKey(slot)];
+    QVariantMap preset = entry.toMap();
+    entry = QVariant();
     preset.insert(name, value);
-    workingMasterMap.insert(key, preset);
+    entry = std::move(preset);
 }
 
 void PresetInterface::slotStoreGlobal()
@@ -209,9 +212,14 @@ void PresetInterface::slotCheckSaveState()
     const BasicPresetMap working = workingCurrentPreset();
     const BasicPresetMap saved = savedCurrentPreset();
     bool dirty = false;
+    // Both maps are in key order: one walk through each finds the saved value of every key. Every
+    // edit and every recalled number runs this check.
+    auto savedIt = saved.cbegin();
     for (auto it = working.cbegin(); it != working.cend(); ++it) {
-        const QVariant savedValue = saved.contains(it.key()) ? saved.value(it.key()) : QVariant();
-        const bool differs = !saved.contains(it.key()) || !BasicPreset::sameValue(it.value(), savedValue);
+        while (savedIt != saved.cend() && savedIt.key() < it.key())
+            ++savedIt;
+        const bool inSaved = savedIt != saved.cend() && savedIt.key() == it.key();
+        const bool differs = !inSaved || !BasicPreset::sameValue(it.value(), savedIt.value());
         if (!differs)
             continue;
         const QString &k = it.key();

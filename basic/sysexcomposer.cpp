@@ -37,6 +37,31 @@ double real(const QVariantMap &map, const QString &key)
     return double(map.value(key).toFloat());
 }
 
+// Builds the keys "<prefix><field>" of one key or modline in a single buffer: a compose looks up
+// thousands of them. The key handed out stands until the next one is asked for.
+class KeyBuilder
+{
+public:
+    explicit KeyBuilder(const QString &prefix)
+        : m_prefixLength(prefix.size())
+    {
+        // Room for the longest field name, so that no key grows the buffer again.
+        m_key.reserve(m_prefixLength + 32);
+        m_key.append(prefix);
+    }
+
+    const QString &operator()(const char *field)
+    {
+        m_key.truncate(m_prefixLength);
+        m_key.append(QLatin1String(field));
+        return m_key;
+    }
+
+private:
+    QString m_key;
+    qsizetype m_prefixLength;
+};
+
 } // namespace
 
 SysExComposer::SysExComposer(QWidget *parent)
@@ -58,15 +83,15 @@ void SysExComposer::releaseHeld()
     m_imageMessage = nullptr;
 }
 
-void SysExComposer::send(t_trevalon *x, const AttributeMessage &message)
+void SysExComposer::send(t_trevalon *x, std::initializer_list<AttributeAtom> message)
 {
     if (m_tap)
-        m_tap(message);
+        m_tap(AttributeMessage(message));
     // The compiler's atoms, each with exactly the type it reads; symbols are interned.
     PresetImageCompiler::Atom atoms[PresetImageCompiler::MaxAtoms] = {};
-    const int count = int(std::min<qsizetype>(message.size(), PresetImageCompiler::MaxAtoms));
+    const int count = int(std::min<std::size_t>(message.size(), PresetImageCompiler::MaxAtoms));
     for (int i = 0; i < count; ++i) {
-        const AttributeAtom &atom = message.at(i);
+        const AttributeAtom &atom = message.begin()[i];
         atoms[i].type = static_cast<std::int16_t>(atom.type);
         switch (atom.type) {
         case AttributeAtom::Long: atoms[i].value.l = atom.l; break;
@@ -79,21 +104,21 @@ void SysExComposer::send(t_trevalon *x, const AttributeMessage &message)
 
 void SysExComposer::set(t_trevalon *x, const char *name, const AttributeAtom &value)
 {
-    send(x, {A::symbol("set"), A::symbol(name), value});
+    send(x, {A::literal("set"), A::literal(name), value});
 }
 
 void SysExComposer::composeGlobalSettings(t_trevalon *x, const QVariantMap &master)
 {
     set(x, "Key_Response", A::integer(0));
     set(x, "Global_Gain", A::real(real(master, QLatin1String(BasicKey::sensitivity))));
-    send(x, {A::symbol("set"), A::symbol("pedalEdges"), A::integer(127), A::integer(0)});
+    send(x, {A::literal("set"), A::literal("pedalEdges"), A::integer(127), A::integer(0)});
     set(x, "pedalHysteresis", A::integer(7));
     set(x, "pedalFilterLength", A::integer(5));
     set(x, "EL_Mode", A::integer(master.value(QLatin1String(BasicKey::backlight)).toInt() == 0 ? 1 : 0));
     set(x, "ProgramChangeInput", A::integer(12));
 
     for (int n = 1; n <= keyCount; ++n) {
-        send(x, {A::symbol("set"), A::symbol("key"), A::symbol("keynum"), A::integer(n)});
+        send(x, {A::literal("set"), A::literal("key"), A::literal("keynum"), A::integer(n)});
         set(x, "Dead_X", A::integer(16));
         set(x, "Accel_X", A::integer(85));
         set(x, "Dead_Y", A::integer(16));
@@ -101,7 +126,7 @@ void SysExComposer::composeGlobalSettings(t_trevalon *x, const QVariantMap &mast
         set(x, "On_Sens", A::integer(30));
         set(x, "Off_Sens", A::integer(10));
     }
-    send(x, {A::symbol("set"), A::symbol("key"), A::symbol("keynum"), A::integer(navKeyNumber)});
+    send(x, {A::literal("set"), A::literal("key"), A::literal("keynum"), A::integer(navKeyNumber)});
     for (const char *threshold : {"North_On_Thresh", "North_Off_Thresh", "South_On_Thresh", "South_Off_Thresh",
                                   "East_On_Thresh", "East_Off_Thresh", "West_On_Thresh", "West_Off_Thresh"})
         set(x, threshold, A::integer(QByteArray(threshold).contains("_On_") ? 20 : 10));
@@ -110,7 +135,7 @@ void SysExComposer::composeGlobalSettings(t_trevalon *x, const QVariantMap &mast
 
 void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap &preset)
 {
-    send(x, {A::symbol("preset"), A::integer(slot)});
+    send(x, {A::literal("preset"), A::integer(slot)});
     set(x, "Scene_Name", A::symbol(text(preset, QLatin1String(BasicKey::displayName))));
     const qint64 channel = integer(preset, QLatin1String(BasicKey::midiChannel));
 
@@ -118,30 +143,30 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
     const auto passThrough = [&] {
         set(x, "Gain", A::real(1.0));
         set(x, "Offset", A::real(0.0));
-        set(x, "Table", A::symbol("1_Lin"));
+        set(x, "Table", A::literal("1_Lin"));
         set(x, "Min", A::integer(0));
         set(x, "Max", A::integer(127));
         set(x, "Slew", A::integer(0));
     };
     const auto offBlock = [&] {
         set(x, "On", A::integer(0));
-        set(x, "Source", A::symbol("None"));
+        set(x, "Source", A::literal("None"));
         set(x, "Display_Linked", A::integer(0));
         passThrough();
-        set(x, "LED_Menu_Red", A::symbol("None"));
-        set(x, "LED_Menu_Green", A::symbol("None"));
-        set(x, "Destination", A::symbol("None"));
+        set(x, "LED_Menu_Red", A::literal("None"));
+        set(x, "LED_Menu_Green", A::literal("None"));
+        set(x, "Destination", A::literal("None"));
     };
 
     for (int n = 1; n <= keyCount; ++n) {
         using namespace BasicKeyField;
-        const auto field = [&](const char *name) { return BasicKey::keyField(n, name); };
+        KeyBuilder field(BasicKey::keyField(n, ""));
         const QString source = text(preset, field(BasicKeyField::source));
-        send(x, {A::symbol("key"), A::integer(n)});
+        send(x, {A::literal("key"), A::integer(n)});
         set(x, "Key_Name", A::symbol(text(preset, field(name))));
         const bool incrementing = source == QLatin1String("sourceYInc") || source == QLatin1String("sourceXY");
         set(x, "Display_Mode", A::integer(incrementing ? 4 : 1));
-        set(x, "Prefix_Name", A::symbol(source == QLatin1String("sourceYInc") ? "Y" : "XY"));
+        set(x, "Prefix_Name", A::literal(source == QLatin1String("sourceYInc") ? "Y" : "XY"));
 
         const bool firstOn = !text(preset, field(modlineSource)).contains(QLatin1String("None"));
         const bool secondOn = !text(preset, field(modline2Source)).contains(QLatin1String("None"));
@@ -173,19 +198,20 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
                 set(x, "Control_Number", A::integer(integer(preset, field(first ? modlineCc : modline2Cc))));
             }
             const bool usb = m == 1 || m == 3;
-            set(x, "Device", A::symbol(usb ? CompilerDevice::usbMidi : CompilerDevice::expander));
+            set(x, "Device", A::literal(usb ? CompilerDevice::usbMidi : CompilerDevice::expander));
             const bool noLed = !first || source.contains(QLatin1String("sourceXY"))
                                || source.contains(QLatin1String("sourceProgram")) || source.contains(QLatin1String("sourceYInc"));
-            set(x, "LED_Menu_Green", noLed ? A::symbol("None") : A::symbol(text(preset, field(ledGreen))));
-            set(x, "LED_Menu_Red", A::symbol("None"));
+            set(x, "LED_Menu_Green",
+                noLed ? A::literal("None") : A::symbol(text(preset, field(ledGreen))));
+            set(x, "LED_Menu_Red", A::literal("None"));
         }
     }
 
-    send(x, {A::symbol("key"), A::integer(navKeyNumber)});
+    send(x, {A::literal("key"), A::integer(navKeyNumber)});
     set(x, "Nav_Modline_Mode", A::integer(1));
     set(x, "Key_Name", A::symbol(text(preset, QLatin1String(BasicKey::displayName))));
     set(x, "Display_Mode", A::integer(4));
-    set(x, "Prefix_Name", A::symbol("Y"));
+    set(x, "Prefix_Name", A::literal("Y"));
     const qint64 navPadCC = integer(preset, QLatin1String(BasicKey::navPadCC));
     const qint64 pedalCC = integer(preset, QLatin1String(BasicKey::pedalCC));
     for (int m = 1; m <= imageModlinesPerKey; ++m) {
@@ -194,21 +220,22 @@ void SysExComposer::composeCustomSlot(t_trevalon *x, int slot, const QVariantMap
             set(x, "On", A::integer(0));
             set(x, "Display_Linked", A::integer(0));
             set(x, "Modline", A::integer(m));
-            set(x, "Source", A::symbol("None"));
+            set(x, "Source", A::literal("None"));
             passThrough();
-            set(x, "Destination", A::symbol("None"));
+            set(x, "Destination", A::literal("None"));
             continue;
         }
         const bool navPad = m <= 2;
         const qint64 cc = navPad ? navPadCC : pedalCC;
         set(x, "On", A::integer(cc != -1 ? 1 : 0));
         set(x, "Display_Linked", A::integer(m == 1 ? 1 : 0));
-        set(x, "Source", A::symbol(navPad ? "Nav_Y_Inc-Dec" : "Pedal"));
+        set(x, "Source", A::literal(navPad ? "Nav_Y_Inc-Dec" : "Pedal"));
         passThrough();
-        set(x, "Destination", A::symbol("CC"));
+        set(x, "Destination", A::literal("CC"));
         set(x, "Channel", A::integer(channel));
         set(x, "Control_Number", A::integer(cc));
-        set(x, "Device", A::symbol(m == 1 || m == 3 ? CompilerDevice::usbMidi : CompilerDevice::expander));
+        set(x, "Device",
+            A::literal(m == 1 || m == 3 ? CompilerDevice::usbMidi : CompilerDevice::expander));
     }
 }
 
@@ -226,7 +253,7 @@ void SysExComposer::slotComposeAttributeListFromPreset(QVariantMap, QVariantMap 
             composeCustomSlot(x, i, preset);
         }
     }
-    send(x, {A::symbol("download")});
+    send(x, {A::literal("download")});
 
     // A download replaces whatever an earlier compose might still hold.
     releaseHeld();
@@ -264,8 +291,7 @@ void SysExComposer::slotPresetsSent()
 void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map, int keyNumber, int m, bool nav)
 {
     using namespace PresetField;
-    const QString prefix = FactoryKey::modlinePrefix(keyNumber, m);
-    const auto key = [&](const char *field) { return prefix + QLatin1String(field); };
+    KeyBuilder key(FactoryKey::modlinePrefix(keyNumber, m));
     set(x, "Modline", A::integer(m));
     set(x, "On", A::integer(integer(map, key(enable))));
     set(x, "Source", A::symbol(text(map, key(source))));
@@ -300,7 +326,7 @@ void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map,
     if (device.contains(QLatin1String(CompilerDevice::usbMidi)) || device.contains(QLatin1String(CompilerDevice::expander)))
         set(x, "Device", A::symbol(device));
     else if (device.contains(QLatin1String(FactoryDevice::usbMidi)))
-        set(x, "Device", A::symbol(CompilerDevice::usbMidi));
+        set(x, "Device", A::literal(CompilerDevice::usbMidi));
 
     if (!nav) {
         set(x, "LED_Menu_Red", A::symbol(text(map, key(ledRed))));
@@ -321,11 +347,11 @@ void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, 
     else if (factoryPresetName == QLatin1String(FactoryPresetName::abletonLiveControl))
         map = factoryPresets->abletonLiveControlMap;
 
-    send(x, {A::symbol("preset"), A::integer(p)});
+    send(x, {A::literal("preset"), A::integer(p)});
     using FactoryKey::ownerField;
     set(x, "Scene_Name", A::symbol(text(map, QLatin1String(FactoryKey::displayName))));
     for (int n = 1; n <= keyCount; ++n) {
-        send(x, {A::symbol("key"), A::integer(n)});
+        send(x, {A::literal("key"), A::integer(n)});
         set(x, "Key_Name", A::symbol(text(map, ownerField(n, PresetField::name))));
         set(x, "Prefix_Name", A::symbol(text(map, ownerField(n, PresetField::prefix))));
         set(x, "Display_Mode", A::integer(integer(map, ownerField(n, PresetField::displayMode))));
@@ -333,7 +359,7 @@ void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, 
             composeFactoryModline(x, map, n, m, false);
     }
     const int nav = navKeyNumber;
-    send(x, {A::symbol("key"), A::integer(nav)});
+    send(x, {A::literal("key"), A::integer(nav)});
     set(x, "Nav_Modline_Mode", A::integer(integer(map, ownerField(nav, PresetField::modlineMode))));
     set(x, "Key_Name", A::symbol(text(map, ownerField(nav, PresetField::name))));
     set(x, "Display_Mode", A::integer(integer(map, ownerField(nav, PresetField::displayMode))));

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace PresetImageCompiler {
@@ -52,7 +53,8 @@ public slots:
     void slotStandaloneOn();
 
 private:
-    void send(t_trevalon *x, const AttributeMessage &message);
+    // The message's atoms live on the caller's stack: a compose sends tens of thousands.
+    void send(t_trevalon *x, std::initializer_list<AttributeAtom> message);
     void set(t_trevalon *x, const char *name, const AttributeAtom &value);
     void composeGlobalSettings(t_trevalon *x, const QVariantMap &master);
     void composeCustomSlot(t_trevalon *x, int slot, const QVariantMap &preset);

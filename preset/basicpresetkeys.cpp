@@ -1,17 +1,18 @@
 #include "preset/basicpresetkeys.h"
 
+#include "preset/keytext.h"
 #include "preset/presetkeys.h"
 
 namespace BasicKey {
 
 QString slotKey(int slot)
 {
-    return QStringLiteral("Preset_00%1").arg(slot);
+    return PresetKeys::keyText({"Preset_00", slot});
 }
 
 QString keyField(int key, const char *field)
 {
-    return QStringLiteral("%1_key_").arg(key) + QLatin1String(field);
+    return PresetKeys::keyText({key, "_key_", field});
 }
 
 } // namespace BasicKey
@@ -25,7 +26,9 @@ QString keyOwner(int key)
 
 QString ownerField(int key, const char *field)
 {
-    return keyOwner(key) + QLatin1Char('_') + QLatin1String(field);
+    if (key == navKey)
+        return PresetKeys::keyText({"nav_", field});
+    return PresetKeys::keyText({"key", key, "_", field});
 }
 
 QString modlinePrefix(int key, int modline)

@@ -1,46 +1,48 @@
 #include "preset/presetkeys.h"
 
+#include "preset/keytext.h"
+
 namespace PresetKeys {
 
 QString presetKey(int n)
 {
     if (n < 10)
-        return QStringLiteral("Preset_00%1").arg(n);
+        return keyText({"Preset_00", n});
     if (n < 100)
-        return QStringLiteral("Preset_0%1").arg(n);
+        return keyText({"Preset_0", n});
     if (n < maxPresets)
-        return QStringLiteral("Preset_%1").arg(n);
+        return keyText({"Preset_", n});
     return QString();
 }
 
 QString keyModlinePrefix(int key, int modline)
 {
-    return QStringLiteral("key%1_modline%2_").arg(key).arg(modline);
+    return keyText({"key", key, "_modline", modline, "_"});
 }
 
 QString navModlinePrefix(int modline)
 {
-    return QStringLiteral("nav_modline%1_").arg(modline);
+    return keyText({"nav_modline", modline, "_"});
 }
 
 QString keyFieldPrefix(int key)
 {
-    return QStringLiteral("%1_key_").arg(key);
+    return keyText({key, "_key_"});
 }
 
 QString keyModline(int key, int modline, QLatin1String field)
 {
-    return keyModlinePrefix(key, modline) + field;
+    return keyText({"key", key, "_modline", modline, "_", field});
 }
 
 QString navModline(int modline, QLatin1String field)
 {
-    return navModlinePrefix(modline) + field;
+    return keyText({"nav_modline", modline, "_", field});
 }
 
 QString keyField(int key, QLatin1String field)
 {
-    return keyFieldPrefix(key) + field;
+    return keyText({key, "_key_", field});
 }
 
 QString navField(QLatin1String field)
