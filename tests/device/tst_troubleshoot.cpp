@@ -70,11 +70,12 @@ void tst_Troubleshoot::window()
                 .match(pane("statusWindow")).hasMatch());
     QCOMPARE(advice(), m_window->adviceText(troubleshoot::NotDetected));
     auto *close = m_window->findChild<QPushButton *>(QStringLiteral("butt_close"));
-    QVERIFY(close->styleSheet().contains(QLatin1String("rgb(162, 0, 0)")));
     QVERIFY(!close->autoDefault());
 
+    // The window takes its style sheets when it is first shown.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(close->styleSheet().contains(QLatin1String("rgb(162, 0, 0)")));
     QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("butt_youtube")), Qt::LeftButton);
     QVERIFY(m_window->isVisible());
     QTest::mouseClick(close, Qt::LeftButton);

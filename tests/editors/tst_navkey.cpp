@@ -5,6 +5,7 @@
 #include "presetmaps.h"
 #include "editors/navkey.h"
 #include "editors/navmodline.h"
+#include "forms/heldstylesheets.h"
 #include "focusorder.h"
 #include "inspection.h"
 
@@ -247,6 +248,8 @@ void tst_NavKey::modesOnRecall()
     QVERIFY(n->windowForm().navpadmode_programchange->isChecked());
     QVERIFY(!n->windowForm().navpadmode_modline->isChecked());
     QVERIFY(!n->overlay()->isHidden());
+    // The nav window, hidden, takes its style sheets when it is first shown.
+    HeldStyleSheets::apply(n->overlay()->window());
     QCOMPARE(n->overlay()->styleSheet(), QStringLiteral("background: rgba(0,0,0,100); border: none;"));
     QCOMPARE(n->overlay()->geometry(), QRect(4, 55, 927, 163));
     QCOMPARE(n->cooker().mode(), QStringLiteral("program"));
