@@ -28,26 +28,12 @@ namespace {
 const char bankToolTip[] =
     "The bank's most significant value to send (modline value is sent as the least significant value";
 
-// The minimum size hint of each list menu of a row as a row built under its key window's style
-// sheets gives it when it is first measured, before the window is first shown, by object name.
-// The popup lists are as wide as these; a key window holds its sheets back while it is built, so
-// its rows' own boxes would measure otherwise. One row is built under the sheets to find them,
-// when the first list is built: not at start, where most lists are never opened.
+// The list menus' size hints under a key window's sheets, measured when the first list is built:
+// not at start, where most lists are never opened. Key windows have no parent.
 const QHash<QString, int> &rowHints()
 {
-    static const QHash<QString, int> hints = [] {
-        QWidget window;
-        KeyWindowForm windowForm;
-        windowForm.setupUi(&window);
-        QWidget row(&window);
-        auto *inner = new QWidget(&row);
-        ModlineForm form;
-        form.setupUi(inner);
-        QHash<QString, int> measured;
-        for (const QComboBox *combo : inner->findChildren<QComboBox *>())
-            measured.insert(combo->objectName(), combo->minimumSizeHint().width());
-        return measured;
-    }();
+    static const QHash<QString, int> hints =
+        ModlineCommon::listHintsUnderSheets<KeyWindowForm, ModlineForm>();
     return hints;
 }
 

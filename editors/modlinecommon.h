@@ -14,12 +14,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -40,6 +42,27 @@ namespace ModlineCommon {
 // live displays, a Qt child of the row.
 LiveDisplays *setUpRow(QWidget *row, QWidget *inner, const ModlineRowWidgets &f, int width, int modlineIndex,
                        const StyleSheetSet &styleSheets);
+
+// The minimum size hint of each list menu of a row, by object name, as a row built under its
+// window's style sheets gives it when it is first measured, before the window is first polished.
+// A window that holds its sheets back while it is built would have its rows' own boxes measure
+// otherwise, so one row is built, in a window of the same forms under `windowParent` (whose sheets
+// reach a child window too), to find them.
+template<typename WindowForm, typename RowForm>
+QHash<QString, int> listHintsUnderSheets(QWidget *windowParent = nullptr)
+{
+    QWidget window(windowParent, Qt::Window);
+    WindowForm windowForm;
+    windowForm.setupUi(&window);
+    QWidget row(&window);
+    auto *inner = new QWidget(&row);
+    RowForm form;
+    form.setupUi(inner);
+    QHash<QString, int> measured;
+    for (const QComboBox *combo : inner->findChildren<QComboBox *>())
+        measured.insert(combo->objectName(), combo->minimumSizeHint().width());
+    return measured;
+}
 
 // Every list menu of a row's form opens at least as wide as its contents, up to 150 pixels: its
 // minimum size hint and 35 pixels. `minimumHint`, when given, gives the hint instead of the box;

@@ -37,26 +37,6 @@ bool isDisplayName(const QString &name)
     return false;
 }
 
-// The minimum size hint of each list menu of a row, by object name, as a row built under the nav
-// window's style sheets gives it when it is first measured, before the window is first polished.
-// The popup lists are as wide as these; the nav window holds its sheets back while it is built,
-// so its rows' own boxes would measure otherwise. The window is a child of `windowParent`, whose
-// sheets reach it too: one row is built in a window under the same parent to find them.
-QHash<QString, int> navRowHints(QWidget *windowParent)
-{
-    QWidget window(windowParent, Qt::Window);
-    NavKeyWindowForm windowForm;
-    windowForm.setupUi(&window);
-    QWidget row(&window);
-    auto *inner = new QWidget(&row);
-    NavModlineForm form;
-    form.setupUi(inner);
-    QHash<QString, int> measured;
-    for (const QComboBox *combo : inner->findChildren<QComboBox *>())
-        measured.insert(combo->objectName(), combo->minimumSizeHint().width());
-    return measured;
-}
-
 } // namespace
 
 NavModline::NavModline(QWidget *parent, int modlineIndex)
@@ -89,7 +69,8 @@ void NavModline::slotConnectElements()
     // Measured when the row's first list is built, which most never are.
     ModlineCommon::fixPopupWidths(m_inner, [this](const QComboBox *combo) {
         if (!m_listHints)
-            m_listHints = navRowHints(window()->parentWidget());
+            m_listHints = ModlineCommon::listHintsUnderSheets<NavKeyWindowForm, NavModlineForm>(
+                window()->parentWidget());
         return m_listHints->value(combo->objectName());
     });
     auto changed = &NavModline::slotValueChanged;
