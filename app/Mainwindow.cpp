@@ -130,6 +130,14 @@ void MainWindow::checkDefaultDir(QSettings &store)
     qDebug() << "Default file save location - post: " << store.value(key).toString();
 }
 
+EditorMode MainWindow::startMode(const QSettings &store)
+{
+    return editorModeFromText(store
+                                  .value(QLatin1String(AppSettingsKey::previousMode),
+                                         QLatin1String(EditorModes::firstStartMode))
+                                  .toString());
+}
+
 EditorMode MainWindow::modeBeforeStartSwitch(QSettings &store)
 {
     const QString key = QLatin1String(AppSettingsKey::previousMode);
@@ -260,6 +268,8 @@ MainWindow::MainWindow(QWidget *parent)
     presets = new PresetInterface(this, {ui->cv1_sources, ui->cv1_control, ui->cv1_ch, ui->cv1_notes,
                                          ui->cv2_sources, ui->cv2_control, ui->cv2_ch, ui->cv2_notes});
     presets->setSettingsStore(settingsStore);
+    // The start switches to the mode the user left; its preset file is parsed meanwhile.
+    presets->readAhead(startMode(*settingsStore));
     banner("[Copy/Paste SETUP]");
     copyPaste = new CopyPasteHandler(presets, this);
     banner("[midiParse SETUP]");

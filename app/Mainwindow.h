@@ -87,6 +87,8 @@ public:
     // The mode the constructor hands to the mode switch, which toggles it: Standalone when the
     // store's previousMode is exactly "hosted", else Hosted (a first start stores "Hosted").
     static EditorMode modeBeforeStartSwitch(QSettings &store);
+    // The mode the start switches to when it can: the one the user left.
+    static EditorMode startMode(const QSettings &store);
 
     // Member phase.
     QByteArray appVersion;

@@ -11,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    ProgramStart::largeHeapStepsBegin();
     ProgramStart::quietDebugLines();
     ProgramStart::setScaleEnvironment();
     QApplication app(argc, argv);
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(Startup::graphicsApi());
     MainWindow window;
     window.show();
+    Clock::system()->singleShot(0, &app, [] { ProgramStart::largeHeapStepsEnd(); });
     // For start-up measurements: say so on standard output and end once the event loop runs.
     if (qEnvironmentVariableIsSet("TREVALON_QUIT_WHEN_SHOWN"))
         Clock::system()->singleShot(0, &app, [] {

@@ -8,7 +8,18 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+#if defined(__GLIBC__) && defined(__linux__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcCompilerDiagnostics, "trevalon.compiler")
 
@@ -39,6 +50,32 @@ ssize_t logLines(void *cookie, const char *data, size_t size)
     sink->pending.remove(0, start);
     return ssize_t(size);
 }
+
+// glibc's own malloc, growing its main heap with brk: not so under the sanitizers, whose
+// allocators map memory of their own.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)                            \
+    || __has_feature(memory_sanitizer)
+#define TREVALON_FOREIGN_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TREVALON_FOREIGN_HEAP 1
+#endif
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)                             \
+    && !defined(TREVALON_FOREIGN_HEAP)
+#define TREVALON_GLIBC_HEAP 1
+#endif
+
+#ifdef TREVALON_GLIBC_HEAP
+// Enough for the whole start: only what is touched takes memory.
+constexpr int startHeapStep = 128 << 20;
+// glibc's default top pad, restored once the window is up.
+constexpr int defaultTopPad = 128 << 10;
+constexpr std::uintptr_t hugePage = 2u << 20;
+// Below glibc's threshold for a block of its own mapping, so it comes from the heap.
+constexpr std::size_t takeSize = 96u << 10;
+#endif
 
 } // namespace
 
@@ -97,6 +134,40 @@ void logCompilerDiagnostics(void (*toStream)(std::FILE *), void (*discard)())
         toStream(diagnostics);
     else
         discard();
+}
+
+void largeHeapStepsBegin()
+{
+#ifdef TREVALON_GLIBC_HEAP
+    // The next time the heap grows, it grows by the whole step; take blocks off its top until
+    // it does, then give them back (they return to the heap's top, which keeps the step).
+    if (mallopt(M_TOP_PAD, startHeapStep) != 1)
+        return;
+    auto *const before = static_cast<char *>(sbrk(0));
+    std::vector<void *> taken;
+    taken.reserve(64);
+    for (int i = 0; i < 64 && sbrk(0) == before; ++i)
+        taken.push_back(std::malloc(takeSize));
+    auto *const after = static_cast<char *>(sbrk(0));
+    for (void *block : taken)
+        std::free(block);
+    if (before == reinterpret_cast<char *>(-1) || after <= before)
+        return;
+    const std::uintptr_t from =
+        (reinterpret_cast<std::uintptr_t>(before) + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(hugePage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from,
+                MADV_HUGEPAGE); // a hint: failure is harmless
+#endif
+}
+
+void largeHeapStepsEnd()
+{
+#ifdef TREVALON_GLIBC_HEAP
+    mallopt(M_TOP_PAD, defaultTopPad);
+    malloc_trim(0);
+#endif
 }
 
 } // namespace ProgramStart

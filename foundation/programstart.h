@@ -32,4 +32,14 @@ std::FILE *debugLineStream(const QLoggingCategory &category);
 // and nothing is formatted. Called once the application object exists.
 void logCompilerDiagnostics(void (*toStream)(std::FILE *), void (*discard)());
 
+// Building the Advanced Editor's window allocates some 50 MiB in over a million small blocks. On
+// 4 KiB pages each first touch of the heap is a page fault, and those faults took about a quarter
+// of the start. From this call until largeHeapStepsEnd() the heap grows in one large step that
+// the kernel is asked to back with 2 MiB pages (where it offers transparent huge pages on request;
+// elsewhere nothing changes). Afterwards the heap grows and gives memory back in small steps
+// again, and what the start freed is given back at once. Called first in main(), before the
+// application object exists. Does nothing where the heap is not glibc's own (the sanitizers').
+void largeHeapStepsBegin();
+void largeHeapStepsEnd();
+
 } // namespace ProgramStart

@@ -44,6 +44,40 @@ ParseResult read(const QString &path)
     return parse(file.readAll());
 }
 
+ParseAhead::ParseAhead(const QString &path)
+    : m_work(std::make_unique<Work>())
+{
+    m_work->path = path;
+    m_thread = std::thread([work = m_work.get()] {
+        QFile file(work->path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        work->bytes = file.readAll();
+        work->read = file.error() == QFileDevice::NoError;
+        if (work->read)
+            work->result = parse(work->bytes);
+    });
+}
+
+ParseAhead::~ParseAhead()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+ParseResult ParseAhead::take(const QString &path, const QByteArray &bytes)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_work && m_work->read && m_work->path == path && m_work->bytes == bytes) {
+        ParseResult result = std::move(m_work->result);
+        m_work.reset();
+        return result;
+    }
+    m_work.reset();
+    return parse(bytes);
+}
+
 QByteArray toIndentedJson(const QVariantMap &map)
 {
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+#include <thread>
+
 // Reads and writes files that hold one JSON object (preset, single-preset, settings and setlist
 // files).
 namespace JsonObjectFile {
@@ -23,6 +26,32 @@ ParseResult parse(const QByteArray &bytes);
 
 // Parses the file's whole content; a file that cannot be opened gives Invalid with the reason.
 ParseResult read(const QString &path);
+
+// A file read (in text mode) and parsed on a thread of its own while the caller does other
+// work: the Advanced Editor's start parses its preset file while the window is built.
+class ParseAhead
+{
+public:
+    explicit ParseAhead(const QString &path);
+    ~ParseAhead();
+    ParseAhead(const ParseAhead &) = delete;
+    ParseAhead &operator=(const ParseAhead &) = delete;
+
+    // The parse of `bytes`, read from `path`: the one made ahead when it was made of the same
+    // file and the same bytes, else made now. The result made ahead is given out once.
+    ParseResult take(const QString &path, const QByteArray &bytes);
+
+private:
+    struct Work
+    {
+        QString path;
+        bool read = false;
+        QByteArray bytes;
+        ParseResult result;
+    };
+    std::unique_ptr<Work> m_work;
+    std::thread m_thread;
+};
 
 // The object as indented JSON: members sorted, four spaces per level.
 QByteArray toIndentedJson(const QVariantMap &map);

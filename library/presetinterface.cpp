@@ -124,15 +124,30 @@ void PresetInterface::slotSetMode(EditorMode newMode)
     mode = newMode;
 }
 
+namespace {
+
+QString presetFileOf(EditorMode m)
+{
+    return dataFolder()
+           + QLatin1String(m == EditorMode::Hosted ? hostedPresetFile : standalonePresetFile);
+}
+
+} // namespace
+
 void PresetInterface::slotUpdateJSONPath()
 {
-    presetFilePath =
-        dataFolder()
-        + QLatin1String(mode == EditorMode::Hosted ? hostedPresetFile : standalonePresetFile);
+    presetFilePath = presetFileOf(mode);
+}
+
+void PresetInterface::readAhead(EditorMode m)
+{
+    m_readAhead = std::make_unique<JsonObjectFile::ParseAhead>(presetFileOf(m));
 }
 
 void PresetInterface::slotReadJSON()
 {
+    // A parse made ahead serves this read or none.
+    const std::unique_ptr<JsonObjectFile::ParseAhead> ahead = std::move(m_readAhead);
     QFile file(presetFilePath);
     // Opening a missing file for writing creates it: a mode without presets. A link that leads
     // nowhere is not a missing file: creating its target would hide that it cannot be read. A
@@ -155,7 +170,8 @@ void PresetInterface::slotReadJSON()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
+    const JsonObjectFile::ParseResult parsed =
+        ahead ? ahead->take(presetFilePath, bytes) : JsonObjectFile::parse(bytes);
     // It read: only an unparsable file that cannot be copied aside stays protected.
     m_protectedFiles.remove(presetFilePath);
     QString reason;

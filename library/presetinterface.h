@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/filenotices.h"
+#include "library/jsonobjectfile.h"
 #include "library/presetschema.h"
 #include "library/presettypes.h"
 
@@ -10,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class LibraryDialogs;
@@ -108,6 +110,9 @@ public slots:
     void slotModlineWarning(QString parameterName);
     void slotUpdateJSONPath();
     void slotReadJSON();
+    // Starts reading and parsing mode m's preset file on a thread of its own; the next
+    // slotReadJSON() takes that parse if it reads the same file with the same content.
+    void readAhead(EditorMode m);
     bool slotWriteJSON(QVariantMap jsonMap);
     void slotConstructDefaultStandaloneMap();
     void slotConstructDefaultHostedMap();
@@ -145,6 +150,7 @@ private:
     // Preset files that could not be opened, or not be parsed and not be copied aside either:
     // they are not written over until they have been read.
     QSet<QString> m_protectedFiles;
+    std::unique_ptr<JsonObjectFile::ParseAhead> m_readAhead;
     // Preset files the user may read but not write: their presets are shown, nothing is written.
     QSet<QString> m_readOnlyFiles;
     FileNotices m_notices;

@@ -10,6 +10,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <malloc.h>
+
 Q_LOGGING_CATEGORY(lcSample, "trevalon.sample")
 
 class tst_ProgramStart : public QObject
@@ -23,7 +30,72 @@ private slots:
     void debugLineStreamLogsWholeLines();
     void programConsole_data();
     void programConsole();
+    void largeHeapStepsDuringTheStart();
 };
+
+namespace {
+
+// The flags of the heap's regions in /proc/self/smaps ("hg": huge pages asked for), and whether
+// a block just allocated lies in them (not so under the sanitizers, whose allocators map memory
+// of their own).
+struct HeapRegions
+{
+    bool holdsBlocks = false;
+    bool markedForHugePages = false;
+};
+
+HeapRegions heapRegions()
+{
+    HeapRegions found;
+    void *const block = std::malloc(64);
+    const auto address = reinterpret_cast<quintptr>(block);
+    std::free(block);
+    std::FILE *smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return found;
+    char line[512];
+    bool inHeap = false;
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2) {
+            inHeap = std::strstr(line, "[heap]") != nullptr;
+            if (inHeap && address >= start && address < end)
+                found.holdsBlocks = true;
+        } else if (inHeap && std::strncmp(line, "VmFlags:", 8) == 0 && std::strstr(line, " hg")) {
+            found.markedForHugePages = true;
+        }
+    }
+    std::fclose(smaps);
+    return found;
+}
+
+} // namespace
+
+// While the window is built, the heap grows in one large step marked for huge pages where the
+// system offers them on request; afterwards the step not used is given back.
+void tst_ProgramStart::largeHeapStepsDuringTheStart()
+{
+    QFile policy(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    const QByteArray offered = policy.open(QIODevice::ReadOnly) ? policy.readAll() : QByteArray();
+    const bool onRequest = offered.contains("[always]") || offered.contains("[madvise]");
+    const bool glibcHeap = heapRegions().holdsBlocks;
+    QVERIFY(!heapRegions().markedForHugePages);
+
+    ProgramStart::largeHeapStepsBegin();
+    QCOMPARE(heapRegions().markedForHugePages, glibcHeap && onRequest);
+    std::vector<void *> blocks;
+    for (int i = 0; i < 100000; ++i)
+        blocks.push_back(std::malloc(64 + i % 512));
+    for (void *block : blocks)
+        std::free(block);
+    ProgramStart::largeHeapStepsEnd();
+    // What the start did not use is given back: the heap's free top is glibc's usual pad again.
+    // (The sanitizers' heap is their own: the step is glibc's alone.)
+    if (glibcHeap)
+        QVERIFY2(mallinfo2().keepcost < (8u << 20),
+                 qPrintable(QString::number(mallinfo2().keepcost)));
+}
 
 void tst_ProgramStart::scaleFactor_data()
 {

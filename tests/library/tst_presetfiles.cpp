@@ -37,6 +37,9 @@ private slots:
     void readOnlyFileIsShownAndToldOnce();
     void fullDiskGivesTheSystemsReason();
     void staleTemporariesGoAtStart();
+    void readAheadServesOnlyTheFileAsItIs_data();
+    void readAheadServesOnlyTheFileAsItIs();
+    void parseAheadGivesWayToOtherBytes();
     void presetKeys_data();
     void presetKeys();
     void countsKeysContainingPreset();
@@ -521,6 +524,67 @@ void tst_PresetFiles::staleTemporariesGoAtStart()
     QCOMPARE(QDir(home.dataFolder()).entryList(QDir::Files),
              (QStringList{"hosted_presets.json", "presets.json", "presets.json.AbCdEf",
                           "presets.json.mine"}));
+}
+
+void tst_PresetFiles::readAheadServesOnlyTheFileAsItIs_data()
+{
+    QTest::addColumn<QString>("aheadMode");
+    QTest::addColumn<QByteArray>(
+        "replacement"); // the file's content after the read ahead; null: kept
+    QTest::addColumn<int>("presets");
+    QTest::newRow("unchanged") << "standalone" << QByteArray() << 10;
+    QTest::newRow("emptied") << "standalone" << QByteArray("{}") << 0;
+    QTest::newRow("unparsable") << "standalone" << QByteArray("{\"Preset_000\": [") << 0;
+    QTest::newRow("the other mode's file") << "hosted" << QByteArray() << 10;
+}
+
+// The start parses the preset file while the window is built; what the read then loads is the
+// file as it is when read, whenever the parse ahead ran.
+void tst_PresetFiles::readAheadServesOnlyTheFileAsItIs()
+{
+    QFETCH(QString, aheadMode);
+    QFETCH(QByteArray, replacement);
+    QFETCH(int, presets);
+    TestHome home;
+    LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
+    if (aheadMode == QLatin1String("hosted"))
+        QVERIFY(writeFileBytes(home.hostedFile(), "{}"));
+    rig.presets->readAhead(editorModeFromText(aheadMode));
+    if (!replacement.isNull())
+        QVERIFY(writeFileBytes(home.standaloneFile(), replacement));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), presets);
+    QCOMPARE(rig.presetmenu->count(), presets);
+    QCOMPARE(QFile::exists(home.standaloneFile() + QStringLiteral(".unreadable")),
+             replacement.startsWith("{\"Preset"));
+    // Given once: the next read parses the file again.
+    QVERIFY(writeFileBytes(home.standaloneFile(), "{}"));
+    rig.openMode(QStringLiteral("standalone"));
+    QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 0);
+}
+
+void tst_PresetFiles::parseAheadGivesWayToOtherBytes()
+{
+    TestHome home;
+    const QString path = home.path() + QStringLiteral("/ahead.json");
+    QVERIFY(writeFileBytes(path, "{\"a\": 1}"));
+    {
+        JsonObjectFile::ParseAhead ahead(path);
+        const JsonObjectFile::ParseResult same = ahead.take(path, "{\"a\": 1}");
+        QCOMPARE(same.status, JsonObjectFile::Parsed::Object);
+        QCOMPARE(same.map, (QVariantMap{{QStringLiteral("a"), 1}}));
+    }
+    {
+        JsonObjectFile::ParseAhead ahead(path);
+        const JsonObjectFile::ParseResult other = ahead.take(path, "[1]");
+        QCOMPARE(other.status, JsonObjectFile::Parsed::Invalid);
+    }
+    {
+        JsonObjectFile::ParseAhead ahead(home.path() + QStringLiteral("/missing.json"));
+        QCOMPARE(ahead.take(path, "{\"b\": 2}").map, (QVariantMap{{QStringLiteral("b"), 2}}));
+    }
+    // Never taken: the thread is waited for.
+    JsonObjectFile::ParseAhead untaken(path);
 }
 
 void tst_PresetFiles::presetKeys_data()
