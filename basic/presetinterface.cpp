@@ -213,9 +213,11 @@ void PresetInterface::slotCheckSaveState()
     const BasicPresetMap saved = savedCurrentPreset();
     bool dirty = false;
     // Both maps are in key order: one walk through each finds the saved value of every key. Every
-    // edit and every recalled number runs this check.
+    // edit and every recalled number runs this check. A slot nothing was stored into since it was
+    // read or saved still shares its entries with the saved one: nothing of it differs.
     auto savedIt = saved.cbegin();
-    for (auto it = working.cbegin(); it != working.cend(); ++it) {
+    const auto workingEnd = working.isSharedWith(saved) ? working.cbegin() : working.cend();
+    for (auto it = working.cbegin(); it != workingEnd; ++it) {
         while (savedIt != saved.cend() && savedIt.key() < it.key())
             ++savedIt;
         const bool inSaved = savedIt != saved.cend() && savedIt.key() == it.key();
