@@ -217,10 +217,16 @@ void PresetInterface::slotCheckSaveState()
     // read or saved still shares its entries with the saved one: nothing of it differs.
     auto savedIt = saved.cbegin();
     const auto workingEnd = working.isSharedWith(saved) ? working.cbegin() : working.cend();
+    // A slot copied from the saved one shares the text of its keys with it: a key that is the
+    // same text needs no comparing.
+    const auto sharesText = [](const QString &a, const QString &b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
     for (auto it = working.cbegin(); it != workingEnd; ++it) {
-        while (savedIt != saved.cend() && savedIt.key() < it.key())
+        const QString &key = it.key();
+        while (savedIt != saved.cend() && !sharesText(savedIt.key(), key) && savedIt.key() < key)
             ++savedIt;
-        const bool inSaved = savedIt != saved.cend() && savedIt.key() == it.key();
+        const bool inSaved = savedIt != saved.cend() && (sharesText(savedIt.key(), key) || savedIt.key() == key);
         const bool differs = !inSaved || !BasicPreset::sameValue(it.value(), savedIt.value());
         if (!differs)
             continue;
