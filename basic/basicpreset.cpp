@@ -88,9 +88,9 @@ bool isAbsent(const QVariant &value)
 
 namespace {
 
-bool isIntegral(const QVariant &v)
+bool isIntegral(int type)
 {
-    switch (v.typeId()) {
+    switch (type) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -105,26 +105,48 @@ bool isIntegral(const QVariant &v)
     }
 }
 
-bool isNumber(const QVariant &v)
+bool isNumber(int type)
 {
-    return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    return isIntegral(type) || type == QMetaType::Double || type == QMetaType::Float;
+}
+
+// The stored value read in place for the types a preset holds most (numbers from the tiles and
+// from a file); other types convert as QVariant converts them.
+qlonglong integralValue(const QVariant &v, int type)
+{
+    switch (type) {
+    case QMetaType::Int: return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong: return *static_cast<const qlonglong *>(v.constData());
+    default: return v.toLongLong();
+    }
+}
+
+double realValue(const QVariant &v, int type)
+{
+    return type == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
 }
 
 } // namespace
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    const bool absentA = isAbsent(a);
-    const bool absentB = isAbsent(b);
+    // Every edit and every recalled number compares a whole slot with this: each type is asked
+    // for once.
+    const int typeA = a.typeId();
+    const int typeB = b.typeId();
+    const bool absentA = typeA == QMetaType::UnknownType || typeA == QMetaType::Nullptr;
+    const bool absentB = typeB == QMetaType::UnknownType || typeB == QMetaType::Nullptr;
     if (absentA || absentB)
         return absentA && absentB;
-    if (isNumber(a) && isNumber(b)) {
-        if (isIntegral(a) && isIntegral(b))
-            return a.toLongLong() == b.toLongLong();
-        return a.toDouble() == b.toDouble();
+    if (isNumber(typeA) && isNumber(typeB)) {
+        if (isIntegral(typeA) && isIntegral(typeB))
+            return integralValue(a, typeA) == integralValue(b, typeB);
+        return realValue(a, typeA) == realValue(b, typeB);
     }
-    if (a.typeId() != b.typeId())
+    if (typeA != typeB)
         return false;
+    if (typeA == QMetaType::QString)
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
     return a == b;
 }
 

@@ -74,6 +74,8 @@ Key::Key(QWidget *parent, int number)
                     {keyForm.xyYCC, F::xyYCC},             {keyForm.yIncCC, F::yIncCC},
                     {keyForm.yIncSpeed, F::yIncSpeed},     {keyForm.programNum, F::programNum},
                     {keyForm.programBank, F::programBank}};
+    for (SpinField &spin : m_spinFields)
+        spin.key = field(spin.field);
 
     for (QWidget *w : editingWidgets())
         w->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -124,7 +126,7 @@ void Key::valueChanged(QObject *from)
             stored = false;
             for (const SpinField &spin : std::as_const(m_spinFields)) {
                 if (from == spin.box) {
-                    store(spin.field, spin.box->value());
+                    emit signalStoreValue(spin.key, spin.box->value(), -1);
                     stored = true;
                     break;
                 }
@@ -273,7 +275,7 @@ void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
     keyForm.noteToggle->setChecked(preset.value(field(F::noteToggle)).toBool());
     keyForm.xyLatch->setChecked(preset.value(field(F::xyLatch)).toBool());
     for (const SpinField &spin : std::as_const(m_spinFields))
-        spin.box->setValue(preset.value(field(spin.field)).toInt());
+        spin.box->setValue(preset.value(spin.key).toInt());
 }
 
 void Key::slotEnableDisableKeyEvents(bool disabled)

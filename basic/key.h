@@ -53,6 +53,7 @@ private:
     {
         QSpinBox *box;
         const char *field;
+        QString key{}; // this tile's key of the field, made once: every recall looks them all up
     };
     QList<SpinField> m_spinFields; // the thirteen spin boxes in fill order, each with its field
 };

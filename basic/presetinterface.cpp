@@ -213,12 +213,20 @@ void PresetInterface::slotCheckSaveState()
     const BasicPresetMap saved = savedCurrentPreset();
     bool dirty = false;
     // Both maps are in key order: one walk through each finds the saved value of every key. Every
-    // edit and every recalled number runs this check.
+    // edit and every recalled number runs this check. A slot nothing was stored into since it was
+    // read or saved still shares its entries with the saved one: nothing of it differs.
     auto savedIt = saved.cbegin();
-    for (auto it = working.cbegin(); it != working.cend(); ++it) {
-        while (savedIt != saved.cend() && savedIt.key() < it.key())
+    const auto workingEnd = working.isSharedWith(saved) ? working.cbegin() : working.cend();
+    // A slot copied from the saved one shares the text of its keys with it: a key that is the
+    // same text needs no comparing.
+    const auto sharesText = [](const QString &a, const QString &b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    for (auto it = working.cbegin(); it != workingEnd; ++it) {
+        const QString &key = it.key();
+        while (savedIt != saved.cend() && !sharesText(savedIt.key(), key) && savedIt.key() < key)
             ++savedIt;
-        const bool inSaved = savedIt != saved.cend() && savedIt.key() == it.key();
+        const bool inSaved = savedIt != saved.cend() && (sharesText(savedIt.key(), key) || savedIt.key() == key);
         const bool differs = !inSaved || !BasicPreset::sameValue(it.value(), savedIt.value());
         if (!differs)
             continue;

@@ -10,6 +10,7 @@
 #include <QDebug>
 
 #include <array>
+#include <cstdint>
 
 namespace basic {
 
@@ -96,10 +97,31 @@ void SysExComposer::send(t_trevalon *x, std::initializer_list<AttributeAtom> mes
         switch (atom.type) {
         case AttributeAtom::Long: atoms[i].value.l = atom.l; break;
         case AttributeAtom::Float: atoms[i].value.f = atom.f; break;
-        case AttributeAtom::Symbol: atoms[i].value.s = PresetImageCompiler::internSymbol(atom.text.constData()); break;
+        case AttributeAtom::Symbol:
+            atoms[i].value.s = atom.lasting
+                                   ? literalSymbol(atom.text.constData())
+                                   : PresetImageCompiler::internSymbol(atom.text.constData());
+            break;
         }
     }
-    PresetImageCompiler::dispatchMessage(x, static_cast<std::int16_t>(count), atoms);
+    PresetImageCompiler::dispatchInternedMessage(x, static_cast<std::int16_t>(count), atoms);
+}
+
+const PresetImageCompiler::Symbol *SysExComposer::literalSymbol(const char *text)
+{
+    // Open addressing by the address; the table is never more than half full.
+    std::size_t i =
+        (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ull >> 56) & (literalSlots - 1);
+    while (m_literals[i].text && m_literals[i].text != text)
+        i = (i + 1) & (literalSlots - 1);
+    if (m_literals[i].text)
+        return m_literals[i].symbol;
+    const PresetImageCompiler::Symbol *symbol = PresetImageCompiler::internSymbol(text);
+    if (m_literalCount * 2 < literalSlots) {
+        m_literals[i] = {text, symbol};
+        ++m_literalCount;
+    }
+    return symbol;
 }
 
 void SysExComposer::set(t_trevalon *x, const char *name, const AttributeAtom &value)

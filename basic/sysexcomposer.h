@@ -7,12 +7,15 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 
 namespace PresetImageCompiler {
 struct t_trevalon;
+struct Symbol;
 }
 
 namespace basic {
@@ -60,8 +63,19 @@ private:
     void composeCustomSlot(t_trevalon *x, int slot, const QVariantMap &preset);
     void composeFactoryModline(t_trevalon *x, const QVariantMap &map, int keyNumber, int modline, bool nav);
     void releaseHeld();
+    const PresetImageCompiler::Symbol *literalSymbol(const char *text);
 
     MessageTap m_tap;
+    // The interned symbols of the literals sent so far, by the literal's address: most atoms of a
+    // compose are the same few dozen literals, and an address is found quicker than a text.
+    struct LiteralSymbol
+    {
+        const char *text;
+        const PresetImageCompiler::Symbol *symbol;
+    };
+    static constexpr std::size_t literalSlots = 256;
+    std::array<LiteralSymbol, literalSlots> m_literals{};
+    std::size_t m_literalCount = 0;
     unsigned char *m_settingsMessage = nullptr;
     int m_settingsLength = 0;
     unsigned char *m_imageMessage = nullptr;

@@ -18,19 +18,29 @@
 #include "tools/simcontroller/zelmessage.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 
 namespace {
 
 using namespace basic;
 
-// The file as the store reads it (in text mode), parsed; an empty file parses as no entries.
-QVariantMap readParsed(const QString &path, bool *parsed)
+// The file as the store reads it (in text mode), parsed as the store parses it; an empty file
+// parses as no entries. The entries stay JSON values: comparing those finds what comparing them
+// as the store's variants would, without converting two large files per input.
+QJsonObject readParsed(const QString &path, bool *parsed)
 {
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly | QIODevice::Text) ? file.readAll() : QByteArray();
-    QVariantMap map;
-    *parsed = bytes.trimmed().isEmpty() || BasicPreset::fromJson(bytes, &map, nullptr);
-    return map;
+    if (bytes.trimmed().isEmpty()) {
+        *parsed = true;
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    *parsed = error.error == QJsonParseError::NoError && document.isObject();
+    return *parsed ? document.object() : QJsonObject();
 }
 
 // The composer for the whole run, with what it sent for the current input.
@@ -71,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QFile::remove(path + QLatin1String(BasicFiles::backupSuffix));
     FuzzSupport::writeFile(path, content);
     bool parsed = false;
-    QVariantMap before = readParsed(path, &parsed);
+    QJsonObject before = readParsed(path, &parsed);
 
     PresetInterface store;
     FuzzBasicEditor::wire(store);
@@ -98,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FuzzSupport::fail("an unparsable preset file was replaced without a copy");
     }
     bool savedParsed = false;
-    QVariantMap after = readParsed(path, &savedParsed);
+    QJsonObject after = readParsed(path, &savedParsed);
     if (!savedParsed)
         FuzzSupport::fail("the saved preset file does not read back");
     for (const QString &changed : {BasicKey::slotKey(store.currentSlot), QString::fromLatin1(BasicKey::sensitivity),

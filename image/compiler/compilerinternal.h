@@ -3,6 +3,9 @@
 #include "image/compiler/presetimagecompiler.h"
 #include "image/compiler/zelwriter.h"
 
+#include <cstddef>
+#include <type_traits>
+
 // Module-wide pieces shared by the compiler's source files; not for callers of the module.
 namespace PresetImageCompiler {
 
@@ -51,6 +54,15 @@ constexpr SymbolEntry newEntryFields(char *text, std::uint32_t hash)
     for (std::int8_t &code : entry.codes)
         code = CodeUnknown;
     return entry;
+}
+
+static_assert(std::is_standard_layout_v<SymbolEntry> && offsetof(SymbolEntry, symbol) == 0,
+              "an interned symbol is the start of its entry");
+
+// The entry of a symbol that internSymbol returned.
+inline SymbolEntry *entryOf(const Symbol *interned)
+{
+    return reinterpret_cast<SymbolEntry *>(const_cast<Symbol *>(interned));
 }
 
 // The entry of `text`, interned now if it is new; never null (out of memory gives an entry of

@@ -892,6 +892,18 @@ void dispatchMessage(t_trevalon *x, std::int16_t argc, const Atom *argv)
     dispatchIndex().dispatch(x, argc, argv, entries);
 }
 
+void dispatchInternedMessage(t_trevalon *x, std::int16_t argc, const Atom *argv)
+{
+    if (!x || argc < 0 || argc > MaxAtoms)
+        return;
+    SymbolEntry *entries[MaxAtoms] = {};
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i].type == AtomSymbol)
+            entries[i] = entryOf(argv[i].value.s);
+    }
+    dispatchIndex().dispatch(x, argc, argv, entries);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Direct writes
 

@@ -90,6 +90,9 @@ void releaseContext(t_trevalon *x);
 void attribute(t_trevalon *x, int count, ...);
 // Executes one message: the first matching pattern of the dispatch table runs.
 void dispatchMessage(t_trevalon *x, std::int16_t argc, const Atom *argv);
+// dispatchMessage for a message whose every symbol atom came from internSymbol: what the
+// compiler keeps about each text is reached without looking the text up again.
+void dispatchInternedMessage(t_trevalon *x, std::int16_t argc, const Atom *argv);
 
 // Pattern item: a type, and for a symbol an optional text it must name (nullptr: any symbol).
 struct PatternItem

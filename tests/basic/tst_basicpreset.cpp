@@ -103,6 +103,11 @@ void tst_BasicPreset::sameValue_data()
     QTest::newRow("null from a file is absent") << QVariant::fromValue(nullptr) << QVariant() << true;
     QTest::newRow("booleans") << QVariant(true) << QVariant(true) << true;
     QTest::newRow("booleans differ") << QVariant(true) << QVariant(false) << false;
+    QTest::newRow("longlongs beyond a double's precision")
+        << QVariant(qlonglong(9007199254740993)) << QVariant(qlonglong(9007199254740992)) << false;
+    QTest::newRow("int and longlong beyond an int") << QVariant(-1) << QVariant(qlonglong(4294967295)) << false;
+    QTest::newRow("double and float") << QVariant(0.5) << QVariant(0.5f) << true;
+    QTest::newRow("unsigned and int") << QVariant(7u) << QVariant(7) << true;
 }
 
 void tst_BasicPreset::sameValue()
