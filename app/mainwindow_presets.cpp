@@ -136,8 +136,13 @@ void MainWindow::slotStoreLastSelectedPreset(int presetNum)
 
 void MainWindow::slotSetPresetMenu(int presetNum)
 {
+    const int shown = ui->presetmenu->currentIndex();
     ui->presetmenu->setCurrentIndex(presetNum);
-    presets->slotRecallPreset(presetNum);
+    // A selection the menu changes to is recalled by the menu's own connection; recalling it
+    // again would keep the window busy twice as long (a program change on the share port
+    // selects under hosted input) for the same result. The entry already shown is recalled here.
+    if (ui->presetmenu->currentIndex() == shown)
+        presets->slotRecallPreset(presetNum);
 }
 
 void MainWindow::slotDisplaySaveState(bool dirty)
