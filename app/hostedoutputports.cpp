@@ -1,5 +1,6 @@
 #include "app/hostedoutputports.h"
 
+#include "app/applog.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 
@@ -20,7 +21,7 @@ void HostedOutputPorts::hold(const QSet<QString> &wanted)
             ++it;
             continue;
         }
-        qDebug() << "hosted output port closed: " << it->first;
+        appDebug() << "hosted output port closed: " << it->first;
         it = m_held.erase(it);
     }
     // A port that failed is tried again once nothing wants it any more and something wants it
@@ -36,11 +37,11 @@ void HostedOutputPorts::hold(const QSet<QString> &wanted)
             continue;
         auto manager = std::make_unique<MidiDeviceManager>(
             nullptr, 0, QStringLiteral("Hosted Output ") + name, m_ports);
-        qDebug() << "hosted output port opened ahead of use: " << name;
+        appDebug() << "hosted output port opened ahead of use: " << name;
         if (manager->slotUpdatePortOut(m_ports->outputPortIndex(name))) {
             m_held.emplace(name, std::move(manager));
         } else {
-            qDebug() << "hosted output port could not be opened: " << name;
+            appDebug() << "hosted output port could not be opened: " << name;
             m_failed.insert(name);
         }
     }

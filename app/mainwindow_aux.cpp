@@ -2,6 +2,7 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/applog.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "engine/midiinput.h"
@@ -58,7 +59,7 @@ void MainWindow::slotUpdateMIDIThru()
     const SendShort sendShort = &MidiDeviceManager::slotSendMIDI;
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager, sendShort);
     QString current = settingsThruMenu->currentText();
-    qDebug() << "slotUpdateMIDIThru called - currentPortName: " << current;
+    appDebug() << "slotUpdateMIDIThru called - currentPortName: " << current;
     if (current.isEmpty()) {
         current = QLatin1String(noPort);
         showNoPort(settingsThruMenu);
@@ -85,8 +86,8 @@ void MainWindow::slotUpdateMIDIThru()
 void MainWindow::slotRecallMIDIThru()
 {
     const QString stored = settingsStore->value(thruPortKey).toString();
-    qDebug() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
-             << " recallMidiThruPortName: " << stored;
+    appDebug() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
+               << " recallMidiThruPortName: " << stored;
     if (editorMode != EditorMode::Hosted) {
         {
             const QSignalBlocker blocker(settingsThruMenu);
@@ -219,7 +220,7 @@ void MainWindow::slotUserUpdatedMIDIAuxInputPort(QString auxInput, QString portN
 {
     const int row = auxRowOf(auxInput);
     if (row < 0) {
-        qDebug() << "slotUserUpdatedMIDIAuxInputPort: no auxiliary input row named " << auxInput;
+        appDebug() << "slotUserUpdatedMIDIAuxInputPort: no auxiliary input row named " << auxInput;
         return;
     }
     settingsStore->setValue(auxPortKeys.at(row), portName);
@@ -229,11 +230,11 @@ void MainWindow::slotUpdateMIDIAuxInputPorts(QString auxInput, QString port)
 {
     const int r = auxRowOf(auxInput);
     if (r < 0) {
-        qDebug() << "slotUpdateMIDIAuxInputPorts: no auxiliary input row named " << auxInput;
+        appDebug() << "slotUpdateMIDIAuxInputPorts: no auxiliary input row named " << auxInput;
         return;
     }
-    qDebug() << "slotUpdateMIDIAuxInputPorts called - auxInput: " << auxInput << " index: " << r
-             << " portName: " << port << " thisPort: " << ports->inputPortIndex(port);
+    appDebug() << "slotUpdateMIDIAuxInputPorts called - auxInput: " << auxInput << " index: " << r
+               << " portName: " << port << " thisPort: " << ports->inputPortIndex(port);
     reconcileAuxPorts();
 }
 
@@ -260,8 +261,8 @@ void MainWindow::reconcileAuxPorts()
         if (!manager->isInputOpen() || manager->inputPortName() == shown.at(row))
             continue;
         const QString old = manager->inputPortName();
-        qDebug() << "close old port: " << old
-                 << " oldEquivalentOutPort:" << manager->isOutputOpen();
+        appDebug() << "close old port: " << old
+                   << " oldEquivalentOutPort:" << manager->isOutputOpen();
         manager->slotCloseMidiIn();
         if (manager->isOutputOpen())
             manager->slotCloseMidiOut();
@@ -280,22 +281,22 @@ void MainWindow::reconcileAuxPorts()
         if (holder != auxInputManagers.cend()) {
             const int holderRow = int(holder - auxInputManagers.cbegin());
             if (holderRow != row)
-                qDebug() << "MidiAux[" << row << "] already listening to " << name
-                         << " on port: " << heldInputIndex(*holder) << " through MidiAux["
-                         << holderRow << "]";
+                appDebug() << "MidiAux[" << row << "] already listening to " << name
+                           << " on port: " << heldInputIndex(*holder) << " through MidiAux["
+                           << holderRow << "]";
             continue;
         }
         const int in = ports->inputPortIndex(name);
         if (in == -1) {
             // A port that has gone: the row keeps it and takes it again when it returns.
-            qDebug() << "MidiAux[" << row << "] waits for its port to return: " << name;
+            appDebug() << "MidiAux[" << row << "] waits for its port to return: " << name;
             continue;
         }
         const int out = ports->outputPortIndex(name);
-        qDebug() << (released.contains(name) ? "Reassign: Set MidiAux["
-                                             : "New Assign: Set MidiAux[")
-                 << row << "] to  listen to " << name << " on port: " << in
-                 << " equivalentOutPort: " << out;
+        appDebug() << (released.contains(name) ? "Reassign: Set MidiAux["
+                                               : "New Assign: Set MidiAux[")
+                   << row << "] to  listen to " << name << " on port: " << in
+                   << " equivalentOutPort: " << out;
         MidiDeviceManager *manager = auxInputManagers.at(row);
         QComboBox *menu = settings->deviceCombo(row);
         const QSignalBlocker blocker(menu);

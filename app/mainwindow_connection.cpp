@@ -1,8 +1,9 @@
 // The controller's connection, firmware flows, hardware revision and output-device menus.
 #include "app/Mainwindow.h"
 
-#include "app/applauncher.h"
 #include "app/appconstants.h"
+#include "app/applauncher.h"
+#include "app/applog.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "calibration/cvcal.h"
@@ -115,7 +116,7 @@ void MainWindow::showBusyPortDialog(bool output, const QString &portName)
     // The dialog runs an event loop of its own: a stream of messages to the same port must not
     // open one dialog inside the other.
     if (m_busyPortDialogs.contains(portName)) {
-        qDebug().noquote() << "busy-port message already shown, dropped:" << text.arg(portName);
+        appDebug().noquote() << "busy-port message already shown, dropped:" << text.arg(portName);
         return;
     }
     m_busyPortDialogs.insert(portName);
@@ -154,9 +155,10 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
 {
     const QStringList &events = ports->eventNames();
     const QStringList &directions = ports->directionNames();
-    qDebug().noquote() << "slotMIDIPortChange - " + events.value(event) + directions.value(direction)
-                              + " portName:" + portName + " messageType: " + QString::number(event)
-                              + " portNum: " + QString::number(port) + QLatin1Char('\n');
+    appDebug().noquote() << "slotMIDIPortChange - " + events.value(event)
+                                + directions.value(direction) + " portName:" + portName
+                                + " messageType: " + QString::number(event)
+                                + " portNum: " + QString::number(port) + QLatin1Char('\n');
     const bool input = direction == ZEL_Ports::In;
     const bool controller = ControllerPorts::isController(portName);
     ControllerConnection &connection = controllerConnection();
@@ -248,7 +250,7 @@ void MainWindow::slotConnected(bool connected)
 
 void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
 {
-    qDebug() << "slotFirmwareDetected called";
+    appDebug() << "slotFirmwareDetected called";
     troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
     if (forcedFirmwareUpdate) {
         troubleshootWindow->slotRequestFwUpdate();
@@ -257,10 +259,10 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
     const int pid = thisMDM ? thisMDM->pid() : -1;
     const QString name = thisMDM ? thisMDM->deviceName() : QString();
     if (match) {
-        qDebug() << "FirmwareMatch: " << pid << "name:" << name;
+        appDebug() << "FirmwareMatch: " << pid << "name:" << name;
         return;
     }
-    qDebug() << "Firmware MisMatch: " << pid << "name:" << name;
+    appDebug() << "Firmware MisMatch: " << pid << "name:" << name;
     showIndicator(Indicator::FirmwareOutOfDate);
     fwUpdateWindow->slotClearText();
     fwUpdateWindow->slotAppendTextToConsole(deviceBootloaderVersionString());
@@ -270,7 +272,7 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
 
 void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
 {
-    qDebug() << "slotBootloaderMode called - fwUpdateRequested: " << fwUpdateRequested;
+    appDebug() << "slotBootloaderMode called - fwUpdateRequested: " << fwUpdateRequested;
     showIndicator(Indicator::Bootloader);
     troubleshootWindow->slotSetDevVersion(deviceFirmwareVersionString(), deviceBootloaderVersionString());
     troubleshootWindow->slotBootloaderMode();
@@ -297,7 +299,7 @@ void MainWindow::relaunchApplication()
 
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
-    qDebug() << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    appDebug() << "slotFwUpdateSuccessCloseDialog called - success: " << success;
     if (success) {
         slotUpdateMIDIThru();
         slotConnected(true);
@@ -325,7 +327,7 @@ void MainWindow::slotOpenTroubleshooting()
 
 void MainWindow::slotUpdateAboutWindow()
 {
-    qDebug() << "slotUpdateAboutWindow called";
+    appDebug() << "slotUpdateAboutWindow called";
     QString title = versionText("Trevalon Advanced Editor\nv%1.%2.%3", appVersion);
     if (!appVersionSuffix.isEmpty())
         title += appVersionSuffix;
@@ -357,7 +359,8 @@ uchar MainWindow::slotTVHardwareToDisplay()
 
 void MainWindow::slotUpdateTVHardwareRevStrings()
 {
-    qDebug() << "Trevalon Hardware Revision: " << lastConnectedRevision << " PID: " << deviceManager->pidMidi();
+    appDebug() << "Trevalon Hardware Revision: " << lastConnectedRevision
+               << " PID: " << deviceManager->pidMidi();
     const int revision = slotTVHardwareToDisplay();
     presets->hardwareRevision = revision;
     for (Key *key : std::as_const(keys)) {

@@ -2,6 +2,7 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/applog.h"
 #include "app/mainform.h"
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
@@ -46,7 +47,7 @@ void raiseAndShowOnTrigger(QAction *action, std::initializer_list<QWidget *> wid
 
 void MainWindow::slotInitMenuBar()
 {
-    qDebug() << "slotInitMenuBar called";
+    appDebug() << "slotInitMenuBar called";
     // A child of the window, not its own menu bar, so the form keeps its fixed layout.
     mainMenuBar = new QMenuBar(this);
     bool found = false;
@@ -54,7 +55,7 @@ void MainWindow::slotInitMenuBar()
     if (found)
         mainMenuBar->setStyleSheet(style);
     else
-        qDebug() << "ERROR - Could not find menubar stylesheet: " << style;
+        appDebug() << "ERROR - Could not find menubar stylesheet: " << style;
     mainMenuBar->setGeometry(0, 0, width(), AppConstants::menuBarHeight);
 
     fileMenu = new QMenu(QStringLiteral("File"), mainMenuBar);
@@ -157,7 +158,7 @@ void MainWindow::slotInitMenuBar()
         showToolTipChoice(true);
     } else {
         const bool shown = settingsStore->value(toolTipsKey).toBool();
-        qDebug() << (shown ? "Hide Tool Tips" : "Show Tool Tips");
+        appDebug() << (shown ? "Hide Tool Tips" : "Show Tool Tips");
         showToolTipChoice(shown);
     }
     connect(toolTipsAction, &QAction::triggered, this, &MainWindow::slotEnableDisableToolTips);
@@ -205,8 +206,8 @@ void MainWindow::slotEnableDisableToolTips()
 {
     const QString key = QLatin1String(AppSettingsKey::toolTipsEnabled);
     const bool shown = settingsStore->value(key, false).toBool();
-    qDebug() << (shown ? "slotEnableDisableToolTips called - turn off tool tips"
-                       : "slotEnableDisableToolTips called - turn on tool tips");
+    appDebug() << (shown ? "slotEnableDisableToolTips called - turn off tool tips"
+                         : "slotEnableDisableToolTips called - turn on tool tips");
     settingsStore->setValue(key, shown ? 0 : 1);
     showToolTipChoice(!shown);
 }

@@ -2,6 +2,7 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/applog.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -66,7 +67,7 @@ void MainWindow::slotSetMode()
                                 isHosted ? hostedNavSourceList : standaloneNavSourceList,
                                 destinations, isHosted ? hostedNavTableList : standaloneTableList);
 
-    qDebug() << "slot set mode: " << editorModeText(m);
+    appDebug() << "slot set mode: " << editorModeText(m);
     composer->slotHostedOnOff(isHosted);
     slotPopulateDeviceMenus(externalDevices);
     presets->slotSetMode(m);
@@ -109,7 +110,7 @@ bool MainWindow::openSharePort()
     const QString share = QLatin1String(EditorModes::sharePortName);
     const int in = ports->inputPortIndex(share);
     const int out = ports->outputPortIndex(share);
-    qDebug() << "Connect Trevalon Share - port in: " << in << " port out: " << out;
+    appDebug() << "Connect Trevalon Share - port in: " << in << " port out: " << out;
     if (out != -1) {
         // A failed open is the manager's to report; the mode goes on without the port.
         shareManager->slotUpdatePortIn(in);
@@ -127,7 +128,7 @@ bool MainWindow::openSharePort()
 
 void MainWindow::slotSetModeMIDI(QString m)
 {
-    qDebug() << "slot set mode: " << m;
+    appDebug() << "slot set mode: " << m;
     composer->slotHostedOnOff(editorModeFromText(m) == EditorMode::Hosted);
     slotPopulateDeviceMenus(externalDevices);
 }
@@ -136,7 +137,7 @@ void MainWindow::slotNoSharePortDialog()
 {
     const int x = width() / 2 - 275;
     const int y = height() / 2 - 75;
-    qDebug() << "slotNoSharePortDialog called - DIALOG_WIN_X_CENTER: " << 275 << " bc2: " << 283;
+    appDebug() << "slotNoSharePortDialog called - DIALOG_WIN_X_CENTER: " << 275 << " bc2: " << 283;
     // A window of its own over this one (see slotCreateDialog), made anew at each refusal.
     QDialog box(this, Qt::Dialog | Qt::FramelessWindowHint);
     QDialog *dialog = &box;
@@ -179,7 +180,7 @@ void MainWindow::slotDownloadLoopMIDI()
     // The desktop would open any scheme it knows: only a web page will do.
     const bool web = page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https");
     if (!page.isValid() || !web || page.host().isEmpty()) {
-        qDebug() << "slotDownloadLoopMIDI: not a web address:" << stored;
+        appDebug() << "slotDownloadLoopMIDI: not a web address:" << stored;
         page = QUrl(QLatin1String(AppConstants::loopMidiDownloadAddress));
     }
     if (openUrl)

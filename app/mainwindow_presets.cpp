@@ -2,6 +2,7 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/applog.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "device/zel_encode.h"
@@ -35,7 +36,7 @@ int selectorIndexOf(const QComboBox *selector, const QString &name)
 
 void MainWindow::slotResetSettings()
 {
-    qDebug() << "slotResetSettings called";
+    appDebug() << "slotResetSettings called";
     packetEncoder->slotEncodePacket(AppConstants::resetCategory, AppConstants::resetType, nullptr, 0);
     settings->slotCloseSettings();
     // The switch toggles: from "hosted" it always ends in standalone mode.
@@ -100,7 +101,7 @@ void MainWindow::slotSaveAs()
     }
     if (name.isEmpty() || name == QLatin1String(SetlistConstants::emptyEntry) || inUse) {
         // The panel stays open with the typed name, so the user can change it or cancel.
-        qDebug() << "slotSaveAs refused - name: " << name;
+        appDebug() << "slotSaveAs refused - name: " << name;
         return;
     }
     emit signalSaveAs(name);
@@ -135,8 +136,13 @@ void MainWindow::slotStoreLastSelectedPreset(int presetNum)
 
 void MainWindow::slotSetPresetMenu(int presetNum)
 {
+    const int shown = ui->presetmenu->currentIndex();
     ui->presetmenu->setCurrentIndex(presetNum);
-    presets->slotRecallPreset(presetNum);
+    // A selection the menu changes to is recalled by the menu's own connection; recalling it
+    // again would keep the window busy twice as long (a program change on the share port
+    // selects under hosted input) for the same result. The entry already shown is recalled here.
+    if (ui->presetmenu->currentIndex() == shown)
+        presets->slotRecallPreset(presetNum);
 }
 
 void MainWindow::slotDisplaySaveState(bool dirty)
@@ -184,7 +190,7 @@ void MainWindow::slotUpdateSettings()
 
 void MainWindow::slotDisconnectUpdate()
 {
-    qDebug() << "slotDisconnectUpdate called";
+    appDebug() << "slotDisconnectUpdate called";
     // Busy: a click meanwhile cannot start a second download.
     ui->update->setEnabled(false);
     disconnect(ui->update, &QToolButton::clicked, this, &MainWindow::slotDisconnectUpdate);
@@ -193,7 +199,7 @@ void MainWindow::slotDisconnectUpdate()
 
 void MainWindow::slotConnectUpdate()
 {
-    qDebug() << "slotConnectUpdate called";
+    appDebug() << "slotConnectUpdate called";
     connect(ui->update, &QToolButton::clicked, this, &MainWindow::slotDisconnectUpdate, Qt::UniqueConnection);
     ui->update->setEnabled(true);
 }

@@ -2,6 +2,7 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/applog.h"
 #include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "calibration/calibrationlink.h"
@@ -39,7 +40,7 @@ quint32 packShortMessage(uchar status, uchar d1, uchar d2, uchar chan)
 
 void MainWindow::slotTether(bool state, bool flag)
 {
-    qDebug() << "slotTether called - state: " << state;
+    appDebug() << "slotTether called - state: " << state;
     CalibrationLink::sendTether(packetEncoder, state, flag);
 }
 
@@ -167,7 +168,7 @@ void MainWindow::keepWaiting(const QString &name, const WaitingMessage &message)
 {
     QList<WaitingMessage> &waiting = m_waitingOutputs[name];
     if (waiting.size() >= AppConstants::outputPortWaitingMessages) {
-        qDebug() << "hosted output dropped: too many messages wait for their port: " << name;
+        appDebug() << "hosted output dropped: too many messages wait for their port: " << name;
         return;
     }
     waiting.append(message);
@@ -213,12 +214,12 @@ void MainWindow::routeToUnheldPort(const QString &portName, const QString &name,
     if (vanished != m_vanishedOutputs.end()) {
         if (!vanished.value()) {
             vanished.value() = true;
-            qDebug() << "hosted output dropped until its port returns - port gone: " << name;
+            appDebug() << "hosted output dropped until its port returns - port gone: " << name;
         }
         return;
     }
     if (busyPortDialogOpen(portName)) {
-        qDebug() << "hosted output dropped while its port is reported busy: " << portName;
+        appDebug() << "hosted output dropped while its port is reported busy: " << portName;
         return;
     }
     // The caller has resolved a cut name already.
@@ -292,8 +293,8 @@ void MainWindow::flushWaitingOutputs()
         const QString &name = it.key();
         const QList<WaitingMessage> &messages = it.value();
         if (editorMode != EditorMode::Hosted) {
-            qDebug() << "hosted output dropped on leaving hosted mode: " << messages.size()
-                     << " for " << name;
+            appDebug() << "hosted output dropped on leaving hosted mode: " << messages.size()
+                       << " for " << name;
             continue;
         }
         MidiDeviceManager *holder = outputHolder(name);
@@ -304,13 +305,13 @@ void MainWindow::flushWaitingOutputs()
             // Still to come: the connection, or the open itself. Later messages queue behind.
             m_waitingOutputs[name] = messages + m_waitingOutputs.value(name);
         } else if (m_vanishedOutputs.contains(name)) {
-            qDebug() << "hosted output dropped: its port has gone: " << name
-                     << " messages: " << messages.size();
+            appDebug() << "hosted output dropped: its port has gone: " << name
+                       << " messages: " << messages.size();
         } else if (hostedOutputs->failed(name)) {
             busyPorts.append(messages.first().portName);
         } else {
-            qDebug() << "hosted output dropped: no row sends to the port: " << name
-                     << " messages: " << messages.size();
+            appDebug() << "hosted output dropped: no row sends to the port: " << name
+                       << " messages: " << messages.size();
         }
     }
     m_flushingOutputs = false;
@@ -326,7 +327,7 @@ void MainWindow::portVanished(const QString &portName, bool input)
 {
     for (MidiDeviceManager *manager : std::as_const(auxInputManagers)) {
         if (input && manager->isInputOpen() && manager->inputPortName() == portName) {
-            qDebug() << "auxiliary input port gone, closed until it returns: " << portName;
+            appDebug() << "auxiliary input port gone, closed until it returns: " << portName;
             manager->slotCloseMidiIn();
         }
         if (!input && manager->isOutputOpen() && manager->outputPortName() == portName)
@@ -346,7 +347,7 @@ void MainWindow::portReturned(const QString &portName, bool input)
             if (manager->isInputOpen() && manager->inputPortName() == portName
                 && !manager->isOutputOpen()
                 && !manager->slotUpdatePortOut(ports->outputPortIndex(portName)))
-                qDebug() << "auxiliary input's output port did not open again: " << portName;
+                appDebug() << "auxiliary input's output port did not open again: " << portName;
         }
     }
     requestAuxReconcile();
@@ -401,14 +402,14 @@ void MainWindow::hosted_slotReceiveMIDI(uchar status, uchar d1, uchar d2, uchar 
         return;
     const quint32 packet = packShortMessage(status, d1, d2, chan);
     if (packet == lastSharePacket && shareFeedbackTimer.elapsed() < AppConstants::shareEchoWindowMs) {
-        qDebug() << "WARNING: Blocked Trevalon Share message/feedback";
+        appDebug() << "WARNING: Blocked Trevalon Share message/feedback";
         lastSharePacket = 0;
         return;
     }
     if (status != 0xC0)
         return;
-    qDebug() << "Trevalon Share Program Change received - PC: " << d1
-             << " RX channel: " << (cvCalDialog ? int(cvCalDialog->nrpnChannel) : 9);
+    appDebug() << "Trevalon Share Program Change received - PC: " << d1
+               << " RX channel: " << (cvCalDialog ? int(cvCalDialog->nrpnChannel) : 9);
     if (!cvCalDialog)
         return;
     const int index = shareProgramChangeTarget(d1, chan);
@@ -451,7 +452,7 @@ void MainWindow::selectFromShareOnceQuiet()
 
 void MainWindow::slotProcessZELPacket(uint8_t PID, uint8_t category, uint8_t type, uint8_t *ptr, uint16_t length)
 {
-    qDebug() << "slotProcessZELPacket called - PID: " << PID << " category: " << category << "type: " << type
-             << "payloadLength: " << length;
+    appDebug() << "slotProcessZELPacket called - PID: " << PID << " category: " << category
+               << "type: " << type << "payloadLength: " << length;
     CalibrationLink::packetToCvDialog(cvCalDialog, category, type, ptr, length);
 }

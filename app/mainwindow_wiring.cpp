@@ -2,6 +2,7 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
+#include "app/applog.h"
 #include "app/mainform.h"
 #include "app/mainwindowwiring.h"
 #include "device/fwupdate.h"
@@ -24,7 +25,7 @@ void MainWindow::slotConnectInterfaces()
     auxPortKeys.clear();
     for (const char row : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'})
         auxPortKeys << QStringLiteral("midi%1_settings_device").arg(QLatin1Char(row));
-    qDebug() << "connected midi thru port";
+    appDebug() << "connected midi thru port";
 
     const QString firmwareText = appFirmwareVersionString();
     fwUpdateWindow = new fwUpdate(this, QStringLiteral("Trevalon"), firmwareText);

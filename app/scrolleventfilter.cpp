@@ -1,5 +1,7 @@
 #include "app/scrolleventfilter.h"
 
+#include "app/applog.h"
+
 #include <QDebug>
 #include <QEvent>
 
@@ -17,7 +19,7 @@ bool ScrollEventFilter::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (event->type() == QEvent::ToolTip && !showToolTips) {
-        qDebug() << "tooltip";
+        appDebug() << "tooltip";
         return true;
     }
     return QObject::eventFilter(watched, event);

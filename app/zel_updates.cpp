@@ -1,6 +1,7 @@
 #include "app/zel_updates.h"
 
 #include "app/appconstants.h"
+#include "app/applog.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -88,7 +89,8 @@ ZEL_Updates::ZEL_Updates(MainWindow *mainWindow, const QString &productName, QSe
     openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     connect(m_network, &QNetworkAccessManager::finished, this, &ZEL_Updates::slotUpdateCheckReply);
     m_manualCheck = false;
-    qDebug().noquote() << "ZEL Updates Module initialized, application version: " + dotted(m_applicationVersion);
+    appDebug().noquote() << "ZEL Updates Module initialized, application version: "
+                                + dotted(m_applicationVersion);
     slotCheckForUpdates();
 }
 
@@ -115,7 +117,7 @@ QUrl ZEL_Updates::downloadsPage() const
     // The address goes to the desktop, which would open any scheme it knows: only a web site will do.
     const bool web = page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https");
     if (!web || page.host().isEmpty()) {
-        qDebug() << "software update: downloads site is not a web address:" << stored;
+        appDebug() << "software update: downloads site is not a web address:" << stored;
         page = QUrl(QLatin1String(UpdateCheck::defaultDownloadsSite));
     }
     page.setPath(QLatin1String(UpdateCheck::downloadsPath));
@@ -132,9 +134,10 @@ void ZEL_Updates::slotManualCheckForUpdates()
 
 void ZEL_Updates::slotCheckForUpdates()
 {
-    qDebug() << "SSL Check: " << QSslSocket::supportsSsl() << QSslSocket::sslLibraryBuildVersionString()
-             << QSslSocket::sslLibraryVersionString() << QSslSocket::activeBackend();
-    qDebug() << "checking for updates";
+    appDebug() << "SSL Check: " << QSslSocket::supportsSsl()
+               << QSslSocket::sslLibraryBuildVersionString()
+               << QSslSocket::sslLibraryVersionString() << QSslSocket::activeBackend();
+    appDebug() << "checking for updates";
     m_network->get(QNetworkRequest(QUrl(m_versionCheckUrl)));
 }
 
@@ -150,8 +153,9 @@ void ZEL_Updates::slotUpdateCheckReply(QNetworkReply *networkReply)
 void ZEL_Updates::evaluateReply(QNetworkReply *networkReply, QMessageBox &box)
 {
     if (!networkReply->isFinished() || networkReply->error() != QNetworkReply::NoError) {
-        qDebug().noquote() << "software update error:"
-                           << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(networkReply->error());
+        appDebug().noquote() << "software update error:"
+                             << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(
+                                    networkReply->error());
         if (m_manualCheck) {
             box.setText(QLatin1String(errorText));
             box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -165,11 +169,11 @@ void ZEL_Updates::evaluateReply(QNetworkReply *networkReply, QMessageBox &box)
     const QVariant editor = document.value(QStringLiteral("Editor"));
     const QString editorText = editor.toString();
     const FoundVersion found = parseEditorVersion(editor.toByteArray());
-    qDebug().noquote() << "foundVersion: " + dotted(found.major, found.minor, found.patch) << " applicationVersion:"
-                       << dotted(m_applicationVersion);
+    appDebug().noquote() << "foundVersion: " + dotted(found.major, found.minor, found.patch)
+                         << " applicationVersion:" << dotted(m_applicationVersion);
 
     if (!isNewer(found, m_applicationVersion)) {
-        qDebug() << "Editor version exceeds or matches zel website";
+        appDebug() << "Editor version exceeds or matches zel website";
         if (!m_manualCheck)
             return;
         // One pass per step, so a "%" in the server's text is never taken for a placeholder.
@@ -186,7 +190,7 @@ void ZEL_Updates::evaluateReply(QNetworkReply *networkReply, QMessageBox &box)
     }
 
     const bool skipped = slotReturnSkipUpdateBool(editorText);
-    qDebug() << "manualUpdateCheck: " << m_manualCheck << "skipUpdate: " << skipped;
+    appDebug() << "manualUpdateCheck: " << m_manualCheck << "skipUpdate: " << skipped;
     if (!m_manualCheck && skipped)
         return;
 
@@ -196,7 +200,7 @@ void ZEL_Updates::evaluateReply(QNetworkReply *networkReply, QMessageBox &box)
     box.setDetailedText(message);
     box.setText(QStringLiteral("%1 version %2 is available.")
                     .arg(m_productName, dotted(found.major, found.minor, found.patch)));
-    qDebug() << "update - updateMsg: " << message;
+    appDebug() << "update - updateMsg: " << message;
     QPushButton *download = box.addButton(QStringLiteral("Download"), QMessageBox::YesRole);
     QPushButton *skip = box.addButton(QStringLiteral("Skip This Version"), QMessageBox::NoRole);
     box.addButton(QStringLiteral("Remind Me Later"), QMessageBox::RejectRole);
@@ -220,15 +224,15 @@ bool ZEL_Updates::slotReturnSkipUpdateBool(QString editorVersionFound)
     else
         m_settingsStore->setValue(key, QStringLiteral("0"));
     const bool skip = skipVersion == editorVersionFound;
-    qDebug() << "skip this version?" << skip << "editorVersionFound: " << editorVersionFound
-             << "skipVersion: " << skipVersion;
+    appDebug() << "skip this version?" << skip << "editorVersionFound: " << editorVersionFound
+               << "skipVersion: " << skipVersion;
     return skip;
 }
 
 void ZEL_Updates::slotGoToDownloadsPage()
 {
     const QUrl page = downloadsPage();
-    qDebug() << "opening downloads page:" << page.toString();
+    appDebug() << "opening downloads page:" << page.toString();
     if (openUrl)
         openUrl(page);
 }

@@ -58,6 +58,8 @@ private slots:
     void displayNameEdit();
     void rememberedPreset_data();
     void rememberedPreset();
+    void presetMenuSelection_data();
+    void presetMenuSelection();
     void keySelection();
     void modlineWarning();
     void recallFromSetlist_data();
@@ -287,6 +289,30 @@ void tst_PresetFlows::rememberedPreset()
     QCOMPARE(recalled.count(), selected == 2 ? 1 : 2);
     QCOMPARE(recalled.last().first().toMap(), w->presets->presetMap(selected));
     QCOMPARE(w->ui->presetmenu->currentIndex(), selected);
+    QCOMPARE(w->settingsStore->value(lastStandalone).toInt(), selected);
+}
+
+void tst_PresetFlows::presetMenuSelection_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("another preset") << 5;
+    QTest::newRow("the preset shown") << 2;
+}
+
+// A selection made for the user (a program change on the share port, a pasted or a new preset)
+// recalls the preset once, whether the menu changes or already shows it.
+void tst_PresetFlows::presetMenuSelection()
+{
+    QFETCH(int, selected);
+    MainWindow *w = m_window.get();
+    backToTenPresets();
+    pick(2);
+    QSignalSpy recalled(w->presets, &PresetInterface::signalRecallPreset);
+    w->slotSetPresetMenu(selected);
+    QCOMPARE(recalled.count(), 1);
+    QCOMPARE(recalled.first().first().toMap(), w->presets->presetMap(selected));
+    QCOMPARE(w->ui->presetmenu->currentIndex(), selected);
+    QCOMPARE(w->presets->currentPresetNum, selected);
     QCOMPARE(w->settingsStore->value(lastStandalone).toInt(), selected);
 }
 

@@ -209,3 +209,12 @@ int ProgramWindow::ping(int timeoutMs)
     QCoreApplication::processEvents();
     return m_desktop.ping(m_window, timeoutMs);
 }
+
+std::pair<int, int> ProgramWindow::pingBeside(const ProgramWindow &other, int timeoutMs)
+{
+    if (!m_window || !other.m_window)
+        return {-1, -1};
+    QCoreApplication::processEvents();
+    const QList<int> answers = m_desktop.ping({m_window, other.m_window}, timeoutMs);
+    return {answers.at(0), answers.at(1)};
+}

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class ProgramRun;
 class ProgramWindow;
@@ -89,6 +90,9 @@ public:
     bool close();
     // Milliseconds the program took to answer a ping, -1 when it did not within `timeoutMs`.
     int ping(int timeoutMs = 1000);
+    // Pings this window and `other` at once: the milliseconds each took to answer, -1 for one
+    // that did not within `timeoutMs`.
+    std::pair<int, int> pingBeside(const ProgramWindow &other, int timeoutMs);
 
 private:
     XDesktop &m_desktop;

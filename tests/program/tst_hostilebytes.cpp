@@ -3,9 +3,9 @@
 // malformed streams: on the controller's port, and as fast as the MIDI system carries them on
 // "Trevalon Share" and on two auxiliary inputs; the built Basic Editor a minute on its
 // controller's port. Throughout, the program keeps running without a sanitizer report and answers
-// the window manager's ping within a second (the goal is 250 ms: the pings slower than that are
-// counted and printed); afterwards it still connects to the controller and
-// sends its presets byte for byte as the composer builds them.
+// the window manager's ping within a second of an idle window pinged beside it (the goal is 250 ms:
+// the pings slower than that are counted and printed); afterwards it still connects to the
+// controller and sends its presets byte for byte as the composer builds them.
 //
 // The streams are seeded: the seed is printed, and TREVALON_HOSTILE_SEED=<seed> replays a run.
 #include "tests/program/hostilestreams.h"
@@ -33,11 +33,18 @@ constexpr int hostileMs = 60000;
 // the MIDI system carries, and the window a ping every half second.
 constexpr int sendIntervalMs = 5;
 constexpr int pingIntervalMs = 500;
-// What the test holds the program to on a busy machine, and the goal it reports against: on a
-// loaded machine the ping's way through the X server and the test's own threads alone can take
-// longer than the goal, while the window's thread is idle.
+// How much longer than an idle window of the same toolkit on the same X server the program may
+// take to answer a ping, and the goal it reports against. The idle window, pinged at the same
+// moment, takes the ping's way through the X server, the test's own thread and the scheduler's
+// wake-ups too, so what the program takes beyond it is what its own work kept the ping waiting.
+// That is held to a second, not to the goal: on a loaded machine a program this busy is now and
+// then held up for longer than the goal inside work that takes a few milliseconds on a quiet
+// one, and the goal is checked by a benchmark (bench_pinganswer), not by a timed test.
 constexpr int pingLimitMs = 1000;
 constexpr int pingGoalMs = 250;
+// How long a ping pair may wait for its answers: an answer beyond it is no answer.
+constexpr int pingWaitMs = 10000;
+const QString idleWindowTitle = QStringLiteral("Idle Window");
 
 const QString advancedName = QStringLiteral("Trevalon Advanced Editor");
 const QString basicName = QStringLiteral("Trevalon Basic Editor");
@@ -92,8 +99,8 @@ private slots:
 
 private:
     // Sends `sendOne` every few milliseconds and each of `floods` as fast as it goes for a minute
-    // while pinging the window; fails when the program ends, reports a sanitizer error or leaves
-    // a ping unanswered for a second.
+    // while pinging the window beside an idle one; fails when the program ends, reports a
+    // sanitizer error or answers a ping more than a second after the idle window.
     void hostileMinute(ProgramRun &program, ProgramWindow &window,
                        const std::function<void()> &sendOne,
                        const QList<std::function<void()>> &floods = {});
@@ -114,29 +121,63 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
                                      const std::function<void()> &sendOne,
                                      const QList<std::function<void()>> &floods)
 {
+    ProgramHome idleHome;
+    ProgramRun idleRun;
+    QString error;
+    QVERIFY2(idleRun.start({QStringLiteral(TREVALON_IDLE_WINDOW), {}, {}, m_bench.display()},
+                           idleHome, &error),
+             qPrintable(error));
+    ProgramWindow idle(m_bench.desktop(), idleRun, {idleWindowTitle, 200});
+    QVERIFY2(idle.find(), qPrintable(idleRun.tail()));
+
     const Floods flooding(floods);
     QElapsedTimer clock;
     clock.start();
     qint64 nextPing = 0;
     int slowest = 0;
+    int slowestIdle = 0;
+    int mostBeyondIdle = 0;
     int beyondGoal = 0;
     int pings = 0;
     while (clock.elapsed() < hostileMs) {
         sendOne();
         if (clock.elapsed() >= nextPing) {
-            const int answer = window.ping(pingLimitMs);
+            const auto [answer, idleAnswer] = window.pingBeside(idle, pingWaitMs);
             QVERIFY2(program.isRunning(), qPrintable(program.exitDescription() + QLatin1Char('\n') + program.tail()));
+            const QString when =
+                QStringLiteral(
+                    "after %1 s (%2 pings answered before; the slowest in %3 ms, the idle "
+                    "window's in %4 ms, at most %5 ms beyond the idle window's)")
+                    .arg(clock.elapsed() / 1000)
+                    .arg(pings)
+                    .arg(slowest)
+                    .arg(slowestIdle)
+                    .arg(mostBeyondIdle);
+            QVERIFY2(answer >= 0,
+                     qPrintable(QStringLiteral("no answer to a ping within %1 ms %2\n%3")
+                                    .arg(pingWaitMs)
+                                    .arg(when, program.tail(20))));
+            QVERIFY2(idleAnswer >= 0,
+                     qPrintable(
+                         QStringLiteral(
+                             "the idle window did not answer a ping within %1 ms: the X server or "
+                             "the machine stalled %2")
+                             .arg(pingWaitMs)
+                             .arg(when)));
             QVERIFY2(
-                answer >= 0,
-                qPrintable(QStringLiteral("no answer to a ping within %1 ms after %2 s (%3 pings "
-                                          "answered before, the slowest in %4 ms)\n%5")
-                               .arg(pingLimitMs)
-                               .arg(clock.elapsed() / 1000)
-                               .arg(pings)
-                               .arg(slowest)
-                               .arg(program.tail(20))));
+                answer - idleAnswer <= pingLimitMs,
+                qPrintable(
+                    QStringLiteral(
+                        "a ping answered in %1 ms, the idle window's in %2 ms: more than %3 ms "
+                        "beyond it %4\n%5")
+                        .arg(answer)
+                        .arg(idleAnswer)
+                        .arg(pingLimitMs)
+                        .arg(when, program.tail(20))));
             slowest = qMax(slowest, answer);
-            beyondGoal += answer > pingGoalMs ? 1 : 0;
+            slowestIdle = qMax(slowestIdle, idleAnswer);
+            mostBeyondIdle = qMax(mostBeyondIdle, answer - idleAnswer);
+            beyondGoal += answer - idleAnswer > pingGoalMs ? 1 : 0;
             ++pings;
             nextPing = clock.elapsed() + pingIntervalMs;
         }
@@ -144,8 +185,10 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
     }
     const QStringList reports = program.sanitizerReports();
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
-    qInfo("%d pings answered, the slowest in %d ms, %d beyond the goal of %d ms", pings, slowest,
-          beyondGoal, pingGoalMs);
+    qInfo(
+        "%d pings answered, the slowest in %d ms, the idle window's slowest in %d ms; at most %d ms beyond "
+        "the idle window's, %d beyond it by more than the goal of %d ms",
+        pings, slowest, slowestIdle, mostBeyondIdle, beyondGoal, pingGoalMs);
 }
 
 bool tst_HostileBytes::replug(SimController &controller, ProgramWindow &window)

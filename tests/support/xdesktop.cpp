@@ -217,28 +217,45 @@ bool XDesktop::requestClose(unsigned long window)
 
 int XDesktop::ping(unsigned long window, int timeoutMs)
 {
+    return ping(QList<unsigned long>{window}, timeoutMs).value(0, -1);
+}
+
+QList<int> XDesktop::ping(const QList<unsigned long> &windows, int timeoutMs)
+{
+    QList<int> answers(windows.size(), -1);
     if (!isOpen())
-        return -1;
+        return answers;
     Display *d = m_x->display;
-    // Answers to earlier pings that came too late are read and dropped here.
-    const unsigned long stamp = ++m_x->pingStamp;
+    // Each window gets a stamp of its own; answers to earlier pings that came too late are read
+    // and dropped here.
+    QList<unsigned long> stamps;
     QElapsedTimer timer;
     timer.start();
-    if (!sendProtocol(d, window, m_x->protocols, m_x->ping, stamp))
-        return -1;
-    while (timer.elapsed() < timeoutMs) {
+    for (unsigned long window : windows) {
+        stamps << ++m_x->pingStamp;
+        if (!sendProtocol(d, window, m_x->protocols, m_x->ping, stamps.last()))
+            return answers;
+    }
+    qsizetype waiting = windows.size();
+    while (waiting > 0 && timer.elapsed() < timeoutMs) {
         while (XPending(d) > 0) {
             XEvent event;
             XNextEvent(d, &event);
-            if (event.type == ClientMessage && event.xclient.message_type == m_x->protocols
-                && Atom(event.xclient.data.l[0]) == m_x->ping && (unsigned long)event.xclient.data.l[1] == stamp
-                && Window(event.xclient.data.l[2]) == window)
-                return int(timer.elapsed());
+            if (event.type != ClientMessage || event.xclient.message_type != m_x->protocols
+                || Atom(event.xclient.data.l[0]) != m_x->ping)
+                continue;
+            const qsizetype i = stamps.indexOf((unsigned long)event.xclient.data.l[1]);
+            if (i >= 0 && answers[i] < 0 && Window(event.xclient.data.l[2]) == windows[i]) {
+                answers[i] = int(timer.elapsed());
+                --waiting;
+            }
         }
+        if (waiting == 0)
+            break;
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         ::poll(&fd, 1, int(qMax<qint64>(1, timeoutMs - timer.elapsed())));
     }
-    return -1;
+    return answers;
 }
 
 QImage XDesktop::grab(unsigned long window, QRect area)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -56,6 +57,9 @@ public:
     // Sends a ping and waits at most `timeoutMs` for the window's program to answer; the time the
     // answer took in milliseconds, or -1 when none came in time.
     int ping(unsigned long window, int timeoutMs);
+    // Pings every window at once and waits at most `timeoutMs` for all answers: the time each
+    // answer took, -1 for each that did not come in time.
+    QList<int> ping(const QList<unsigned long> &windows, int timeoutMs);
     // The window's pixels in `area` (the whole window when empty); a null image when it cannot
     // be read.
     QImage grab(unsigned long window, QRect area = QRect());
