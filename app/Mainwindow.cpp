@@ -144,9 +144,7 @@ EditorMode MainWindow::modeBeforeStartSwitch(QSettings &store)
     if (!store.contains(key))
         store.setValue(key, QLatin1String(EditorModes::firstStartMode));
     // The switch toggles: a stored "hosted" asks for hosted, anything else for standalone.
-    return editorModeFromText(store.value(key).toString()) == EditorMode::Hosted
-               ? EditorMode::Standalone
-               : EditorMode::Hosted;
+    return startMode(store) == EditorMode::Hosted ? EditorMode::Standalone : EditorMode::Hosted;
 }
 
 MainWindow::MainWindow(QWidget *parent)
