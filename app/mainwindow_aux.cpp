@@ -160,25 +160,38 @@ void MainWindow::slotParseMidiAuxIn_H(uchar status, uchar d1, uchar d2, uchar ch
 
 void MainWindow::slotParseMidiAuxIn_TrevalonShare(uchar status, uchar d1, uchar d2, uchar chan)
 {
-    slotParseMidiAuxInputs(QLatin1String(shareTag), heldInputIndex(shareManager), status, d1, d2,
-                           chan);
+    static const QString tag = QLatin1String(shareTag);
+    slotParseMidiAuxInputs(tag, heldInputIndex(shareManager), status, d1, d2, chan);
 }
 
 void MainWindow::slotParseMidiAuxInputs(QString auxInput, int midiInputPortNumber, uchar status, uchar d1, uchar d2,
                                         uchar chan)
 {
-    const QString share = QLatin1String(EditorModes::sharePortName);
+    // This runs for every message of every input: it looks up no more than it must, and builds
+    // no string.
+    static const QString share = QLatin1String(EditorModes::sharePortName);
     const bool fromShare = auxInput == QLatin1String(shareTag);
     // The program's own share port is not listed and has no index: the share manager's input
     // is then the port "Trevalon Share" itself.
     const bool ownSharePort = fromShare && shareManager->hasVirtualPorts();
+    if (!ownSharePort && midiInputPortNumber == -1)
+        return;
+    // A message from the share port reaches the rows that listen to "Trevalon Share" (a row
+    // takes only what arrives by its own port's name), once that name is the port it came by.
+    if (fromShare && !ownSharePort && listedInputIndex(share) != midiInputPortNumber)
+        return;
     for (int row = 0; row < auxInputManagers.size(); ++row) {
         MidiInput *input = settings->midiInput(row);
-        const QString name = fromShare ? share : input->deviceName();
-        if (ownSharePort ? input->deviceName() != share
-                         : midiInputPortNumber == -1 || listedInputIndex(name) != midiInputPortNumber)
+        const QString device = input->deviceName();
+        if (fromShare) {
+            if (device != share)
+                continue;
+        } else if (device.isEmpty() || device == QLatin1String(noPort)
+                   || listedInputIndex(device) != midiInputPortNumber) {
+            // No port or "None" is ever listed: such a row can match no message.
             continue;
-        input->slotReceiveInput(status, d1, d2, chan, name);
+        }
+        input->slotReceiveInput(status, d1, d2, chan, device);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "calibration/calibrationlink.h"
+#include "device/devicelog.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "editors/editorwiring.h"
@@ -402,13 +403,13 @@ void MainWindow::hosted_slotReceiveMIDI(uchar status, uchar d1, uchar d2, uchar 
         return;
     const quint32 packet = packShortMessage(status, d1, d2, chan);
     if (packet == lastSharePacket && shareFeedbackTimer.elapsed() < AppConstants::shareEchoWindowMs) {
-        appDebug() << "WARNING: Blocked Trevalon Share message/feedback";
+        qCDebug(lcTraffic) << "WARNING: Blocked Trevalon Share message/feedback";
         lastSharePacket = 0;
         return;
     }
     if (status != 0xC0)
         return;
-    appDebug() << "Trevalon Share Program Change received - PC: " << d1
+    qCDebug(lcTraffic) << "Trevalon Share Program Change received - PC: " << d1
                << " RX channel: " << (cvCalDialog ? int(cvCalDialog->nrpnChannel) : 9);
     if (!cvCalDialog)
         return;

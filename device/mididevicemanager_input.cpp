@@ -167,7 +167,7 @@ void MidiDeviceManager::slotParsePacket(QByteArray packetArray)
         d1 = byteAt(1);
         d2 = byteAt(2);
     } else {
-        deviceDebug() << logPrefix() << "running status!";
+        trafficDebug() << logPrefix() << "running status!";
         const unsigned short running = m_runningStatus;
         type = uchar(running >> 8);
         channel = uchar(running & 0x0F);
