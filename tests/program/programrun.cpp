@@ -80,6 +80,11 @@ bool ProgramRun::start(const Options &options, const ProgramHome &home, QString 
                options.loggingRules.isEmpty()
                    ? QStringLiteral("default.debug=true;trevalon.*.debug=true")
                    : options.loggingRules);
+    if (!options.asanOptions.isEmpty()) {
+        const QString own = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   own.isEmpty() ? options.asanOptions : own + QLatin1Char(':') + options.asanOptions);
+    }
     m_process.setProcessEnvironment(env);
     m_process.setStandardOutputFile(home.logFile(), QIODevice::Truncate);
     m_log.setFileName(home.logFile());

@@ -49,6 +49,8 @@ public:
         QString display;   // ":<n>", or empty for the offscreen platform
         // Which log lines the program writes (QT_LOGGING_RULES); empty for every debug line.
         QString loggingRules{};
+        // AddressSanitizer options for the program beyond the test's own (ASAN_OPTIONS).
+        QString asanOptions{};
     };
 
     explicit ProgramRun(QObject *parent = nullptr);

@@ -3,9 +3,8 @@
 // malformed streams: on the controller's port, and as fast as the MIDI system carries them on
 // "Trevalon Share" and on two auxiliary inputs; the built Basic Editor a minute on its
 // controller's port. Throughout, the program keeps running without a sanitizer report and answers
-// the window manager's ping within a second of an idle window pinged beside it (the goal is 250 ms:
-// the pings slower than that are counted and printed); afterwards it still connects to the
-// controller and sends its presets byte for byte as the composer builds them.
+// the window manager's every ping within 250 ms of an idle window pinged beside it; afterwards it
+// still connects to the controller and sends its presets byte for byte as the composer builds them.
 //
 // The streams are seeded: the seed is printed, and TREVALON_HOSTILE_SEED=<seed> replays a run.
 #include "tests/program/hostilestreams.h"
@@ -34,14 +33,17 @@ constexpr int hostileMs = 60000;
 constexpr int sendIntervalMs = 5;
 constexpr int pingIntervalMs = 500;
 // How much longer than an idle window of the same toolkit on the same X server the program may
-// take to answer a ping, and the goal it reports against. The idle window, pinged at the same
-// moment, takes the ping's way through the X server, the test's own thread and the scheduler's
-// wake-ups too, so what the program takes beyond it is what its own work kept the ping waiting.
-// That is held to a second, not to the goal: on a loaded machine a program this busy is now and
-// then held up for longer than the goal inside work that takes a few milliseconds on a quiet
-// one, and the goal is checked by a benchmark (bench_pinganswer), not by a timed test.
-constexpr int pingLimitMs = 1000;
-constexpr int pingGoalMs = 250;
+// take to answer a ping. The idle window, pinged at the same moment, takes the ping's way through
+// the X server, the test's own thread and the scheduler's wake-ups too, so what the program takes
+// beyond it is what its own work kept the ping waiting.
+constexpr int pingLimitMs = 250;
+// The programs under test are built with AddressSanitizer, whose quarantine of freed memory, once
+// full, recycles a tenth of itself inside whichever free crosses the line. At its default 256 MB
+// that is 25 MB of small blocks at once, which keeps a window this busy from its events for up
+// to half a second on a loaded machine, every few seconds: a stall of the sanitizer's, which the
+// programs as built for users do not have. A quarantine of 16 MB recycles in small steps and
+// still catches a use after free within its last 16 MB of frees.
+const QString smallQuarantine = QStringLiteral("quarantine_size_mb=16");
 // How long a ping pair may wait for its answers: an answer beyond it is no answer.
 constexpr int pingWaitMs = 10000;
 const QString idleWindowTitle = QStringLiteral("Idle Window");
@@ -137,7 +139,6 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
     int slowest = 0;
     int slowestIdle = 0;
     int mostBeyondIdle = 0;
-    int beyondGoal = 0;
     int pings = 0;
     while (clock.elapsed() < hostileMs) {
         sendOne();
@@ -177,7 +178,6 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
             slowest = qMax(slowest, answer);
             slowestIdle = qMax(slowestIdle, idleAnswer);
             mostBeyondIdle = qMax(mostBeyondIdle, answer - idleAnswer);
-            beyondGoal += answer - idleAnswer > pingGoalMs ? 1 : 0;
             ++pings;
             nextPing = clock.elapsed() + pingIntervalMs;
         }
@@ -185,10 +185,9 @@ void tst_HostileBytes::hostileMinute(ProgramRun &program, ProgramWindow &window,
     }
     const QStringList reports = program.sanitizerReports();
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
-    qInfo(
-        "%d pings answered, the slowest in %d ms, the idle window's slowest in %d ms; at most %d ms beyond "
-        "the idle window's, %d beyond it by more than the goal of %d ms",
-        pings, slowest, slowestIdle, mostBeyondIdle, beyondGoal, pingGoalMs);
+    qInfo("%d pings answered, the slowest in %d ms, the idle window's slowest in %d ms; at most %d ms beyond "
+          "the idle window's",
+          pings, slowest, slowestIdle, mostBeyondIdle);
 }
 
 bool tst_HostileBytes::replug(SimController &controller, ProgramWindow &window)
@@ -245,7 +244,8 @@ void tst_HostileBytes::advancedEditor()
 
     // Debug lines off, as a user runs the program, but for the window's own (the test waits on
     // some), the CV dialog's (which show that the controller's stream was read) and the MIDI
-    // inputs' (which show that each flooded port's stream was read).
+    // inputs' (which show that each flooded port's stream was read). The lines written for each
+    // message of the floods ("trevalon.traffic") stay off: a user's program does not write them.
     ProgramRun program;
     const bool started = program.start(
         {QStringLiteral(TREVALON_ADVANCED_EDITOR),
@@ -253,7 +253,8 @@ void tst_HostileBytes::advancedEditor()
          {},
          m_bench.display(),
          QStringLiteral(
-             "default.debug=true;trevalon.calibration.debug=true;trevalon.device.debug=true")},
+             "default.debug=true;trevalon.calibration.debug=true;trevalon.device.debug=true"),
+         smallQuarantine},
         home, &error);
     QVERIFY2(started, qPrintable(error));
     ProgramWindow window(m_bench.desktop(), program, ProgramWindow::advanced);
@@ -275,9 +276,7 @@ void tst_HostileBytes::advancedEditor()
     if (QTest::currentTestFailed())
         return;
     // The streams arrived: the program's own words on what it refused and took.
-    for (const char *seen :
-         {"SysEx payload does not match CV_CALIBRATION", "Trevalon Share Program Change received"})
-        QVERIFY2(program.wrote(QLatin1String(seen)), seen);
+    QVERIFY(program.wrote(QStringLiteral("SysEx payload does not match CV_CALIBRATION")));
     // Each flooded port's stream reached its input: the overlong messages each stream carries
     // were refused there.
     for (const char *input : {"Trevalon Share", "MIDI Input A", "MIDI Input B"}) {
@@ -317,7 +316,7 @@ void tst_HostileBytes::basicEditor()
 
     ProgramRun program;
     QVERIFY2(program.start({QStringLiteral(TREVALON_BASIC_EDITOR), {}, QStringLiteral(TREVALON_BASIC_WORKDIR),
-                            m_bench.display()},
+                            m_bench.display(), {}, smallQuarantine},
                            home, &error),
              qPrintable(error));
     ProgramWindow window(m_bench.desktop(), program, ProgramWindow::basic);
