@@ -76,8 +76,13 @@ Key::Key(QWidget *parent, int number)
                     {keyForm.programBank, F::programBank}};
     for (SpinField &spin : m_spinFields)
         spin.key = field(spin.field);
+    m_editingWidgets = editingWidgets();
+    m_sourceKey = field(F::source);
+    m_nameKey = field(F::name);
+    m_noteToggleKey = field(F::noteToggle);
+    m_xyLatchKey = field(F::xyLatch);
 
-    for (QWidget *w : editingWidgets())
+    for (QWidget *w : std::as_const(m_editingWidgets))
         w->setAttribute(Qt::WA_MacShowFocusRect, false);
 
     keyForm.yIncSpeed->hide();
@@ -248,14 +253,14 @@ void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
 {
     const bool custom = BasicPreset::isCustom(preset.value(QLatin1String(BasicKey::useFactory)));
     const Qt::FocusPolicy policy = custom ? Qt::StrongFocus : Qt::NoFocus;
-    for (QWidget *w : editingWidgets())
+    for (QWidget *w : std::as_const(m_editingWidgets))
         w->setFocusPolicy(policy);
     for (QCheckBox *box : std::as_const(sourceButtons))
         box->setFocusPolicy(policy);
     keyForm.yIncSpeed->hide();
     keyForm.yIncSpeedLabel->hide();
 
-    const QString source = preset.value(field(F::source)).toString();
+    const QString source = preset.value(m_sourceKey).toString();
     bool anyChecked = false;
     for (int i = 0; i < sourceButtons.size(); ++i) {
         QCheckBox *box = sourceButtons.at(i);
@@ -269,11 +274,11 @@ void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
     if (!anyChecked)
         keyForm.sourcesParams->setCurrentIndex(offPage);
 
-    keyForm.name->setText(preset.value(field(F::name)).toString());
+    keyForm.name->setText(preset.value(m_nameKey).toString());
     // The switches before the numbers: a number that changes is stored back and rewrites the
     // source row, which must then see the recalled switches, not the ones shown before.
-    keyForm.noteToggle->setChecked(preset.value(field(F::noteToggle)).toBool());
-    keyForm.xyLatch->setChecked(preset.value(field(F::xyLatch)).toBool());
+    keyForm.noteToggle->setChecked(preset.value(m_noteToggleKey).toBool());
+    keyForm.xyLatch->setChecked(preset.value(m_xyLatchKey).toBool());
     for (const SpinField &spin : std::as_const(m_spinFields))
         spin.box->setValue(preset.value(spin.key).toInt());
 }

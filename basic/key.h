@@ -56,6 +56,12 @@ private:
         QString key{}; // this tile's key of the field, made once: every recall looks them all up
     };
     QList<SpinField> m_spinFields; // the thirteen spin boxes in fill order, each with its field
+    // What every recall reads besides the numbers, made once.
+    QList<QWidget *> m_editingWidgets;
+    QString m_sourceKey;
+    QString m_nameKey;
+    QString m_noteToggleKey;
+    QString m_xyLatchKey;
 };
 
 } // namespace basic

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -207,8 +208,21 @@ void PresetInterface::slotStoreGlobal()
     slotCheckSaveState();
 }
 
+void PresetInterface::recallCurrentSlot()
+{
+    // Every field a recall fills and changes stores itself back and asks for a check of the
+    // whole slot; only the state after the last of them is shown, so the recall checks once.
+    {
+        const QScopedValueRollback<bool> holding(m_holdChecks, true);
+        emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
+    }
+    slotCheckSaveState();
+}
+
 void PresetInterface::slotCheckSaveState()
 {
+    if (m_holdChecks)
+        return;
     const BasicPresetMap working = workingCurrentPreset();
     const BasicPresetMap saved = savedCurrentPreset();
     bool dirty = false;
@@ -258,8 +272,7 @@ void PresetInterface::slotRecallPreset(int i)
     m_settings->setValue(QLatin1String(BasicSettingsKey::lastPreset), i - 1);
     qCDebug(lcBasic) << "recall preset" << i;
     currentSlot = i;
-    emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
-    slotCheckSaveState();
+    recallCurrentSlot();
 }
 
 void PresetInterface::slotRevertPreset()
@@ -274,8 +287,7 @@ void PresetInterface::slotRevertPreset()
     workingMasterMap.insert(QLatin1String(BasicKey::sensitivity),
                             savedMasterMap.value(QLatin1String(BasicKey::sensitivity)).toDouble());
     qCDebug(lcBasic) << "preset" << currentSlot << "should revert now";
-    emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
-    slotCheckSaveState();
+    recallCurrentSlot();
 }
 
 void PresetInterface::slotUpdateClicked()
@@ -302,8 +314,7 @@ void PresetInterface::slotSetCurrentPresetToFactory()
     qCDebug(lcBasic) << text;
     const QString value = text.contains(QLatin1String("Use Custom Preset")) ? QString::fromLatin1(BasicKey::customPreset) : text;
     slotStoreValue(QLatin1String(BasicKey::useFactory), value, -1);
-    emit signalRecallPreset(workingCurrentPreset(), workingMasterMap);
-    slotCheckSaveState();
+    recallCurrentSlot();
 }
 
 void PresetInterface::reconcileWithDefaults(BasicPresetMap &preset, const char *missingPrefix, const char *extraPrefix)

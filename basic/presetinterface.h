@@ -75,12 +75,16 @@ protected:
 
 private:
     bool keepCopyOfUnreadableFile();
+    // Shows the current slot in the fields and then checks it for unsaved changes.
+    void recallCurrentSlot();
 
     QSettings *m_settings = nullptr;
     QString m_readProblem;
     bool m_fileUnreadable = false; // the file on disk did not parse; keep a copy before replacing it
     bool m_fileUnopenable = false; // the file on disk could not be opened; never write over it
     bool m_fileReadOnly = false; // the user may read the file but not write it: nothing is written
+    bool m_holdChecks =
+        false; // a recall is filling the fields: it checks once when they are filled
     FilePrompt m_saveFilePrompt;
     FilePrompt m_openFilePrompt;
 };

@@ -84,15 +84,14 @@ void SysExComposer::releaseHeld()
     m_imageMessage = nullptr;
 }
 
-void SysExComposer::send(t_trevalon *x, std::initializer_list<AttributeAtom> message)
+int SysExComposer::toCompilerAtoms(std::initializer_list<AttributeAtom> message,
+                                   PresetImageCompiler::Atom *atoms)
 {
-    if (m_tap)
-        m_tap(AttributeMessage(message));
     // The compiler's atoms, each with exactly the type it reads; symbols are interned.
-    PresetImageCompiler::Atom atoms[PresetImageCompiler::MaxAtoms] = {};
     const int count = int(std::min<std::size_t>(message.size(), PresetImageCompiler::MaxAtoms));
     for (int i = 0; i < count; ++i) {
         const AttributeAtom &atom = message.begin()[i];
+        atoms[i] = {};
         atoms[i].type = static_cast<std::int16_t>(atom.type);
         switch (atom.type) {
         case AttributeAtom::Long: atoms[i].value.l = atom.l; break;
@@ -104,6 +103,21 @@ void SysExComposer::send(t_trevalon *x, std::initializer_list<AttributeAtom> mes
             break;
         }
     }
+    return count;
+}
+
+void SysExComposer::send(t_trevalon *x, std::initializer_list<AttributeAtom> message)
+{
+    PresetImageCompiler::Atom atoms[PresetImageCompiler::MaxAtoms] = {};
+    const int count = toCompilerAtoms(message, atoms);
+    if (m_recording) {
+        m_recording->messages.emplace_back(message);
+        m_recording->counts.push_back(static_cast<std::int16_t>(count));
+        m_recording->atoms.insert(m_recording->atoms.end(), atoms, atoms + count);
+        return;
+    }
+    if (m_tap)
+        m_tap(AttributeMessage(message));
     PresetImageCompiler::dispatchInternedMessage(x, static_cast<std::int16_t>(count), atoms);
 }
 
@@ -357,19 +371,53 @@ void SysExComposer::composeFactoryModline(t_trevalon *x, const QVariantMap &map,
     set(x, "Display_Linked", A::integer(integer(map, key(displayLinked))));
 }
 
+const SysExComposer::ComposedMessages &
+SysExComposer::factoryMessages(const QString &factoryPresetName)
+{
+    static const FactoryPresetMap noPreset;
+    const std::array<std::pair<const char *, const FactoryPresetMap *>, 4> presets{{
+        {FactoryPresetName::programChange, &factoryPresets->programChangeMap},
+        {FactoryPresetName::elevenRackControl, &factoryPresets->elevenRackControlMap},
+        {FactoryPresetName::line6PodControl, &factoryPresets->line6PodControlMap},
+        {FactoryPresetName::abletonLiveControl, &factoryPresets->abletonLiveControlMap},
+    }};
+    std::size_t index = presets.size();
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        if (factoryPresetName == QLatin1String(presets[i].first)) {
+            index = i;
+            break;
+        }
+    }
+    const FactoryPresetMap &map = index < presets.size() ? *presets[index].second : noPreset;
+    ComposedMessages &composed = m_factoryMessages[index];
+    // A map changed or replaced since no longer shares its entries with the one composed from.
+    if (composed.composed && composed.source.isSharedWith(map))
+        return composed;
+    composed = ComposedMessages();
+    composed.source = map;
+    m_recording = &composed;
+    composeFactoryPresetBody(map);
+    m_recording = nullptr;
+    composed.composed = true;
+    return composed;
+}
+
 void SysExComposer::slotComposeFactoryPreset(long p, QString factoryPresetName, t_trevalon *x)
 {
-    QVariantMap map;
-    if (factoryPresetName == QLatin1String(FactoryPresetName::programChange))
-        map = factoryPresets->programChangeMap;
-    else if (factoryPresetName == QLatin1String(FactoryPresetName::elevenRackControl))
-        map = factoryPresets->elevenRackControlMap;
-    else if (factoryPresetName == QLatin1String(FactoryPresetName::line6PodControl))
-        map = factoryPresets->line6PodControlMap;
-    else if (factoryPresetName == QLatin1String(FactoryPresetName::abletonLiveControl))
-        map = factoryPresets->abletonLiveControlMap;
-
     send(x, {A::literal("preset"), A::integer(p)});
+    const ComposedMessages &composed = factoryMessages(factoryPresetName);
+    const PresetImageCompiler::Atom *atoms = composed.atoms.data();
+    for (std::size_t i = 0; i < composed.counts.size(); ++i) {
+        if (m_tap)
+            m_tap(composed.messages[i]);
+        PresetImageCompiler::dispatchInternedMessage(x, composed.counts[i], atoms);
+        atoms += composed.counts[i];
+    }
+}
+
+void SysExComposer::composeFactoryPresetBody(const FactoryPresetMap &map)
+{
+    t_trevalon *const x = nullptr; // kept, not sent
     using FactoryKey::ownerField;
     set(x, "Scene_Name", A::symbol(text(map, QLatin1String(FactoryKey::displayName))));
     for (int n = 1; n <= keyCount; ++n) {

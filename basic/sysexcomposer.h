@@ -2,6 +2,7 @@
 
 #include "basic/attributemessage.h"
 #include "basic/factorypresets.h"
+#include "image/compiler/presetimagecompiler.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -12,11 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-
-namespace PresetImageCompiler {
-struct t_trevalon;
-struct Symbol;
-}
+#include <vector>
 
 namespace basic {
 
@@ -56,8 +53,25 @@ public slots:
     void slotStandaloneOn();
 
 private:
+    // The messages of one factory preset after its "preset" message, as composed from `source`:
+    // a factory slot's messages depend on its preset alone, so each preset is composed once and
+    // sent again while its map stays the one it was composed from.
+    struct ComposedMessages
+    {
+        bool composed = false;
+        FactoryPresetMap source; // shares its entries with the preset's map while that is unchanged
+        std::vector<AttributeMessage> messages;       // as the tap sees them
+        std::vector<std::int16_t> counts;             // the atoms of each message, in order
+        std::vector<PresetImageCompiler::Atom> atoms; // every message's atoms, one after another
+    };
+    const ComposedMessages &factoryMessages(const QString &factoryPresetName);
+    void composeFactoryPresetBody(const FactoryPresetMap &map);
+
     // The message's atoms live on the caller's stack: a compose sends tens of thousands.
     void send(t_trevalon *x, std::initializer_list<AttributeAtom> message);
+    // The compiler's form of a message, its symbols interned; gives the number of atoms.
+    int toCompilerAtoms(std::initializer_list<AttributeAtom> message,
+                        PresetImageCompiler::Atom *atoms);
     void set(t_trevalon *x, const char *name, const AttributeAtom &value);
     void composeGlobalSettings(t_trevalon *x, const QVariantMap &master);
     void composeCustomSlot(t_trevalon *x, int slot, const QVariantMap &preset);
@@ -66,6 +80,10 @@ private:
     const PresetImageCompiler::Symbol *literalSymbol(const char *text);
 
     MessageTap m_tap;
+    // The four factory presets and, last, the empty map any other name composes from.
+    std::array<ComposedMessages, 5> m_factoryMessages;
+    // While set, messages are kept here instead of being sent.
+    ComposedMessages *m_recording = nullptr;
     // The interned symbols of the literals sent so far, by the literal's address: most atoms of a
     // compose are the same few dozen literals, and an address is found quicker than a text.
     struct LiteralSymbol

@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace {
 
 using namespace basic;
@@ -33,7 +35,10 @@ QJsonObject readParsed(const QString &path, bool *parsed)
 {
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly | QIODevice::Text) ? file.readAll() : QByteArray();
-    if (bytes.trimmed().isEmpty()) {
+    // Blank as the store finds it (nothing left once trimmed), without a trimmed copy of the file.
+    const bool blank = std::all_of(bytes.cbegin(), bytes.cend(),
+                                   [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    if (blank) {
         *parsed = true;
         return {};
     }
@@ -76,7 +81,7 @@ const FuzzSupport::SetUp setUp(&buildRig);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray content = FuzzSupport::bytes(data, size);
-    const QString path = FuzzBasicEditor::presetFile();
+    static const QString path = FuzzBasicEditor::presetFile();
     // The copy of an unparsable file the last input left.
     QFile::remove(path + QLatin1String(BasicFiles::backupSuffix));
     FuzzSupport::writeFile(path, content);

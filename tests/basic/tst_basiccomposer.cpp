@@ -96,6 +96,7 @@ private slots:
     void factoryMessageCounts_data();
     void factoryMessageCounts();
     void factoryMessageOrder();
+    void factorySlotsComposeAlikeAndFollowTheirMap();
     void programChangeReducedSchema();
     void emptyFactoryScene();
     void badValuesFromAFile();
@@ -484,6 +485,37 @@ void tst_BasicComposer::factoryMessageOrder()
 "set" "Channel" 0
 "set" "Display_Linked" 0
 "set" "Modline" 3)"));
+}
+
+void tst_BasicComposer::factorySlotsComposeAlikeAndFollowTheirMap()
+{
+    // Two slots of one factory preset, another preset and an unknown name, composed twice: the
+    // messages and bytes repeat, and a preset map changed between composes is what is sent.
+    QVariantMap master = withSlot(defaultMaster(), 1, {{"useFactory", "ElevenRack Control"}});
+    master = withSlot(master, 4, {{"useFactory", "ElevenRack Control"}});
+    master = withSlot(master, 6, {{"useFactory", "Line6 Pod Control"}});
+    master = withSlot(master, 7, {{"useFactory", "Not A Preset"}});
+    SysExComposer composer;
+    Recording first(composer);
+    composer.slotComposeAttributeListFromPreset({}, master, 0);
+    QCOMPARE(first.from("\"preset\" 1", 1051).mid(1), first.from("\"preset\" 4", 1051).mid(1));
+    QCOMPARE(first.from("\"preset\" 7", 2).last(), QStringLiteral("\"set\" \"Scene_Name\" \"\""));
+
+    Recording second(composer);
+    composer.slotComposeAttributeListFromPreset({}, master, 0);
+    QCOMPARE(second.messages, first.messages);
+    QCOMPARE(second.sent.size(), 2);
+    QCOMPARE(second.sent, first.sent.mid(0, 2));
+
+    composer.factoryPresets->line6PodControlMap.insert("displayname", "NEWN");
+    Recording third(composer);
+    composer.slotComposeAttributeListFromPreset({}, master, 0);
+    QCOMPARE(third.from("\"preset\" 6", 2).last(),
+             QStringLiteral("\"set\" \"Scene_Name\" \"NEWN\""));
+    QCOMPARE(third.from("\"preset\" 1", 2).last(),
+             QStringLiteral("\"set\" \"Scene_Name\" \"11RK\""));
+    QCOMPARE(third.sent.size(), 2);
+    QVERIFY(third.sent.at(1) != second.sent.at(1));
 }
 
 void tst_BasicComposer::programChangeReducedSchema()

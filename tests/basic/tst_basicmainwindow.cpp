@@ -421,10 +421,23 @@ void tst_BasicMainWindow::badValuesClampAndWriteBack()
     QCOMPARE(slot.value("1_key_noteNum").toInt(), -5);
     QCOMPARE(slot.value("navPadCC").toInt(), 0);
 
-    window.ui->currentPreset->setCurrentIndex(1);
+    // What a recall writes back counts as unsaved, whether a global field or a tile limited it;
+    // the send button is styled once per recall, after the last field is filled.
+    QSignalSpy dirty(window.presetInterface, &PresetInterface::signalPresetDirty);
+    const auto recall = [&](int slot, bool unsaved) {
+        dirty.clear();
+        window.ui->currentPreset->setCurrentIndex(slot);
+        QCOMPARE(dirty.count(), 1);
+        QCOMPARE(dirty.first().at(0).toBool(), unsaved);
+        QCOMPARE(window.ui->update->styleSheet(),
+                 unsaved ? window.sendButtonStyles->dirtyStyleSheetWindows
+                         : window.sendButtonStyles->cleanStyleSheetWindows);
+    };
+    recall(1, true);
     QCOMPARE(window.ui->midiChannel->value(), 1);
     QCOMPARE(window.presetInterface->workingCurrentPreset().value("midiChannel").toInt(), 1);
-    window.ui->currentPreset->setCurrentIndex(0); // now the tiles write their limited values back
+    recall(2, false);
+    recall(0, true); // now the tiles write their limited values back
     QCOMPARE(window.presetInterface->workingCurrentPreset().value("1_key_noteNum").toInt(), 0);
 }
 
