@@ -410,7 +410,7 @@ void MainWindow::hosted_slotReceiveMIDI(uchar status, uchar d1, uchar d2, uchar 
     if (status != 0xC0)
         return;
     qCDebug(lcTraffic) << "Trevalon Share Program Change received - PC: " << d1
-               << " RX channel: " << (cvCalDialog ? int(cvCalDialog->nrpnChannel) : 9);
+                       << " RX channel: " << (cvCalDialog ? int(cvCalDialog->nrpnChannel) : 9);
     if (!cvCalDialog)
         return;
     const int index = shareProgramChangeTarget(d1, chan);

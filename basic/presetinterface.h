@@ -83,8 +83,8 @@ private:
     bool m_fileUnreadable = false; // the file on disk did not parse; keep a copy before replacing it
     bool m_fileUnopenable = false; // the file on disk could not be opened; never write over it
     bool m_fileReadOnly = false; // the user may read the file but not write it: nothing is written
-    bool m_holdChecks =
-        false; // a recall is filling the fields: it checks once when they are filled
+    // A recall is filling the fields: it checks once when they are filled.
+    bool m_holdChecks = false;
     FilePrompt m_saveFilePrompt;
     FilePrompt m_openFilePrompt;
 };

@@ -91,7 +91,6 @@ int SysExComposer::toCompilerAtoms(std::initializer_list<AttributeAtom> message,
     const int count = int(std::min<std::size_t>(message.size(), PresetImageCompiler::MaxAtoms));
     for (int i = 0; i < count; ++i) {
         const AttributeAtom &atom = message.begin()[i];
-        atoms[i] = {};
         atoms[i].type = static_cast<std::int16_t>(atom.type);
         switch (atom.type) {
         case AttributeAtom::Long: atoms[i].value.l = atom.l; break;

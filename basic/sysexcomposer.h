@@ -69,7 +69,8 @@ private:
 
     // The message's atoms live on the caller's stack: a compose sends tens of thousands.
     void send(t_trevalon *x, std::initializer_list<AttributeAtom> message);
-    // The compiler's form of a message, its symbols interned; gives the number of atoms.
+    // The compiler's form of a message, its symbols interned, into atoms the caller has zeroed;
+    // gives the number of atoms.
     int toCompilerAtoms(std::initializer_list<AttributeAtom> message,
                         PresetImageCompiler::Atom *atoms);
     void set(t_trevalon *x, const char *name, const AttributeAtom &value);
