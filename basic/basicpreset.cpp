@@ -2,6 +2,7 @@
 
 #include "basic/basicconstants.h"
 #include "foundation/atomicfile.h"
+#include "foundation/jsonmap.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,7 +153,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 QByteArray toJson(const QVariantMap &map)
 {
-    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+    return QJsonDocument(JsonMap::toObject(map)).toJson(QJsonDocument::Indented);
 }
 
 bool fromJson(const QByteArray &bytes, QVariantMap *map, QString *error)
@@ -169,7 +170,7 @@ bool fromJson(const QByteArray &bytes, QVariantMap *map, QString *error)
             *error = QStringLiteral("the file holds no JSON object");
         return false;
     }
-    *map = doc.object().toVariantMap();
+    *map = JsonMap::toMap(doc.object());
     return true;
 }
 

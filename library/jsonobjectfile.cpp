@@ -1,6 +1,7 @@
 #include "library/jsonobjectfile.h"
 
 #include "foundation/atomicfile.h"
+#include "foundation/jsonmap.h"
 #include "library/librarylog.h"
 
 #include <QFile>
@@ -28,7 +29,7 @@ ParseResult parse(const QByteArray &bytes)
         return result;
     }
     result.status = Parsed::Object;
-    result.map = doc.object().toVariantMap();
+    result.map = JsonMap::toMap(doc.object());
     return result;
 }
 
@@ -80,7 +81,7 @@ ParseResult ParseAhead::take(const QString &path, const QByteArray &bytes)
 
 QByteArray toIndentedJson(const QVariantMap &map)
 {
-    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+    return QJsonDocument(JsonMap::toObject(map)).toJson(QJsonDocument::Indented);
 }
 
 bool write(const QString &path, const QVariantMap &map, QString *error)
