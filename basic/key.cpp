@@ -148,6 +148,17 @@ void Key::valueChanged(QObject *from)
             }
         }
     }
+    if (m_recalling) {
+        // The source row depends on the switches and the numbers alone, so a recall that changes
+        // several numbers derives it once, after the last of them.
+        m_recallChanged = true;
+        return;
+    }
+    finishEdit();
+}
+
+void Key::finishEdit()
+{
     deriveSourceRow();
     keyForm.noFocus->setFocus(Qt::OtherFocusReason);
     emit signalCheckSavedState();
@@ -275,12 +286,17 @@ void Key::slotRecallPreset(QVariantMap preset, QVariantMap)
         keyForm.sourcesParams->setCurrentIndex(offPage);
 
     keyForm.name->setText(preset.value(m_nameKey).toString());
-    // The switches before the numbers: a number that changes is stored back and rewrites the
-    // source row, which must then see the recalled switches, not the ones shown before.
+    // The switches before the numbers: a number that changes is stored back, and the source row
+    // is then rewritten from the recalled switches, not the ones shown before.
     keyForm.noteToggle->setChecked(preset.value(m_noteToggleKey).toBool());
     keyForm.xyLatch->setChecked(preset.value(m_xyLatchKey).toBool());
+    m_recalling = true;
+    m_recallChanged = false;
     for (const SpinField &spin : std::as_const(m_spinFields))
         spin.box->setValue(preset.value(spin.key).toInt());
+    m_recalling = false;
+    if (m_recallChanged)
+        finishEdit();
 }
 
 void Key::slotEnableDisableKeyEvents(bool disabled)

@@ -44,6 +44,8 @@ private:
     // The edit handler; `from` is the widget whose signal started it, or null.
     void valueChanged(QObject *from);
     void deriveSourceRow();
+    // What follows every edit once its values are stored: the source row, the focus, the check.
+    void finishEdit();
     void store(const char *field, const QVariant &value);
     QString field(const char *name) const;
     // The sixteen editing widgets (the source boxes are in `sourceButtons`).
@@ -62,6 +64,9 @@ private:
     QString m_nameKey;
     QString m_noteToggleKey;
     QString m_xyLatchKey;
+    // While a recall fills the numbers, and whether one of them changed and was stored back.
+    bool m_recalling = false;
+    bool m_recallChanged = false;
 };
 
 } // namespace basic

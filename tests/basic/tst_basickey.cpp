@@ -295,6 +295,25 @@ void tst_BasicKey::recallWritesBackOnlyChangedNumbers()
     QCOMPARE(recorder.stores.first(), Store("2_key_noteNum", 99));
     QCOMPARE(recorder.stores.size(), 1 + 5); // the field and the "no source" row
     QCOMPARE(recorder.checks, 1);
+
+    // Two numbers of the recalled source change: both are stored, then the row once, from both.
+    recorder.clear();
+    preset.insert("2_key_source", "sourceXY");
+    preset.insert("2_key_xyXCC", 20);
+    preset.insert("2_key_xyYCC", 200); // shown as the most the box takes
+    key.slotRecallPreset(preset, {});
+    QCOMPARE(recorder.stores.mid(0, 2), (StoreList{{"2_key_xyXCC", 20}, {"2_key_xyYCC", 127}}));
+    const auto stored = [&](const char *field) {
+        const QString name = QStringLiteral("2_key_") + QLatin1String(field);
+        return std::count_if(recorder.stores.cbegin(), recorder.stores.cend(),
+                             [&](const Store &s) { return s.first == name; });
+    };
+    QCOMPARE(stored("modline_cc"), 1);
+    QCOMPARE(stored("modline2_cc"), 1);
+    QVERIFY(recorder.stores.contains(Store("2_key_modline_cc", 20)));
+    QVERIFY(recorder.stores.contains(Store("2_key_modline2_cc", 127)));
+    QVERIFY(recorder.stores.contains(Store("2_key_modline_source", "X_Live")));
+    QCOMPARE(recorder.checks, 1);
 }
 
 void tst_BasicKey::recallDerivesRowFromRecalledSwitches_data()
