@@ -11,8 +11,9 @@ namespace {
 bool same(const QVariant &a, const QVariant &b, QString *where, const QString &path)
 {
     if (a.typeId() != b.typeId()) {
-        *where = QStringLiteral("%1: type %2 against %3").arg(path, QString::fromLatin1(a.typeName()),
-                                                              QString::fromLatin1(b.typeName()));
+        *where =
+            QStringLiteral("%1: type %2 against %3")
+                .arg(path, QString::fromLatin1(a.typeName()), QString::fromLatin1(b.typeName()));
         return false;
     }
     if (a.typeId() == QMetaType::QVariantMap) {
@@ -79,19 +80,24 @@ void tst_JsonMap::asQtReadsAndWritesIt_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("empty") << QByteArray("{}");
-    QTest::newRow("a preset file's shape")
-        << QByteArray(R"({"Preset_0": {"Display_Name": "Verse", "Key_1_Source": "sourceNote", "Key_1_Note_Num": 60,
+    QTest::newRow("a preset file's shape") << QByteArray(
+        R"({"Preset_0": {"Display_Name": "Verse", "Key_1_Source": "sourceNote", "Key_1_Note_Num": 60,
                           "Key_1_Gain": 1.5, "Key_1_Latch": true},
                           "Preset_1": {}, "Sensitivity": 0.75, "Backlight": false, "Current_Slot": 3})");
-    QTest::newRow("numbers") << QByteArray(R"({"int": 7, "negative": -12, "zero": 0, "minus zero": -0, "real": 0.1,
+    QTest::newRow("numbers") << QByteArray(
+        R"({"int": 7, "negative": -12, "zero": 0, "minus zero": -0, "real": 0.1,
                                                "whole real": 2.0, "huge": 1e300, "past 2^53": 9007199254740993,
                                                "past 2^63": 92233720368547758070, "tiny": 5e-324})");
-    QTest::newRow("strings") << QByteArray(R"({"quote\"d": "a\"b\\c\n\t\u0001", "": "", "uml\u00e4ut": "\u20ac \ud83c\udfb9",
+    QTest::newRow("strings") << QByteArray(
+        R"({"quote\"d": "a\"b\\c\n\t\u0001", "": "", "uml\u00e4ut": "\u20ac \ud83c\udfb9",
                                                "number text": "12"})");
     QTest::newRow("null and bools") << QByteArray(R"({"n": null, "t": true, "f": false})");
-    QTest::newRow("arrays") << QByteArray(R"({"a": [1, "two", null, [3, {"four": 4}], {"five": [5.5]}], "empty": []})");
-    QTest::newRow("deep objects") << QByteArray(R"({"a": {"b": {"c": {"d": {"e": [ {"f": {}} ]}}}}, "z": {"y": 1}})");
-    QTest::newRow("keys out of order") << QByteArray(R"({"b": 1, "a": {"z": 1, "Z": 2, "a": 3, "_": 4, "10": 5, "9": 6}})");
+    QTest::newRow("arrays") << QByteArray(
+        R"({"a": [1, "two", null, [3, {"four": 4}], {"five": [5.5]}], "empty": []})");
+    QTest::newRow("deep objects") << QByteArray(
+        R"({"a": {"b": {"c": {"d": {"e": [ {"f": {}} ]}}}}, "z": {"y": 1}})");
+    QTest::newRow("keys out of order")
+        << QByteArray(R"({"b": 1, "a": {"z": 1, "Z": 2, "a": 3, "_": 4, "10": 5, "9": 6}})");
     QTest::newRow("a key twice") << QByteArray(R"({"k": 1, "k": {"x": 2}, "j": {"x": 1, "x": 3}})");
 }
 
@@ -123,10 +129,12 @@ void tst_JsonMap::mapsNotReadFromAFile()
     inner.insert(QStringLiteral("double"), 2.0);
     inner.insert(QStringLiteral("bool"), true);
     inner.insert(QStringLiteral("string"), QStringLiteral("None"));
-    inner.insert(QStringLiteral("string list"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    inner.insert(QStringLiteral("string list"),
+                 QStringList{QStringLiteral("a"), QStringLiteral("b")});
     inner.insert(QStringLiteral("invalid"), QVariant());
     inner.insert(QStringLiteral("bytes"), QByteArray("raw"));
-    inner.insert(QStringLiteral("list of maps"), QVariantList{QVariantMap{{QStringLiteral("x"), 1}}, 2.5});
+    inner.insert(QStringLiteral("list of maps"),
+                 QVariantList{QVariantMap{{QStringLiteral("x"), 1}}, 2.5});
     inner.insert(QStringLiteral("hash"), QVariantHash{{QStringLiteral("h"), QStringLiteral("v")}});
     QVariantMap map;
     map.insert(QStringLiteral("Preset_0"), inner);
@@ -136,7 +144,8 @@ void tst_JsonMap::mapsNotReadFromAFile()
     QCOMPARE(written(JsonMap::toObject(map)), written(QJsonObject::fromVariantMap(map)));
     const QJsonObject object = JsonMap::toObject(map);
     QString where;
-    QVERIFY2(same(JsonMap::toMap(object), object.toVariantMap(), &where, QString()), qPrintable(where));
+    QVERIFY2(same(JsonMap::toMap(object), object.toVariantMap(), &where, QString()),
+             qPrintable(where));
 }
 
 QTEST_GUILESS_MAIN(tst_JsonMap)
