@@ -27,6 +27,8 @@ std::atomic<int> g_connections{0};
 std::atomic<int> g_reached{0};
 // Tries whose thread has not ended yet.
 std::atomic<int> g_triesRunning{0};
+// Times a server that a port list had reached went away.
+std::atomic<unsigned> g_serverLosses{0};
 
 // One try to reach the server, and the two clients it opened. The thread that opens them and the
 // connections share it, and whichever lets go of it last closes the clients: a try that is still
@@ -65,6 +67,7 @@ struct Session
     static void onServerGone(jack_status_t, const char *, void *session)
     {
         static_cast<Session *>(session)->lost.store(true);
+        ++g_serverLosses;
     }
 };
 
@@ -293,6 +296,11 @@ MidiBackend::PortListers create(const QString &inClientName, const QString &outC
 bool serverReachable()
 {
     return g_connections.load() == 0 || g_reached.load() > 0;
+}
+
+unsigned serverLosses()
+{
+    return g_serverLosses.load();
 }
 
 void startAfresh()

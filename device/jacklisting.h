@@ -29,6 +29,11 @@ MidiBackend::PortListers create(const QString &inClientName, const QString &outC
 // True when no port list exists.
 bool serverReachable();
 
+// How many times a server that a port list had reached has gone away. Once a server has gone,
+// libjack frees every client of the program when the next one fails to open, and a call into a
+// freed client crashes: a JACK client made before the count last changed must not be called.
+unsigned serverLosses();
+
 // For tests: port lists made from now on open clients of their own, as at a program's start.
 // The clients kept so far stay open.
 void startAfresh();

@@ -19,6 +19,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -240,6 +241,17 @@ struct RetiredIn
     std::unique_ptr<RtMidiIn> client;
 };
 
+// Keeps a client whose JACK server went away, never destroying it: its destructor would call
+// into libjack, which may have freed the client's insides already.
+template<typename Kept>
+void keepForever(std::unique_ptr<Kept> kept)
+{
+    static std::mutex mutex;
+    static auto *held = new std::vector<std::unique_ptr<Kept>>;
+    std::lock_guard<std::mutex> lock(mutex);
+    held->push_back(std::move(kept));
+}
+
 // Whether a port class holds its library client for its whole life or only while a port is open.
 enum class ClientLife { Whole, WhileOpen };
 
@@ -274,7 +286,7 @@ public:
 
     bool closePort(QString *error) override
     {
-        if (!m_client) {
+        if (letGoIfServerLost()) {
             m_virtualOpen = false;
             return true;
         }
@@ -301,6 +313,24 @@ protected:
     virtual void prepare(Client &client) = 0;
     // Hands a client that is done with to the reaper.
     virtual void retire(std::unique_ptr<Client> client) = 0;
+    // Keeps a client whose server went away for the program's life (see letGoIfServerLost).
+    virtual void abandon(std::unique_ptr<Client> client) = 0;
+
+    // Lets go of the client, without a call into libjack, when its JACK server has gone away
+    // since it was made; a later call makes a new one. True when the port has no client (then).
+    bool letGoIfServerLost()
+    {
+        if (!m_client || m_api != MidiSystemApi::Jack
+            || m_serverLosses == JackListing::serverLosses())
+            return !m_client;
+        qCWarning(lcDevice).noquote() << "The JACK server went away: MIDI client"
+                                      << QString::fromStdString(m_clientName) << "is let go of";
+        m_client->setErrorCallback(nullptr, nullptr);
+        abandon(std::move(m_client));
+        m_virtualOpen = false;
+        m_lostServer = true;
+        return true;
+    }
 
     // Makes the library client; throws the library's error. While the port list has not reached
     // the JACK server, no other JACK client is tried: the list tries again on its own schedule.
@@ -308,6 +338,7 @@ protected:
     {
         if (m_api == MidiSystemApi::Jack && !JackListing::serverReachable())
             throw RtMidiError("JACK server not reachable", RtMidiError::DRIVER_ERROR);
+        m_serverLosses = JackListing::serverLosses();
         auto made = std::make_unique<Client>(rtApi(m_api), m_clientName);
         made->setErrorCallback(&ErrorSink::callback, &m_sink);
         prepare(*made);
@@ -318,9 +349,10 @@ protected:
     // text when it cannot be made.
     Client *client(QString *error)
     {
-        if (m_client)
+        if (!letGoIfServerLost())
             return m_client.get();
-        if (m_life == ClientLife::Whole) {
+        // A client kept whole is made again only after its server went away.
+        if (m_life == ClientLife::Whole && !m_lostServer) {
             if (error)
                 *error = QStringLiteral("no MIDI client");
             return nullptr;
@@ -337,7 +369,7 @@ protected:
 
     void release()
     {
-        if (!m_client)
+        if (letGoIfServerLost())
             return;
         m_client->setErrorCallback(nullptr, nullptr);
         retire(std::move(m_client));
@@ -354,6 +386,9 @@ protected:
     ClientLife m_life;
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
+    // The server losses counted when the client was made, and whether one was let go of since.
+    unsigned m_serverLosses = 0;
+    bool m_lostServer = false;
     bool m_virtualOpen = false;
     // The library's name of the listed port last opened.
     std::string m_openedName;
@@ -471,6 +506,14 @@ private:
         ClientReaper::instance().retire(std::move(retired));
     }
 
+    void abandon(std::unique_ptr<RtMidiIn> client) override
+    {
+        auto kept = std::make_unique<RetiredIn>();
+        kept->gate = m_gate;
+        kept->client = std::move(client);
+        keepForever(std::move(kept));
+    }
+
     std::shared_ptr<CallbackGate> m_gate;
     bool m_sysExAccepted = true;
 };
@@ -510,6 +553,8 @@ public:
                 *error = QStringLiteral("empty MIDI message");
             return false;
         }
+        // A client whose server went away is not written to ("no MIDI client").
+        letGoIfServerLost();
         for (std::size_t offset = 0; offset < size; offset += MidiPacing::maxPieceBytes) {
             const std::size_t piece = std::min(MidiPacing::maxPieceBytes, size - offset);
             if (m_api == MidiSystemApi::Jack)
@@ -528,6 +573,8 @@ private:
     {
         ClientReaper::instance().retire(std::move(client));
     }
+
+    void abandon(std::unique_ptr<RtMidiOut> client) override { keepForever(std::move(client)); }
 
     // Token bucket over the JACK backend's ring buffer: it is emptied once per period, and
     // what does not fit is lost without an error. The buffer empties in real time, so the bucket
