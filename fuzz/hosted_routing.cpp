@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 
 namespace {
 
@@ -135,10 +136,27 @@ void buildRig()
 
 const FuzzSupport::SetUp setUp(&buildRig);
 
+// libFuzzer's timeout timer raises SIGALRM every few seconds, and its handler does not restart
+// the system calls it interrupts. libjack takes an interrupted read of its server's socket for a
+// server gone, and lets go of every client of the process while the server still runs: the run
+// then tests a server loss no user meets, and its next client waits on the server for good. The
+// handler is kept, so timeouts are still caught; the calls it interrupts now go on.
+void restartCallsTheTimerInterrupts()
+{
+    struct sigaction action = {};
+    if (sigaction(SIGALRM, nullptr, &action) == 0 && !(action.sa_flags & SA_RESTART)) {
+        action.sa_flags |= SA_RESTART;
+        sigaction(SIGALRM, &action, nullptr);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    // The timer is set after the set-up, before the first input.
+    static const bool restarting = (restartCallsTheTimerInterrupts(), true);
+    (void)restarting;
     Rig &r = rig();
     MainWindow *w = r.window;
     const QByteArray input = FuzzSupport::bytes(data, size);
