@@ -10,6 +10,7 @@
 #include "calibration/pedalcal.h"
 #include "device/controllerprotocol.h"
 #include "device/controllerimages.h"
+#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
@@ -177,6 +178,9 @@ MainWindow::MainWindow(QWidget *parent)
     QCoreApplication::setApplicationName(QLatin1String(AppConstants::applicationName));
     QCoreApplication::setOrganizationName(QLatin1String(AppConstants::organisationName));
     QCoreApplication::setOrganizationDomain(QLatin1String(AppConstants::organisationDomain));
+    // The program's JACK client bears its name; the Advanced Editor holds a second one for the
+    // output of its own "Trevalon Share" pair.
+    JackMidi::setProgram(QLatin1String(AppConstants::applicationName), true);
 
     settingsStore = new QSettings(this);
     // A value that is not a number reads as 0.

@@ -12,6 +12,7 @@
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
 #include "device/fwupdate.h"
+#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
@@ -102,6 +103,8 @@ MainWindow::MainWindow(QWidget *parent)
     QCoreApplication::setApplicationName(QLatin1String(BasicApp::applicationName));
     QCoreApplication::setOrganizationName(QLatin1String(BasicApp::organisationName));
     QCoreApplication::setOrganizationDomain(QLatin1String(BasicApp::organisationDomain));
+    // The program's JACK client bears its name.
+    JackMidi::setProgram(QLatin1String(BasicApp::applicationName), false);
 
     parseVersion(QLatin1String(BasicApp::versionLiteral), &appVersion, &appVersionSuffix);
     appFirmwareVersion = QByteArray(reinterpret_cast<const char *>(BasicApp::firmwareVersion), 3);

@@ -1,4 +1,5 @@
 #include "basic/Mainwindow.h"
+#include "device/jackmidi.h"
 #include "foundation/programstart.h"
 #include "image/compiler/presetimagecompiler.h"
 
@@ -12,9 +13,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     ProgramStart::logCompilerDiagnostics(PresetImageCompiler::setDiagnosticStream,
                                          PresetImageCompiler::discardDiagnostics);
-    basic::MainWindow window;
-    window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
-    window.setFixedSize(window.size());
-    window.show();
-    return app.exec();
+    int code = 0;
+    {
+        basic::MainWindow window;
+        window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
+        window.setFixedSize(window.size());
+        window.show();
+        code = app.exec();
+    }
+    return JackMidi::endProgram(code);
 }

@@ -7,8 +7,14 @@ namespace DeviceConstants {
 inline constexpr int portScanIntervalMs = 100;
 // How long creating the port list waits for its first try to reach the MIDI system (JACK), and
 // how often a system that was not there is tried again.
-inline constexpr int listingFirstWaitMs = 750;
+inline constexpr int listingFirstWaitMs = 250;
 inline constexpr int listingRetryIntervalMs = 1000;
+// JACK: the longest a port open waits for the server (the window must not wait longer), and
+// the longest the MIDI layer's own thread waits for a new connection to enter JACK's graph.
+inline constexpr int jackCallDeadlineMs = 250;
+inline constexpr int jackGraphWaitMs = 250;
+// How long a program's end waits for its last JACK calls.
+inline constexpr int jackQuitWaitMs = 1000;
 
 // MIDI device manager: clients and ports
 inline constexpr char inputClientName[] = "RtMidi Input Client";

@@ -119,12 +119,13 @@ QString MidiDeviceManager::logPrefix() const
     return deviceName() + QStringLiteral(": ");
 }
 
-// The manager keeps a client per direction from start to end, and a fresh one after every close,
-// but the MIDI system sees a client only while its port is open: an idle manager costs nothing.
+// The manager keeps a port object per direction from start to end, and a fresh one after every
+// close, but the MIDI system sees its port only while it is open: an idle manager costs nothing.
+// The port bears the manager's name where the MIDI system shows it (JACK: "MIDI THRU in").
 void MidiDeviceManager::renewInputClient()
 {
     QString error;
-    m_midiIn = m_backend->createDeferredIn(QString::fromLatin1(DeviceConstants::inputClientName), &error);
+    m_midiIn = m_backend->createDeferredIn(m_managerName, &error);
     if (!m_midiIn)
         deviceDebug() << logPrefix() << "MIDI input client not created: " << error;
 }
@@ -132,7 +133,7 @@ void MidiDeviceManager::renewInputClient()
 void MidiDeviceManager::renewOutputClient()
 {
     QString error;
-    m_midiOut = m_backend->createDeferredOut(QString::fromLatin1(DeviceConstants::outputClientName), &error);
+    m_midiOut = m_backend->createDeferredOut(m_managerName, &error);
     if (!m_midiOut)
         deviceDebug() << logPrefix() << "MIDI output client not created: " << error;
 }
@@ -245,13 +246,12 @@ bool MidiDeviceManager::slotOpenVirtualPorts(QString portName)
     m_inputPort = -1;
     m_outputPort = -1;
 
-    // Clients of their own name, so that the port list knows the ports as this program's.
-    const QString client = QString::fromLatin1(DeviceConstants::virtualPortClientName);
+    // The backend puts virtual ports on clients the port list knows as this program's own.
     QString error;
-    std::unique_ptr<MidiInPort> in = m_backend->createDeferredIn(client, &error);
+    std::unique_ptr<MidiInPort> in = m_backend->createDeferredIn(m_managerName, &error);
     if (in)
         in->setSysExAccepted(takesSysEx());
-    std::unique_ptr<MidiOutPort> out = in ? m_backend->createDeferredOut(client, &error) : nullptr;
+    std::unique_ptr<MidiOutPort> out = in ? m_backend->createDeferredOut(m_managerName, &error) : nullptr;
     const bool opened = in && out && in->openVirtualPort(portName, &error) && out->openVirtualPort(portName, &error);
     // The plain clients go; what was made here replaces them, opened or not, and a failure
     // below closes it.

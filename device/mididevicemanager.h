@@ -135,7 +135,7 @@ public:
     bool inputQuietFor(int ms) const;
     // Bytes queued for output and not yet sent.
     int pendingOutputBytes() const { return int(m_txBuffer.size() - m_txHead); }
-    // The next raw chunk carries the whole rest of the queue.
+    // The next piece of a SysEx message that leaves in pieces is its last.
     bool finalChunkPending() const { return m_finalChunk; }
 
 signals:
@@ -252,6 +252,9 @@ private:
     void consumeOutput(std::size_t count);
     bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued);
     void splitAndSend();
+    bool pacesSysEx() const;
+    std::size_t messageLength(std::size_t from, bool *closed) const;
+    void sendSysExPiece();
     void handleDataEntry(uchar channel, uchar cc, uchar value);
     // On the MIDI library's thread: the message goes into the inbox, unless it is full.
     void queueInput(const QByteArray &bytes);
@@ -340,6 +343,10 @@ private:
     std::vector<uchar> m_txBuffer;
     std::size_t m_txHead = 0;
     bool m_finalChunk = false;
+    // A SysEx message leaving in pieces: its bytes still queued, and whether it ends with F7 there
+    // (one cut short gets its F7 with the last piece).
+    std::size_t m_sysExLeft = 0;
+    bool m_sysExClosed = true;
     // When the queue last sent whole messages (a flush, or a short message sent at once); far in
     // the past until it has.
     qint64 m_lastShortSendMs = std::numeric_limits<qint64>::min() / 2;

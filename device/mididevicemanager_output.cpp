@@ -1,12 +1,15 @@
 // The output queue of MidiDeviceManager: short messages, NRPNs and SysEx are appended to one
-// byte queue that a 1 ms timer drains, whole messages while it is short and 48-byte raw chunks
-// while it is long.
+// byte queue that a 1 ms timer drains. A short queue leaves at once, a long one a chunk's worth of
+// bytes per millisecond; every message leaves whole, as one send, but a long SysEx message towards
+// the controller, which leaves in 48-byte pieces, one per millisecond.
 #include "device/mididevicemanager.h"
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "device/midiport.h"
 #include "device/zel_ports.h"
+
+#include <algorithm>
 
 namespace {
 constexpr uchar sysExStart = 0xF0;
@@ -99,7 +102,7 @@ void MidiDeviceManager::slotSendMIDI(uchar status, uchar d1, uchar d2, uchar cha
 // so bursts keep the queue and its pacing.
 bool MidiDeviceManager::canSendAtOnce() const
 {
-    return m_txHead == m_txBuffer.size() && !m_finalChunk && m_chunkTimer.elapsed() >= m_chunkInterval
+    return m_txHead == m_txBuffer.size() && m_sysExLeft == 0 && m_chunkTimer.elapsed() >= m_chunkInterval
         && m_clock->nowMs() - m_lastShortSendMs >= m_chunkInterval;
 }
 
@@ -185,11 +188,45 @@ bool MidiDeviceManager::sendToPort(const uchar *data, std::size_t size, const ch
     // Empty the queue first, so that the flush inside the output close finds nothing.
     m_txBuffer.clear();
     m_txHead = 0;
+    m_sysExLeft = 0;
+    m_finalChunk = false;
     slotCloseMidiIn(true);
     slotCloseMidiOut(true);
     if (m_ports)
         m_ports->slotRefreshPortMaps();
     return false;
+}
+
+// Whether a SysEx message longer than a chunk leaves in pieces at the chunk interval, as the
+// controller takes it, or whole, as a computer's MIDI system carries every message.
+bool MidiDeviceManager::pacesSysEx() const
+{
+    return m_pid != 0;
+}
+
+// The bytes of the message that begins at `from`: a status byte and its data bytes, a SysEx
+// message up to its F7 or to the status byte that cuts it short (`closed` tells which), or data
+// bytes without a status byte before them.
+std::size_t MidiDeviceManager::messageLength(std::size_t from, bool *closed) const
+{
+    const uchar *bytes = m_txBuffer.data();
+    const std::size_t end = m_txBuffer.size();
+    std::size_t i = from;
+    *closed = true;
+    if (bytes[i] == sysExStart) {
+        ++i;
+        while (i < end && bytes[i] < 0x80)
+            ++i;
+        if (i < end && bytes[i] == sysExEnd)
+            return i + 1 - from;
+        *closed = false;
+        return i - from;
+    }
+    if (bytes[i] >= 0x80)
+        ++i;
+    while (i < end && bytes[i] < 0x80)
+        ++i;
+    return i - from;
 }
 
 void MidiDeviceManager::slotEmptyMIDIBuffer()
@@ -201,38 +238,85 @@ void MidiDeviceManager::slotEmptyMIDIBuffer()
         deviceDebug() << logPrefix() << "ERROR: SYSEX TX BUFFER OVERFLOW, DISCARDING";
         m_txBuffer.clear();
         m_txHead = 0;
+        m_sysExLeft = 0;
+        m_finalChunk = false;
         return;
     }
-    if (pending <= std::size_t(m_chunkSize) && !m_finalChunk) {
+    if (pending <= std::size_t(m_chunkSize) && m_sysExLeft == 0) {
         splitAndSend();
         return;
     }
     if (m_chunkTimer.elapsed() < m_chunkInterval)
         return;
     m_chunkTimer.restart();
-
-    // The chunk leaves straight from the queue; only a padded final chunk needs a copy.
-    const std::size_t length = m_finalChunk ? pending : std::size_t(m_chunkSize);
-    const uchar *chunk = m_txBuffer.data() + m_txHead;
-    std::size_t chunkLength = length;
-    if (length < std::size_t(DeviceConstants::shortFinalChunk) && chunk[length - 1] == sysExEnd) {
-        m_txScratch.assign(chunk, chunk + length - 1);
-        m_txScratch.insert(m_txScratch.end(), std::size_t(DeviceConstants::finalChunkPadding), uchar(0));
-        m_txScratch.push_back(sysExEnd);
-        chunk = m_txScratch.data();
-        chunkLength = m_txScratch.size();
+    if (m_sysExLeft > 0) {
+        sendSysExPiece();
+        return;
     }
-    if (!sendToPort(chunk, chunkLength, "MIDI SEND LARGE SYSEX ERR: %1 \n Size: %2", pending))
+    // A long queue leaves at the chunk interval, a chunk's worth of whole messages at a time:
+    // each message is one send, so that the MIDI system carries it as one event and no message
+    // ever shares an event with another.
+    std::size_t sent = 0;
+    while (m_txHead < m_txBuffer.size() && sent < std::size_t(m_chunkSize)) {
+        bool closed = true;
+        const std::size_t length = messageLength(m_txHead, &closed);
+        const bool sysEx = m_txBuffer[m_txHead] == sysExStart;
+        if (sysEx && pacesSysEx() && length > std::size_t(m_chunkSize)) {
+            if (sent > 0)
+                return;
+            m_sysExLeft = length;
+            m_sysExClosed = closed;
+            sendSysExPiece();
+            return;
+        }
+        const uchar *message = m_txBuffer.data() + m_txHead;
+        std::size_t messageSize = length;
+        if (sysEx && !closed) {
+            m_txScratch.assign(message, message + length);
+            m_txScratch.push_back(sysExEnd);
+            message = m_txScratch.data();
+            messageSize = m_txScratch.size();
+        }
+        const char *errorFormat =
+            sysEx ? "MIDI SEND SMALL SYSEX ERR: %1 \n Size: %2" : "MIDI SEND PACKET ERR: %1 \n Size: %2";
+        if (!sendToPort(message, messageSize, errorFormat, m_txBuffer.size() - m_txHead))
+            return;
+        consumeOutput(length);
+        sent += length;
+    }
+}
+
+// One piece of a SysEx message that leaves in pieces: a chunk of it, or the rest. The last piece
+// gets the F7 a message cut short lacks; a last piece of under 6 bytes that ends in F7 and empties
+// the queue gets ten zero bytes before that F7, as the controller has always received the end of
+// a transfer.
+void MidiDeviceManager::sendSysExPiece()
+{
+    const std::size_t length = std::min(m_sysExLeft, std::size_t(m_chunkSize));
+    const bool last = length == m_sysExLeft;
+    const bool endsQueue = m_txHead + length == m_txBuffer.size();
+    const uchar *piece = m_txBuffer.data() + m_txHead;
+    std::size_t pieceLength = length;
+    if (last && !m_sysExClosed) {
+        m_txScratch.assign(piece, piece + length);
+        m_txScratch.push_back(sysExEnd);
+        piece = m_txScratch.data();
+        pieceLength = m_txScratch.size();
+    }
+    if (last && endsQueue && pieceLength < std::size_t(DeviceConstants::shortFinalChunk)
+        && piece[pieceLength - 1] == sysExEnd) {
+        std::vector<uchar> padded(piece, piece + pieceLength - 1);
+        padded.insert(padded.end(), std::size_t(DeviceConstants::finalChunkPadding), uchar(0));
+        padded.push_back(sysExEnd);
+        m_txScratch.swap(padded);
+        piece = m_txScratch.data();
+        pieceLength = m_txScratch.size();
+    }
+    if (!sendToPort(piece, pieceLength, "MIDI SEND LARGE SYSEX ERR: %1 \n Size: %2", m_txBuffer.size() - m_txHead))
         return;
     consumeOutput(length);
-    if (m_finalChunk) {
-        m_finalChunk = false;
-        m_txBuffer.clear();
-        m_txHead = 0;
-    } else {
-        const std::size_t left = m_txBuffer.size() - m_txHead;
-        m_finalChunk = left > 0 && left < std::size_t(m_chunkSize);
-    }
+    m_sysExLeft -= length;
+    m_finalChunk = m_sysExLeft > 0 && m_sysExLeft <= std::size_t(m_chunkSize);
 }
 
 // Sends a short queue as whole messages: one per status byte, SysEx from F0 to its end. Each

@@ -2,7 +2,7 @@
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/jacklisting.h"
+#include "device/jackmidi.h"
 #include "foundation/clock.h"
 
 #include <RtMidi.h>
@@ -268,6 +268,8 @@ public:
 
     bool openPort(unsigned index, QString *error) override
     {
+        if (m_life == ClientLife::WhileOpen && !m_client)
+            m_clientName = m_listedClientName;
         Client *c = client(error);
         const bool opened = c && openListed(c, m_sink, index, error, &m_openedName);
         if (!opened)
@@ -277,6 +279,10 @@ public:
 
     bool openVirtualPort(const QString &name, QString *error) override
     {
+        // A client made for the open bears the name by which the port list knows the program's
+        // own virtual ports.
+        if (m_life == ClientLife::WhileOpen && !m_client)
+            m_clientName = DeviceConstants::virtualPortClientName;
         Client *c = client(error);
         m_virtualOpen = c && guarded(c, m_sink, error, [&] { c->openVirtualPort(name.toStdString()); });
         if (!m_virtualOpen)
@@ -305,6 +311,7 @@ protected:
     RtMidiPortBase(MidiSystemApi api, const QString &clientName, ClientLife life)
         : m_api(api)
         , m_clientName(clientName.toStdString())
+        , m_listedClientName(m_clientName)
         , m_life(life)
     {
     }
@@ -321,7 +328,7 @@ protected:
     bool letGoIfServerLost()
     {
         if (!m_client || m_api != MidiSystemApi::Jack
-            || m_serverLosses == JackListing::serverLosses())
+            || m_serverLosses == JackMidi::serverLosses())
             return !m_client;
         qCWarning(lcDevice).noquote() << "The JACK server went away: MIDI client"
                                       << QString::fromStdString(m_clientName) << "is let go of";
@@ -336,9 +343,9 @@ protected:
     // the JACK server, no other JACK client is tried: the list tries again on its own schedule.
     void create()
     {
-        if (m_api == MidiSystemApi::Jack && !JackListing::serverReachable())
+        if (m_api == MidiSystemApi::Jack && !JackMidi::serverReachable())
             throw RtMidiError("JACK server not reachable", RtMidiError::DRIVER_ERROR);
-        m_serverLosses = JackListing::serverLosses();
+        m_serverLosses = JackMidi::serverLosses();
         auto made = std::make_unique<Client>(rtApi(m_api), m_clientName);
         made->setErrorCallback(&ErrorSink::callback, &m_sink);
         prepare(*made);
@@ -383,6 +390,8 @@ protected:
 
     MidiSystemApi m_api;
     std::string m_clientName;
+    // The name of a client made to open a listed port.
+    const std::string m_listedClientName;
     ClientLife m_life;
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
@@ -634,23 +643,29 @@ public:
         return createClient<RtMidiOutPort>(clientName, ClientLife::Whole, "output", error);
     }
 
+    // On JACK the program's ports are registered on the clients it holds (jackmidi.h); the
+    // library's clients stay for ALSA, where a client costs nothing while idle.
     std::unique_ptr<MidiInPort> createDeferredIn(const QString &clientName, QString *error) override
     {
-        return createClient<RtMidiInPort>(clientName, ClientLife::WhileOpen, "input", error);
+        if (MidiApiChooser::current() == MidiSystemApi::Jack)
+            return JackMidi::createIn(clientName);
+        return createClient<RtMidiInPort>(QString::fromLatin1(DeviceConstants::inputClientName),
+                                          ClientLife::WhileOpen, "input", error);
     }
 
     std::unique_ptr<MidiOutPort> createDeferredOut(const QString &clientName, QString *error) override
     {
-        return createClient<RtMidiOutPort>(clientName, ClientLife::WhileOpen, "output", error);
+        if (MidiApiChooser::current() == MidiSystemApi::Jack)
+            return JackMidi::createOut(clientName);
+        return createClient<RtMidiOutPort>(QString::fromLatin1(DeviceConstants::outputClientName),
+                                           ClientLife::WhileOpen, "output", error);
     }
 
-    // The library's JACK clients are always activated, so JACK would wake a listing client every
-    // period for the program's whole life; ALSA wakes no one.
     PortListers createListers(const QString &inClientName, const QString &outClientName,
                               QString *error) override
     {
         if (MidiApiChooser::current() == MidiSystemApi::Jack)
-            return JackListing::create(inClientName, outClientName);
+            return JackMidi::createListers();
         return MidiBackend::createListers(inClientName, outClientName, error);
     }
 };

@@ -8,6 +8,7 @@
 #include "device/mididevicemanager.h"
 #include "tests/app/connectionrig.h"
 #include "tests/support/modalcloser.h"
+#include "tools/simcontroller/zelmessage.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -47,7 +48,8 @@ void tst_MainWindowUpdate::outdatedFirmwareUpdated()
     QCOMPARE(m_rig->sim->identity().firmwareVersion, (std::array<unsigned char, 3>{2, 0, 4}));
     QFile image(QStringLiteral(":/firmware/Trevalon_Firmware_v2.0.4.syx"));
     QVERIFY(image.open(QIODevice::ReadOnly));
-    QVERIFY(m_rig->sim->received(SimController::Main).contains(image.readAll()));
+    QVERIFY(m_rig->sim->received(SimController::Main)
+                .contains(ZelMessage::asOneTransfer(ZelMessage::splitSysEx(image.readAll())).join()));
 
     QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 100);
     QCOMPARE(m_rig->button("butt_done")->text(), QStringLiteral("Done"));
@@ -104,7 +106,8 @@ void tst_MainWindowUpdate::bootloaderInstalledOnOldFirmware()
     QCOMPARE(m_rig->sim->mode(), SimController::Mode::Bootloader);
     QFile image(QStringLiteral(":/firmware/Trevalon-99-bootloader-trojan-horse.syx"));
     QVERIFY(image.open(QIODevice::ReadOnly));
-    QVERIFY(m_rig->sim->received(SimController::Main).contains(image.readAll()));
+    QVERIFY(m_rig->sim->received(SimController::Main)
+                .contains(ZelMessage::asOneTransfer(ZelMessage::splitSysEx(image.readAll())).join()));
     QCOMPARE(dm->bootloaderInstallStep(), 1);
 
     // The user unplugs the controller.

@@ -222,17 +222,18 @@ void tst_PresetEndToEnd::sendTheSetlist()
     const int messages = scenes.isEmpty() ? 1 : 2;
     QCOMPARE(sent.messages.size(), messages);
     const QList<QByteArray> arrived = messagesSince(from, messages);
-    QCOMPARE(arrived, sent.messages);
-    const ZelMessage::Decoded settings = ZelMessage::decode(arrived.at(0));
+    QCOMPARE(arrived, ZelMessage::asOneTransfer(sent.messages));
+    const ZelMessage::Decoded settings = ZelMessage::decode(ZelMessage::withoutTransferPadding(arrived.at(0)));
     QVERIFY2(settings.ok, qPrintable(settings.error));
-    QCOMPARE(settingsBlockOf(arrived.at(0)).toHex(' '), exampleSettingsBlock().toHex(' '));
+    QCOMPARE(settingsBlockOf(ZelMessage::withoutTransferPadding(arrived.at(0))).toHex(' '),
+             exampleSettingsBlock().toHex(' '));
     if (scenes.isEmpty())
         return;
     // The settings descriptor names the image's scene count.
     QByteArray descriptor = QByteArray::fromHex("0002000000000000");
     descriptor[5] = char(scenes.size());
     QCOMPARE(settings.blocks.at(0), descriptor);
-    const ZelMessage::Image image = ZelMessage::decodeImage(arrived.at(1));
+    const ZelMessage::Image image = ZelMessage::decodeImage(ZelMessage::withoutTransferPadding(arrived.at(1)));
     QVERIFY2(image.ok, qPrintable(image.error));
     QStringList names;
     QList<int> counts;
@@ -266,7 +267,7 @@ void tst_PresetEndToEnd::pickSendSwitchAndBack()
     const QList<QByteArray> arrived = messagesSince(from, 2);
     QCOMPARE(arrived.size(), 2);
     QCOMPARE(settingsBlockOf(arrived.at(0)).toHex(' '), exampleSettingsBlock().toHex(' '));
-    const ZelMessage::Image image = ZelMessage::decodeImage(arrived.at(1));
+    const ZelMessage::Image image = ZelMessage::decodeImage(ZelMessage::withoutTransferPadding(arrived.at(1)));
     QVERIFY2(image.ok, qPrintable(image.error));
     QCOMPARE(image.scenes.size(), 2);
     QCOMPARE(image.scenes.at(0).name(), QByteArray("Bridge"));

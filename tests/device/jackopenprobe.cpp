@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/syscall.h>
@@ -20,6 +22,18 @@ std::atomic<int> g_opens{0};
 std::atomic<int> g_opensAnswered{0};
 std::atomic<int> g_mainThreadOpens{0};
 std::atomic<int> g_activations{0};
+
+// The names of the clients the process closed, oldest first; never destroyed (see Hold).
+struct Closed
+{
+    std::mutex mutex;
+    std::vector<std::string> names;
+};
+Closed &closed()
+{
+    static Closed *const instance = new Closed;
+    return *instance;
+}
 
 // Never destroyed: an open held until the process ends still waits on them while the process's
 // static objects go, and destroying a condition variable with a waiter blocks for ever.
@@ -109,7 +123,28 @@ extern "C" int jack_activate(jack_client_t *client)
     return activate(client);
 }
 
+extern "C" int jack_client_close(jack_client_t *client)
+{
+    using Close = int (*)(jack_client_t *);
+    static const Close close = real<Close>("jack_client_close");
+    if (client) {
+        const char *name = jack_get_client_name(client);
+        std::lock_guard<std::mutex> lock(closed().mutex);
+        closed().names.push_back(name ? name : "");
+    }
+    return close(client);
+}
+
 namespace JackOpenProbe {
+
+int closesOf(const std::string &prefix)
+{
+    std::lock_guard<std::mutex> lock(closed().mutex);
+    int count = 0;
+    for (const std::string &name : closed().names)
+        count += name.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return count;
+}
 
 int opens()
 {

@@ -1,7 +1,10 @@
 #pragma once
 
-// Stands between a test (or a test build of a program) and libjack: every jack_client_open and
-// jack_activate of the process, the MIDI library's included, is counted before libjack gets it,
+#include <string>
+
+// Stands between a test (or a test build of a program) and libjack: every jack_client_open,
+// jack_activate and jack_client_close of the process, the MIDI library's included, is counted
+// before libjack gets it,
 // and an open can be held back, as libjack holds it while another process keeps its lock.
 //
 // Linked as objects into an executable, the probe's definitions take the place of libjack's for
@@ -18,6 +21,8 @@ int opensAnswered();
 // Opens made on the process's first thread (a program's GUI thread).
 int opensOnMainThread();
 int activations();
+// Clients the process closed whose names begin with `prefix`.
+int closesOf(const std::string &prefix);
 // While held, every open waits (at most a minute) until release.
 void hold();
 void release();

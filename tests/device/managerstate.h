@@ -31,4 +31,9 @@ struct MidiDeviceManagerState
     {
         manager.m_bootloaderInstallStep = step;
     }
+    // As the controller's recognition leaves it.
+    static void setConnected(MidiDeviceManager &manager, bool connected)
+    {
+        manager.m_connected = connected;
+    }
 };

@@ -129,11 +129,10 @@ void tst_HostileInput::sysExWithoutEnd()
         clock.advance(DeviceConstants::pollIntervalMs);
         clock.advance(DeviceConstants::pollIntervalMs);
         QVERIFY(!log.contains(QStringLiteral("without end")));
-        // Beyond 64 KB the port starts over at the next polls, and takes messages again.
+        // Beyond 64 KB the port drops what it holds of the message, and the rest of it.
         sendSysExWithoutEnd(source, 1400);
         QTRY_VERIFY_WITH_TIMEOUT(
-            (clock.advance(DeviceConstants::pollIntervalMs),
-             log.contains(QStringLiteral("a SysEx message without end grows in the MIDI library"))),
+            log.contains(QStringLiteral("a SysEx message of over 65536 bytes without end is dropped")),
             5000);
         QVERIFY(manager->isInputOpen());
     } else {
@@ -141,10 +140,9 @@ void tst_HostileInput::sysExWithoutEnd()
         sendSysExWithoutEnd(source, 1400);
         source.send(QByteArray::fromHex("f7"));
     }
-    // The port opened again takes messages once its new connection is made.
-    QTRY_VERIFY_WITH_TIMEOUT((source.send(QByteArray::fromHex("c004")),
-                              !programs.isEmpty() && programs.last().at(1).value<uchar>() == 4),
-                             5000);
+    // The next message arrives, the first one sent.
+    source.send(QByteArray::fromHex("c004"));
+    QTRY_VERIFY_WITH_TIMEOUT(!programs.isEmpty() && programs.last().at(1).value<uchar>() == 4, 5000);
     QCOMPARE(sysEx.count(), readsSysEx ? 1 : 0);
 }
 

@@ -1,10 +1,11 @@
-// A JACK server that goes away while ports are open: once it has gone, libjack frees every client
-// of the program when the next one fails to open, so the ports must let go of their clients
-// without a call into them, and make new ones once a server answers again. On a private server
-// of this test's own, which it stops and starts.
+// A JACK server that goes away under open ports and comes back under the same name, on a private
+// server of this test's own: once it has gone, libjack frees every client of the program when the
+// next one fails to open, so the program's ports must let go of its clients without a call into
+// them, and carry messages again once the port list has reached the new server.
 #include "bench/support/jackserver.h"
-#include "device/jacklisting.h"
+#include "device/jackmidi.h"
 #include "device/midiport.h"
+#include "tests/support/midicapture.h"
 
 #include <RtMidi.h>
 
@@ -30,11 +31,13 @@ bool waitFor(const MidiBackend::PortListers &listers, const std::function<bool()
     return true;
 }
 
-// The index by which an output client opens the port `name` ("" when it is not listed).
-int indexOf(MidiOutPort &out, const QString &name)
+// The index by which a port opens the port `name` (-1 when it is not listed).
+template<typename Port>
+int indexOf(Port &port, const QString &name)
 {
-    for (unsigned i = 0; i < out.portCount(); ++i) {
-        if (out.portName(i).startsWith(name + QLatin1Char(' ')))
+    const unsigned count = port.portCount();
+    for (unsigned i = 0; i < count; ++i) {
+        if (port.portName(i).startsWith(name + QLatin1Char(' ')))
             return int(i);
     }
     return -1;
@@ -56,49 +59,76 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
     std::string why;
     const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
     QVERIFY2(server.start(self.constData(), &why), why.c_str());
-    JackListing::startAfresh();
+    JackMidi::startAfresh();
     QString error;
     MidiBackend &midi = MidiBackend::system();
-    const MidiBackend::PortListers listers =
-        midi.createListers(QStringLiteral("loss list in"), QStringLiteral("loss list out"), &error);
+    const MidiBackend::PortListers listers = midi.createListers(QString(), QString(), &error);
     QVERIFY2(listers.in && listers.out, qPrintable(error));
     QVERIFY(waitFor(
-        listers, [] { return JackListing::serverReachable(); }, 10000));
+        listers, [] { return JackMidi::serverReachable(); }, 10000));
 
-    std::unique_ptr<MidiInPort> in = midi.createIn(QStringLiteral("loss in"), &error);
-    QVERIFY2(in && in->openVirtualPort(QStringLiteral("Loss"), &error), qPrintable(error));
+    // Another program's port, and the program's own ports: a virtual input and an output to it.
+    std::unique_ptr<MidiInPort> in = midi.createDeferredIn(QStringLiteral("loss in"), &error);
+    QVERIFY(in);
+    QVERIFY2(in->openVirtualPort(QStringLiteral("Loss"), &error), qPrintable(error));
     std::unique_ptr<MidiOutPort> out = midi.createDeferredOut(QStringLiteral("loss out"), &error);
     QVERIFY(out);
-    const int index = indexOf(*out, QStringLiteral("Loss"));
-    QVERIFY(index >= 0);
-    QVERIFY2(out->openPort(unsigned(index), &error), qPrintable(error));
+    {
+        TestPort peer;
+        QString why2;
+        QVERIFY2(peer.open(QStringLiteral("loss-peer"), true, false, &why2), qPrintable(why2));
+        const int index = indexOf(*out, QStringLiteral("loss-peer"));
+        QVERIFY(index >= 0);
+        QVERIFY2(out->openPort(unsigned(index), &error), qPrintable(error));
+        const unsigned char note[] = {0x90, 60, 100};
+        QVERIFY2(out->sendMessage(note, sizeof note, &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.capture.stream(), QByteArray::fromHex("903c64"), 5000);
 
-    const unsigned losses = JackListing::serverLosses();
-    server.stop();
-    QVERIFY(waitFor(
-        listers, [losses] { return JackListing::serverLosses() != losses; }, 10000));
-    // Another client of the program tries the server in vain, and libjack frees the others.
-    try {
-        RtMidiIn late(RtMidi::UNIX_JACK, "loss late");
-        late.getPortCount();
-    } catch (const RtMidiError &) {
+        const unsigned losses = JackMidi::serverLosses();
+        server.stop();
+        QVERIFY(waitFor(
+            listers, [losses] { return JackMidi::serverLosses() != losses; }, 10000));
+        // Another client of the process tries the server in vain, and libjack frees the others.
+        try {
+            RtMidiIn late(RtMidi::UNIX_JACK, "loss late");
+            late.getPortCount();
+        } catch (const RtMidiError &) {
+        }
+
+        // The ports let go, without a call into the freed clients.
+        QVERIFY(!out->isPortOpen());
+        QVERIFY(!in->isPortOpen());
+        QVERIFY(!out->sendMessage(note, sizeof note, &error));
+        QCOMPARE(error, QStringLiteral("the JACK server went away"));
+        QVERIFY(out->closePort(&error));
+        QVERIFY(in->closePort(&error));
+        QVERIFY(!out->openVirtualPort(QStringLiteral("Loss again"), &error));
+        QCOMPARE(error, QStringLiteral("JACK server not reachable"));
     }
 
-    const unsigned char note[] = {0x90, 60, 100};
-    QVERIFY(!out->sendMessage(note, sizeof note, &error));
-    QCOMPARE(error, QStringLiteral("no MIDI client"));
-    QVERIFY(!out->isPortOpen());
-    QVERIFY(out->closePort(&error));
-    QVERIFY(in->closePort(&error));
-    QVERIFY(!in->isPortOpen());
-    out.reset();
-
-    // With a server again, the input kept whole makes a new client and opens its port.
+    // With a server of the same name again, the port list reaches it at its next try, and the
+    // ports open on the program's new clients and carry messages.
     QVERIFY2(server.start(self.constData(), &why), why.c_str());
     QVERIFY(waitFor(
-        listers, [] { return JackListing::serverReachable(); }, 15000));
+        listers, [] { return JackMidi::serverReachable(); }, 15000));
+    MidiCapture capture;
+    in->setCallback(&MidiCapture::callback, &capture);
     QVERIFY2(in->openVirtualPort(QStringLiteral("Loss again"), &error), qPrintable(error));
-    QVERIFY(in->isPortOpen());
+    TestPort writer;
+    QVERIFY2(writer.writeTo(QStringLiteral("Loss again"), &error), qPrintable(error));
+    QVERIFY(writer.send(QByteArray::fromHex("b00102")));
+    QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("b00102"), 5000);
+
+    TestPort peer;
+    QVERIFY2(peer.open(QStringLiteral("loss-peer-again"), true, false, &error), qPrintable(error));
+    const int index = indexOf(*out, QStringLiteral("loss-peer-again"));
+    QVERIFY(index >= 0);
+    QVERIFY2(out->openPort(unsigned(index), &error), qPrintable(error));
+    const unsigned char change[] = {0xC0, 7};
+    QVERIFY2(out->sendMessage(change, sizeof change, &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.capture.stream(), QByteArray::fromHex("c007"), 5000);
+    in->cancelCallback();
+    out.reset();
     in.reset();
 }
 

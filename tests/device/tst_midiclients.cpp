@@ -1,7 +1,11 @@
-// The endpoint managers on real MIDI ports (the private JACK server): each joins the MIDI system
-// only while one of its ports is open, so managers that are not in use cost the server nothing,
-// and a port still opens, carries messages and closes as before.
+// The endpoint managers on real MIDI ports (the private JACK server): the program holds its JACK
+// clients from the moment it reaches the server, and a manager's port is a port registered on
+// them only while it is open. Opening and closing ports, failed opens included, never opens or
+// closes a client, and the first message after every open arrives.
+#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
+#include "device/zel_ports.h"
+#include "tests/device/jackopenprobe.h"
 #include "tests/support/testenv.h"
 
 #include <RtMidi.h>
@@ -16,6 +20,8 @@
 
 namespace {
 
+const QString program = QStringLiteral("Trevalon Advanced Editor");
+
 // Another program: JACK clients of its own with a source and a sink other programs connect to,
 // and a lister that sees every port by the name JACK gives it.
 class OtherProgram
@@ -24,7 +30,8 @@ public:
     OtherProgram()
         : m_source(RtMidi::UNIX_JACK, "clients-test-source")
         , m_sink(RtMidi::UNIX_JACK, "clients-test-sink")
-        , m_lister(RtMidi::UNIX_JACK, "clients-test-lister")
+        , m_sinkLister(RtMidi::UNIX_JACK, "clients-test-lister")
+        , m_sourceLister(RtMidi::UNIX_JACK, "clients-test-lister")
     {
         m_sink.ignoreTypes(false, false, false);
         m_sink.setCallback(&OtherProgram::onInput, this);
@@ -41,15 +48,9 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-    // Every JACK port that takes MIDI in, as "client:port".
-    QStringList sinks()
-    {
-        QStringList names;
-        const unsigned count = m_lister.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            names << QString::fromStdString(m_lister.getPortName(i));
-        return names;
-    }
+    // Every JACK port that takes MIDI in, or gives it out, as "client:port".
+    QStringList sinks() { return names(m_sinkLister); }
+    QStringList sources() { return names(m_sourceLister); }
 
     void send(const QByteArray &bytes)
     {
@@ -63,6 +64,16 @@ public:
     }
 
 private:
+    template<typename Client>
+    static QStringList names(Client &client)
+    {
+        QStringList list;
+        const unsigned count = client.getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            list << QString::fromStdString(client.getPortName(i));
+        return list;
+    }
+
     static void onInput(double, std::vector<unsigned char> *message, void *user)
     {
         auto *self = static_cast<OtherProgram *>(user);
@@ -72,22 +83,16 @@ private:
 
     RtMidiOut m_source;
     RtMidiIn m_sink;
-    RtMidiOut m_lister;
+    RtMidiOut m_sinkLister;
+    RtMidiIn m_sourceLister;
     mutable QMutex m_mutex;
     QByteArray m_received;
 };
 
-// The index of `name` among the ports a fresh client of the direction lists; -1 when absent.
-template<typename Client>
-int portIndex(const char *name)
+// The program's own ports as other programs see them.
+QStringList ownPorts(QStringList names)
 {
-    Client lister(RtMidi::UNIX_JACK, "clients-test-finder");
-    const unsigned count = lister.getPortCount();
-    for (unsigned i = 0; i < count; ++i) {
-        if (lister.getPortName(i) == name)
-            return int(i);
-    }
-    return -1;
+    return names.filter(QRegularExpression(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:")));
 }
 
 } // namespace
@@ -98,7 +103,7 @@ class tst_MidiClients : public QObject
 
 private slots:
     void initTestCase();
-    void managersJoinOnlyWhileAPortIsOpen();
+    void managersRegisterPortsOnTheProgramsClients();
 };
 
 void tst_MidiClients::initTestCase()
@@ -106,51 +111,81 @@ void tst_MidiClients::initTestCase()
     QString why;
     QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
     QStandardPaths::setTestModeEnabled(true);
+    JackMidi::setProgram(program, true);
 }
 
-void tst_MidiClients::managersJoinOnlyWhileAPortIsOpen()
+void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
 {
     try {
         OtherProgram other;
-        // As many managers as the Advanced Editor keeps. JACK renames a client whose name is
-        // taken ("RtMidi Input Client-01", ...), so the first port one of them opens carries the
-        // plain client name only if none of the others has joined the server.
+        const int opensBefore = JackOpenProbe::opens();
+        const int onMainThreadBefore = JackOpenProbe::opensOnMainThread();
+        const int activationsBefore = JackOpenProbe::activations();
+        // The program reaches the server once: its client and the one for its share pair's
+        // output, opened off the GUI thread and not woken by JACK until a port opens.
+        ZEL_Ports ports;
+        QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
+        QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThreadBefore);
+        QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
+        QCOMPARE(JackOpenProbe::activations(), activationsBefore);
+        QVERIFY(ownPorts(other.sinks()).isEmpty());
+
+        // As many managers as the Advanced Editor keeps.
         std::vector<std::unique_ptr<MidiDeviceManager>> managers;
         for (int i = 0; i < 12; ++i)
-            managers.push_back(std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("m%1").arg(i)));
+            managers.push_back(std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("m%1").arg(i), &ports));
         MidiDeviceManager &last = *managers.back();
         MidiDeviceManager &first = *managers.front();
 
-        // A failed open leaves no client behind either.
+        // A failed open says why, and changes nothing on the server.
         QVERIFY(!first.slotUpdatePortIn(4000));
         QVERIFY(!first.slotUpdatePortOut(4000));
-        QTest::qWait(500); // well past the grace period before a given-up client is destroyed
+        QVERIFY(ownPorts(other.sinks()).isEmpty());
 
-        const int source = portIndex<RtMidiIn>("clients-test-source:source");
-        const int sink = portIndex<RtMidiOut>("clients-test-sink:sink");
+        ports.slotPollDevices();
+        const int source = ports.inputPortIndex(QStringLiteral("source"));
+        const int sink = ports.outputPortIndex(QStringLiteral("sink"));
         QVERIFY(source >= 0 && sink >= 0);
         QVERIFY(last.slotUpdatePortIn(source));
         QVERIFY(last.slotUpdatePortOut(sink));
-        QTRY_VERIFY_WITH_TIMEOUT(other.sinks().contains(QStringLiteral("RtMidi Input Client:RtMidi Input")), 5000);
-        QVERIFY2(other.sinks().filter(QRegularExpression(QStringLiteral("^RtMidi Input Client-"))).isEmpty(),
-                 qPrintable(other.sinks().join(QStringLiteral(", "))));
+        // Ports of the program's client, named after their manager.
+        QCOMPARE(ownPorts(other.sinks()), QStringList{program + QStringLiteral(":m11 in")});
+        QCOMPARE(ownPorts(other.sources()), QStringList{program + QStringLiteral(":m11 out")});
+        QCOMPARE(JackOpenProbe::activations(), activationsBefore + 1);
 
-        // Messages flow both ways through the clients made at the open.
+        // The first message each way arrives, sent once.
         QSignalSpy cc(&last, &MidiDeviceManager::signalRxMidi_controlChange);
         other.send(QByteArray::fromHex("b10740"));
         QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 1, 5000);
         last.slotSendMIDI(0xB0, 7, 100, 2);
         QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764"), 5000);
 
-        // A close takes the client away; the next open makes a new one that works as well.
+        // A close unregisters the port; the next open of another manager registers its own, and
+        // its first message arrives as well.
         QVERIFY(last.slotCloseMidiIn(true));
-        QTRY_VERIFY_WITH_TIMEOUT(other.sinks().filter(QStringLiteral("RtMidi Input")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ownPorts(other.sinks()).contains(program + QStringLiteral(":m11 in")), 5000);
         QVERIFY(first.slotUpdatePortIn(source));
         QSignalSpy firstCc(&first, &MidiDeviceManager::signalRxMidi_controlChange);
         other.send(QByteArray::fromHex("b20801"));
         QTRY_COMPARE_WITH_TIMEOUT(firstCc.count(), 1, 5000);
         QCOMPARE(cc.count(), 1);
-        QCOMPARE(other.sinks().filter(QStringLiteral("RtMidi Input")).size(), 1);
+
+        // Ports opened and closed again and again, each carrying its first message.
+        for (int round = 0; round < 20; ++round) {
+            MidiDeviceManager &manager = *managers.at(std::size_t(round % 12));
+            QVERIFY(manager.slotUpdatePortOut(sink));
+            const QByteArray expected = other.received() + QByteArray::fromHex("b0") + char(round) + char(0x7F);
+            manager.slotSendMIDI(0xB0, uchar(round), 0x7F, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(other.received(), expected, 5000);
+            QVERIFY(manager.slotCloseMidiOut(false));
+        }
+        managers.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(ownPorts(other.sinks()).isEmpty() && ownPorts(other.sources()).isEmpty(), 5000);
+
+        // Not one of the program's clients was opened again or closed.
+        QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
+        QCOMPARE(JackOpenProbe::closesOf(program.toStdString()), 0);
+        QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
     } catch (const RtMidiError &e) {
         QFAIL(e.what());
     }

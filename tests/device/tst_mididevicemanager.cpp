@@ -428,8 +428,10 @@ void tst_MidiDeviceManager::virtualPorts()
     QCOMPARE(manager.outputPortIndex(), -1);
     QCOMPARE(midi.openInput()->virtualName(), QStringLiteral("Trevalon Share"));
     QCOMPARE(midi.openOutput()->virtualName(), QStringLiteral("Trevalon Share"));
+    // The ports are made under the manager's name; the backend places them where the port list
+    // knows them as the program's own.
     QCOMPARE(midi.clientNames.mid(midi.clientNames.size() - 2),
-             (QStringList{"Trevalon Advanced Editor", "Trevalon Advanced Editor"}));
+             (QStringList{"Trevalon Share", "Trevalon Share"}));
     QCOMPARE(connected.count(), 1);
     QCOMPARE(connected.first().first().toBool(), true);
     // Sent and received as through listed ports.

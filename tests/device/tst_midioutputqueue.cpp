@@ -1,10 +1,13 @@
 // The output queue: what each send slot queues, and how the 1 ms flush hands it to the port,
-// against an output client that records every send and a clock the test advances.
+// against an output client that records every send and a clock the test advances. Every message
+// is one send, so that the MIDI system carries it as one event; a long SysEx message towards the
+// controller leaves in 48-byte pieces, one per millisecond.
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
-#include "tests/support/manualclock.h"
 #include "tests/device/fakemidibackend.h"
+#include "tests/device/managerstate.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/manualclock.h"
 
 #include <QtTest>
 
@@ -19,6 +22,8 @@ private slots:
     void cleanup();
     void sysExChunks_data();
     void sysExChunks();
+    void everyMessageIsOneSend_data();
+    void everyMessageIsOneSend();
     void finalChunkFlagAcrossTicks();
     void finalChunkNotPaddedUnlessShortAndEndingF7();
     void shortMessagesLeaveWhole();
@@ -55,7 +60,9 @@ private:
     // Every manager the test builds reads the test's clock.
     Clock::Scope m_clockScope{&m_clock};
     std::unique_ptr<ZEL_Ports> m_ports;
+    // A plain manager, as for a computer's port, and the controller's manager, recognised.
     std::unique_ptr<MidiDeviceManager> m_manager;
+    std::unique_ptr<MidiDeviceManager> m_controller;
 };
 
 void tst_MidiOutputQueue::init()
@@ -67,11 +74,16 @@ void tst_MidiOutputQueue::init()
                                                     &m_midi);
     QVERIFY(m_manager->slotUpdatePortIn(0));
     QVERIFY(m_manager->slotUpdatePortOut(0));
+    m_controller = std::make_unique<MidiDeviceManager>(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get(),
+                                                       &m_midi);
+    QVERIFY(m_controller->slotUpdatePortOut(0));
+    MidiDeviceManagerState::setConnected(*m_controller, true);
     m_midi.clearSent();
 }
 
 void tst_MidiOutputQueue::cleanup()
 {
+    m_controller.reset();
     m_manager.reset();
     m_ports.reset();
 }
@@ -81,6 +93,7 @@ void tst_MidiOutputQueue::tick(int count)
     for (int i = 0; i < count; ++i) {
         m_clock.advance(1);
         m_manager->slotEmptyMIDIBuffer();
+        m_controller->slotEmptyMIDIBuffer();
     }
 }
 
@@ -102,7 +115,7 @@ void tst_MidiOutputQueue::sysExChunks_data()
     QTest::newRow("52 bytes: short final chunk padded") << 52 << QList<int>{48, 14};
     QTest::newRow("49 bytes: lone F7 padded") << 49 << QList<int>{48, 11};
     QTest::newRow("48 bytes: one message through the splitter") << 48 << QList<int>{48};
-    QTest::newRow("96 bytes: a 48-byte rest goes through the splitter") << 96 << QList<int>{48, 47, 1};
+    QTest::newRow("96 bytes: a 48-byte rest is the last piece") << 96 << QList<int>{48, 48};
     QTest::newRow("4 bytes: one message") << 4 << QList<int>{4};
     QTest::newRow("2 bytes: one message") << 2 << QList<int>{2};
 }
@@ -112,9 +125,9 @@ void tst_MidiOutputQueue::sysExChunks()
     QFETCH(int, size);
     QFETCH(QList<int>, sends);
     const QByteArray message = sysEx(size);
-    m_manager->slotSendSysExBA(message);
-    QCOMPARE(m_manager->pendingOutputBytes(), size);
-    for (int i = 0; i < 20 && m_manager->pendingOutputBytes() > 0; ++i)
+    m_controller->slotSendSysExBA(message);
+    QCOMPARE(m_controller->pendingOutputBytes(), size);
+    for (int i = 0; i < 20 && m_controller->pendingOutputBytes() > 0; ++i)
         tick();
     QList<int> seen;
     for (const QByteArray &m : m_midi.sent)
@@ -128,38 +141,90 @@ void tst_MidiOutputQueue::sysExChunks()
         joined.remove(size - 1, 10);
     }
     QCOMPARE(joined, message);
-    QCOMPARE(m_manager->pendingOutputBytes(), 0);
+    QCOMPARE(m_controller->pendingOutputBytes(), 0);
+}
+
+// Worked out by hand: what leaves each send, whatever the queue held, for a computer's port and
+// for the controller.
+void tst_MidiOutputQueue::everyMessageIsOneSend_data()
+{
+    QTest::addColumn<bool>("controller");
+    QTest::addColumn<Bytes>("handed"); // to slotSendSysExBA when it begins with F0, else slotSendMIDI
+    QTest::addColumn<Bytes>("sends");
+    Bytes burst;
+    for (int i = 0; i < 40; ++i)
+        burst << QByteArray::fromHex("b007") + char(i);
+    QTest::newRow("a burst of control changes") << false << burst << burst;
+    QTest::newRow("the controller: a burst of control changes") << true << burst << burst;
+    QTest::newRow("a long SysEx message, whole, then what follows it")
+        << false << Bytes({sysEx(200), QByteArray::fromHex("c005"), QByteArray::fromHex("b00102")})
+        << Bytes({sysEx(200), QByteArray::fromHex("c005"), QByteArray::fromHex("b00102")});
+    // 100 bytes: 48, 48 and a last piece of 4, padded only where it ends the queue.
+    QTest::newRow("the controller: a SysEx message's end alone, then what follows it")
+        << true << Bytes({sysEx(100), QByteArray::fromHex("b00102")})
+        << Bytes({sysEx(100).left(48), sysEx(100).mid(48, 48), sysEx(100).mid(96), QByteArray::fromHex("b00102")});
+    QTest::newRow("the controller: two SysEx messages, each in its own pieces")
+        << true << Bytes({sysEx(60), sysEx(50)})
+        << Bytes({sysEx(60).left(48), sysEx(60).mid(48), sysEx(50).left(48),
+                  sysEx(50).mid(48, 1) + QByteArray(10, '\0') + QByteArray::fromHex("f7")});
+    // A status byte inside a SysEx message ends it: the last piece gets its F7, the status byte's
+    // message leaves, and the stray F7 goes alone.
+    QTest::newRow("the controller: a message cut short by a status byte")
+        << true << Bytes({sysEx(70).left(60) + QByteArray::fromHex("b00102f7")}) + burst
+        << Bytes({sysEx(70).left(48), sysEx(70).mid(48, 12) + QByteArray::fromHex("f7"),
+                  QByteArray::fromHex("b00102"), QByteArray::fromHex("f7")})
+               + burst;
+}
+
+void tst_MidiOutputQueue::everyMessageIsOneSend()
+{
+    QFETCH(bool, controller);
+    QFETCH(Bytes, handed);
+    QFETCH(Bytes, sends);
+    MidiDeviceManager &manager = controller ? *m_controller : *m_manager;
+    // Handed over all at once, as the hosted routing and the composer do.
+    for (const QByteArray &message : handed) {
+        const uchar status = uchar(message.at(0));
+        if (status == 0xF0)
+            manager.slotSendSysExBA(message);
+        else
+            manager.slotSendMIDI(status & 0xF0, uchar(message.at(1)),
+                                 message.size() > 2 ? uchar(message.at(2)) : uchar(255), status & 0x0F);
+    }
+    for (int i = 0; i < 100 && manager.pendingOutputBytes() > 0; ++i)
+        tick();
+    QCOMPARE(m_midi.sent, sends);
 }
 
 void tst_MidiOutputQueue::finalChunkFlagAcrossTicks()
 {
-    m_manager->slotSendSysExBA(sysEx(200));
+    m_controller->slotSendSysExBA(sysEx(200));
     tick(3);
-    QVERIFY(!m_manager->finalChunkPending());
+    QVERIFY(!m_controller->finalChunkPending());
     tick();
-    QVERIFY(m_manager->finalChunkPending());
-    QCOMPARE(m_manager->pendingOutputBytes(), 8);
+    QVERIFY(m_controller->finalChunkPending());
+    QCOMPARE(m_controller->pendingOutputBytes(), 8);
     // One chunk per millisecond at most.
-    m_manager->slotEmptyMIDIBuffer();
+    m_controller->slotEmptyMIDIBuffer();
     QCOMPARE(int(m_midi.sent.size()), 4);
     tick();
-    QVERIFY(!m_manager->finalChunkPending());
+    QVERIFY(!m_controller->finalChunkPending());
     QCOMPARE(int(m_midi.sent.size()), 5);
 }
 
 void tst_MidiOutputQueue::finalChunkNotPaddedUnlessShortAndEndingF7()
 {
     // 54 bytes: a final chunk of 6 is sent unchanged.
-    m_manager->slotSendSysExBA(sysEx(54));
+    m_controller->slotSendSysExBA(sysEx(54));
     tick(2);
     QCOMPARE(m_midi.sent.last(), sysEx(54).right(6));
     m_midi.clearSent();
-    // A final chunk that does not end in F7 is sent unchanged.
-    m_manager->slotSendSysExBA(sysEx(50));
-    m_manager->slotSendMIDI(0xB0, 1, 2);
-    tick(2);
-    QCOMPARE(m_midi.sent.size(), 2);
-    QCOMPARE(m_midi.sent.last(), sysEx(50).right(2) + QByteArray::fromHex("b00102"));
+    // A last piece with a message queued behind it does not end the transfer: it leaves
+    // unchanged, and the control change on its own.
+    m_controller->slotSendSysExBA(sysEx(50));
+    m_controller->slotSendMIDI(0xB0, 1, 2);
+    tick(3);
+    QCOMPARE(m_midi.sent, Bytes({sysEx(50).left(48), sysEx(50).mid(48), QByteArray::fromHex("b00102")}));
 }
 
 void tst_MidiOutputQueue::shortMessagesLeaveWhole()
@@ -212,18 +277,24 @@ void tst_MidiOutputQueue::splitterClosesCutSysEx()
 
 void tst_MidiOutputQueue::immediateFlushAboveSixtyFourBytes()
 {
-    m_manager->slotSendSysExBA(sysEx(63));
+    m_controller->slotSendSysExBA(sysEx(63));
     QVERIFY(m_midi.sent.isEmpty());
     m_clock.advance(5);
-    m_manager->slotSendMIDI(0xB0, 1, 2);
+    m_controller->slotSendMIDI(0xB0, 1, 2);
     QCOMPARE(int(m_midi.sent.size()), 1);
     QCOMPARE(m_midi.sent.first().size(), 48);
     m_midi.clearSent();
 
     // Less than 1 ms after the last chunk: nothing leaves at once.
+    m_controller->slotSendSysExBA(sysEx(63));
+    m_controller->slotSendMIDI(0xB0, 1, 2);
+    QVERIFY(m_midi.sent.isEmpty());
+
+    // A computer's port: the whole message at once, the control change at the next tick.
+    m_clock.advance(5);
     m_manager->slotSendSysExBA(sysEx(63));
     m_manager->slotSendMIDI(0xB0, 1, 2);
-    QVERIFY(m_midi.sent.isEmpty());
+    QCOMPARE(m_midi.sent, Bytes({sysEx(63)}));
 }
 
 void tst_MidiOutputQueue::overflowLimit()
@@ -387,22 +458,29 @@ void tst_MidiOutputQueue::emptySysExIgnored()
 
 void tst_MidiOutputQueue::sendErrorClosesEverything_data()
 {
+    QTest::addColumn<bool>("controller");
     QTest::addColumn<QByteArray>("queued");
     QTest::addColumn<QString>("line");
-    QTest::newRow("raw chunk") << sysEx(100) << "AUX: MIDI SEND LARGE SYSEX ERR: broken pipe \n Size: 100";
-    QTest::newRow("whole SysEx") << sysEx(10) << "AUX: MIDI SEND SMALL SYSEX ERR: broken pipe \n Size: 10";
-    QTest::newRow("short message") << QByteArray::fromHex("b00102") << "AUX: MIDI SEND PACKET ERR: broken pipe \n Size: 3";
+    QTest::newRow("SysEx piece") << true << sysEx(100) << "Trevalon2: MIDI SEND LARGE SYSEX ERR: broken pipe \n Size: 100";
+    QTest::newRow("whole SysEx") << false << sysEx(10) << "AUX: MIDI SEND SMALL SYSEX ERR: broken pipe \n Size: 10";
+    QTest::newRow("long SysEx, whole") << false << sysEx(100) << "AUX: MIDI SEND SMALL SYSEX ERR: broken pipe \n Size: 100";
+    QTest::newRow("short message") << false << QByteArray::fromHex("b00102") << "AUX: MIDI SEND PACKET ERR: broken pipe \n Size: 3";
 }
 
 void tst_MidiOutputQueue::sendErrorClosesEverything()
 {
+    QFETCH(bool, controller);
     QFETCH(QByteArray, queued);
     QFETCH(QString, line);
+    MidiDeviceManager *manager = controller ? m_controller.get() : m_manager.get();
+    if (controller)
+        QVERIFY(manager->slotUpdatePortIn(0));
+    MidiDeviceManagerState::setConnected(*manager, true);
     if (uchar(queued.at(0)) == 0xF0)
-        m_manager->slotSendSysExBA(queued);
+        manager->slotSendSysExBA(queued);
     else
-        m_manager->slotSendMIDI(uchar(queued.at(0)), uchar(queued.at(1)), uchar(queued.at(2)));
-    QSignalSpy connected(m_manager.get(), &MidiDeviceManager::signalConnected);
+        manager->slotSendMIDI(uchar(queued.at(0)), uchar(queued.at(1)), uchar(queued.at(2)));
+    QSignalSpy connected(manager, &MidiDeviceManager::signalConnected);
     QSignalSpy cleared(m_ports.get(), &ZEL_Ports::signalClearPortMaps);
     m_midi.failSends = true;
     m_midi.sendError = QStringLiteral("broken pipe");
@@ -410,9 +488,10 @@ void tst_MidiOutputQueue::sendErrorClosesEverything()
     tick();
     m_midi.failSends = false;
     QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('|')));
-    QCOMPARE(m_manager->pendingOutputBytes(), 0);
-    QVERIFY(!m_manager->isInputOpen());
-    QVERIFY(!m_manager->isOutputOpen());
+    QCOMPARE(manager->pendingOutputBytes(), 0);
+    QVERIFY(!manager->isInputOpen());
+    QVERIFY(!manager->isOutputOpen());
+    QVERIFY(!manager->finalChunkPending());
     QCOMPARE(connected.count(), 1);
     QCOMPARE(connected.first().first().toBool(), false);
     QCOMPARE(cleared.count(), 1);
@@ -426,16 +505,16 @@ void tst_MidiOutputQueue::finalChunkFlagIsPerManager()
 {
     MidiDeviceManager other(nullptr, 0, QStringLiteral("other"), m_ports.get(), &m_midi);
     QVERIFY(other.slotUpdatePortOut(0));
-    m_manager->slotSendSysExBA(sysEx(60));
+    m_controller->slotSendSysExBA(sysEx(60));
     tick();
-    QVERIFY(m_manager->finalChunkPending());
+    QVERIFY(m_controller->finalChunkPending());
     m_midi.clearSent();
     other.slotSendMIDI(0xB0, 1, 2);
     other.slotSendMIDI(0xB0, 3, 4);
     m_clock.advance(1);
     other.slotEmptyMIDIBuffer();
     QCOMPARE(m_midi.sent, Bytes({QByteArray::fromHex("b00102"), QByteArray::fromHex("b00304")}));
-    QVERIFY(m_manager->finalChunkPending());
+    QVERIFY(m_controller->finalChunkPending());
     tick();
     QCOMPARE(m_midi.sent.last(), sysEx(60).right(12));
 }
@@ -448,19 +527,19 @@ void tst_MidiOutputQueue::txTimerDrains()
 
 void tst_MidiOutputQueue::queuedBytesSurviveOutputClose()
 {
-    m_manager->slotSendSysExBA(sysEx(120));
+    m_controller->slotSendSysExBA(sysEx(120));
     m_clock.advance(1);
-    QVERIFY(m_manager->slotCloseMidiOut());
+    QVERIFY(m_controller->slotCloseMidiOut());
     // The close flushes once: one chunk; the rest waits for the next open.
     QCOMPARE(int(m_midi.sent.size()), 1);
-    QCOMPARE(m_manager->pendingOutputBytes(), 72);
-    QVERIFY(m_manager->slotUpdatePortOut(0));
+    QCOMPARE(m_controller->pendingOutputBytes(), 72);
+    QVERIFY(m_controller->slotUpdatePortOut(0));
     tick(3);
     QCOMPARE(m_midi.sentStream(), sysEx(120));
 }
 
 // A short message skips the drain timer only when it cannot overtake or crowd anything: the
-// queue empty, no chunked transfer under way, nothing sent within the last millisecond.
+// queue empty, no SysEx message leaving in pieces, nothing sent within the last millisecond.
 void tst_MidiOutputQueue::loneShortMessageLeavesAtOnce_data()
 {
     QTest::addColumn<QString>("before");
@@ -486,44 +565,44 @@ void tst_MidiOutputQueue::loneShortMessageLeavesAtOnce()
         } else if (step == QLatin1String("tick")) {
             tick();
         } else if (step == QLatin1String("cc")) {
-            m_manager->slotSendMIDI(0xB0, 7, 1, 0);
+            m_controller->slotSendMIDI(0xB0, 7, 1, 0);
             queued += QByteArray::fromHex("b00701");
         } else {
             const QByteArray message = sysEx(step.section(QLatin1Char(':'), 1).toInt());
-            m_manager->slotSendSysExBA(message);
+            m_controller->slotSendSysExBA(message);
             queued += message;
         }
     }
     const qsizetype sentBefore = m_midi.sent.size();
-    const int pendingBefore = m_manager->pendingOutputBytes();
-    m_manager->slotSendMIDI(0x90, 60, 100, 3);
+    const int pendingBefore = m_controller->pendingOutputBytes();
+    m_controller->slotSendMIDI(0x90, 60, 100, 3);
     queued += QByteArray::fromHex("933c64");
     if (atOnce) {
         QCOMPARE(m_midi.sent.size(), sentBefore + 1);
         QCOMPARE(m_midi.sent.last(), QByteArray::fromHex("933c64"));
-        QCOMPARE(m_manager->pendingOutputBytes(), 0);
+        QCOMPARE(m_controller->pendingOutputBytes(), 0);
     } else {
         QCOMPARE(m_midi.sent.size(), sentBefore);
-        QCOMPARE(m_manager->pendingOutputBytes(), pendingBefore + 3);
+        QCOMPARE(m_controller->pendingOutputBytes(), pendingBefore + 3);
     }
-    for (int i = 0; i < 20 && m_manager->pendingOutputBytes() > 0; ++i)
+    for (int i = 0; i < 20 && m_controller->pendingOutputBytes() > 0; ++i)
         tick();
     // Nothing overtaken, nothing lost.
     QCOMPARE(m_midi.sentStream(), queued);
 }
 
-// Short messages, NRPNs and SysEx interleaved over a few milliseconds: the wire carries exactly
-// what was handed over, in order, whichever way each part left.
+// Short messages, NRPNs and SysEx interleaved over a few milliseconds towards the controller: the
+// wire carries exactly what was handed over, in order, whichever way each part left.
 void tst_MidiOutputQueue::mixedStreamKeepsOrder()
 {
     QByteArray queued;
     int atOnce = 0;
     auto cc = [&](uchar value) {
-        const int pending = m_manager->pendingOutputBytes();
+        const int pending = m_controller->pendingOutputBytes();
         const QByteArray message = QByteArray::fromHex("b110") + char(value);
-        m_manager->slotSendMIDI(0xB0, 16, value, 1);
+        m_controller->slotSendMIDI(0xB0, 16, value, 1);
         queued += message;
-        if (m_manager->pendingOutputBytes() == pending && m_midi.sent.last() == message)
+        if (m_controller->pendingOutputBytes() == pending && m_midi.sent.last() == message)
             ++atOnce;
     };
     for (int ms = 0; ms < 40; ++ms) {
@@ -532,17 +611,17 @@ void tst_MidiOutputQueue::mixedStreamKeepsOrder()
             cc(uchar(ms));
         if (ms == 4 || ms == 21) {
             const QByteArray image = sysEx(130);
-            m_manager->slotSendSysExBA(image);
+            m_controller->slotSendSysExBA(image);
             queued += image;
         }
         if (ms == 10) {
-            m_manager->slotSendMIDI_NRPN(300, 1000, 2);
+            m_controller->slotSendMIDI_NRPN(300, 1000, 2);
             queued += QByteArray::fromHex("b26302b2622cb20607b22668");
         }
         if (ms % 2 == 0)
-            m_manager->slotEmptyMIDIBuffer();
+            m_controller->slotEmptyMIDIBuffer();
     }
-    for (int i = 0; i < 20 && m_manager->pendingOutputBytes() > 0; ++i)
+    for (int i = 0; i < 20 && m_controller->pendingOutputBytes() > 0; ++i)
         tick();
     QCOMPARE(m_midi.sentStream(), queued);
     // Some control changes found the queue idle, others waited behind a transfer.

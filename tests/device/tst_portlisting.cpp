@@ -1,9 +1,9 @@
-// The port list's own clients on real MIDI ports (the private JACK server): ports listed by the
-// same names and indexes the MIDI library opens them by, through clients JACK never wakes; a
-// server that is not there tried for at most once a second and never from the GUI thread; a
-// server that answers late taken when it does; and no other client of the program tried while
-// the list has no server.
-#include "device/jacklisting.h"
+// The port list on real MIDI ports (the private JACK server): ports listed by the same names and
+// indexes the MIDI library opens them by, through the program's own client, which JACK does not
+// wake until a port opens on it; a server that is not there tried for at most once a second and
+// never from the GUI thread; a server that answers late taken when it does; and no port of the
+// program tried while the list has no server.
+#include "device/jackmidi.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -64,7 +64,7 @@ bool triesAnswered()
 // scans once, so that the list has taken it before the test moves the clock on.
 bool scanWhileTheTryEnds(ZEL_Ports &ports)
 {
-    if (!QTest::qWaitFor([] { return JackListing::triesRunning() == 0; }, 10000))
+    if (!QTest::qWaitFor([] { return JackMidi::triesRunning() == 0; }, 10000))
         return false;
     ports.slotPollDevices();
     return true;
@@ -89,12 +89,14 @@ void tst_PortListing::initTestCase()
     QString why;
     QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
     QStandardPaths::setTestModeEnabled(true);
+    // Named as the program, so that the library's listing knows the program's ports by name.
+    JackMidi::setProgram(QStringLiteral("Trevalon Advanced Editor"), true);
 }
 
 // Each case starts as a program does, with no listing clients of an earlier port list to share.
 void tst_PortListing::init()
 {
-    JackListing::startAfresh();
+    JackMidi::startAfresh();
 }
 
 void tst_PortListing::listsAsTheLibraryOpensWithoutWakingClients()
@@ -102,8 +104,6 @@ void tst_PortListing::listsAsTheLibraryOpensWithoutWakingClients()
     ShareLoopback loopback;
     QString error;
     QVERIFY2(loopback.start(&error), qPrintable(error));
-    MidiDeviceManager own(nullptr, 0, QStringLiteral("own"));
-    QVERIFY(own.slotOpenVirtualPorts(QStringLiteral("Own Pair")));
 
     const int opens = JackOpenProbe::opens();
     const int onMainThread = JackOpenProbe::opensOnMainThread();
@@ -111,12 +111,20 @@ void tst_PortListing::listsAsTheLibraryOpensWithoutWakingClients()
     ZEL_Ports ports;
     for (int tick = 0; tick < 5; ++tick)
         ports.slotPollDevices();
-    // Two clients, opened off the GUI thread and never activated, so JACK never wakes them.
+    // The program's two clients, opened off the GUI thread; JACK wakes neither while no port is
+    // open on it.
     QCOMPARE(JackOpenProbe::opens(), opens + 2);
     QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThread);
     QCOMPARE(JackOpenProbe::activations(), activations);
 
-    // Index for index the names the library's clients list, the program's own ports left out.
+    // The program's own pair: registered on those clients, which now take part.
+    MidiDeviceManager own(nullptr, 0, QStringLiteral("own"), &ports);
+    QVERIFY(own.slotOpenVirtualPorts(QStringLiteral("Own Pair")));
+    QCOMPARE(JackOpenProbe::opens(), opens + 2);
+    QCOMPARE(JackOpenProbe::activations(), activations + 2);
+
+    // Index for index the names the library's clients list (two clients of the test's own), the
+    // program's own ports left out.
     const QStringList sources = libraryListing<RtMidiIn>(ports);
     const QStringList destinations = libraryListing<RtMidiOut>(ports);
     QVERIFY(sources.contains(share) && destinations.contains(share));
@@ -139,6 +147,7 @@ void tst_PortListing::listsAsTheLibraryOpensWithoutWakingClients()
     QVERIFY(manager.slotUpdatePortOut(ports.outputPortIndex(share)));
     QCOMPARE(manager.inputPortName(), share);
     QCOMPARE(manager.outputPortName(), share);
+    QCOMPARE(JackOpenProbe::opens(), opens + 4);
 }
 
 void tst_PortListing::absentServerTriedOncePerSecondOffTheGuiThread()
@@ -237,7 +246,7 @@ void tst_PortListing::lateAnswerTakenWithoutFurtherTries()
 
     // A list that goes while its try still waits leaves that try to end by itself (a list of a
     // program just started: the one above would share its clients).
-    JackListing::startAfresh();
+    JackMidi::startAfresh();
     JackOpenProbe::hold();
     const int before = JackOpenProbe::opens();
     std::make_unique<ZEL_Ports>().reset();

@@ -1,6 +1,7 @@
 // The share port "Trevalon Share" on real MIDI ports (the private JACK server): the manager's own
 // virtual pair as another program sees and uses it, and the loopback that stands in for a
 // virtual-port driver.
+#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/support/midicapture.h"
@@ -66,6 +67,7 @@ void tst_SharePort::initTestCase()
     QString why;
     QVERIFY2(TestEnv::requireMidiBench(&why), qPrintable(why));
     QStandardPaths::setTestModeEnabled(true);
+    JackMidi::setProgram(QStringLiteral("Trevalon Advanced Editor"), true);
 }
 
 void tst_SharePort::ownVirtualPairSeenFromAnotherProgram()
@@ -101,7 +103,7 @@ void tst_SharePort::ownVirtualPairSeenFromAnotherProgram()
         manager.slotSendMIDI(0xB0, 7, 100, 2);
         manager.slotSendMIDI(0xC0, 5, 0, 9);
         QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764c905"), 5000);
-        // A long message leaves in the output queue's chunks.
+        // A long message leaves whole, as one message.
         const QByteArray longMessage = sysEx(300, 3);
         manager.slotSendSysExBA(longMessage);
         QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764c905") + longMessage, 5000);

@@ -295,7 +295,7 @@ void tst_HostileBytes::advancedEditor()
     const QList<QByteArray> expected = ProgramSession::composedSetlist(
         data, userSetlist, ProgramSession::readJson(data + QStringLiteral("/settings.json")));
     QCOMPARE(expected.size(), 2);
-    QCOMPARE(arrived, expected);
+    QCOMPARE(arrived, ZelMessage::asOneTransfer(expected));
 
     QVERIFY2(ProgramSession::closedCleanly(window, program, &error), qPrintable(error));
 }
@@ -338,7 +338,7 @@ void tst_HostileBytes::basicEditor()
     const QList<QByteArray> expected =
         ProgramSession::composedBasicPresets(home.dataFolder(basicName) + QStringLiteral("/presets.json"));
     QCOMPARE(expected.size(), 2);
-    QCOMPARE(ZelMessage::makerMessages(controller.received()), expected);
+    QCOMPARE(ZelMessage::makerMessages(controller.received()), ZelMessage::asOneTransfer(expected));
 
     QVERIFY2(ProgramSession::closedCleanly(window, program, &error), qPrintable(error));
 }

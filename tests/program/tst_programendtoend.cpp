@@ -11,6 +11,7 @@
 #include "tests/support/midicapture.h"
 #include "tools/simcontroller/shareloopback.h"
 #include "tools/simcontroller/simcontroller.h"
+#include "tools/simcontroller/zelmessage.h"
 
 #include <QSettings>
 #include <QUdpSocket>
@@ -124,7 +125,7 @@ void tst_ProgramEndToEnd::aUserSession()
     const QList<QByteArray> expected =
         ProgramSession::composedSetlist(data, userSetlist, settings);
     QCOMPARE(expected.size(), 2);
-    QCOMPARE(arrived, expected);
+    QCOMPARE(arrived, ZelMessage::asOneTransfer(expected));
 
     // To hosted mode with the mode button; a press of key 1 on the controller reaches the share
     // port and the OSC receiver, and so does its release.

@@ -58,6 +58,36 @@ QList<QByteArray> splitSysEx(const QByteArray &stream)
     return messages;
 }
 
+namespace {
+constexpr int pieceBytes = 48;
+constexpr int shortLastPiece = 6;
+constexpr int paddingBytes = 10;
+
+bool padsLastPiece(int size)
+{
+    return size > pieceBytes && size % pieceBytes != 0 && size % pieceBytes < shortLastPiece;
+}
+} // namespace
+
+QList<QByteArray> asOneTransfer(QList<QByteArray> messages)
+{
+    if (!messages.isEmpty() && padsLastPiece(int(messages.last().size()))
+        && uchar(messages.last().back()) == 0xF7)
+        messages.last().insert(messages.last().size() - 1, QByteArray(paddingBytes, '\0'));
+    return messages;
+}
+
+QByteArray withoutTransferPadding(const QByteArray &message)
+{
+    const int size = int(message.size());
+    if (!padsLastPiece(size - paddingBytes) || uchar(message.back()) != 0xF7
+        || message.mid(size - 1 - paddingBytes, paddingBytes) != QByteArray(paddingBytes, '\0'))
+        return message;
+    QByteArray unpadded = message;
+    unpadded.remove(size - 1 - paddingBytes, paddingBytes);
+    return unpadded;
+}
+
 QList<QByteArray> makerMessages(const QByteArray &stream)
 {
     const QByteArray maker(reinterpret_cast<const char *>(ControllerProtocol::manufacturerId), 3);

@@ -38,6 +38,15 @@ QList<QByteArray> splitSysEx(const QByteArray &stream);
 // The messages of splitSysEx that carry the maker's identifier (bytes 1 to 3) and more.
 QList<QByteArray> makerMessages(const QByteArray &stream);
 
+// The editors send a SysEx message of over 48 bytes to the controller in 48-byte pieces; where the
+// last piece of a transfer (the one that empties their queue) is shorter than 6 bytes and ends in
+// F7, ten zero bytes go before that F7. What the controller receives of `messages` handed over at
+// once: the last one padded where that rule says so.
+QList<QByteArray> asOneTransfer(QList<QByteArray> messages);
+// `message` without that padding, where it carries it (a message that happens to end in ten zero
+// bytes at such a length is taken for padded).
+QByteArray withoutTransferPadding(const QByteArray &message);
+
 // Unpacks 7-in-8 groups (each group: seven low-7-bit bytes and one byte of top bits).
 QByteArray unpack(const QByteArray &packed);
 

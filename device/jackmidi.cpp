@@ -1,0 +1,1353 @@
+#include "device/jackmidi.h"
+
+#include "device/deviceconstants.h"
+#include "device/devicelog.h"
+#include "foundation/clock.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Ports one client carries at once: the Advanced Editor opens at most 24 (twelve managers, two
+// directions), the tests' windows a few more.
+constexpr std::size_t slotsPerClient = 64;
+// Bytes waiting to leave one output, or to be taken from one input (each message costs four
+// bytes more). JACK empties an output's ring at every period, some 32 KB of events at most.
+constexpr std::size_t ringBytes = 64 * 1024;
+// The longest event written: longer messages (SysEx) leave in pieces of this size.
+constexpr std::size_t maxEventBytes = MidiPacing::maxPieceBytes;
+constexpr std::size_t headerBytes = sizeof(std::uint32_t);
+
+// libjack writes its errors and notes to stderr, once a second and five lines at a time while
+// no server runs: they go to the device's debug lines instead.
+void jackLine(const char *text)
+{
+    qCDebug(lcDevice).noquote() << "JACK:" << text;
+}
+
+void installJackLines()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&jackLine);
+        jack_set_info_function(&jackLine);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The thread that makes every call that can wait on the server, one after the other. It is never
+// joined: a call that libjack keeps waiting must not hold the program's end (see finish()).
+class Worker
+{
+public:
+    static Worker &instance()
+    {
+        static Worker *const worker = new Worker;
+        return *worker;
+    }
+
+    // False when no thread could be made for it.
+    bool post(std::function<void()> task)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_running)
+            return false;
+        m_tasks.push_back(std::move(task));
+        ++m_pending;
+        m_wake.notify_one();
+        return true;
+    }
+
+    bool waitIdle(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_idle.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_pending == 0; });
+    }
+
+private:
+    Worker()
+    {
+        try {
+            std::thread([this] { run(); }).detach();
+            m_running = true;
+        } catch (const std::system_error &e) {
+            qCWarning(lcDevice).noquote() << "MIDI system: no thread for JACK's calls:" << e.what();
+        }
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+            if (--m_pending == 0)
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_tasks;
+    int m_pending = 0;
+    bool m_running = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The user callback of an input sits behind a gate that the delivering thread passes through:
+// once cancelCallback() has returned, no user callback runs any more.
+struct CallbackGate
+{
+    std::mutex mutex;
+    MidiInCallback callback = nullptr;
+    void *userData = nullptr;
+};
+
+enum SlotState : int {
+    SlotFree,         // nobody's; only the thread that takes it touches it
+    SlotOpening,      // taken by an open that is under way
+    SlotActive,       // registered: the process and delivering threads use it
+    SlotClosing,      // closed: an output's buffer is still cleared, nothing is written or read
+    SlotUnregistering // the process thread leaves the port alone while it is unregistered
+};
+
+// One port of a client. Its fields are written while it is free or opening, and read by the
+// process and delivering threads only while it is active.
+struct Slot
+{
+    std::atomic<int> state{SlotFree};
+    std::atomic<jack_port_t *> port{nullptr};
+    bool input = false;
+    // Inputs: the process thread writes, the delivering thread reads. Outputs: the owner's
+    // thread writes, the process thread reads. Made at the slot's first use and kept.
+    jack_ringbuffer_t *ring = nullptr;
+    std::atomic<bool> sysExAccepted{true};
+    // An output opened towards a listed port holds its messages until JACK's graph carries the
+    // connection: what is written before then goes nowhere.
+    std::atomic<bool> awaitConnection{false};
+    std::atomic<bool> connected{false};
+    std::atomic<unsigned> dropped{0};
+    // Process thread only: an input that takes no SysEx is inside one it leaves out.
+    bool skippingSysEx = false;
+
+    // Delivering thread only, but `held` and `restart`, which the owner reads and sets.
+    std::shared_ptr<CallbackGate> gate;
+    std::vector<unsigned char> event;
+    std::vector<unsigned char> message;
+    bool assembling = false;
+    bool discarding = false;
+    std::atomic<std::size_t> held{0};
+    std::atomic<bool> restart{false};
+    SteadyClock::time_point lastDropReport{};
+    SteadyClock::time_point lastDelivery{};
+};
+
+struct Session;
+
+// One of the program's clients with its ports. The process thread runs `cycles` up by one as it
+// enters and as it leaves a period, so that an odd count means it is inside one.
+struct ClientContext
+{
+    Session *session = nullptr;
+    jack_client_t *client = nullptr;
+    std::string name;
+    bool activated = false; // worker thread only
+    std::atomic<unsigned> cycles{0};
+    std::unique_ptr<std::array<Slot, slotsPerClient>> portSlots;
+};
+
+// One reach of the server: the program's clients as one try opened them. A session whose clients
+// opened is never destroyed (the process thread may still be inside it), and its clients are never
+// closed.
+struct Session
+{
+    std::string server;
+    std::string wantedName;
+    bool wantPair = true;
+
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    bool usableAtEnd = false;
+    QString failure;
+
+    std::atomic<bool> ready{false};
+    std::atomic<bool> lost{false};
+    ClientContext main;
+    ClientContext pair;
+
+    bool hasFinished()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return finished;
+    }
+    bool usable() const { return ready.load() && !lost.load(); }
+    ClientContext &forVirtualOutput() { return pair.client ? pair : main; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Process-wide state.
+
+std::atomic<unsigned> g_serverLosses{0};
+std::atomic<int> g_triesRunning{0};
+std::atomic<int> g_portLists{0};
+// Opens whose caller stopped waiting and whose calls have not ended yet: while one remains, the
+// server is taken as not answering and further opens are refused at once.
+std::atomic<int> g_abandoned{0};
+// The delivering thread's periods, counted as the process thread's.
+std::atomic<unsigned> g_deliveryCycles{0};
+sem_t g_inputReady;
+
+struct Registry
+{
+    std::mutex mutex;
+    std::shared_ptr<Session> current;
+    // Sessions whose clients opened: never destroyed.
+    std::vector<std::shared_ptr<Session>> kept;
+    QString programName;
+    bool pairClient = true;
+    bool programSet = false;
+    // When a port open, with no port list to ask, last tried to reach the server.
+    SteadyClock::time_point lastOpenTry{};
+    bool openTried = false;
+};
+
+Registry &registry()
+{
+    static Registry *const instance = new Registry;
+    return *instance;
+}
+
+std::shared_ptr<Session> currentSession()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.current;
+}
+
+std::vector<std::shared_ptr<Session>> keptSessions()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.kept;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JACK's process thread: no allocation, no lock, no log line.
+
+bool takeInput(Slot &slot, void *buffer)
+{
+    bool wrote = false;
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || !event.buffer)
+            continue;
+        const unsigned char first = event.buffer[0];
+        if (!slot.sysExAccepted.load(std::memory_order_relaxed)) {
+            if (first == 0xF0 || (slot.skippingSysEx && first < 0x80)) {
+                slot.skippingSysEx = event.buffer[event.size - 1] != 0xF7;
+                continue;
+            }
+            if (first < 0xF8)
+                slot.skippingSysEx = false;
+        }
+        const std::uint32_t size = std::uint32_t(event.size);
+        if (jack_ringbuffer_write_space(slot.ring) < headerBytes + size) {
+            slot.dropped.fetch_add(1, std::memory_order_relaxed);
+            wrote = true;
+            continue;
+        }
+        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char *>(&size), headerBytes);
+        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char *>(event.buffer), size);
+        wrote = true;
+    }
+    return wrote;
+}
+
+void giveOutput(Slot &slot, jack_port_t *port, void *buffer)
+{
+    if (!slot.connected.load(std::memory_order_relaxed)) {
+        if (jack_port_connected(port) > 0)
+            slot.connected.store(true, std::memory_order_release);
+        else if (slot.awaitConnection.load(std::memory_order_relaxed))
+            return;
+    }
+    for (;;) {
+        const std::size_t available = jack_ringbuffer_read_space(slot.ring);
+        if (available < headerBytes)
+            return;
+        std::uint32_t size = 0;
+        jack_ringbuffer_peek(slot.ring, reinterpret_cast<char *>(&size), headerBytes);
+        if (available < headerBytes + size)
+            return;
+        // What does not fit into this period's buffer leaves in the next.
+        if (size > jack_midi_max_event_size(buffer))
+            return;
+        jack_midi_data_t *event = jack_midi_event_reserve(buffer, 0, size);
+        if (!event)
+            return;
+        jack_ringbuffer_read_advance(slot.ring, headerBytes);
+        jack_ringbuffer_read(slot.ring, reinterpret_cast<char *>(event), size);
+    }
+}
+
+int process(jack_nframes_t frames, void *arg)
+{
+    auto *context = static_cast<ClientContext *>(arg);
+    context->cycles.fetch_add(1, std::memory_order_acq_rel);
+    bool arrived = false;
+    for (Slot &slot : *context->portSlots) {
+        const int state = slot.state.load(std::memory_order_acquire);
+        if (state != SlotActive && state != SlotClosing)
+            continue;
+        jack_port_t *port = slot.port.load(std::memory_order_acquire);
+        void *buffer = port ? jack_port_get_buffer(port, frames) : nullptr;
+        if (!buffer)
+            continue;
+        if (slot.input) {
+            if (state == SlotActive)
+                arrived = takeInput(slot, buffer) || arrived;
+        } else {
+            // An output's buffer is sent again at every period until it is cleared.
+            jack_midi_clear_buffer(buffer);
+            if (state == SlotActive)
+                giveOutput(slot, port, buffer);
+        }
+    }
+    context->cycles.fetch_add(1, std::memory_order_release);
+    if (arrived)
+        sem_post(&g_inputReady);
+    return 0;
+}
+
+void serverGone(jack_status_t, const char *, void *arg)
+{
+    auto *session = static_cast<Session *>(arg);
+    if (!session->lost.exchange(true))
+        ++g_serverLosses;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The delivering thread: takes what the process thread put into the inputs' rings, puts SysEx
+// messages together from their pieces and hands each message to its port's callback.
+
+void deliver(Slot &slot, const std::vector<unsigned char> &message)
+{
+    const auto now = SteadyClock::now();
+    const double delta = slot.lastDelivery == SteadyClock::time_point{}
+                             ? 0.0
+                             : std::chrono::duration<double>(now - slot.lastDelivery).count();
+    slot.lastDelivery = now;
+    std::shared_ptr<CallbackGate> gate = slot.gate;
+    if (!gate)
+        return;
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    if (gate->callback) {
+        std::vector<unsigned char> copy = message;
+        gate->callback(delta, &copy, gate->userData);
+    }
+}
+
+void dropHeldSysEx(Slot &slot)
+{
+    slot.message.clear();
+    slot.assembling = false;
+    slot.held.store(0, std::memory_order_relaxed);
+}
+
+void takeEvent(Slot &slot, const std::vector<unsigned char> &event)
+{
+    if (slot.restart.exchange(false)) {
+        dropHeldSysEx(slot);
+        slot.discarding = false;
+    }
+    const unsigned char first = event.front();
+    const bool ends = event.back() == 0xF7;
+    if (first >= 0xF8) {
+        // Real-time messages may come inside a SysEx message and do not end it.
+        deliver(slot, event);
+        return;
+    }
+    if (first == 0xF0) {
+        slot.discarding = false;
+        slot.message = event;
+        slot.assembling = !ends;
+    } else if (first < 0x80 && (slot.assembling || slot.discarding)) {
+        if (slot.discarding) {
+            slot.discarding = !ends;
+            return;
+        }
+        slot.message.insert(slot.message.end(), event.begin(), event.end());
+        slot.assembling = !ends;
+    } else {
+        // Any other status byte ends a SysEx message cut short; what was held of it goes.
+        dropHeldSysEx(slot);
+        slot.discarding = false;
+        deliver(slot, event);
+        return;
+    }
+    if (slot.assembling) {
+        if (slot.message.size() > std::size_t(DeviceConstants::maxHeldSysExBytes)) {
+            qCWarning(lcDevice).noquote().nospace()
+                << "MIDI input: a SysEx message of over " << DeviceConstants::maxHeldSysExBytes
+                << " bytes without end is dropped";
+            dropHeldSysEx(slot);
+            slot.discarding = true;
+            return;
+        }
+        slot.held.store(slot.message.size(), std::memory_order_relaxed);
+        return;
+    }
+    slot.held.store(0, std::memory_order_relaxed);
+    deliver(slot, slot.message);
+    slot.message.clear();
+}
+
+void drainInputs(ClientContext &context)
+{
+    if (!context.portSlots)
+        return;
+    for (Slot &slot : *context.portSlots) {
+        if (!slot.input || slot.state.load(std::memory_order_acquire) != SlotActive)
+            continue;
+        for (;;) {
+            const std::size_t available = jack_ringbuffer_read_space(slot.ring);
+            if (available < headerBytes)
+                break;
+            std::uint32_t size = 0;
+            jack_ringbuffer_peek(slot.ring, reinterpret_cast<char *>(&size), headerBytes);
+            if (available < headerBytes + size)
+                break;
+            jack_ringbuffer_read_advance(slot.ring, headerBytes);
+            slot.event.resize(size);
+            jack_ringbuffer_read(slot.ring, reinterpret_cast<char *>(slot.event.data()), size);
+            if (size > 0)
+                takeEvent(slot, slot.event);
+        }
+        const unsigned dropped = slot.dropped.exchange(0, std::memory_order_relaxed);
+        if (dropped != 0) {
+            const auto now = SteadyClock::now();
+            if (now - slot.lastDropReport >= std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
+                slot.lastDropReport = now;
+                qCWarning(lcDevice).noquote().nospace()
+                    << "MIDI input: " << dropped << " messages dropped: they came faster than the program took them";
+            } else {
+                slot.dropped.fetch_add(dropped, std::memory_order_relaxed);
+            }
+        }
+    }
+}
+
+void startDelivery()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sem_init(&g_inputReady, 0, 0);
+        try {
+            std::thread([] {
+                for (;;) {
+                    while (sem_wait(&g_inputReady) != 0 && errno == EINTR) {
+                    }
+                    const std::vector<std::shared_ptr<Session>> sessions = keptSessions();
+                    g_deliveryCycles.fetch_add(1, std::memory_order_acq_rel);
+                    for (const std::shared_ptr<Session> &session : sessions) {
+                        if (session->usable()) {
+                            drainInputs(session->main);
+                            drainInputs(session->pair);
+                        }
+                    }
+                    g_deliveryCycles.fetch_add(1, std::memory_order_release);
+                }
+            }).detach();
+        } catch (const std::system_error &e) {
+            qCWarning(lcDevice).noquote() << "MIDI system: no thread for MIDI input:" << e.what();
+        }
+    });
+}
+
+// Waits (on the worker thread) until a thread that counts its periods as `cycles` does has left
+// the period it may be inside, or has begun `periods` further ones; at most `ms`, since a server
+// that stopped runs no more periods.
+void waitPeriods(const std::atomic<unsigned> &cycles, unsigned periods, int ms, const Session &session)
+{
+    const unsigned start = cycles.load(std::memory_order_acquire);
+    // Whole periods that begin after this call: the one under way (odd count) does not count.
+    const unsigned target = start + ((start & 1u) ? 1u : 0u) + 2u * periods;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const unsigned now = cycles.load(std::memory_order_acquire);
+        if (periods == 0 ? (now != start || (now & 1u) == 0) : int(now - target) >= 0)
+            return;
+        if (session.lost.load() || SteadyClock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reaching the server (worker thread).
+
+QString failureText(jack_status_t status)
+{
+    if (status & JackServerFailed)
+        return QStringLiteral("no JACK server answers");
+    if (status & JackVersionError)
+        return QStringLiteral("the JACK server speaks another protocol version");
+    if (status & JackShmFailure)
+        return QStringLiteral("JACK's shared memory cannot be reached");
+    if (status & JackNameNotUnique)
+        return QStringLiteral("the JACK server has a client of that name already");
+    return QStringLiteral("the JACK server refused the client (status 0x%1)").arg(unsigned(status), 0, 16);
+}
+
+bool openClient(Session &session, ClientContext &context, QString *failure)
+{
+    jack_status_t status = jack_status_t(0);
+    jack_client_t *client = jack_client_open(session.wantedName.c_str(), JackNoStartServer, &status);
+    if (!client) {
+        *failure = failureText(status);
+        return false;
+    }
+    context.session = &session;
+    context.client = client;
+    context.name = jack_get_client_name(client);
+    context.portSlots = std::make_unique<std::array<Slot, slotsPerClient>>();
+    jack_on_info_shutdown(client, &serverGone, &session);
+    if (jack_set_process_callback(client, &process, &context) != 0) {
+        *failure = QStringLiteral("the JACK server refused the client's process callback");
+        return false;
+    }
+    return true;
+}
+
+void runTry(const std::shared_ptr<Session> &session)
+{
+    installJackLines();
+    QString failure;
+    bool ok = openClient(*session, session->main, &failure);
+    if (ok && session->wantPair)
+        ok = openClient(*session, session->pair, &failure);
+    if (session->main.client) {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.kept.push_back(session);
+    }
+    // A client that opened while a later one was refused is never called again: libjack may free
+    // it at the next open.
+    if (ok && session->lost.load()) {
+        ok = false;
+        failure = QStringLiteral("the JACK server went away");
+    }
+    if (ok)
+        session->ready.store(true);
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->finished = true;
+        session->usableAtEnd = ok;
+        session->failure = failure;
+    }
+    session->finishedChanged.notify_all();
+    --g_triesRunning;
+}
+
+// The program's end: its clients leave the server. A client that is still taking part in JACK's
+// periods when its process ends holds a synchronous server up until the server gives up on it
+// (five seconds), and every other program's MIDI with it. Worker thread.
+void closeClients()
+{
+    for (const std::shared_ptr<Session> &session : keptSessions()) {
+        if (!session->usable())
+            continue;
+        // No port of the session is used any more.
+        session->lost.store(true);
+        for (ClientContext *context : {&session->pair, &session->main}) {
+            if (context->client)
+                jack_client_close(context->client);
+        }
+    }
+}
+
+bool closeClientsWithin(int ms)
+{
+    if (keptSessions().empty())
+        return true;
+    if (!Worker::instance().post(&closeClients))
+        return false;
+    return Worker::instance().waitIdle(ms);
+}
+
+// Where the program does not end through JackMidi::endProgram (the tests), the clients leave as
+// the application object goes.
+void closeClientsAtExit()
+{
+    if (!closeClientsWithin(DeviceConstants::jackQuitWaitMs))
+        qCWarning(lcDevice).noquote() << "MIDI system: the JACK server does not answer; its clients are left to it";
+}
+
+// A new try, made current; null when no thread could take it. Callers hold no lock.
+std::shared_ptr<Session> startTry()
+{
+    auto session = std::make_shared<Session>();
+    session->server = qEnvironmentVariable("JACK_DEFAULT_SERVER").toStdString();
+    Registry &r = registry();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        QString name = r.programName;
+        if (!r.programSet || name.isEmpty())
+            name = QCoreApplication::applicationName();
+        if (name.isEmpty())
+            name = QStringLiteral("Trevalon");
+        session->wantedName = name.toStdString();
+        session->wantPair = r.pairClient;
+        r.current = session;
+    }
+    startDelivery();
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&closeClientsAtExit);
+        else
+            std::atexit(&closeClientsAtExit);
+    });
+    ++g_triesRunning;
+    if (!Worker::instance().post([session] { runTry(session); })) {
+        --g_triesRunning;
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->finished = true;
+        session->failure = QStringLiteral("no thread to reach the JACK server");
+    }
+    return session;
+}
+
+// Waits until the try has ended, at most until `deadline`; whether it reached the server.
+bool awaitTry(Session &session, SteadyClock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(session.mutex);
+    session.finishedChanged.wait_until(lock, deadline, [&session] { return session.finished; });
+    return session.finished && session.usableAtEnd && !session.lost.load();
+}
+
+// The session ports open on, when the program has reached a server; null with the reason
+// otherwise. Where no port list exists, the open itself tries to reach the server (at most once
+// a second, waiting until `deadline`); else the port list decides when to try.
+std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString *error)
+{
+    std::shared_ptr<Session> session = currentSession();
+    if (session && session->usable())
+        return session;
+    // A try under way may answer in time.
+    if (session && !session->hasFinished() && awaitTry(*session, deadline))
+        return session;
+    if (g_portLists.load() == 0) {
+        bool tryNow = false;
+        Registry &r = registry();
+        {
+            std::lock_guard<std::mutex> lock(r.mutex);
+            const auto now = SteadyClock::now();
+            const bool tryRunning = r.current && !r.current->hasFinished();
+            if (!tryRunning
+                && (!r.openTried
+                    || now - r.lastOpenTry >= std::chrono::milliseconds(DeviceConstants::listingRetryIntervalMs))) {
+                r.openTried = true;
+                r.lastOpenTry = now;
+                tryNow = true;
+            }
+        }
+        if (tryNow)
+            session = startTry();
+        else
+            session = currentSession();
+        if (session && awaitTry(*session, deadline))
+            return session;
+        if (session && session->hasFinished()) {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            *error = session->failure.isEmpty() ? QStringLiteral("the JACK server went away") : session->failure;
+            return nullptr;
+        }
+    }
+    *error = QStringLiteral("JACK server not reachable");
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing ports.
+
+// The state of one open, shared by its caller and the worker thread.
+struct OpenCall
+{
+    std::shared_ptr<Session> session;
+    ClientContext *context = nullptr;
+    Slot *slot = nullptr;
+    std::string portName;
+    std::string target; // the listed port to connect to; empty for a virtual port
+    bool input = false;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool decided = false;
+    bool ok = false;
+    bool live = false;
+    bool abandoned = false;
+    QString error;
+};
+
+void freeSlot(Slot &slot)
+{
+    slot.gate.reset();
+    slot.port.store(nullptr, std::memory_order_release);
+    slot.state.store(SlotFree, std::memory_order_release);
+}
+
+// Worker thread: takes a port off the client once no thread uses it any more.
+void retire(const std::shared_ptr<Session> &session, ClientContext &context, Slot &slot)
+{
+    // A closed output's buffer is cleared once more, so that nothing written before is sent again.
+    if (!slot.input)
+        waitPeriods(context.cycles, 1, 200, *session);
+    slot.state.store(SlotUnregistering, std::memory_order_release);
+    waitPeriods(context.cycles, 0, 200, *session);
+    jack_port_t *port = slot.port.load(std::memory_order_acquire);
+    if (port && !session->lost.load() && jack_port_unregister(context.client, port) != 0)
+        qCDebug(lcDevice).noquote() << "MIDI system: JACK did not unregister the port"
+                                    << QString::fromUtf8(jack_port_name(port));
+    if (slot.input)
+        waitPeriods(g_deliveryCycles, 0, 200, *session);
+    freeSlot(slot);
+}
+
+jack_port_t *registerPort(ClientContext &context, const std::string &name, bool input, QString *error)
+{
+    const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
+    // A name the client carries already (a second window of the program) is numbered.
+    for (int n = 1; n <= int(slotsPerClient); ++n) {
+        const std::string candidate = n == 1 ? name : name + ' ' + std::to_string(n);
+        if (jack_port_t *port =
+                jack_port_register(context.client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
+            return port;
+    }
+    *error = QStringLiteral("the JACK server refused the port \"%1\"").arg(QString::fromStdString(name));
+    return nullptr;
+}
+
+void runOpen(const std::shared_ptr<OpenCall> &call)
+{
+    Session &session = *call->session;
+    ClientContext &context = *call->context;
+    Slot &slot = *call->slot;
+    QString error;
+    jack_port_t *port = nullptr;
+    const auto fail = [&](const QString &text) {
+        if (port && !session.lost.load())
+            jack_port_unregister(context.client, port);
+        freeSlot(slot);
+        std::lock_guard<std::mutex> lock(call->mutex);
+        if (call->abandoned)
+            --g_abandoned;
+        call->decided = true;
+        call->error = text;
+        call->changed.notify_all();
+    };
+    if (session.lost.load())
+        return fail(QStringLiteral("the JACK server went away"));
+    {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        if (call->abandoned)
+            return fail(QString());
+    }
+    if (!context.activated) {
+        if (jack_activate(context.client) != 0)
+            return fail(QStringLiteral("the JACK server did not activate the program's client"));
+        context.activated = true;
+    }
+    port = registerPort(context, call->portName, call->input, &error);
+    if (!port)
+        return fail(error);
+    if (!call->target.empty()) {
+        const char *own = jack_port_name(port);
+        const char *source = call->input ? call->target.c_str() : own;
+        const char *destination = call->input ? own : call->target.c_str();
+        const int result = jack_connect(context.client, source, destination);
+        if (result != 0 && result != EEXIST)
+            return fail(QStringLiteral("the JACK server did not connect %1 to %2 (error %3)")
+                            .arg(QString::fromUtf8(source), QString::fromUtf8(destination))
+                            .arg(result));
+    }
+    slot.port.store(port, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        if (call->abandoned) {
+            --g_abandoned;
+            // Nobody waits for the port: it goes again.
+            slot.state.store(SlotClosing, std::memory_order_release);
+            call->decided = true;
+            call->changed.notify_all();
+        } else {
+            slot.state.store(SlotActive, std::memory_order_release);
+            call->decided = true;
+            call->ok = true;
+            call->live = call->target.empty();
+            call->changed.notify_all();
+        }
+    }
+    if (slot.state.load() == SlotClosing) {
+        retire(call->session, context, slot);
+        return;
+    }
+    if (call->target.empty())
+        return;
+    // JACK takes a new connection into its graph at the start of a later period: until then,
+    // what the peer writes does not reach an input. The open's caller waits for it, for a while.
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackGraphWaitMs);
+    while (!session.lost.load() && jack_port_connected(port) <= 0 && SteadyClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (!call->input && jack_port_connected(port) > 0)
+        slot.connected.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(call->mutex);
+    call->live = true;
+    call->changed.notify_all();
+}
+
+// The listed ports of one direction, in the server's order. `sources` lists the ports an input
+// reads from.
+QStringList listPorts(Session &session, bool sources)
+{
+    QStringList names;
+    if (!session.usable())
+        return names;
+    const char **ports = jack_get_ports(session.main.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        sources ? JackPortIsOutput : JackPortIsInput);
+    for (qsizetype i = 0; ports && ports[i]; ++i)
+        names.append(QString::fromUtf8(ports[i]));
+    if (ports)
+        jack_free(ports);
+    return names;
+}
+
+// The port list's name of one of JACK's ports: none for the program's own ports.
+QString agreedName(const Session &session, const QString &jackName, unsigned index)
+{
+    const QString client = jackName.left(jackName.indexOf(QLatin1Char(':')));
+    if (client == QString::fromStdString(session.main.name)
+        || (session.pair.client && client == QString::fromStdString(session.pair.name)))
+        return QString();
+    return MidiPortNames::agreedName(MidiSystemApi::Jack, jackName, index);
+}
+
+// What input and output ports share: the session and slot of the open port, and the listing.
+template<typename Interface>
+class JackPort : public Interface
+{
+public:
+    unsigned portCount() override
+    {
+        m_listing.clear();
+        m_listed = true;
+        std::shared_ptr<Session> session = currentSession();
+        if (!session || !session->usable())
+            return 0;
+        m_listingSession = session;
+        m_listing = listPorts(*session, sources());
+        return unsigned(m_listing.size());
+    }
+
+    QString portName(unsigned index) override
+    {
+        if (!m_listed)
+            portCount();
+        if (!m_listingSession || index >= unsigned(m_listing.size()))
+            return QString();
+        return agreedName(*m_listingSession, m_listing.at(qsizetype(index)), index);
+    }
+
+    bool openPort(unsigned index, QString *error) override
+    {
+        closePort(nullptr);
+        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackCallDeadlineMs);
+        QString why;
+        std::shared_ptr<Session> session = readySession(deadline, &why);
+        if (!session)
+            return failed(why, error);
+        const QStringList names = listPorts(*session, sources());
+        if (index >= unsigned(names.size()))
+            return failed(QStringLiteral("MIDI port %1 does not exist (any more)").arg(index), error);
+        const std::string own = (m_name + (sources() ? QStringLiteral(" in") : QStringLiteral(" out"))).toStdString();
+        return open(session, session->main, own, names.at(qsizetype(index)).toStdString(), deadline, error);
+    }
+
+    bool openVirtualPort(const QString &name, QString *error) override
+    {
+        closePort(nullptr);
+        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackCallDeadlineMs);
+        QString why;
+        std::shared_ptr<Session> session = readySession(deadline, &why);
+        if (!session)
+            return failed(why, error);
+        ClientContext &context = sources() ? session->main : session->forVirtualOutput();
+        return open(session, context, name.toStdString(), std::string(), deadline, error);
+    }
+
+    bool closePort(QString *error) override
+    {
+        Q_UNUSED(error)
+        Slot *slot = std::exchange(m_slot, nullptr);
+        std::shared_ptr<Session> session = std::move(m_session);
+        ClientContext *context = std::exchange(m_context, nullptr);
+        if (!slot)
+            return true;
+        // A lost server's clients are never called again: the port just goes with them.
+        if (session->lost.load())
+            return true;
+        slot->state.store(SlotClosing, std::memory_order_release);
+        if (!Worker::instance().post([session, context, slot] { retire(session, *context, *slot); }))
+            qCWarning(lcDevice) << "MIDI system: a closed JACK port stays registered";
+        return true;
+    }
+
+    bool isPortOpen() const override { return m_slot && !m_session->lost.load(); }
+
+protected:
+    explicit JackPort(const QString &name)
+        : m_name(name)
+    {
+    }
+    ~JackPort() override = default;
+
+    virtual bool sources() const = 0;
+    // Sets up a slot an open has taken, before the worker thread registers its port.
+    virtual void prepare(Slot &slot, bool listed) = 0;
+
+    // Takes a slot of `context` and has the worker thread register (and connect) its port; waits
+    // until `deadline` at most.
+    bool open(const std::shared_ptr<Session> &session, ClientContext &context, const std::string &portName,
+              const std::string &target, SteadyClock::time_point deadline, QString *error)
+    {
+        if (g_abandoned.load() > 0)
+            return failed(QStringLiteral("the JACK server has not answered an earlier call yet"), error);
+        Slot *slot = nullptr;
+        for (Slot &candidate : *context.portSlots) {
+            int expected = SlotFree;
+            if (candidate.state.compare_exchange_strong(expected, SlotOpening)) {
+                slot = &candidate;
+                break;
+            }
+        }
+        if (!slot)
+            return failed(QStringLiteral("the program has too many MIDI ports open"), error);
+        if (!slot->ring)
+            slot->ring = jack_ringbuffer_create(ringBytes);
+        else
+            jack_ringbuffer_reset(slot->ring);
+        if (!slot->ring) {
+            freeSlot(*slot);
+            return failed(QStringLiteral("no memory for a MIDI port"), error);
+        }
+        slot->input = sources();
+        slot->connected.store(false);
+        slot->awaitConnection.store(!target.empty());
+        slot->dropped.store(0);
+        slot->skippingSysEx = false;
+        slot->message.clear();
+        slot->assembling = false;
+        slot->discarding = false;
+        slot->held.store(0);
+        slot->restart.store(false);
+        slot->lastDelivery = {};
+        prepare(*slot, !target.empty());
+
+        auto call = std::make_shared<OpenCall>();
+        call->session = session;
+        call->context = &context;
+        call->slot = slot;
+        call->portName = portName;
+        call->target = target;
+        call->input = sources();
+        if (!Worker::instance().post([call] { runOpen(call); })) {
+            freeSlot(*slot);
+            return failed(QStringLiteral("no thread for JACK's calls"), error);
+        }
+        std::unique_lock<std::mutex> lock(call->mutex);
+        call->changed.wait_until(lock, deadline, [&call] { return call->decided && (!call->ok || call->live); });
+        if (!call->decided) {
+            call->abandoned = true;
+            ++g_abandoned;
+            return failed(QStringLiteral("the JACK server did not answer within %1 ms")
+                              .arg(DeviceConstants::jackCallDeadlineMs),
+                          error);
+        }
+        if (!call->ok)
+            return failed(call->error, error);
+        m_session = session;
+        m_context = &context;
+        m_slot = slot;
+        return true;
+    }
+
+    bool failed(const QString &why, QString *error)
+    {
+        if (error)
+            *error = why;
+        return false;
+    }
+
+    QString m_name;
+    std::shared_ptr<Session> m_session;
+    ClientContext *m_context = nullptr;
+    Slot *m_slot = nullptr;
+    bool m_listed = false;
+    QStringList m_listing;
+    std::shared_ptr<Session> m_listingSession;
+};
+
+class JackInPort final : public JackPort<MidiInPort>
+{
+public:
+    explicit JackInPort(const QString &name)
+        : JackPort(name)
+        , m_gate(std::make_shared<CallbackGate>())
+    {
+    }
+
+    ~JackInPort() override
+    {
+        cancelCallback();
+        closePort(nullptr);
+    }
+
+    void setCallback(MidiInCallback callback, void *userData) override
+    {
+        std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->callback = callback;
+        m_gate->userData = userData;
+    }
+
+    void cancelCallback() override
+    {
+        std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->callback = nullptr;
+        m_gate->userData = nullptr;
+    }
+
+    void setSysExAccepted(bool accepted) override
+    {
+        m_sysExAccepted = accepted;
+        if (m_slot)
+            m_slot->sysExAccepted.store(accepted);
+    }
+
+    std::size_t sysExBytesHeld() const override
+    {
+        return m_slot ? m_slot->held.load(std::memory_order_relaxed) : 0;
+    }
+
+    // The port itself drops a SysEx message that outgrows the bound; what it holds goes at once.
+    bool restart(QString *error) override
+    {
+        Q_UNUSED(error)
+        if (m_slot)
+            m_slot->restart.store(true);
+        return true;
+    }
+
+private:
+    bool sources() const override { return true; }
+
+    void prepare(Slot &slot, bool) override
+    {
+        slot.sysExAccepted.store(m_sysExAccepted);
+        slot.gate = m_gate;
+        slot.event.reserve(256);
+        slot.message.reserve(256);
+    }
+
+    std::shared_ptr<CallbackGate> m_gate;
+    bool m_sysExAccepted = true;
+};
+
+class JackOutPort final : public JackPort<MidiOutPort>
+{
+public:
+    explicit JackOutPort(const QString &name)
+        : JackPort(name)
+    {
+    }
+
+    ~JackOutPort() override { closePort(nullptr); }
+
+    // Each message is one event (a long SysEx message one per piece); what the period's buffer
+    // cannot take leaves in the next one.
+    bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
+    {
+        if (!data || size == 0) {
+            qCWarning(lcDevice) << "MIDI send of an empty message ignored";
+            return failed(QStringLiteral("empty MIDI message"), error);
+        }
+        if (!m_slot)
+            return failed(QStringLiteral("no MIDI port open"), error);
+        if (m_session->lost.load()) {
+            closePort(nullptr);
+            return failed(QStringLiteral("the JACK server went away"), error);
+        }
+        const std::size_t pieces = (size + maxEventBytes - 1) / maxEventBytes;
+        const std::size_t needed = size + pieces * headerBytes;
+        jack_ringbuffer_t *ring = m_slot->ring;
+        if (jack_ringbuffer_write_space(ring) < needed)
+            return failed(QStringLiteral("the JACK server takes no MIDI from this port now: %1 bytes wait for it")
+                              .arg(jack_ringbuffer_read_space(ring)),
+                          error);
+        for (std::size_t offset = 0; offset < size; offset += maxEventBytes) {
+            const std::uint32_t piece = std::uint32_t(std::min(maxEventBytes, size - offset));
+            // The size goes in first, then the bytes: the process thread takes a message once the
+            // whole of it is there.
+            jack_ringbuffer_write(ring, reinterpret_cast<const char *>(&piece), headerBytes);
+            jack_ringbuffer_write(ring, reinterpret_cast<const char *>(data + offset), piece);
+        }
+        return true;
+    }
+
+    bool connectionLive() const override
+    {
+        return !m_slot || !m_slot->awaitConnection.load() || m_slot->connected.load(std::memory_order_acquire);
+    }
+
+private:
+    bool sources() const override { return false; }
+    void prepare(Slot &, bool) override {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// The port list's view of the server: tries to reach it on the clock current at creation, at most
+// once a second, and lists through the program's first client.
+
+class Connection
+{
+public:
+    Connection()
+        : m_clock(Clock::current())
+    {
+        ++g_portLists;
+        m_lastTryMs = m_clock->nowMs();
+        std::shared_ptr<Session> session = currentSession();
+        const bool tryRunning = session && !session->hasFinished();
+        if (!tryRunning && !(session && session->usable()))
+            session = startTry();
+        awaitTry(*session, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::listingFirstWaitMs));
+        if (!session->hasFinished())
+            deviceDebug()
+                << "MIDI system: the JACK server has not answered yet; the ports are listed once it does";
+        update();
+    }
+
+    ~Connection() { --g_portLists; }
+
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // The session to list through while the server is reached, else null. Tries to reach it
+    // again when that is due.
+    std::shared_ptr<Session> session()
+    {
+        update();
+        std::shared_ptr<Session> session = currentSession();
+        return session && session->usable() ? session : nullptr;
+    }
+
+private:
+    void update()
+    {
+        std::shared_ptr<Session> session = currentSession();
+        if (session && !session->hasFinished())
+            return;
+        if (session && session->usable()) {
+            if (!m_reached)
+                deviceDebug() << "MIDI system: JACK server reached as "
+                              << JackMidi::clientNames().join(QStringLiteral(", "));
+            m_reached = true;
+            m_lastFailure.clear();
+            return;
+        }
+        QString why = QStringLiteral("no JACK server answers");
+        if (session) {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            why = session->lost.load() ? QStringLiteral("the JACK server went away") : session->failure;
+        }
+        if (m_reached || why != m_lastFailure) {
+            // The one line a user sees (warnings are printed), once per change.
+            qCWarning(lcDevice).noquote().nospace()
+                << "MIDI system: " << why << "; the program tries again at most once a second";
+        }
+        m_lastFailure = why;
+        m_reached = false;
+        if (m_clock->nowMs() - m_lastTryMs >= DeviceConstants::listingRetryIntervalMs) {
+            m_lastTryMs = m_clock->nowMs();
+            startTry();
+        }
+    }
+
+    Clock *m_clock;
+    qint64 m_lastTryMs = 0;
+    bool m_reached = false;
+    QString m_lastFailure;
+};
+
+class JackLister final : public MidiPortLister
+{
+public:
+    JackLister(std::shared_ptr<Connection> connection, bool sources)
+        : m_connection(std::move(connection))
+        , m_sources(sources)
+    {
+    }
+
+    unsigned portCount() override
+    {
+        m_names.clear();
+        m_listed = true;
+        m_session = m_connection->session();
+        if (!m_session)
+            return 0;
+        m_names = listPorts(*m_session, m_sources);
+        return unsigned(m_names.size());
+    }
+
+    QString portName(unsigned index) override
+    {
+        if (!m_listed)
+            portCount();
+        if (!m_session || index >= unsigned(m_names.size()))
+            return QString();
+        return agreedName(*m_session, m_names.at(qsizetype(index)), index);
+    }
+
+private:
+    std::shared_ptr<Connection> m_connection;
+    bool m_sources;
+    bool m_listed = false;
+    QStringList m_names;
+    std::shared_ptr<Session> m_session;
+};
+
+} // namespace
+
+namespace JackMidi {
+
+void setProgram(const QString &clientName, bool pairClient)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.programName = clientName;
+    r.pairClient = pairClient;
+    r.programSet = true;
+}
+
+std::unique_ptr<MidiInPort> createIn(const QString &portName)
+{
+    installJackLines();
+    return std::make_unique<JackInPort>(portName);
+}
+
+std::unique_ptr<MidiOutPort> createOut(const QString &portName)
+{
+    installJackLines();
+    return std::make_unique<JackOutPort>(portName);
+}
+
+MidiBackend::PortListers createListers()
+{
+    installJackLines();
+    auto connection = std::make_shared<Connection>();
+    MidiBackend::PortListers listers;
+    listers.in = std::make_unique<JackLister>(connection, true);
+    listers.out = std::make_unique<JackLister>(connection, false);
+    return listers;
+}
+
+bool serverReachable()
+{
+    if (g_portLists.load() == 0)
+        return true;
+    const std::shared_ptr<Session> session = currentSession();
+    return session && session->usable();
+}
+
+unsigned serverLosses()
+{
+    return g_serverLosses.load();
+}
+
+bool finish(int ms)
+{
+    return Worker::instance().waitIdle(ms);
+}
+
+int endProgram(int exitCode)
+{
+    if (closeClientsWithin(DeviceConstants::jackQuitWaitMs))
+        return exitCode;
+    qCWarning(lcDevice).noquote() << "MIDI system: the JACK server does not answer; the program ends without waiting for it";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(exitCode);
+}
+
+QStringList clientNames()
+{
+    QStringList names;
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session || !session->usable())
+        return names;
+    names << QString::fromStdString(session->main.name);
+    if (session->pair.client)
+        names << QString::fromStdString(session->pair.name);
+    return names;
+}
+
+void startAfresh()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.current.reset();
+    r.openTried = false;
+}
+
+int triesRunning()
+{
+    return g_triesRunning.load();
+}
+
+} // namespace JackMidi

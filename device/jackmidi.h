@@ -1,0 +1,78 @@
+#pragma once
+
+#include "device/midiport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The program's MIDI on JACK, on libjack directly.
+//
+// The program holds one JACK client, named after it ("Trevalon Advanced Editor"), for its whole
+// life: every port a manager opens is a port registered on that client, and unregistered again
+// when the manager closes it. The Advanced Editor holds a second client of the same name (JACK
+// numbers it, "Trevalon Advanced Editor-01") for the output of its own "Trevalon Share" pair, so
+// that both ports of the pair bear the name other programs look for. The port list names JACK's
+// ports through the first client.
+//
+// Why clients are held: libjack frees every client of a process when one open of the process is
+// refused, and its jack_client_close can wait for ever when another client of the server comes or
+// goes at that moment. A program that opens its clients once, and never closes them, meets
+// neither. A client is opened anew only when the server it reached went away (or was never
+// there), at most once a second, as the port list asks.
+//
+// Threads: every call that can wait on the server (opening and activating a client, registering,
+// connecting and unregistering a port) runs on one thread of this module's own, one after the
+// other, so that no call into a client can meet libjack freeing it. A caller waits at most
+// DeviceConstants::jackCallDeadlineMs for an open; a close hands its work over and returns. JACK's
+// process thread copies MIDI between the ports and lock-free rings and allocates nothing; another
+// thread of this module hands what arrived to the ports' callbacks.
+namespace JackMidi {
+
+// The name the program's clients bear, and whether it holds the second client for the output of
+// a virtual pair. Taken when the program next reaches a server; a program that sets nothing is
+// named after its application name and holds the second client.
+void setProgram(const QString &clientName, bool pairClient);
+
+// A port on the program's client, registered while it is open. `portName` names it on JACK when
+// it opens a listed port ("<portName> in" / "<portName> out"); a virtual port bears the name it
+// is opened with.
+std::unique_ptr<MidiInPort> createIn(const QString &portName);
+std::unique_ptr<MidiOutPort> createOut(const QString &portName);
+
+// The port list's two listers, over the program's first client.
+MidiBackend::PortListers createListers();
+
+// False while a port list exists and the program has not reached a JACK server (none answered
+// its last try, or the try still runs): every port open is then refused at once, and only the
+// port list tries again. True when no port list exists.
+bool serverReachable();
+
+// How many times a server the program had reached has gone away. A JACK client made before the
+// count last changed must not be called: libjack frees it when the next client fails to open.
+unsigned serverLosses();
+
+// Waits at most `ms` for the calls handed to this module's thread to end. False when one still
+// waits on libjack (a server that does not answer can keep it for ever): the program then ends
+// without waiting for it.
+bool finish(int ms);
+
+// The end of a program whose windows have gone: its clients leave the server (a client still in
+// JACK's graph when its process ends holds a synchronous server up for seconds), within
+// DeviceConstants::jackQuitWaitMs, and `exitCode` comes back. Where libjack keeps a call waiting
+// longer, the process ends at once with `exitCode` instead, without the rest of its end, so that
+// quitting never hangs on the server. A process that ends otherwise closes its clients as its
+// application object goes, waiting as long at most.
+int endProgram(int exitCode);
+
+// The names the program's clients bear on the server now; empty while it has reached none.
+QStringList clientNames();
+
+// For tests: the program reaches the server anew at the next try, as at its start. Clients held
+// so far are kept, never closed.
+void startAfresh();
+// For tests: how many tries to reach the server have not ended yet.
+int triesRunning();
+
+} // namespace JackMidi
