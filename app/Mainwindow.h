@@ -321,7 +321,8 @@ private:
     void showIndicator(Indicator state);
     // The busy-port message for one port; while it is open, further failures of the same port
     // are only logged.
-    void showBusyPortDialog(bool output, const QString &portName);
+    // A port that did not open, with the MIDI system's reason.
+    void showBusyPortDialog(bool output, const QString &portName, const QString &reason);
     bool busyPortDialogOpen(const QString &portName) const { return m_busyPortDialogs.contains(portName); }
     // The manager whose open output is `portName`, in routing order (controller, share, thru,
     // auxiliary A to H, then the hosted rows' own ports); null when none.

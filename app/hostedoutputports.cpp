@@ -27,7 +27,7 @@ void HostedOutputPorts::hold(const QSet<QString> &wanted)
     // A port that failed is tried again once nothing wants it any more and something wants it
     // again: the user picked it anew.
     for (auto it = m_failed.begin(); it != m_failed.end();) {
-        if (wanted.contains(*it))
+        if (wanted.contains(it.key()))
             ++it;
         else
             it = m_failed.erase(it);
@@ -42,7 +42,7 @@ void HostedOutputPorts::hold(const QSet<QString> &wanted)
             m_held.emplace(name, std::move(manager));
         } else {
             appDebug() << "hosted output port could not be opened: " << name;
-            m_failed.insert(name);
+            m_failed.insert(name, manager->lastOpenError());
         }
     }
 }

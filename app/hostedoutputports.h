@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -36,10 +37,12 @@ public:
     // The manager whose output is the port, or null.
     MidiDeviceManager *holder(const QString &name) const;
     bool failed(const QString &name) const { return m_failed.contains(name); }
+    // Why a port that failed did not open.
+    QString failureReason(const QString &name) const { return m_failed.value(name); }
     QStringList heldNames() const;
 
 private:
     ZEL_Ports *m_ports;
     std::map<QString, std::unique_ptr<MidiDeviceManager>> m_held;
-    QSet<QString> m_failed;
+    QHash<QString, QString> m_failed; // name to the MIDI system's reason
 };

@@ -69,10 +69,10 @@ void MainWindow::slotUpdateMIDIThru()
     settingsStore->setValue(thruPortKey, current);
     if (current != QLatin1String(noPort)) {
         if (!thruManager->slotUpdatePortOut(ports->outputPortIndex(current))) {
-            showBusyPortDialog(true, current);
+            showBusyPortDialog(true, current, thruManager->lastOpenError());
             showNoPort(settingsThruMenu);
         } else if (!thruManager->slotUpdatePortIn(ports->inputPortIndex(current))) {
-            showBusyPortDialog(false, current);
+            showBusyPortDialog(false, current, thruManager->lastOpenError());
             showNoPort(settingsThruMenu);
         } else {
             connect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager, sendShort);
@@ -315,12 +315,12 @@ void MainWindow::reconcileAuxPorts()
         const QSignalBlocker blocker(menu);
         if (!manager->slotUpdatePortIn(in)) {
             showNoPort(menu);
-            showBusyPortDialog(false, name);
+            showBusyPortDialog(false, name, manager->lastOpenError());
         } else if (out != -1 && !manager->slotUpdatePortOut(out)) {
             // The row shows "None" now: its manager holds nothing.
             manager->slotCloseMidiIn();
             showNoPort(menu);
-            showBusyPortDialog(true, name);
+            showBusyPortDialog(true, name, manager->lastOpenError());
         }
     }
     // An auxiliary manager that takes or lets go of an output changes what the hosted rows'

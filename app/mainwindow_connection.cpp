@@ -11,6 +11,7 @@
 #include "device/controllerports.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
+#include "device/portmessages.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "editors/editormodeswitch.h"
@@ -108,19 +109,17 @@ void MainWindow::showIndicator(Indicator state)
     ui->connectedLabel->setStyleSheet(style);
 }
 
-void MainWindow::showBusyPortDialog(bool output, const QString &portName)
+void MainWindow::showBusyPortDialog(bool output, const QString &portName, const QString &reason)
 {
-    const QString text = output
-        ? QStringLiteral("ERROR: MIDI output port \"%1\"\nis currently being used by another program or process!")
-        : QStringLiteral("ERROR: MIDI input port \"%1\"\nis currently being used by another program or process!");
+    const QString text = PortMessages::openFailed(output, portName, reason);
     // The dialog runs an event loop of its own: a stream of messages to the same port must not
     // open one dialog inside the other.
     if (m_busyPortDialogs.contains(portName)) {
-        appDebug().noquote() << "busy-port message already shown, dropped:" << text.arg(portName);
+        appDebug().noquote() << "busy-port message already shown, dropped:" << text;
         return;
     }
     m_busyPortDialogs.insert(portName);
-    slotCreateDialog(text.arg(portName));
+    slotCreateDialog(text);
     m_busyPortDialogs.remove(portName);
 }
 
@@ -134,7 +133,7 @@ ControllerConnection &MainWindow::controllerConnection()
         const bool opened = input ? deviceManager->slotUpdatePortIn(index)
                                   : deviceManager->slotUpdatePortOut(index);
         if (!opened)
-            showBusyPortDialog(!input, portName);
+            showBusyPortDialog(!input, portName, deviceManager->lastOpenError());
         return opened;
     };
     reactions.detected = [this] { showIndicator(Indicator::Detected); };

@@ -226,7 +226,7 @@ void MainWindow::routeToUnheldPort(const QString &portName, const QString &name,
     // The caller has resolved a cut name already.
     const QString offered = availableOutputName(name);
     if (offered.isEmpty() || hostedOutputs->failed(offered)) {
-        showBusyPortDialog(true, portName);
+        showBusyPortDialog(true, portName, offered.isEmpty() ? QString() : hostedOutputs->failureReason(offered));
         return;
     }
     keepWaiting(offered, {portName, packetArray, status, d1, d2, chan});
@@ -289,7 +289,7 @@ void MainWindow::flushWaitingOutputs()
     const QHash<QString, QList<WaitingMessage>> waiting = std::exchange(m_waitingOutputs, {});
     // Their dialogs wait until every deliverable message has left: a message routed while one
     // is shown must not overtake older ones still in this copy.
-    QStringList busyPorts;
+    QList<QPair<QString, QString>> busyPorts; // menu name, reason
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         const QString &name = it.key();
         const QList<WaitingMessage> &messages = it.value();
@@ -309,7 +309,7 @@ void MainWindow::flushWaitingOutputs()
             appDebug() << "hosted output dropped: its port has gone: " << name
                        << " messages: " << messages.size();
         } else if (hostedOutputs->failed(name)) {
-            busyPorts.append(messages.first().portName);
+            busyPorts.append({messages.first().portName, hostedOutputs->failureReason(name)});
         } else {
             appDebug() << "hosted output dropped: no row sends to the port: " << name
                        << " messages: " << messages.size();
@@ -320,8 +320,8 @@ void MainWindow::flushWaitingOutputs()
         m_outputWaitTimer->stop();
     else if (!m_outputWaitTimer->isActive())
         m_outputWaitTimer->start(1);
-    for (const QString &portName : std::as_const(busyPorts))
-        showBusyPortDialog(true, portName);
+    for (const auto &[portName, reason] : std::as_const(busyPorts))
+        showBusyPortDialog(true, portName, reason);
 }
 
 void MainWindow::portVanished(const QString &portName, bool input)

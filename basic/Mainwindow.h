@@ -149,7 +149,8 @@ private:
     std::unique_ptr<ControllerConnection> m_controllerConnection;
     // The clock current when the window was made: its delayed steps run on it.
     Clock *const m_clock = Clock::current();
-    void reportBusyPort(const QString &name, bool input);
+    // A port that did not open, with the MIDI system's reason.
+    void reportBusyPort(const QString &name, bool input, const QString &reason);
     // Every widget below the window, all generations.
     QList<QWidget *> allWidgets() const;
     // Strong focus for spin boxes, check boxes and line edits below `root`, or no focus at all.

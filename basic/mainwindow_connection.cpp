@@ -11,6 +11,7 @@
 #include "device/controllerports.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
+#include "device/portmessages.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "foundation/versiontext.h"
@@ -93,10 +94,9 @@ void MainWindow::showIndicator(Indicator state)
     ui->connectedLabel->setStyleSheet(style);
 }
 
-void MainWindow::reportBusyPort(const QString &name, bool input)
+void MainWindow::reportBusyPort(const QString &name, bool input, const QString &reason)
 {
-    slotCreateDialog(input ? QStringLiteral("ERROR: MIDI input port \"%1\"\nis currently being used by another program or process!").arg(name)
-                           : QStringLiteral("ERROR: MIDI output port \"%1\"\nis currently being used by another program or process!").arg(name));
+    slotCreateDialog(PortMessages::openFailed(!input, name, reason));
 }
 
 bool MainWindow::openControllerPort(const QString &name, bool input, int index)
@@ -107,7 +107,7 @@ bool MainWindow::openControllerPort(const QString &name, bool input, int index)
     const bool opened = input ? deviceManager->slotUpdatePortIn(index) : deviceManager->slotUpdatePortOut(index);
     if (!opened) {
         m_failedPorts.insert(key);
-        reportBusyPort(name, input);
+        reportBusyPort(name, input, deviceManager->lastOpenError());
     }
     return opened;
 }
@@ -325,10 +325,10 @@ void MainWindow::slotUpdateMIDIThru()
         const int out = ports->outputPortIndex(current);
         if (!thruManager->slotUpdatePortOut(out)) {
             m_failedPorts.insert(key);
-            reportBusyPort(current, false);
+            reportBusyPort(current, false, thruManager->lastOpenError());
         } else if (!thruManager->slotUpdatePortIn(in)) {
             m_failedPorts.insert(key);
-            reportBusyPort(current, true);
+            reportBusyPort(current, true, thruManager->lastOpenError());
         } else {
             opened = true;
         }

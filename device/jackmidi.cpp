@@ -663,6 +663,19 @@ bool awaitTry(Session &session, SteadyClock::time_point deadline)
     return session.finished && session.usableAtEnd && !session.lost.load();
 }
 
+// Why no port opens while the program has not reached a server.
+QString notReachable(Session *session)
+{
+    if (!session)
+        return QStringLiteral("JACK server not reachable");
+    if (session->lost.load())
+        return QStringLiteral("the JACK server went away");
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (!session->finished)
+        return QStringLiteral("the JACK server has not answered yet");
+    return session->failure.isEmpty() ? QStringLiteral("JACK server not reachable") : session->failure;
+}
+
 // The session ports open on, when the program has reached a server; null with the reason
 // otherwise. Where no port list exists, the open itself tries to reach the server (at most once
 // a second, waiting until `deadline`); else the port list decides when to try.
@@ -695,13 +708,8 @@ std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString 
             session = currentSession();
         if (session && awaitTry(*session, deadline))
             return session;
-        if (session && session->hasFinished()) {
-            std::lock_guard<std::mutex> lock(session->mutex);
-            *error = session->failure.isEmpty() ? QStringLiteral("the JACK server went away") : session->failure;
-            return nullptr;
-        }
     }
-    *error = QStringLiteral("JACK server not reachable");
+    *error = notReachable(session.get());
     return nullptr;
 }
 
@@ -761,7 +769,8 @@ jack_port_t *registerPort(ClientContext &context, const std::string &name, bool 
                 jack_port_register(context.client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
             return port;
     }
-    *error = QStringLiteral("the JACK server refused the port \"%1\"").arg(QString::fromStdString(name));
+    Q_UNUSED(name)
+    *error = QStringLiteral("the JACK server refused to register the port");
     return nullptr;
 }
 
@@ -804,9 +813,7 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
         const char *destination = call->input ? own : call->target.c_str();
         const int result = jack_connect(context.client, source, destination);
         if (result != 0 && result != EEXIST)
-            return fail(QStringLiteral("the JACK server did not connect %1 to %2 (error %3)")
-                            .arg(QString::fromUtf8(source), QString::fromUtf8(destination))
-                            .arg(result));
+            return fail(QStringLiteral("the JACK server did not make the connection (error %1)").arg(result));
     }
     slot.port.store(port, std::memory_order_release);
     {

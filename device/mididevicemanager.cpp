@@ -195,6 +195,7 @@ bool MidiDeviceManager::slotOpenMidiIn()
     }
     if (!opened) {
         deviceDebug() << logPrefix() << "OPEN MIDI IN ERR:" << error;
+        m_lastOpenError = error;
         m_inputOpen = false;
         openFailed();
         return false;
@@ -225,6 +226,7 @@ bool MidiDeviceManager::slotOpenMidiOut()
         error = QStringLiteral("MIDI port %1 does not exist").arg(m_outputPort);
     if (!opened) {
         deviceDebug() << logPrefix() << "OPEN MIDI OUT ERR:" << error;
+        m_lastOpenError = error;
         m_outputOpen = false;
         m_txTimer->stop();
         openFailed();
@@ -261,6 +263,7 @@ bool MidiDeviceManager::slotOpenVirtualPorts(QString portName)
         m_midiOut = std::move(out);
     if (!opened) {
         deviceDebug() << logPrefix() << "OPEN VIRTUAL PORTS ERR:" << error;
+        m_lastOpenError = error;
         slotCloseMidiIn(false);
         slotCloseMidiOut(false);
         openFailed();

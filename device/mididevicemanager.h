@@ -91,6 +91,8 @@ public:
     int inputPortIndex() const { return m_inputPort; }
     int outputPortIndex() const { return m_outputPort; }
     QString inputPortName() const { return m_inputPortName; }
+    // Why the last open that failed did (the MIDI system's words).
+    QString lastOpenError() const { return m_lastOpenError; }
     QString outputPortName() const { return m_outputPortName; }
     bool ignoreFirmwareChecks() const { return m_ignoreFwChecks; }
     QByteArray bootloaderVersion() const { return m_bootloaderVersion; }
@@ -311,6 +313,7 @@ private:
     int m_outputPort = -1;
     QString m_inputPortName;
     QString m_outputPortName;
+    QString m_lastOpenError;
     std::unique_ptr<MidiInPort> m_midiIn;
     std::unique_ptr<MidiOutPort> m_midiOut;
     ZEL_Ports *m_ports = nullptr;

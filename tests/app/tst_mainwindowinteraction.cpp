@@ -129,11 +129,11 @@ void tst_MainWindowInteraction::messageDialog()
         frame = shown.pixelColor(1, shown.height() / 2);
         labelColour = label->palette().color(QPalette::WindowText);
         labelPixels = label->font().pixelSize();
-        // The busy-port message still fits its label at that size.
+        // A port's message still fits its label at that size, with the longest of JACK's reasons.
         busyTextSize = label->fontMetrics().size(
             0,
-            QStringLiteral("ERROR: MIDI output port \"Trevalon Share\"\nis currently being used by "
-                           "another program or process!"));
+            QStringLiteral("ERROR: MIDI output port \"Trevalon Share\"\ncould not be opened:\n"
+                           "the JACK server has not answered an earlier call yet"));
         const QImage up = button->grab().toImage();
         buttonBorder = up.pixelColor(0, up.height() / 2);
         buttonInside = up.pixelColor(3, 3);

@@ -335,8 +335,8 @@ void tst_MainWindowRouting::busyPortShownOnce()
                                   Q_ARG(uchar, 0xB0), Q_ARG(uchar, 1), Q_ARG(uchar, uchar(i % 128)), Q_ARG(uchar, 0));
     QTRY_VERIFY_WITH_TIMEOUT(closer.closed() >= 1, 5000);
     QTest::qWait(300);
-    QCOMPARE(closer.texts(), QStringList({"ERROR: MIDI output port \"Nowhere\"\nis currently being used by another "
-                                          "program or process!"}));
+    QCOMPARE(closer.texts(), QStringList({"ERROR: MIDI output port \"Nowhere\"\ncould not be opened:\n"
+                                          "the port is not there"}));
     // The failed open makes the port list report every port again; the controller's open ports
     // stay as they are and the controller stays connected.
     QVERIFY(w->deviceManager->isConnected());

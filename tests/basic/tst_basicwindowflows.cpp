@@ -210,7 +210,8 @@ void tst_BasicWindowFlows::busyPortReportedOnce()
     QCOMPARE(w.deviceManager->expectedFirmwareVersion(), QByteArray::fromHex("020003"));
     QCOMPARE(m_closer->closed(), 1);
     QCOMPARE(m_closer->texts().last(),
-             QStringLiteral("ERROR: MIDI input port \"Trevalon Control Surface\"\nis currently being used by another program or process!"));
+             QStringLiteral("ERROR: MIDI input port \"Trevalon Control Surface\"\ncould not be opened:\n"
+                            "no JACK server answers"));
     for (int i = 0; i < 5; ++i) {
         w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
         w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Changed, 999);

@@ -102,8 +102,10 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
         QCOMPARE(error, QStringLiteral("the JACK server went away"));
         QVERIFY(out->closePort(&error));
         QVERIFY(in->closePort(&error));
+        // No port opens until the port list has reached a server again: the open says why.
+        error.clear();
         QVERIFY(!out->openVirtualPort(QStringLiteral("Loss again"), &error));
-        QCOMPARE(error, QStringLiteral("JACK server not reachable"));
+        QVERIFY2(error.contains(QStringLiteral("JACK server")), qPrintable(error));
     }
 
     // With a server of the same name again, the port list reaches it at its next try, and the
