@@ -176,6 +176,7 @@ bool MidiDeviceManager::slotUpdatePortOut(int port)
 bool MidiDeviceManager::slotOpenMidiIn()
 {
     deviceDebug() << logPrefix() << "slotOpenMidiIn called - port: " << m_inputPort;
+    m_lastOpenError.clear();
     if (m_inputPort == -1) {
         deviceDebug() << logPrefix() << "slotOpenMidiIn: ERROR, port does not exist (-1)";
         return false;
@@ -209,6 +210,7 @@ bool MidiDeviceManager::slotOpenMidiIn()
 bool MidiDeviceManager::slotOpenMidiOut()
 {
     deviceDebug() << logPrefix() << "slotOpenMidiOut called - port: " << m_outputPort;
+    m_lastOpenError.clear();
     if (m_outputPort == -1) {
         deviceDebug() << logPrefix() << "slotOpenMidiOut: ERROR, port does not exist (-1)";
         return false;

@@ -91,7 +91,7 @@ public:
     int inputPortIndex() const { return m_inputPort; }
     int outputPortIndex() const { return m_outputPort; }
     QString inputPortName() const { return m_inputPortName; }
-    // Why the last open that failed did (the MIDI system's words).
+    // Why the last open failed, in the MIDI system's words; empty where the port is not there.
     QString lastOpenError() const { return m_lastOpenError; }
     QString outputPortName() const { return m_outputPortName; }
     bool ignoreFirmwareChecks() const { return m_ignoreFwChecks; }
@@ -135,6 +135,8 @@ public:
     bool inputPending() const;
     // No input has arrived for `ms` milliseconds and none waits to be taken.
     bool inputQuietFor(int ms) const;
+    // The MIDI layer has handed over no input for `ms` milliseconds, taken or not.
+    bool inputHandedOverFor(int ms) const;
     // Bytes queued for output and not yet sent.
     int pendingOutputBytes() const { return int(m_txBuffer.size() - m_txHead); }
     // The next piece of a SysEx message that leaves in pieces is its last.

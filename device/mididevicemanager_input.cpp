@@ -131,7 +131,12 @@ void MidiDeviceManager::drainInput()
 
 bool MidiDeviceManager::inputQuietFor(int ms) const
 {
-    return !inputPending() && steadyMs() - m_lastInputMs.load(std::memory_order_relaxed) >= ms;
+    return !inputPending() && inputHandedOverFor(ms);
+}
+
+bool MidiDeviceManager::inputHandedOverFor(int ms) const
+{
+    return steadyMs() - m_lastInputMs.load(std::memory_order_relaxed) >= ms;
 }
 
 bool MidiDeviceManager::inputPending() const

@@ -100,9 +100,7 @@ int controllerSettled(MidiDeviceManager *device, const SimController &sim, int t
 {
     const QByteArray marker = QByteArray::fromHex("f07d7f7e7df7");
     const int before = int(sim.received().size());
-    // Behind a long transfer the marker would travel inside a raw chunk, perhaps with control
-    // changes after it, and the chunk's end would not end a SysEx message: the marker goes once
-    // the queue is empty, as a message of its own.
+    // The marker goes once the queue is empty, so that everything queued before has left.
     QTest::qWaitFor([device] { return device->pendingOutputBytes() == 0 && !device->finalChunkPending(); },
                     timeoutMs);
     device->slotSendSysExBA(marker);
@@ -220,28 +218,21 @@ void checkStartMode()
     QCOMPARE(window->navKey->displayModeComboBox()->count(), hosted ? 5 : 4);
 }
 
-bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen)
-{
-    return QTest::qWaitFor(
-        [&] {
-            send();
-            QTest::qWait(50);
-            return seen();
-        },
-        5000);
-}
-
 bool probeUntilHeard(MidiDeviceManager *holder, uchar status, uchar d1,
                      const std::function<void()> &sendProbe)
 {
     QSignalSpy heard(holder, &MidiDeviceManager::signalRxMidi_raw);
-    return resendUntilSeen(sendProbe, [&] {
-        for (const QList<QVariant> &message : std::as_const(heard)) {
-            if (message.at(0).toUInt() == (status & 0xF0u) && message.at(1).toUInt() == d1)
-                return true;
-        }
-        return false;
-    });
+    return QTest::qWaitFor(
+        [&] {
+            sendProbe();
+            QTest::qWait(50);
+            for (const QList<QVariant> &message : std::as_const(heard)) {
+                if (message.at(0).toUInt() == (status & 0xF0u) && message.at(1).toUInt() == d1)
+                    return true;
+            }
+            return false;
+        },
+        5000);
 }
 
 } // namespace AppTest

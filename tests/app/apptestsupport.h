@@ -95,13 +95,10 @@ private:
 // controller's main stream just after the message (its end, with a warning, on a time-out).
 int controllerSettled(MidiDeviceManager *device, const SimController &sim, int timeoutMs);
 
-// Sends again every 50 ms until the message is seen, for 5 s at most: a fresh connection may
-// miss its first JACK period, and JACK loses a cycle's messages when it misses one.
-bool resendUntilSeen(const std::function<void()> &send, const std::function<bool()> &seen);
-
-// Sends a probe (a short message of the status's kind and the number d1) again until `holder`
-// hears it, 5 s at most: from then on the connection into the port `holder` listens to carries
-// what is sent after the probe. The caller picks a probe none of its counters counts.
+// For a connection another program makes (the window cannot wait for it): sends a probe (a short
+// message of the status's kind and the number d1) again until `holder` hears it, 5 s at most;
+// from then on that connection carries what is sent after the probe. The caller picks a probe
+// none of its counters counts.
 bool probeUntilHeard(MidiDeviceManager *holder, uchar status, uchar d1,
                      const std::function<void()> &sendProbe);
 

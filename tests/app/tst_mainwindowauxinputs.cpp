@@ -80,24 +80,6 @@ void tst_MainWindowAuxInputs::init()
     m_home->activate();
 }
 
-namespace {
-
-// A port the window has just opened as an input takes messages once JACK has taken the new
-// connection into its graph: a control change 10 on channel 1, which no row counts, goes to the
-// port until the manager that holds it hears one.
-bool windowInputCarries(const QList<MidiDeviceManager *> &managers, TestPort &port,
-                        const QString &portName)
-{
-    for (MidiDeviceManager *manager : managers) {
-        if (manager->isInputOpen() && manager->inputPortName() == portName)
-            return AppTest::probeUntilHeard(manager, 0xB0, 10,
-                                            [&port] { port.send(QByteArray::fromHex("b00a00")); });
-    }
-    return true;
-}
-
-} // namespace
-
 void tst_MainWindowAuxInputs::auxHandOver()
 {
     MainWindow *w = m_window.get();
@@ -132,7 +114,7 @@ void tst_MainWindowAuxInputs::auxHandOver()
     QVERIFY(w->auxInputManagers.at(0)->isInputOpen());
     QVERIFY(w->auxInputManagers.at(0)->isOutputOpen());
     QVERIFY(!w->auxInputManagers.at(2)->isInputOpen());
-    QVERIFY(windowInputCarries(w->auxInputManagers, m_p, QStringLiteral("P")));
+    // The first message after the open arrives, sent once.
     QVERIFY(m_p.send(QByteArray::fromHex("b00740")));
     QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 1, 0, 0, 0, 0, 0}), 5000);
 
@@ -141,7 +123,7 @@ void tst_MainWindowAuxInputs::auxHandOver()
     rowNames(QStringLiteral("None"), QStringLiteral("P"));
     QVERIFY(!w->auxInputManagers.at(0)->isInputOpen());
     QVERIFY(w->auxInputManagers.at(2)->isInputOpen());
-    QVERIFY(windowInputCarries(w->auxInputManagers, m_p, QStringLiteral("P")));
+    // The first message after the hand-over arrives: the open waits for JACK's connection.
     QVERIFY(m_p.send(QByteArray::fromHex("b00741")));
     QTRY_COMPARE_WITH_TIMEOUT(counts(), (QList<int>{1, 0, 2, 0, 0, 0, 0, 0}), 5000);
     QCOMPARE(rows.at(2)->last().at(0).toInt(), 0x41);
@@ -244,11 +226,6 @@ void tst_MainWindowAuxInputs::auxPicks()
     QList<QSignalSpy *> heard;
     for (int row = 0; row < rowNames.size(); ++row)
         heard << new QSignalSpy(s->midiInput(row), &MidiInput::signalSendInputToModlines);
-    const auto carried = [&] {
-        return windowInputCarries(w->auxInputManagers, m_p, QStringLiteral("P"))
-               && windowInputCarries(w->auxInputManagers, m_q, QStringLiteral("Q"));
-    };
-    QVERIFY(carried());
     for (QSignalSpy *spy : std::as_const(heard))
         spy->clear();
     QVERIFY(m_p.send(QByteArray::fromHex("b00950")));
@@ -266,8 +243,19 @@ void tst_MainWindowAuxInputs::auxPicks()
     };
     QTRY_COMPARE_WITH_TIMEOUT(got(), expected, 5000);
     // A second manager on the same port would hear the message late: once a marker sent after
-    // it has been heard, so has any such copy.
-    QVERIFY(carried());
+    // it (a control change 10, which no row counts) has been heard, so has any such copy.
+    for (TestPort *port : {&m_p, &m_q}) {
+        const QString name = port == &m_p ? QStringLiteral("P") : QStringLiteral("Q");
+        MidiDeviceManager *holder = nullptr;
+        for (MidiDeviceManager *manager : std::as_const(w->auxInputManagers)) {
+            if (manager->isInputOpen() && manager->inputPortName() == name)
+                holder = manager;
+        }
+        QVERIFY(holder);
+        QSignalSpy marker(holder, &MidiDeviceManager::signalRxMidi_raw);
+        QVERIFY(port->send(QByteArray::fromHex("b00a00")));
+        QTRY_VERIFY_WITH_TIMEOUT(!marker.isEmpty(), 5000);
+    }
     QCOMPARE(got(), expected);
     QCOMPARE(closer.closed(), 0);
 

@@ -150,15 +150,16 @@ void tst_MainWindowPorts::otherPortsFollowTheirReports()
 
 void tst_MainWindowPorts::controllerOutputsInTheThruMenu()
 {
-    // Without a MIDI system the controller's ports cannot open: each attempt is reported once,
-    // with JACK's reason, and empties the port lists (so the next scan reports every port again).
+    // Without a MIDI system the controller's ports are not there: each attempt is reported once,
+    // as JACK's ports are never held by another program, and empties the port lists (so the
+    // next scan reports every port again).
     MainWindow *w = m_window.get();
     QComboBox *thru = w->settingsThruMenu;
     ModalCloser closer;
     w->slotMIDIPortChange(QStringLiteral("Trevalon Control Surface"), 1, 0, 0);
     QCOMPARE(closer.texts(),
              QStringList({"ERROR: MIDI output port \"Trevalon Control Surface\"\ncould not be opened:\n"
-                          "no JACK server answers"}));
+                          "the port is not there"}));
     QCOMPARE(itemsOf(thru), QStringList({"None"}));
     QVERIFY(w->externalDevices.isEmpty());
 
@@ -170,7 +171,7 @@ void tst_MainWindowPorts::controllerOutputsInTheThruMenu()
     w->slotMIDIPortChange(QStringLiteral("Trevalon Bootloader"), 0, 0, 0);
     QCOMPARE(closer.texts().last(),
              QStringLiteral("ERROR: MIDI input port \"Trevalon Bootloader\"\ncould not be opened:\n"
-                            "no JACK server answers"));
+                            "the port is not there"));
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON DETECTED"));
     QVERIFY(!w->midiSources.contains(QStringLiteral("Trevalon Bootloader")));
     // The controller's output vanishing while it was never open: only the indicator changes.

@@ -450,18 +450,16 @@ void tst_MainWindowRouting::programChange()
     // A failed check returns early: the thread still ends before what it uses goes.
     const auto stopTicksOnReturn = qScopeGuard(stopTicks);
     const QString seen = QStringLiteral("Trevalon Share Program Change received - PC:  %1").arg(program);
-    QVERIFY(AppTest::resendUntilSeen(
-        [&] {
-            m_shareWriter->sendMessage(message, 2, &error);
-            // Ticks right behind the change: it waits for the port to be quiet.
-            for (int i = 0; clock && i < 3; ++i)
-                m_shareWriter->sendMessage(&tick, 1, &error);
-        },
-        [&] { return log.contains(seen); }));
+    // Sent once: the window's share port has long been open.
+    QVERIFY2(m_shareWriter->sendMessage(message, 2, &error), qPrintable(error));
+    // Ticks right behind the change: it waits for the port to be quiet.
+    for (int i = 0; clock && i < 3; ++i)
+        m_shareWriter->sendMessage(&tick, 1, &error);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(seen), 5000);
     if (clock)
         QTRY_COMPARE_WITH_TIMEOUT(selector->currentIndex(), expected, 5000);
     stopTicks();
-    // The selection the resent changes started ends here, not in a later test's preset.
+    // The selection the change started ends here, not in a later test's preset.
     QTRY_VERIFY_WITH_TIMEOUT(!w->shareSelectionPending(), 5000);
 }
 
@@ -613,10 +611,11 @@ void tst_MainWindowRouting::portsFollowModeSwitches()
     QVERIFY(w->thruManager->isOutputOpen() && w->thruManager->isInputOpen());
     QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(),
              QStringLiteral("P"));
+    // The first message from the controller after the thru opened passes, sent once.
     const auto passesThru = [this](const QByteArray &message) {
         m_p.capture.clear();
-        return AppTest::resendUntilSeen([&] { m_sim->send(message); },
-                                        [&] { return m_p.capture.stream().startsWith(message); });
+        m_sim->send(message);
+        return QTest::qWaitFor([&] { return m_p.capture.stream().startsWith(message); }, 5000);
     };
     QVERIFY(passesThru(QByteArray::fromHex("b00b40")));
 
@@ -697,12 +696,12 @@ void tst_MainWindowRouting::otherPortsMove()
     QVERIFY(!w->deviceManager->pollingStatus());
     QCOMPARE(w->ui->connectedLabel->text(), QStringLiteral("TREVALON CONNECTED"));
 
+    // The ports moved; the first message each way still arrives, sent once.
     m_sim->clearReceived();
-    QVERIFY(AppTest::resendUntilSeen(
-        [&] { w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0); },
-        [&] { return m_sim->received().contains(QByteArray::fromHex("b00506")); }));
-    QVERIFY(AppTest::resendUntilSeen([&] { m_p.send(QByteArray::fromHex("b00942")); },
-                                     [&] { return !delivered.isEmpty(); }));
+    w->hosted_slotSendPacket(controller, 0xB0, 5, 6, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->received().contains(QByteArray::fromHex("b00506")), 5000);
+    QVERIFY(m_p.send(QByteArray::fromHex("b00942")));
+    QTRY_VERIFY_WITH_TIMEOUT(!delivered.isEmpty(), 5000);
     QCOMPARE(delivered.last().at(0).toInt(), 0x42);
     QCOMPARE(controllerSettled(), cvRequests);
     s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));

@@ -175,6 +175,10 @@ void tst_HostileInput::floodBeyondWhatTheWindowTakesIsDropped()
     while (witness.capture.count() < flood && !arrived.hasExpired())
         QThread::msleep(10);
     QCOMPARE(witness.capture.count(), flood);
+    // The MIDI layer hands the port's messages over on a thread of its own: until it has handed
+    // over the last one.
+    while (!manager->inputHandedOverFor(200) && !arrived.hasExpired())
+        QThread::msleep(10);
     QVERIFY(log.contains(
         QStringLiteral("input arrives faster than the window takes it: 1 messages dropped")));
 

@@ -252,7 +252,8 @@ void tst_PortListing::lateAnswerTakenWithoutFurtherTries()
     std::make_unique<ZEL_Ports>().reset();
     QCOMPARE(JackOpenProbe::opens(), before + 1);
     JackOpenProbe::release();
-    QVERIFY(triesAnswered());
+    // The program's two clients, one after the other.
+    QVERIFY(QTest::qWaitFor([] { return JackMidi::triesRunning() == 0; }, 10000));
     QCOMPARE(JackOpenProbe::opens(), before + 2);
 }
 
