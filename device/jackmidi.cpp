@@ -12,6 +12,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <pthread.h>
 #include <semaphore.h>
 #include <unistd.h>
 
@@ -48,10 +49,16 @@ constexpr std::size_t maxEventBytes = MidiPacing::maxPieceBytes;
 constexpr std::size_t headerBytes = sizeof(std::uint32_t);
 
 // libjack writes its errors and notes to stderr, once a second and five lines at a time while
-// no server runs: they go to the device's debug lines instead.
+// no server runs: they go to the device's debug lines instead. libjack calls this on its own
+// threads too, and cancels them as a client closes: cancelled inside the log's write, such a
+// thread would unwind through code that cannot be unwound and end the process. The line is
+// written with cancellation held off; it takes effect at libjack's next cancellation point.
 void jackLine(const char *text)
 {
+    int previous = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
     qCDebug(lcDevice).noquote() << "JACK:" << text;
+    pthread_setcancelstate(previous, nullptr);
 }
 
 void installJackLines()
@@ -227,8 +234,8 @@ std::atomic<unsigned> g_serverLosses{0};
 std::atomic<int> g_triesRunning{0};
 std::atomic<int> g_portLists{0};
 // Opens whose caller stopped waiting and whose calls have not ended yet: while one remains, the
-// server is taken as not answering and further opens are refused at once.
-std::atomic<int> g_abandoned{0};
+// server is slow to answer, and further opens hand their calls over without waiting for them.
+std::atomic<int> g_late{0};
 // The delivering thread's periods, counted as the process thread's.
 std::atomic<unsigned> g_deliveryCycles{0};
 sem_t g_inputReady;
@@ -728,9 +735,14 @@ struct OpenCall
 
     std::mutex mutex;
     std::condition_variable changed;
-    bool decided = false;
-    bool ok = false;
+    // Whether the call has ended, and with the port registered (and connected); the port's owner
+    // reads them without the lock.
+    std::atomic<bool> decided{false};
+    std::atomic<bool> ok{false};
     bool live = false;
+    // The caller stopped waiting before the call ended (counted in g_late until it does).
+    bool late = false;
+    // The port was closed before the call ended: what the call made goes again.
     bool abandoned = false;
     QString error;
 };
@@ -781,24 +793,32 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     Slot &slot = *call->slot;
     QString error;
     jack_port_t *port = nullptr;
+    // The call has ended; a caller that stopped waiting for it is told so by the flags alone.
+    const auto end = [&call](bool ok, const QString &text) {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        if (call->late)
+            --g_late;
+        call->error = text;
+        call->ok.store(ok);
+        call->decided.store(true);
+        call->live = call->live || !ok;
+        call->changed.notify_all();
+    };
     const auto fail = [&](const QString &text) {
         if (port && !session.lost.load())
             jack_port_unregister(context.client, port);
+        // The owner sees the failure before the slot can be taken by another port.
+        end(false, text);
         freeSlot(slot);
+    };
+    const auto abandoned = [&call] {
         std::lock_guard<std::mutex> lock(call->mutex);
-        if (call->abandoned)
-            --g_abandoned;
-        call->decided = true;
-        call->error = text;
-        call->changed.notify_all();
+        return call->abandoned;
     };
     if (session.lost.load())
         return fail(QStringLiteral("the JACK server went away"));
-    {
-        std::lock_guard<std::mutex> lock(call->mutex);
-        if (call->abandoned)
-            return fail(QString());
-    }
+    if (abandoned())
+        return fail(QStringLiteral("closed"));
     if (!context.activated) {
         if (jack_activate(context.client) != 0)
             return fail(QStringLiteral("the JACK server did not activate the program's client"));
@@ -816,26 +836,23 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
             return fail(QStringLiteral("the JACK server did not make the connection (error %1)").arg(result));
     }
     slot.port.store(port, std::memory_order_release);
+    bool closed = false;
     {
         std::lock_guard<std::mutex> lock(call->mutex);
-        if (call->abandoned) {
-            --g_abandoned;
-            // Nobody waits for the port: it goes again.
-            slot.state.store(SlotClosing, std::memory_order_release);
-            call->decided = true;
-            call->changed.notify_all();
-        } else {
-            slot.state.store(SlotActive, std::memory_order_release);
-            call->decided = true;
-            call->ok = true;
-            call->live = call->target.empty();
-            call->changed.notify_all();
-        }
+        closed = call->abandoned;
+        // A port closed meanwhile goes again at once; otherwise it takes part from now on.
+        slot.state.store(closed ? SlotClosing : SlotActive, std::memory_order_release);
     }
-    if (slot.state.load() == SlotClosing) {
+    if (closed) {
+        end(false, QStringLiteral("closed"));
         retire(call->session, context, slot);
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        call->live = call->target.empty();
+    }
+    end(true, QString());
     if (call->target.empty())
         return;
     // JACK takes a new connection into its graph at the start of a later period: until then,
@@ -876,9 +893,54 @@ QString agreedName(const Session &session, const QString &jackName, unsigned ind
     return MidiPortNames::agreedName(MidiSystemApi::Jack, jackName, index);
 }
 
+// A virtual port outlives its server: when the program reaches a server again, the port is
+// registered on the new clients under its name, so that other programs find it as before.
+class VirtualPort
+{
+public:
+    virtual ~VirtualPort() = default;
+    // Registers the port again where its server went away; GUI thread.
+    virtual void registerAgain() = 0;
+};
+
+class VirtualPorts
+{
+public:
+    static VirtualPorts &instance()
+    {
+        static VirtualPorts *const ports = new VirtualPorts;
+        return *ports;
+    }
+    void add(VirtualPort *port)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_ports.begin(), m_ports.end(), port) == m_ports.end())
+            m_ports.push_back(port);
+    }
+    void remove(VirtualPort *port)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ports.erase(std::remove(m_ports.begin(), m_ports.end(), port), m_ports.end());
+    }
+    void registerAgain()
+    {
+        std::vector<VirtualPort *> ports;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ports = m_ports;
+        }
+        for (VirtualPort *port : ports)
+            port->registerAgain();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<VirtualPort *> m_ports;
+};
+
 // What input and output ports share: the session and slot of the open port, and the listing.
 template<typename Interface>
-class JackPort : public Interface
+class JackPort : public Interface, public VirtualPort
 {
 public:
     unsigned portCount() override
@@ -920,6 +982,51 @@ public:
     bool openVirtualPort(const QString &name, QString *error) override
     {
         closePort(nullptr);
+        if (!openVirtual(name, error))
+            return false;
+        m_virtualName = name;
+        VirtualPorts::instance().add(this);
+        return true;
+    }
+
+    void registerAgain() override
+    {
+        if (m_virtualName.isEmpty() || (m_session && !m_session->lost.load()))
+            return;
+        dropSlot();
+        QString error;
+        if (openVirtual(m_virtualName, &error))
+            deviceDebug() << "MIDI system: " << m_virtualName << " registered again";
+        else
+            qCWarning(lcDevice).noquote() << "MIDI system:" << m_virtualName << "not registered again:" << error;
+    }
+
+    bool closePort(QString *error) override
+    {
+        Q_UNUSED(error)
+        if (!m_virtualName.isEmpty()) {
+            VirtualPorts::instance().remove(this);
+            m_virtualName.clear();
+        }
+        dropSlot();
+        return true;
+    }
+
+    // An open whose call has not ended yet counts as open: what is sent meanwhile waits for it.
+    bool isPortOpen() const override
+    {
+        return m_slot && !m_session->lost.load() && (!m_call->decided.load() || m_call->ok.load());
+    }
+
+protected:
+    explicit JackPort(const QString &name)
+        : m_name(name)
+    {
+    }
+    ~JackPort() override = default;
+
+    bool openVirtual(const QString &name, QString *error)
+    {
         const auto deadline = SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackCallDeadlineMs);
         QString why;
         std::shared_ptr<Session> session = readySession(deadline, &why);
@@ -929,31 +1036,31 @@ public:
         return open(session, context, name.toStdString(), std::string(), deadline, error);
     }
 
-    bool closePort(QString *error) override
+    // Gives the port's slot back; a lost server's clients are never called again, the slot just
+    // goes with them.
+    void dropSlot()
     {
-        Q_UNUSED(error)
         Slot *slot = std::exchange(m_slot, nullptr);
         std::shared_ptr<Session> session = std::move(m_session);
         ClientContext *context = std::exchange(m_context, nullptr);
-        if (!slot)
-            return true;
-        // A lost server's clients are never called again: the port just goes with them.
-        if (session->lost.load())
-            return true;
+        std::shared_ptr<OpenCall> call = std::move(m_call);
+        if (!slot || session->lost.load())
+            return;
+        {
+            // A call still under way undoes what it made once it ends; one that failed has given
+            // the slot back already.
+            std::lock_guard<std::mutex> lock(call->mutex);
+            if (!call->decided.load()) {
+                call->abandoned = true;
+                return;
+            }
+            if (!call->ok.load())
+                return;
+        }
         slot->state.store(SlotClosing, std::memory_order_release);
         if (!Worker::instance().post([session, context, slot] { retire(session, *context, *slot); }))
             qCWarning(lcDevice) << "MIDI system: a closed JACK port stays registered";
-        return true;
     }
-
-    bool isPortOpen() const override { return m_slot && !m_session->lost.load(); }
-
-protected:
-    explicit JackPort(const QString &name)
-        : m_name(name)
-    {
-    }
-    ~JackPort() override = default;
 
     virtual bool sources() const = 0;
     // Sets up a slot an open has taken, before the worker thread registers its port.
@@ -964,8 +1071,6 @@ protected:
     bool open(const std::shared_ptr<Session> &session, ClientContext &context, const std::string &portName,
               const std::string &target, SteadyClock::time_point deadline, QString *error)
     {
-        if (g_abandoned.load() > 0)
-            return failed(QStringLiteral("the JACK server has not answered an earlier call yet"), error);
         Slot *slot = nullptr;
         for (Slot &candidate : *context.portSlots) {
             int expected = SlotFree;
@@ -1008,20 +1113,28 @@ protected:
             freeSlot(*slot);
             return failed(QStringLiteral("no thread for JACK's calls"), error);
         }
-        std::unique_lock<std::mutex> lock(call->mutex);
-        call->changed.wait_until(lock, deadline, [&call] { return call->decided && (!call->ok || call->live); });
-        if (!call->decided) {
-            call->abandoned = true;
-            ++g_abandoned;
-            return failed(QStringLiteral("the JACK server did not answer within %1 ms")
-                              .arg(DeviceConstants::jackCallDeadlineMs),
-                          error);
+        {
+            // The window waits for the server a little at most, and not at all while an earlier
+            // call is late already: a call that does not end in time goes on, and the port counts
+            // as open meanwhile (what is sent waits in its ring).
+            std::unique_lock<std::mutex> lock(call->mutex);
+            if (g_late.load() == 0)
+                call->changed.wait_until(lock, deadline, [&call] {
+                    return call->decided.load() && (!call->ok.load() || call->live);
+                });
+            if (!call->decided.load()) {
+                call->late = true;
+                ++g_late;
+                deviceDebug() << "MIDI system: the JACK server is slow to answer; "
+                              << QString::fromStdString(portName) << " opens when it does";
+            } else if (!call->ok.load()) {
+                return failed(call->error, error);
+            }
         }
-        if (!call->ok)
-            return failed(call->error, error);
         m_session = session;
         m_context = &context;
         m_slot = slot;
+        m_call = std::move(call);
         return true;
     }
 
@@ -1033,9 +1146,13 @@ protected:
     }
 
     QString m_name;
+    // The name a virtual port was opened under, while it is open.
+    QString m_virtualName;
     std::shared_ptr<Session> m_session;
     ClientContext *m_context = nullptr;
     Slot *m_slot = nullptr;
+    // The open's call, which may still be under way.
+    std::shared_ptr<OpenCall> m_call;
     bool m_listed = false;
     QStringList m_listing;
     std::shared_ptr<Session> m_listingSession;
@@ -1126,10 +1243,10 @@ public:
         }
         if (!m_slot)
             return failed(QStringLiteral("no MIDI port open"), error);
-        if (m_session->lost.load()) {
-            closePort(nullptr);
+        if (m_session->lost.load())
             return failed(QStringLiteral("the JACK server went away"), error);
-        }
+        if (m_call->decided.load() && !m_call->ok.load())
+            return failed(m_call->error, error);
         const std::size_t pieces = (size + maxEventBytes - 1) / maxEventBytes;
         const std::size_t needed = size + pieces * headerBytes;
         jack_ringbuffer_t *ring = m_slot->ring;
@@ -1149,7 +1266,11 @@ public:
 
     bool connectionLive() const override
     {
-        return !m_slot || !m_slot->awaitConnection.load() || m_slot->connected.load(std::memory_order_acquire);
+        if (!m_slot)
+            return true;
+        if (!m_call->decided.load())
+            return false;
+        return !m_slot->awaitConnection.load() || m_slot->connected.load(std::memory_order_acquire);
     }
 
 private:
@@ -1201,10 +1322,17 @@ private:
         if (session && !session->hasFinished())
             return;
         if (session && session->usable()) {
-            if (!m_reached)
-                deviceDebug() << "MIDI system: JACK server reached as "
-                              << JackMidi::clientNames().join(QStringLiteral(", "));
+            if (!m_reached) {
+                const QString names = JackMidi::clientNames().join(QStringLiteral(", "));
+                if (m_warned)
+                    qCInfo(lcDevice).noquote() << "MIDI system: JACK server reached again as" << names;
+                else
+                    deviceDebug() << "MIDI system: JACK server reached as " << names;
+                // The program's own ports are there again before the scan reports the others.
+                VirtualPorts::instance().registerAgain();
+            }
             m_reached = true;
+            m_warned = false;
             m_lastFailure.clear();
             return;
         }
@@ -1213,10 +1341,13 @@ private:
             std::lock_guard<std::mutex> lock(session->mutex);
             why = session->lost.load() ? QStringLiteral("the JACK server went away") : session->failure;
         }
-        if (m_reached || why != m_lastFailure) {
-            // The one line a user sees (warnings are printed), once per change.
+        if (!m_warned) {
+            // The one line a user sees (warnings are printed) until the server is back.
             qCWarning(lcDevice).noquote().nospace()
                 << "MIDI system: " << why << "; the program tries again at most once a second";
+            m_warned = true;
+        } else if (why != m_lastFailure) {
+            deviceDebug() << "MIDI system: " << why;
         }
         m_lastFailure = why;
         m_reached = false;
@@ -1229,6 +1360,8 @@ private:
     Clock *m_clock;
     qint64 m_lastTryMs = 0;
     bool m_reached = false;
+    // Whether the user has been told that no server answers, since it last did.
+    bool m_warned = false;
     QString m_lastFailure;
 };
 

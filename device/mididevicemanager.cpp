@@ -74,6 +74,7 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int pid, const QString &ma
     // The bound on SysEx without end holds whether or not the controller is polled.
     m_pollTimer = m_clock->createTimer([this] {
         dropEndlessSysEx();
+        dropPortsGivenUp();
         if (m_pollConnected)
             slotPollVersion();
     });

@@ -272,6 +272,8 @@ private:
     bool takesSysEx() const { return m_pid != 0; }
     // A SysEx message without end grows in the MIDI library: the port starts over (poll tick).
     void dropEndlessSysEx();
+    // A port the MIDI system closed underneath is closed with a report (poll tick).
+    void dropPortsGivenUp();
     // An input port that failed is closed with a report, and the port list looked at again.
     void dropInputPort();
 

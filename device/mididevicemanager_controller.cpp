@@ -274,6 +274,28 @@ void MidiDeviceManager::dropEndlessSysEx()
     dropInputPort();
 }
 
+void MidiDeviceManager::dropPortsGivenUp()
+{
+    // An open the MIDI system took on and could not complete later (a JACK server that answered
+    // too slowly for the window to wait, and then refused) leaves that port closed underneath: it
+    // is closed here with a report, and the port list, asked to look again, reports it anew.
+    if (m_virtualPorts)
+        return;
+    bool dropped = false;
+    if (m_inputOpen && m_midiIn && !m_midiIn->isPortOpen()) {
+        deviceDebug() << logPrefix() << "the MIDI system closed the input port " << m_inputPortName;
+        slotCloseMidiIn(true);
+        dropped = true;
+    }
+    if (m_outputOpen && m_midiOut && !m_midiOut->isPortOpen()) {
+        deviceDebug() << logPrefix() << "the MIDI system closed the output port " << m_outputPortName;
+        slotCloseMidiOut(true);
+        dropped = true;
+    }
+    if (dropped && m_ports)
+        m_ports->slotRefreshPortMaps();
+}
+
 void MidiDeviceManager::slotPollVersion()
 {
     const bool portsUsable = m_inputPort != -1 && m_outputPort != -1 && m_inputOpen && m_outputOpen;
