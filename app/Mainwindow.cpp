@@ -21,6 +21,7 @@
 #include "engine/midiparse.h"
 #include "engine/oscinterface.h"
 #include "engine/pedal.h"
+#include "forms/messagedialog.h"
 #include "forms/popupcombobox.h"
 #include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
@@ -38,7 +39,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -462,29 +462,7 @@ bool MainWindow::event(QEvent *event)
 
 void MainWindow::slotCreateDialog(QString dialogText)
 {
-    // A frameless window of its own, placed centred over this window: as a window it is truly
-    // modal, so nothing else in the editor reacts until it is closed.
-    QDialog dialog(this, Qt::Dialog | Qt::FramelessWindowHint);
-    dialog.setModal(true);
-    dialog.setStyleSheet(appDialogStyleSheet);
-    dialog.setMinimumSize(400, 125);
-    dialog.setFixedSize(400, 125);
-    const int x = width() / 2 - 200;
-    const int y = height() / 2 - 62;
-    qDebug() << "parent x: " << width() << " y: " << height() << " dialogX: " << x << "dialogY: " << y;
-    dialog.move(mapToGlobal(QPoint(x, y)));
-
-    auto *label = new QLabel(dialogText, &dialog);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumSize(380, 77);
-    label->setFixedSize(380, 77);
-    label->move(10, 10);
-
-    auto *button = new QPushButton(QStringLiteral("Ok"), &dialog);
-    button->setStyleSheet(dialogButtonStyleSheet);
-    button->setGeometry(165, 77, 70, 28);
-    connect(button, &QPushButton::clicked, &dialog, &QDialog::close);
-    dialog.exec();
+    MessageDialog::exec(this, dialogText, appDialogStyleSheet, dialogButtonStyleSheet);
 }
 
 void MainWindow::slotFixDropDownWidth(QComboBox *thisDropDown)

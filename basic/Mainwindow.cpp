@@ -16,6 +16,7 @@
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "forms/messagedialog.h"
 #include "foundation/versiontext.h"
 #include "resources/fontloader.h"
 #include "ui_Mainwindow.h"
@@ -26,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -292,27 +292,7 @@ void MainWindow::slotConnectInterfaces()
 
 void MainWindow::slotCreateDialog(QString dialogText)
 {
-    QDialog dialog(this, Qt::FramelessWindowHint);
-    dialog.setModal(true);
-    dialog.setStyleSheet(dialogStyleSheet);
-    dialog.setMinimumSize(400, 125);
-    dialog.setFixedSize(400, 125);
-    qCDebug(lcBasic) << "parent x: " << width() << " y: " << height() << " dialogX: " << dialog.x()
-                     << "dialogY: " << dialog.y();
-    // The dialog is a window of its own: place it by screen position, centred on this window.
-    dialog.move(mapToGlobal(QPoint(width() / 2 - 200, height() / 2 - 62)));
-
-    auto *label = new QLabel(dialogText, &dialog);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumSize(380, 77);
-    label->setFixedSize(380, 77);
-    label->move(10, 10);
-
-    auto *button = new QPushButton(QStringLiteral("Ok"), &dialog);
-    button->setStyleSheet(grayButtonStyleSheet);
-    button->setGeometry(165, 77, 70, 28);
-    connect(button, &QPushButton::clicked, &dialog, &QDialog::close);
-    dialog.exec();
+    MessageDialog::exec(this, dialogText, dialogStyleSheet, grayButtonStyleSheet);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
