@@ -334,6 +334,15 @@ MainWindow::MainWindow(QWidget *parent)
     };
     settings->setNoticeTeller(tellInDialog);
     setlist->setNoticeTeller(tellInDialog);
+    // Where the data folder cannot keep the files, the built-in defaults stand in for them and
+    // nothing is written: told once for all of them.
+    for (const QString &problem : {presets->dataFolderProblem(), settings->dataFolderProblem(),
+                                   setlist->dataFolderProblem()}) {
+        if (!problem.isEmpty()) {
+            tellInDialog(QString(), problem);
+            break;
+        }
+    }
     splash.progress(100);
     settingsThruMenu = settings->midiThruMenu();
 

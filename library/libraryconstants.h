@@ -39,7 +39,7 @@ inline constexpr char importingPresets[] = "<center>Importing Presets Please Wai
 inline constexpr char importingPreset[] = "<center>Importing Preset '%1' Please Wait...</center>";
 
 inline constexpr char jsonNotFound[] = "WARNING: Trevalon Advanced Editor JSON Not Found - ";
-inline constexpr char fatalNoLocation[] = "Cannot determine preset storage location";
-inline constexpr char fatalCopySeed[] = "Cannot copy default preset file to application data path!";
+inline constexpr char noLocation[] = "Cannot determine preset storage location";
+inline constexpr char seedNotCopied[] = "Cannot copy default preset file to application data path!";
 
 } // namespace LibraryConstants

@@ -1,6 +1,7 @@
 #include "library/presetinterface.h"
 
 #include "foundation/atomicfile.h"
+#include "foundation/datafolder.h"
 #include "library/jsonobjectfile.h"
 #include "library/libraryconstants.h"
 #include "library/librarydialogs.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <utility>
 
@@ -25,7 +25,7 @@ namespace {
 
 QString dataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return DataFolder::path();
 }
 
 } // namespace
@@ -38,11 +38,12 @@ PresetInterface::PresetInterface(QWidget *parent, const std::vector<QComboBox *>
     qDebug("------------ [PRESETS SETUP] ---------------------------------------------------");
     const QString folder = dataFolder();
     if (folder.isEmpty())
-        qFatal("%s", fatalNoLocation);
-    QDir().mkpath(folder);
+        qCWarning(lcLibrary) << noLocation;
     // A save the program did not live to finish leaves its temporary file behind.
-    AtomicFile::removeStaleTemporaries(folder, {QLatin1String(hostedPresetFile).mid(1),
-                                                QLatin1String(standalonePresetFile).mid(1)});
+    QString reason;
+    if (DataFolder::make(folder, &reason))
+        AtomicFile::removeStaleTemporaries(folder, {QLatin1String(hostedPresetFile).mid(1),
+                                                    QLatin1String(standalonePresetFile).mid(1)});
     m_notices.setTeller([this](const QString &title, const QString &text) {
         dialogs()->warning(this, title, text);
     });
@@ -64,12 +65,19 @@ void PresetInterface::seedPresetFile(const QString &folder, const char *fileName
     qCDebug(lcLibrary).noquote() << (hosted ? "Hosted presetFileDestPath: " : "presetFileDestPath: ") + destination;
     if (hosted && !QFile::exists(sourcePath))
         qCDebug(lcLibrary).noquote() << "ERROR: Cannot find preset source file: " + sourcePath;
-    // The user's file is never replaced: once seeded, it is theirs. A link counts as present
-    // even when it leads nowhere: seeding over it would fail, and what it points to may come back.
-    const QFileInfo present(destination);
-    if (!present.exists() && !present.isSymLink() && !QFile::copy(sourcePath, destination))
-        qFatal("%s", fatalCopySeed);
-    // A copy of a built-in resource comes out read-only.
+    // The user's file is never replaced: once seeded, it is theirs.
+    QFile seed(sourcePath);
+    const QByteArray seedBytes = seed.open(QIODevice::ReadOnly) ? seed.readAll() : QByteArray();
+    const DataFolder::Placed placed =
+        DataFolder::place(folder, QLatin1String(fileName), seedBytes);
+    if (placed.standsIn) {
+        // Where the file cannot be, the built-in presets are shown and nothing is written.
+        qCWarning(lcLibrary).noquote() << seedNotCopied << destination << "-" << placed.reason;
+        m_standIns.insert(destination, sourcePath);
+        if (m_dataFolderProblem.isEmpty())
+            m_dataFolderProblem = DataFolder::standInNotice(folder, placed.reason);
+        return;
+    }
     const QFile::Permissions ownerReadWrite = QFile::ReadOwner | QFile::WriteOwner;
     bool permissionsSet = true;
     if (hosted) {
@@ -148,6 +156,11 @@ void PresetInterface::slotReadJSON()
 {
     // A parse made ahead serves this read or none.
     const std::unique_ptr<JsonObjectFile::ParseAhead> ahead = std::move(m_readAhead);
+    const auto standIn = m_standIns.constFind(presetFilePath);
+    if (standIn != m_standIns.cend()) {
+        loadPresets(JsonObjectFile::read(*standIn).map);
+        return;
+    }
     QFile file(presetFilePath);
     // Opening a missing file for writing creates it: a mode without presets. A link that leads
     // nowhere is not a missing file: creating its target would hide that it cannot be read. A
@@ -225,6 +238,12 @@ void PresetInterface::keepUnreadableFile(const QString &path, const QByteArray &
 bool PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 {
     QString error;
+    if (m_standIns.contains(presetFilePath)) {
+        // The user heard at the start that nothing can be saved.
+        qCDebug(lcLibrary).noquote()
+            << QLatin1String(jsonNotFound) + presetFilePath << "- the built-in presets stand in for it";
+        return false;
+    }
     if (m_readOnlyFiles.contains(presetFilePath)) {
         // The user heard when the file was read that nothing is saved there.
         qCDebug(lcLibrary).noquote()

@@ -5,6 +5,7 @@
 #include "library/presetschema.h"
 #include "library/presettypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -43,6 +44,10 @@ public:
     // Where the file dialogs and message boxes go; nullptr restores the platform's own.
     void setDialogs(LibraryDialogs *dialogs);
     LibraryDialogs *dialogs() const;
+    // What the user is to be told when the data folder could not be made or a preset file not
+    // be seeded there: the built-in presets then stand in for it and nothing is written. Empty
+    // when both files are in place.
+    QString dataFolderProblem() const { return m_dataFolderProblem; }
     // The settings store that keeps default_dir; nullptr uses the program's own settings.
     void setSettingsStore(QSettings *settings);
     QVariant settingsValue(const QString &key) const;
@@ -153,5 +158,9 @@ private:
     std::unique_ptr<JsonObjectFile::ParseAhead> m_readAhead;
     // Preset files the user may read but not write: their presets are shown, nothing is written.
     QSet<QString> m_readOnlyFiles;
+    // Preset files that could not be put in the data folder, with the built-in file read in
+    // their place: nothing is written to them.
+    QHash<QString, QString> m_standIns;
+    QString m_dataFolderProblem;
     FileNotices m_notices;
 };

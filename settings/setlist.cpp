@@ -1,20 +1,19 @@
 #include "settings/setlist.h"
 
 #include "foundation/atomicfile.h"
+#include "foundation/datafolder.h"
 #include "library/jsonobjectfile.h"
 #include "settings/setlistconstants.h"
 #include "settings/settingslog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-#include <QStandardPaths>
 
 using namespace SetlistConstants;
 
@@ -22,7 +21,7 @@ namespace {
 
 QString dataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return DataFolder::path();
 }
 
 // The number that follows `prefix` in an object name ("setlistmenu7" gives 7); 0 when none.
@@ -67,24 +66,32 @@ void Setlist::prepareDataFolder()
 {
     const QString folder = dataFolder();
     if (folder.isEmpty())
-        qFatal("%s", fatalNoLocation);
-    QDir().mkpath(folder);
+        qCWarning(lcSettings) << noLocation;
+    QString reason;
     // A save the program did not live to finish leaves its temporary file behind.
-    AtomicFile::removeStaleTemporaries(
-        folder, {QLatin1String(hostedFile).mid(1), QLatin1String(standaloneFile).mid(1)});
+    if (DataFolder::make(folder, &reason))
+        AtomicFile::removeStaleTemporaries(
+            folder, {QLatin1String(hostedFile).mid(1), QLatin1String(standaloneFile).mid(1)});
     const struct
     {
         const char *file;
         const char *source;
     } defaults[] = {{hostedFile, hostedDefault}, {standaloneFile, standaloneDefault}};
     for (const auto &entry : defaults) {
-        const QString destination = folder + QLatin1String(entry.file);
-        // The user's file is never replaced: once copied, it is theirs.
-        if (!QFile::exists(destination) && !QFile::copy(QLatin1String(entry.source), destination))
-            qFatal("%s", fatalCopyDefault);
-        // A copy of a built-in resource comes out read-only.
-        if (!QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner))
+        // The user's file is never replaced: once put there, it is theirs.
+        QFile source(QLatin1String(entry.source));
+        const DataFolder::Placed placed = DataFolder::place(
+            folder, QLatin1String(entry.file),
+            source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray());
+        if (placed.standsIn) {
+            // Where the file cannot be, the built-in setlist is used and nothing is written.
+            qCWarning(lcSettings).noquote() << defaultNotCopied << placed.file << "-" << placed.reason;
+            m_standIns.insert(placed.file, QLatin1String(entry.source));
+            if (m_dataFolderProblem.isEmpty())
+                m_dataFolderProblem = DataFolder::standInNotice(folder, placed.reason);
+        } else if (!QFile::setPermissions(placed.file, QFile::ReadOwner | QFile::WriteOwner)) {
             qCDebug(lcSettings) << permissionsFailed;
+        }
     }
 }
 
@@ -290,6 +297,11 @@ void Setlist::setNoticeTeller(FileNotices::Teller teller)
 
 void Setlist::slotReadSetlist()
 {
+    const auto standIn = m_standIns.constFind(m_path);
+    if (standIn != m_standIns.cend()) {
+        m_setlistMap = JsonObjectFile::read(*standIn).map;
+        return;
+    }
     QFile file(m_path);
     // Opening a missing file for writing creates it: an empty setlist. One that is there is
     // only read, so that a file the user may read but not write is read all the same.
@@ -353,6 +365,9 @@ void Setlist::slotWriteSetlist()
     QString error;
     if (m_path.isEmpty()) {
         error = QStringLiteral("no setlist file is chosen");
+    } else if (m_standIns.contains(m_path)) {
+        // The user heard at the start that nothing can be saved.
+        error = QStringLiteral("the built-in setlist stands in for it");
     } else if (m_protectedFiles.contains(m_path)) {
         error =
             QStringLiteral("it could not be read when it was loaded, so it is not written over");

@@ -3,6 +3,7 @@
 #include "foundation/editormode.h"
 #include "library/filenotices.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -34,6 +35,10 @@ public:
     // Where the user is told of a problem with a setlist file: one that can be read but not
     // written, one that could not be read nor kept aside, a save that failed. Each is told once.
     void setNoticeTeller(FileNotices::Teller teller);
+    // What the user is to be told when the data folder could not be made or a setlist file not
+    // be put there: the built-in setlist then stands in for it and nothing is written. Empty
+    // when both files are in place.
+    QString dataFolderProblem() const { return m_dataFolderProblem; }
 
     // State, for the main window and tests.
     EditorMode mode() const { return m_mode; }
@@ -84,5 +89,9 @@ private:
     QSet<QString> m_protectedFiles;
     // Files the user may read but not write: nothing is written to them.
     QSet<QString> m_readOnlyFiles;
+    // Files that could not be put in the data folder, with the built-in file read in their
+    // place: nothing is written to them.
+    QHash<QString, QString> m_standIns;
+    QString m_dataFolderProblem;
     FileNotices m_notices;
 };

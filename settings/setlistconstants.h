@@ -15,8 +15,8 @@ inline constexpr char standaloneDefault[] = ":/presets/setlist.json";
 // Suffix of the copy kept of a setlist file that could not be read.
 inline constexpr char unreadableSuffix[] = ".unreadable";
 
-inline constexpr char fatalNoLocation[] = "Cannot determine setlist storage location";
-inline constexpr char fatalCopyDefault[] = "Cannot copy default setlist file to application data path!";
+inline constexpr char noLocation[] = "Cannot determine setlist storage location";
+inline constexpr char defaultNotCopied[] = "Cannot copy default setlist file to application data path!";
 inline constexpr char permissionsFailed[] = "Could not set permissions to read/write for the setlist file.";
 inline constexpr char fileNotFound[] = "ERROR: Setlist JSON Not Found - ";
 

@@ -2,6 +2,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/atomicfile.h"
+#include "foundation/datafolder.h"
 #include "forms/heldstylesheets.h"
 #include "engine/midiinput.h"
 #include "library/jsonobjectfile.h"
@@ -10,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QToolButton>
 
 #include <climits>
@@ -58,6 +57,13 @@ double gainWithin(const QSlider *slider, double gain)
     return qBound(slider->minimum() / 100.0, gain, slider->maximum() / 100.0);
 }
 
+// The built-in settings file, whole.
+QByteArray builtInBytes()
+{
+    QFile file(QString::fromLatin1(settingsSeed));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool isClass(const QObject *object, const char *className)
 {
     return qstrcmp(object->metaObject()->className(), className) == 0;
@@ -90,18 +96,24 @@ Settings::Settings(QWidget *parent)
     m_form.setupUi(m_window);
     m_window->setWindowTitle(QString::fromLatin1(SettingsConstants::windowTitle));
 
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = DataFolder::path();
     if (folder.isEmpty())
-        qFatal("%s", fatalNoLocation);
-    QDir().mkpath(folder);
+        qCWarning(lcSettings) << noLocation;
     m_path = folder + QLatin1String(settingsFile);
+    QString reason;
     // A save the program did not live to finish leaves its temporary file behind.
-    AtomicFile::removeStaleTemporaries(folder, {QFileInfo(m_path).fileName()});
-    if (!QFile::exists(m_path) && !QFile::copy(QString::fromLatin1(settingsSeed), m_path))
-        qFatal("%s", fatalCopySeed);
-    // A copy of a built-in resource comes out read-only.
-    if (!QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner))
+    if (DataFolder::make(folder, &reason))
+        AtomicFile::removeStaleTemporaries(folder, {QFileInfo(m_path).fileName()});
+    const DataFolder::Placed placed =
+        DataFolder::place(folder, QLatin1String(settingsFile), builtInBytes());
+    if (placed.standsIn) {
+        // Where the file cannot be, the built-in settings are used and nothing is written.
+        qCWarning(lcSettings).noquote() << seedNotCopied << m_path << "-" << placed.reason;
+        m_standIn = true;
+        m_dataFolderProblem = DataFolder::standInNotice(folder, placed.reason);
+    } else if (!QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner)) {
         qCDebug(lcSettings) << permissionsFailed;
+    }
     qCDebug(lcSettings).noquote() << "settingsFileDestPath: " + m_path;
 
     for (int row = 0; row < auxRowCount; ++row) {
@@ -145,6 +157,10 @@ void Settings::setNoticeTeller(FileNotices::Teller teller)
 
 void Settings::slotReadSettings()
 {
+    if (m_standIn) {
+        settingsMapGlobal = JsonObjectFile::parse(builtInBytes()).map;
+        return;
+    }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCDebug(lcSettings).noquote() << QLatin1String(jsonNotFound) + m_path;
@@ -222,7 +238,10 @@ void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QStr
 void Settings::slotWriteSettings()
 {
     QString error;
-    if (m_fileProtected) {
+    if (m_standIn) {
+        // The user heard at the start that nothing can be saved.
+        error = QStringLiteral("the built-in settings stand in for it");
+    } else if (m_fileProtected) {
         error = QStringLiteral("its unreadable content could not be kept aside, so it is not written over");
     } else if (m_fileReadOnly) {
         error = QStringLiteral("it can be read but not written");

@@ -43,6 +43,10 @@ public:
     QVariantMap settingsMapDefault;
 
     QString settingsFilePath() const { return m_path; }
+    // What the user is to be told when the data folder could not be made or the settings file
+    // not be put there: the built-in settings then stand in for it and nothing is written. Empty
+    // when the file is in place.
+    QString dataFolderProblem() const { return m_dataFolderProblem; }
     // Where the user is told of a problem with the settings file: one that can be read but not
     // written, one that could not be read nor kept aside, a save that failed. Each is told once.
     void setNoticeTeller(FileNotices::Teller teller);
@@ -166,5 +170,9 @@ private:
     bool m_fileProtected = false;
     // Set while the file can be read but not written: nothing is written to it.
     bool m_fileReadOnly = false;
+    // Set when the file could not be put in the data folder: the built-in settings are read in
+    // its place and nothing is written.
+    bool m_standIn = false;
+    QString m_dataFolderProblem;
     FileNotices m_notices;
 };

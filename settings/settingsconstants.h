@@ -9,8 +9,8 @@ inline constexpr char settingsSeed[] = ":/presets/settings.json";
 inline constexpr char unreadableSuffix[] = ".unreadable";
 inline constexpr char globalKey[] = "Global";
 
-inline constexpr char fatalNoLocation[] = "Cannot determine settings storage location";
-inline constexpr char fatalCopySeed[] = "Cannot copy default settings file to application data path!";
+inline constexpr char noLocation[] = "Cannot determine settings storage location";
+inline constexpr char seedNotCopied[] = "Cannot copy default settings file to application data path!";
 inline constexpr char permissionsFailed[] = "Could not set permissions to read/write for the settings file.";
 inline constexpr char jsonNotFound[] = "ERROR: Settings JSON not found - ";
 inline constexpr char jsonNotParsed[] = "ERROR: Settings JSON could not be parsed - ";

@@ -8,11 +8,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 
 // ---- TestHome ---------------------------------------------------------------------------
@@ -36,31 +36,9 @@ QString TestHome::dataFolder() const
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-bool TestHome::runWithoutDataFolder(const QString &program, const QByteArray &fatalMessage, QString *why) const
+bool TestHome::blockDataFolder() const
 {
-    if (!QDir().mkpath(QFileInfo(dataFolder()).absolutePath()) || !writeFileBytes(dataFolder(), "not a folder")) {
-        *why = QStringLiteral("the data folder's place could not be taken");
-        return false;
-    }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), path());
-    child.setProcessEnvironment(env);
-    child.start(program, {});
-    if (!child.waitForFinished(30000)) {
-        *why = QStringLiteral("%1 did not end within 30 s").arg(program);
-        return false;
-    }
-    const QByteArray errors = child.readAllStandardError();
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) {
-        *why = QStringLiteral("%1 ended normally").arg(program);
-        return false;
-    }
-    if (!errors.contains(fatalMessage)) {
-        *why = QStringLiteral("fatal message missing: ") + QString::fromLocal8Bit(errors.right(500));
-        return false;
-    }
-    return true;
+    return QDir().mkpath(QFileInfo(dataFolder()).absolutePath()) && writeFileBytes(dataFolder(), "not a folder");
 }
 
 // ---- FakeDialogs --------------------------------------------------------------------------
@@ -201,6 +179,17 @@ void enableModlines(PresetMap &preset, int count, const QVariant &on)
     }
     for (int modline = 1; modline <= PresetKeys::modlinesPerKey && enabled < count; ++modline, ++enabled)
         preset.insert(PresetKeys::navModline(modline, enable), on);
+}
+
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFileBytes(path));
+    }
+    return files;
 }
 
 QByteArray readFileBytes(const QString &path)

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QList>
+#include <QMap>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,9 +29,8 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString dataFolder() const;
-    // Puts a file where the data folder goes, so nothing can be seeded there, and runs `program`
-    // with this home folder; true when it stops with `fatalMessage`, else *why says what it did.
-    bool runWithoutDataFolder(const QString &program, const QByteArray &fatalMessage, QString *why) const;
+    // Puts a file where the data folder goes, so that the folder cannot be made.
+    bool blockDataFolder() const;
     QString standaloneFile() const { return dataFolder() + QStringLiteral("/presets.json"); }
     QString hostedFile() const { return dataFolder() + QStringLiteral("/hosted_presets.json"); }
 
@@ -103,6 +103,9 @@ std::vector<QComboBox *> makeCvBoxes(QWidget *parent);
 
 // Test values used in several places: enable the first count modlines of a preset in key order.
 void enableModlines(PresetMap &preset, int count, const QVariant &on = 1);
+
+// Every file below `folder` (its path relative to the folder) with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString &folder);
 
 // A file's bytes; empty when it cannot be read.
 QByteArray readFileBytes(const QString &path);

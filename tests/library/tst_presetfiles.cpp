@@ -18,7 +18,8 @@ private slots:
     void seedsBothFiles();
     void existingFilesAreNotReplaced();
     void permissions();
-    void seedFailureIsFatal();
+    void builtInPresetsStandInWhereNoFileCanBe_data();
+    void builtInPresetsStandInWhereNoFileCanBe();
     void pathFollowsMode_data();
     void pathFollowsMode();
     void missingFileIsCreatedEmpty();
@@ -129,14 +130,50 @@ void tst_PresetFiles::permissions()
     }
 }
 
-void tst_PresetFiles::seedFailureIsFatal()
+void tst_PresetFiles::builtInPresetsStandInWhereNoFileCanBe_data()
 {
-    // No data folder, no seed, no program.
+    QTest::addColumn<bool>("readOnlyHome"); // else a file where the data folder goes
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file in the data folder's place") << false << "Not a directory";
+    QTest::newRow("a read-only home") << true << "Read-only file system";
+}
+
+void tst_PresetFiles::builtInPresetsStandInWhereNoFileCanBe()
+{
+    QFETCH(bool, readOnlyHome);
+    QFETCH(QString, reason);
     TestHome home;
+    ScratchMount mount;
     QString why;
-    QVERIFY2(home.runWithoutDataFolder(QStringLiteral(LIBRARY_FATAL_CHILD),
-                                       "Cannot copy default preset file to application data path!", &why),
-             qPrintable(why));
+    if (readOnlyHome) {
+        if (!ScratchMount::available(&why))
+            QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+        QVERIFY2(mount.readOnly(home.path(), &why), qPrintable(why));
+    } else {
+        QVERIFY(home.blockDataFolder());
+    }
+    const QMap<QString, QByteArray> before = filesBelow(home.path());
+    QTemporaryDir elsewhere;
+    LibraryRig rig(elsewhere.path() + QStringLiteral("/settings.ini"));
+    const QString problem = rig.presets->dataFolderProblem();
+    QVERIFY2(problem.contains(QDir::toNativeSeparators(home.dataFolder())), qPrintable(problem));
+    QVERIFY2(problem.contains(reason), qPrintable(problem));
+
+    // Each mode shows the built-in presets.
+    for (const char *mode : {"standalone", "hosted"}) {
+        rig.openMode(QLatin1String(mode));
+        const QVariantMap builtIn = readJsonObjectFile(
+            QLatin1String(qstrcmp(mode, "hosted") == 0 ? ":/presets/hosted_presets.json" : ":/presets/presets.json"));
+        QCOMPARE(QJsonObject::fromVariantMap(rig.presets->savedMasterMap), QJsonObject::fromVariantMap(builtIn));
+        QCOMPARE(rig.presetmenu->count(), builtIn.size());
+    }
+    // Saving writes nothing and says nothing more: the start has told the user.
+    rig.presets->slotStoreValue(QStringLiteral("preset_name"), QStringLiteral("Renamed"), -1);
+    rig.presets->slotSavePreset();
+    rig.presets->slotSavePresetAs(QStringLiteral("Another"));
+    QVERIFY(!rig.presets->slotWriteJSON(rig.presets->savedMasterMap));
+    QCOMPARE(rig.dialogs.warnings, QStringList());
+    QCOMPARE(filesBelow(home.path()), before);
 }
 
 void tst_PresetFiles::pathFollowsMode_data()

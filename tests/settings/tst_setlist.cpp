@@ -108,7 +108,7 @@ private slots:
     void initTestCase();
     void windowAndInterface();
     void constructionPreparesBothFiles();
-    void copyFailureIsFatal();
+    void builtInSetlistStandsInWhereNoFileCanBe();
     void pathFollowsMode_data();
     void pathFollowsMode();
     void goldenFile();
@@ -223,21 +223,31 @@ void tst_Setlist::constructionPreparesBothFiles()
     QVERIFY(again.setlistMap().isEmpty());
 }
 
-void tst_Setlist::copyFailureIsFatal()
+void tst_Setlist::builtInSetlistStandsInWhereNoFileCanBe()
 {
     TestHome home;
-    // The data folder's place is taken by a file: no folder, no copy, no program.
-    QVERIFY(QDir().mkpath(QFileInfo(home.dataFolder()).absolutePath()));
-    QVERIFY(writeFileBytes(home.dataFolder(), "not a folder"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(SETLIST_FATAL_CHILD), {});
-    QVERIFY(child.waitForFinished(30000));
-    QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
-    QVERIFY2(child.readAllStandardError().contains("Cannot copy default setlist file to application data path!"),
-             "fatal message missing");
+    // The data folder's place is taken by a file: no folder, so no file can be put there.
+    QVERIFY(home.blockDataFolder());
+    const QMap<QString, QByteArray> before = filesBelow(home.path());
+    Setlist setlist;
+    QStringList told;
+    setlist.setNoticeTeller([&told](const QString &, const QString &text) { told << text; });
+    QVERIFY(setlist.dataFolderProblem().contains(QDir::toNativeSeparators(home.dataFolder())));
+    QVERIFY(setlist.dataFolderProblem().contains(QStringLiteral("Not a directory")));
+
+    // Each mode shows its built-in setlist; a choice is kept in memory only, without a word.
+    auto selector = selectorOf(defaultPresetNames(false));
+    auto hostedSelector = selectorOf(defaultPresetNames(true));
+    switchMode(setlist, hostedSelector.get(), QStringLiteral("hosted"));
+    QCOMPARE(QJsonObject::fromVariantMap(setlist.setlistMap()),
+             QJsonObject::fromVariantMap(readJsonObjectFile(QStringLiteral(":/presets/hosted_setlist.json"))));
+    switchMode(setlist, selector.get(), QStringLiteral("standalone"));
+    QCOMPARE(QJsonObject::fromVariantMap(setlist.setlistMap()),
+             QJsonObject::fromVariantMap(readJsonObjectFile(QStringLiteral(":/presets/setlist.json"))));
+    setlist.menus().at(5)->setCurrentIndex(2);
+    QCOMPARE(setlist.setlistMap().value(QStringLiteral("5")), QVariant(selector->itemText(1)));
+    QCOMPARE(told, QStringList());
+    QCOMPARE(filesBelow(home.path()), before);
 }
 
 void tst_Setlist::pathFollowsMode_data()

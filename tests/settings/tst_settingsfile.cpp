@@ -35,7 +35,7 @@ private slots:
     void failedSavesAreToldOncePerCause();
     void staleTemporariesGoAtStart();
     void resetWritesTheDefaults();
-    void seedFailureIsFatal();
+    void builtInSettingsStandInWhereNoFileCanBe();
 };
 
 namespace {
@@ -427,14 +427,28 @@ void tst_SettingsFile::resetWritesTheDefaults()
     QCOMPARE(update.count(), 1);
 }
 
-void tst_SettingsFile::seedFailureIsFatal()
+void tst_SettingsFile::builtInSettingsStandInWhereNoFileCanBe()
 {
-    // No data folder, no settings file, no program.
-    TestHome home;
-    QString why;
-    QVERIFY2(home.runWithoutDataFolder(QStringLiteral(SETTINGS_FATAL_CHILD),
-                                       "Cannot copy default settings file to application data path!", &why),
-             qPrintable(why));
+    SettingsRig rig;
+    // The data folder's place is taken by a file: no folder, so no settings file can be put there.
+    QVERIFY(rig.home.blockDataFolder());
+    const QMap<QString, QByteArray> before = filesBelow(rig.home.path());
+    Settings *settings = rig.startUp();
+    const QString problem = settings->dataFolderProblem();
+    QVERIFY2(problem.contains(QDir::toNativeSeparators(rig.home.dataFolder())), qPrintable(problem));
+    QVERIFY2(problem.contains(QStringLiteral("Not a directory")), qPrintable(problem));
+    QCOMPARE(QJsonObject::fromVariantMap(rig.global()), resourceGlobal());
+    QCOMPARE(shown(rig, "key1_settings_onthresh"), QVariant(50));
+
+    // An edit is kept in memory and sent; nothing is written, and nothing more is said.
+    QSignalSpy update(settings, &Settings::signalUpdateSettings);
+    rig.widget<QSpinBox>("key2_settings_onthresh")->setValue(66);
+    rig.clock.advance(1100);
+    QCOMPARE(update.count(), 1);
+    QCOMPARE(rig.global().value("key2_settings_onthresh"), QVariant(66));
+    settings->slotWriteDefaultSettings();
+    QCOMPARE(rig.told, QStringList());
+    QCOMPARE(filesBelow(rig.home.path()), before);
 }
 
 QTEST_MAIN(tst_SettingsFile)
