@@ -2,7 +2,9 @@
 // start, recalled into the settings window, every setting emitted to its receivers, a mode switch
 // to hosted, then one edit saved a second later and the settings send after it. A file that is
 // not one JSON object, or whose "Global" is none, is kept aside byte for byte and the defaults
-// stand in for "Global"; one that is comes into the map whole. The save writes every key the map
+// stand in for "Global"; one that is comes into the map whole, but for the settings its "Global"
+// lacks or holds as another kind of value than their default, which take the default (and the
+// file is kept aside byte for byte, as it will be written whole). The save writes every key the map
 // holds, with the keys the window does not know and the other top-level entries as the file had
 // them. Every widget shows a value within its range, and the gain handed on is one the sliders
 // can show.
@@ -49,6 +51,16 @@ bool sameJson(const QVariantMap &a, const QVariantMap &b)
 bool keeps(const QVariantMap &map, const QString &key, const QVariant &value)
 {
     return map.contains(key) && sameJson({{key, value}}, {{key, map.value(key)}});
+}
+
+// A setting's value is of its default's kind: a text where the default is one, else a number
+// (true and false among them, as check boxes store them).
+bool ofItsKind(const QVariant &value, const QVariant &defaultValue)
+{
+    if (defaultValue.typeId() == QMetaType::QString)
+        return value.typeId() == QMetaType::QString;
+    return value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::LongLong
+           || value.typeId() == QMetaType::Double;
 }
 
 template<typename Box>
@@ -135,10 +147,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool globalIsObject =
         parsed.map.value(QLatin1String(globalKey)).typeId() == QMetaType::QVariantMap;
     if (parsed.status == JsonObjectFile::Parsed::Object && globalIsObject) {
-        if (!sameJson(read, parsed.map))
-            FuzzSupport::fail("the settings read are not the file's object");
-        if (QFile::exists(aside))
-            FuzzSupport::fail("a settings file that parses was kept aside");
+        settings.slotConstructSettingsDefaultMap();
+        QVariantMap global = parsed.map.value(QLatin1String(globalKey)).toMap();
+        bool completed = false;
+        const QVariantMap &defaults = settings.settingsMapDefault;
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            if (!global.contains(it.key()) || !ofItsKind(global.value(it.key()), it.value())) {
+                global.insert(it.key(), it.value());
+                completed = true;
+            }
+        }
+        QVariantMap expected = parsed.map;
+        expected.insert(QLatin1String(globalKey), global);
+        if (!sameJson(read, expected))
+            FuzzSupport::fail("the settings read are not the file's, with the defaults for what it lacks");
+        if (completed && !FuzzSupport::fileHolds(aside, content))
+            FuzzSupport::fail("a settings file that lacks settings was not kept aside byte for byte");
+        if (!completed && QFile::exists(aside))
+            FuzzSupport::fail("a whole settings file was kept aside");
     } else {
         // The other entries of a file that parsed stay; "Global" is the defaults.
         settings.slotConstructSettingsDefaultMap();

@@ -180,25 +180,126 @@ void Settings::slotReadSettings()
     } else {
         m_notices.resolved(FileNotices::Problem::ReadOnly, m_path);
     }
-    const bool globalIsObject =
-        parsed.map.value(QLatin1String(globalKey)).typeId() == QMetaType::QVariantMap;
-    if (parsed.status == JsonObjectFile::Parsed::Object && globalIsObject) {
-        settingsMapGlobal = parsed.map;
-        return;
-    }
     // The copy kept aside must be the file as it is: reading in text mode drops every carriage
     // return.
-    QFile onDisk(m_path);
-    const QByteArray asIs = onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes;
+    const auto asIs = [this, &bytes] {
+        QFile onDisk(m_path);
+        return onDisk.open(QIODevice::ReadOnly) ? onDisk.readAll() : bytes;
+    };
+    const QVariant global = parsed.map.value(QLatin1String(globalKey));
+    if (parsed.status == JsonObjectFile::Parsed::Object && global.typeId() == QMetaType::QVariantMap) {
+        settingsMapGlobal = parsed.map;
+        // Settings the file lacks, or holds as the wrong kind of value, would reach the window
+        // and the controller as 0: their defaults stand in, and the file is written whole at the
+        // next save, once its bytes are kept aside.
+        QVariantMap completed = global.toMap();
+        if (completeWithDefaults(&completed)) {
+            keepFileAside(asIs());
+            settingsMapGlobal.insert(QLatin1String(globalKey), completed);
+        }
+        return;
+    }
     if (parsed.status == JsonObjectFile::Parsed::Object) {
         // The other entries are the user's as they stand; the settings themselves are not there.
-        takeDefaultsForUnreadableFile(asIs, QStringLiteral("its \"Global\" is no JSON object"),
+        takeDefaultsForUnreadableFile(asIs(), QStringLiteral("its \"Global\" is no JSON object"),
                                       parsed.map);
         return;
     }
-    takeDefaultsForUnreadableFile(asIs, parsed.status == JsonObjectFile::Parsed::Empty
-                                            ? QStringLiteral("the file is empty")
-                                            : parsed.error);
+    takeDefaultsForUnreadableFile(asIs(), parsed.status == JsonObjectFile::Parsed::Empty
+                                              ? QStringLiteral("the file is empty")
+                                              : parsed.error);
+}
+
+namespace {
+
+// Whether a stored value is of the kind its default is: a number (a check box's true or false
+// included) where the default is a number, a text where it is a text.
+bool sameKind(const QVariant &value, const QVariant &defaultValue)
+{
+    if (defaultValue.typeId() == QMetaType::QString)
+        return value.typeId() == QMetaType::QString;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The kind of a value read from JSON, for a warning.
+QString kindOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QStringLiteral("a text");
+    case QMetaType::QVariantList:
+        return QStringLiteral("a list");
+    case QMetaType::QVariantMap:
+        return QStringLiteral("an object");
+    case QMetaType::Bool:
+        return QStringLiteral("true or false");
+    default:
+        return value.isNull() ? QStringLiteral("null") : QStringLiteral("a number");
+    }
+}
+
+} // namespace
+
+bool Settings::completeWithDefaults(QVariantMap *global)
+{
+    slotConstructSettingsDefaultMap();
+    int missing = 0;
+    QStringList wrongKind;
+    for (auto it = settingsMapDefault.cbegin(); it != settingsMapDefault.cend(); ++it) {
+        const auto stored = global->find(it.key());
+        if (stored == global->end()) {
+            global->insert(it.key(), it.value());
+            ++missing;
+        } else if (!sameKind(*stored, it.value())) {
+            wrongKind << QStringLiteral("%1 (%2)").arg(it.key(), kindOf(*stored));
+            *stored = it.value();
+        }
+    }
+    if (missing > 0)
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("%1 lacks %2 of its %3 settings: their defaults are used")
+                   .arg(m_path).arg(missing).arg(settingsMapDefault.size());
+    if (!wrongKind.isEmpty())
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("%1 holds the wrong kind of value for %2: the defaults are used")
+                   .arg(m_path, wrongKind.join(QStringLiteral(", ")));
+    return missing > 0 || !wrongKind.isEmpty();
+}
+
+void Settings::keepFileAside(const QByteArray &bytes)
+{
+    // A file that is not written to needs no copy.
+    if (bytes.trimmed().isEmpty() || m_fileReadOnly)
+        return;
+    const JsonObjectFile::KeptCopy kept =
+        JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
+    switch (kept.outcome) {
+    case JsonObjectFile::KeptCopy::Written:
+        qCDebug(lcSettings).noquote() << "the settings file as it was is kept as" << kept.path;
+        break;
+    case JsonObjectFile::KeptCopy::AlreadyKept:
+        qCDebug(lcSettings).noquote() << "a copy of the settings file as it is is already kept as" << kept.path;
+        break;
+    case JsonObjectFile::KeptCopy::Failed:
+        qCDebug(lcSettings).noquote() << "no copy of the settings file could be kept (" + kept.error
+                + "): it is not written over";
+        m_fileProtected = true;
+        m_notices.tellOnce(FileNotices::Problem::NotKeptAside, m_path, kept.error,
+                           QLatin1String(noticeTitle),
+                           QString::fromLatin1(notKeptAsideNotice).arg(kept.error));
+        return;
+    }
+    m_notices.resolved(FileNotices::Problem::NotKeptAside, m_path);
 }
 
 void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
@@ -207,29 +308,8 @@ void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QStr
     qCDebug(lcSettings).noquote() << QLatin1String(jsonNotParsed) + m_path << "-" << reason;
     // An empty map would send thresholds, backlight and gain 0 to the controller and the next
     // save would write only the keys stored since: the defaults stand in, and the file's bytes
-    // are kept before a save replaces them. A file that is not written to needs no copy.
-    if (!bytes.trimmed().isEmpty() && !m_fileReadOnly) {
-        const JsonObjectFile::KeptCopy kept =
-            JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
-        switch (kept.outcome) {
-        case JsonObjectFile::KeptCopy::Written:
-            qCDebug(lcSettings).noquote() << "the unreadable settings file was kept as" << kept.path;
-            break;
-        case JsonObjectFile::KeptCopy::AlreadyKept:
-            qCDebug(lcSettings).noquote() << "a copy of the unreadable settings file is already kept as" << kept.path;
-            break;
-        case JsonObjectFile::KeptCopy::Failed:
-            qCDebug(lcSettings).noquote() << "no copy of the unreadable settings file could be kept (" + kept.error
-                    + "): it is not written over";
-            m_fileProtected = true;
-            m_notices.tellOnce(FileNotices::Problem::NotKeptAside, m_path, kept.error,
-                               QLatin1String(noticeTitle),
-                               QString::fromLatin1(notKeptAsideNotice).arg(kept.error));
-            break;
-        }
-        if (kept.outcome != JsonObjectFile::KeptCopy::Failed)
-            m_notices.resolved(FileNotices::Problem::NotKeptAside, m_path);
-    }
+    // are kept before a save replaces them.
+    keepFileAside(bytes);
     slotConstructSettingsDefaultMap();
     settingsMapGlobal = others;
     settingsMapGlobal.insert(QLatin1String(globalKey), settingsMapDefault);

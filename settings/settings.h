@@ -156,6 +156,13 @@ private:
     // and the defaults stand in, beside the other entries of `others`.
     void takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
                                        const QVariantMap &others = QVariantMap());
+    // Gives every setting that `global` lacks, or holds as another kind of value than its
+    // default, the default (one warning line each for the lacking and the wrong ones); true
+    // when it changed anything. The keys it does not know stay as they are.
+    bool completeWithDefaults(QVariantMap *global);
+    // Keeps the file's bytes beside it before a save replaces them (not for a file that is
+    // empty or is never written); when no copy can be kept, the file is not written over.
+    void keepFileAside(const QByteArray &bytes);
 
     Clock *m_clock;
     std::unique_ptr<ClockTimer> m_saveTimer;

@@ -1,20 +1,28 @@
 // The main window's connection on real MIDI ports (the private JACK server) against the
 // simulated controller: connect and unplug with the indicator, the packets every connection
-// sends and the revision it stores.
+// sends and the revision it stores, and the settings block a settings file that lacks settings
+// gives.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "device/mididevicemanager.h"
 #include "image/compiler/commandpackets.h"
 #include "image/sysexcomposer.h"
+#include "settings/settings.h"
 #include "tests/app/connectionrig.h"
 #include "tests/image/compilertestsupport.h"
 #include "tests/support/modalcloser.h"
 #include "tools/simcontroller/zelmessage.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -38,8 +46,12 @@ class tst_MainWindowConnection : public ConnectionRigTest
 private slots:
     void connectAndUnplug_data();
     void connectAndUnplug();
+    void incompleteSettingsFileSendsWhatAWholeFileSends();
 
 private:
+    // Starts a window in a fresh home whose settings file is `settingsFile` and connects it: the
+    // settings block the controller then receives (empty when none arrives).
+    QByteArray settingsBlockAtConnection(const QJsonObject &settingsFile);
     // Records each new indicator state of the rig's window while the event loop runs.
     void watchIndicator();
 
@@ -58,6 +70,72 @@ void tst_MainWindowConnection::watchIndicator()
             m_indicator << state;
     });
     watch->start(2);
+}
+
+QByteArray tst_MainWindowConnection::settingsBlockAtConnection(const QJsonObject &settingsFile)
+{
+    m_rig = std::make_unique<ConnectionRig>();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QFile file(folder + QStringLiteral("/settings.json"));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(settingsFile).toJson()) < 0)
+        return {};
+    file.close();
+    if (!m_rig->startSimulator(SimController::Mode::Application, {2, 0, 4}, 13))
+        return {};
+    m_rig->closer = std::make_unique<ModalCloser>();
+    m_rig->buildWindow();
+    MainWindow *w = m_rig->window.get();
+    if (!QTest::qWaitFor([this] { return m_rig->device()->isInputOpen() && m_rig->device()->isOutputOpen(); },
+                         10000))
+        return {};
+    m_rig->tick();
+    if (!QTest::qWaitFor([w] { return w->ui->connectedLabel->text() == QLatin1String("TREVALON CONNECTED"); },
+                         10000))
+        return {};
+    QByteArray block;
+    const bool arrived = QTest::qWaitFor(
+        [this, &block] {
+            for (const QByteArray &message : ZelMessage::splitSysEx(m_rig->sim->received(SimController::Main))) {
+                block = settingsBlockOf(message);
+                if (!block.isEmpty())
+                    return true;
+            }
+            return false;
+        },
+        5000);
+    return arrived ? block : QByteArray();
+}
+
+void tst_MainWindowConnection::incompleteSettingsFileSendsWhatAWholeFileSends()
+{
+    // A file that holds a few settings and a key of its user's own.
+    const QJsonObject few{{"scenechange_enable", true},   {"backlight_slider", 12},
+                          {"key3_settings_onthresh", 70}, {"nav_east_settings_offthresh", 30},
+                          {"global_gain", 2.5},           {"multiplekeymode", true},
+                          {"keylockoutmode", false}};
+    const QByteArray lacking = settingsBlockAtConnection(QJsonObject{{"Global", few}, {"mine", "keep me"}});
+    QVERIFY(!lacking.isEmpty());
+    MainWindow *w = m_rig->window.get();
+    // The window shows the defaults of the settings the file lacks, and its own values.
+    auto *onThreshold = w->settings->settingsWindow()->findChild<QSpinBox *>(QStringLiteral("key1_settings_onthresh"));
+    QVERIFY(onThreshold);
+    QCOMPARE(onThreshold->value(), 50);
+    QCOMPARE(w->settings->settingsWindow()->findChild<QSpinBox *>(QStringLiteral("key3_settings_onthresh"))->value(), 70);
+    QCOMPARE(w->settings->settingsMapGlobal.value(QStringLiteral("mine")), QVariant(QStringLiteral("keep me")));
+
+    // The whole built-in file with the same values.
+    QFile builtIn(QStringLiteral(":/presets/settings.json"));
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    QJsonObject whole = QJsonDocument::fromJson(builtIn.readAll()).object();
+    QJsonObject global = whole.value(QStringLiteral("Global")).toObject();
+    for (auto it = few.constBegin(); it != few.constEnd(); ++it)
+        global.insert(it.key(), it.value());
+    whole.insert(QStringLiteral("Global"), global);
+    const QByteArray full = settingsBlockAtConnection(whole);
+    QCOMPARE(lacking.toHex(' '), full.toHex(' '));
+    // Not the zeros a lacking setting would give: the default thresholds of key 1.
+    QCOMPARE(full.mid(24 + 5, 2).toHex(' '), QByteArray("32 2d"));
 }
 
 void tst_MainWindowConnection::connectAndUnplug_data()

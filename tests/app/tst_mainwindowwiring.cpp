@@ -258,8 +258,8 @@ void tst_MainWindowWiring::recallAtStartReachesTheCalibrationDialogs_data()
     QTest::addColumn<QString>("curveShown");
     QTest::newRow("channel 4, Cosine") << QVariant(3) << 3 << QVariant(2) << "Cosine";
     QTest::newRow("program changes disabled, DeadZone") << QVariant(-1) << 15 << QVariant(5) << "DeadZone";
-    // An absent number reads as 0 in the settings window, so channel 1.
-    QTest::newRow("channel absent, curve out of range") << QVariant() << 0 << QVariant(9) << "";
+    // A setting the file lacks takes its default, channel 10.
+    QTest::newRow("channel absent, curve out of range") << QVariant() << 9 << QVariant(9) << "";
 }
 
 void tst_MainWindowWiring::recallAtStartReachesTheCalibrationDialogs()

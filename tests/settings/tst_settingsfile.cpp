@@ -29,7 +29,9 @@ private slots:
     void unreadableFileIsKeptAsideOnce();
     void fileThatDoesNotOpenLeavesTheMap();
     void failedWriteKeepsTheOldFile();
-    void wrongShapeSendsTheDefaults();
+    void incompleteFilesSendTheDefaults_data();
+    void incompleteFilesSendTheDefaults();
+    void wrongKindsAndLackingKeysAreWarnedOf();
     void readOnlyFileIsUsedAndToldOnce_data();
     void readOnlyFileIsUsedAndToldOnce();
     void failedSavesAreToldOncePerCause();
@@ -114,6 +116,8 @@ void tst_SettingsFile::firstStartCopiesTheDefaults()
 void tst_SettingsFile::badFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
+    // Whether the file holds no settings at all (no JSON object, or no "Global" object in it).
+    QTest::addColumn<bool>("unparsable");
     QTest::addColumn<bool>("keptAside");
     // Widget name -> what it shows after the start-up recall.
     QTest::addColumn<QVariantMap>("widgets");
@@ -126,49 +130,59 @@ void tst_SettingsFile::badFiles_data()
                                     {"global_gain_slider", 100}, {"progChgCh", 9}};
     const QVariantMap defaultsSaved{{"key2_settings_offthresh", 45}, {"backlight_slider", 48},
                                     {"key1_settings_onthresh", 99}};
-    QTest::newRow("invalid JSON") << QByteArray("{\"Global\": {\"backlight_slider\": 12,") << true << defaultsShown
-                                  << defaultsSaved << QStringList{"Global"};
+    QTest::newRow("invalid JSON") << QByteArray("{\"Global\": {\"backlight_slider\": 12,") << true << true
+                                  << defaultsShown << defaultsSaved << QStringList{"Global"};
     QTest::newRow("invalid JSON with Windows line ends")
-        << QByteArray("{\r\n    \"Global\": {\r\n        \"backlight_slider\": 12,\r\n") << true << defaultsShown
-        << defaultsSaved << QStringList{"Global"};
-    QTest::newRow("array at the top") << QByteArray("[{\"Global\": {}}]") << true << defaultsShown << defaultsSaved
-                                      << QStringList{"Global"};
-    QTest::newRow("empty file") << QByteArray("  \n") << false << defaultsShown << defaultsSaved
+        << QByteArray("{\r\n    \"Global\": {\r\n        \"backlight_slider\": 12,\r\n") << true << true
+        << defaultsShown << defaultsSaved << QStringList{"Global"};
+    QTest::newRow("array at the top") << QByteArray("[{\"Global\": {}}]") << true << true << defaultsShown
+                                      << defaultsSaved << QStringList{"Global"};
+    QTest::newRow("empty file") << QByteArray("  \n") << true << false << defaultsShown << defaultsSaved
                                 << QStringList{"Global"};
-    QTest::newRow("wrong types")
+    // A value of the wrong kind is read as the key's default, as a missing key is.
+    QTest::newRow("wrong kinds")
         << QByteArray("{\"Global\": {\"key1_settings_onthresh\": \"high\", \"key1_settings_offthresh\": [3],"
                       " \"key1_settings_xaccel\": null, \"backlight_slider\": {\"a\": 1}, \"global_gain\": \"x\","
                       " \"progChgCh\": \"ten\", \"midia_settings_messagetype\": 5, \"osca_input_route\": [1, 2],"
                       " \"scenechange_enable\": null}}")
-        << false
-        << QVariantMap{{"key1_settings_offthresh", 0}, {"key1_settings_xaccel", 0}, {"backlight_slider", 0},
-                       {"global_gain_slider", 0}, {"progChgCh", 0}, {"midia_settings_messagetype", -1},
-                       {"osca_input_route", QString()}, {"scenechange_enable", false}}
-        << QVariantMap{{"key1_settings_onthresh", 99}, {"backlight_slider", QVariantMap{{"a", 1}}}}
+        << false << true
+        << QVariantMap{{"key1_settings_offthresh", 45}, {"key1_settings_xaccel", 0}, {"backlight_slider", 48},
+                       {"global_gain_slider", 100}, {"progChgCh", 9}, {"midia_settings_messagetype", 0},
+                       {"osca_input_route", QString()}, {"scenechange_enable", true}}
+        << QVariantMap{{"key1_settings_onthresh", 99}, {"backlight_slider", 48}, {"global_gain", 1},
+                       {"progChgCh", 9}, {"midia_settings_messagetype", "Note"}, {"scenechange_enable", 1}}
         << QStringList{"Global"};
     QTest::newRow("out of range")
         << QByteArray("{\"Global\": {\"global_gain\": 1e308, \"global_gain_hosted\": -1e308,"
                       " \"key2_settings_onthresh\": 5000000000, \"key2_settings_offthresh\": -3,"
                       " \"backlight_slider\": 1e300, \"progChgCh\": 17, \"midia_settings_channel\": 0,"
                       " \"osc_out_port\": 70000}}")
-        << false
+        << false << true
         << QVariantMap{{"global_gain_slider", 500}, {"global_gain_slider_hosted", 20},
                        {"key2_settings_onthresh", 127}, {"key2_settings_offthresh", 0}, {"backlight_slider", 48},
                        {"progChgCh", -1}, {"midia_settings_channel", 1}, {"osc_out_port", 65536}}
         << QVariantMap{{"global_gain", 1e308}, {"key1_settings_onthresh", 99}}
         << QStringList{"Global"};
     QTest::newRow("\"Global\" is a list")
-        << QByteArray("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}") << true << defaultsShown
+        << QByteArray("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}") << true << true << defaultsShown
         << defaultsSaved << QStringList{"Global", "mine"};
     QTest::newRow("\"Global\" is a text")
-        << QByteArray("{\"Global\": \"all on\"}") << true << defaultsShown << defaultsSaved
+        << QByteArray("{\"Global\": \"all on\"}") << true << true << defaultsShown << defaultsSaved
         << QStringList{"Global"};
-    QTest::newRow("no \"Global\"") << QByteArray("{\"mine\": {\"n\": 1}}") << true << defaultsShown
+    QTest::newRow("no \"Global\"") << QByteArray("{\"mine\": {\"n\": 1}}") << true << true << defaultsShown
                                    << defaultsSaved << QStringList{"Global", "mine"};
+    // The missing keys take their defaults; what the file holds stays, the keys it alone has too.
+    QTest::newRow("\"Global\" lacks keys")
+        << QByteArray("{\"Global\": {\"scenechange_enable\": true}, \"mine\": \"keep me\"}") << false << true
+        << QVariantMap{{"scenechange_enable", true}, {"key1_settings_onthresh", 50}, {"backlight_slider", 48},
+                       {"global_gain_slider", 100}, {"progChgCh", 9}, {"keylockoutmode", true}}
+        << QVariantMap{{"scenechange_enable", true}, {"key2_settings_offthresh", 45}, {"backlight_slider", 48},
+                       {"key1_settings_onthresh", 99}}
+        << QStringList{"Global", "mine"};
     QTest::newRow("extra keys")
         << QByteArray("{\"Global\": {\"key1_settings_onthresh\": 60, \"from_a_later_version\": \"keep me\"},"
                       " \"Other\": {\"n\": 1}}")
-        << false << QVariantMap{{"key1_settings_onthresh", 60}, {"key2_settings_onthresh", 0}}
+        << false << true << QVariantMap{{"key1_settings_onthresh", 60}, {"key2_settings_onthresh", 50}}
         << QVariantMap{{"from_a_later_version", "keep me"}, {"key1_settings_onthresh", 99}}
         << QStringList{"Global", "Other"};
 }
@@ -176,6 +190,7 @@ void tst_SettingsFile::badFiles_data()
 void tst_SettingsFile::badFiles()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, unparsable);
     QFETCH(bool, keptAside);
     QFETCH(QVariantMap, widgets);
     QFETCH(QVariantMap, saved);
@@ -185,7 +200,7 @@ void tst_SettingsFile::badFiles()
     QVERIFY(rig.prepareFile(content));
     LogCapture log;
     Settings *settings = rig.startUp();
-    QCOMPARE(log.contains(QStringLiteral("ERROR: Settings JSON could not be parsed - ") + rig.filePath()), keptAside || content.trimmed().isEmpty());
+    QCOMPARE(log.contains(QStringLiteral("ERROR: Settings JSON could not be parsed - ") + rig.filePath()), unparsable);
     QCOMPARE(QFile::exists(rig.filePath() + QStringLiteral(".unreadable")), keptAside);
     if (keptAside)
         QCOMPARE(readFileBytes(rig.filePath() + QStringLiteral(".unreadable")), content);
@@ -200,6 +215,9 @@ void tst_SettingsFile::badFiles()
     const QVariantMap fileGlobal = rig.fileGlobal().toVariantMap();
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
         QVERIFY2(fileGlobal.value(it.key()) == it.value(), qPrintable(it.key()));
+    // Written whole: every setting is in the file.
+    for (const QString &key : resourceGlobal().keys())
+        QVERIFY2(fileGlobal.contains(key), qPrintable(key));
     // The other entries stay as the user wrote them.
     const QJsonObject original = QJsonDocument::fromJson(content).object();
     for (auto it = original.constBegin(); it != original.constEnd(); ++it) {
@@ -265,8 +283,30 @@ void tst_SettingsFile::failedWriteKeepsTheOldFile()
     QCOMPARE(update.count(), 1);
 }
 
-void tst_SettingsFile::wrongShapeSendsTheDefaults()
+void tst_SettingsFile::incompleteFilesSendTheDefaults_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    // The full file whose settings block the controller must get: the built-in one with these
+    // settings changed.
+    QTest::addColumn<QVariantMap>("sameAs");
+    QTest::newRow("\"Global\" is a list") << QByteArray("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}")
+                                          << QVariantMap();
+    QTest::newRow("\"Global\" lacks keys")
+        << QByteArray("{\"Global\": {\"scenechange_enable\": true, \"backlight_slider\": 12,"
+                      " \"key3_settings_onthresh\": 70, \"multiplekeymode\": true, \"keylockoutmode\": false},"
+                      " \"mine\": \"keep me\"}")
+        << QVariantMap{{"scenechange_enable", true}, {"backlight_slider", 12}, {"key3_settings_onthresh", 70},
+                       {"multiplekeymode", true}, {"keylockoutmode", false}};
+    QTest::newRow("a key of the wrong kind")
+        << QByteArray("{\"Global\": {\"key3_settings_onthresh\": \"70\", \"backlight_slider\": 12},"
+                      " \"mine\": \"keep me\"}")
+        << QVariantMap{{"backlight_slider", 12}};
+}
+
+void tst_SettingsFile::incompleteFilesSendTheDefaults()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QVariantMap, sameAs);
     SettingsRig rig;
     // What the controller gets from a settings map: its settings block.
     const auto settingsBlock = [&rig](const QVariantMap &settingsMapGlobal) {
@@ -284,19 +324,54 @@ void tst_SettingsFile::wrongShapeSendsTheDefaults()
         composer.slotComposeSettings(settingsMapGlobal, QList<int>());
         return block;
     };
-    QVERIFY(rig.prepareFile("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}"));
+    QVERIFY(rig.prepareFile(content));
     Settings *settings = rig.startUp();
-    const QVariantMap builtIn =
-        QJsonDocument::fromJson(readFileBytes(QStringLiteral(":/presets/settings.json")))
-            .object()
-            .toVariantMap();
+    QVariantMap full = QJsonDocument::fromJson(readFileBytes(QStringLiteral(":/presets/settings.json")))
+                           .object()
+                           .toVariantMap();
+    QVariantMap fullGlobal = full.value("Global").toMap();
+    for (auto it = sameAs.cbegin(); it != sameAs.cend(); ++it)
+        fullGlobal.insert(it.key(), it.value());
+    full.insert("Global", fullGlobal);
     const QByteArray sent = settingsBlock(settings->settingsMapGlobal);
     QVERIFY(!sent.isEmpty());
-    QCOMPARE(sent, settingsBlock(builtIn));
-    QCOMPARE(QJsonObject::fromVariantMap(rig.global()), resourceGlobal());
+    QCOMPARE(sent.toHex(' '), settingsBlock(full).toHex(' '));
+    QCOMPARE(QJsonObject::fromVariantMap(rig.global()), QJsonObject::fromVariantMap(fullGlobal));
     QCOMPARE(settings->settingsMapGlobal.value("mine"), QVariant(QStringLiteral("keep me")));
     // Nothing to tell: the copy was kept.
     QCOMPARE(rig.told, QStringList());
+}
+
+void tst_SettingsFile::wrongKindsAndLackingKeysAreWarnedOf()
+{
+    SettingsRig rig;
+    QJsonObject global = resourceGlobal();
+    global.insert("key1_settings_onthresh", "high");
+    global.insert("osca_input_route", 7);
+    global.insert("pedal_calibration_max", QJsonValue::Null);
+    global.remove("nav_settings_yaccel");
+    global.remove("osc_in_port");
+    QVERIFY(rig.prepareFile(QJsonDocument(QJsonObject{{"Global", global}}).toJson()));
+    LogCapture log;
+    rig.startUp();
+    const QStringList wrong = log.matching(QStringLiteral("holds the wrong kind of value for"));
+    QCOMPARE(wrong.size(), 1);
+    QVERIFY2(wrong.first().contains(QStringLiteral("key1_settings_onthresh (a text), osca_input_route (a number), "
+                                                   "pedal_calibration_max (null)")),
+             qPrintable(wrong.first()));
+    const QStringList lacking = log.matching(QStringLiteral("lacks 2 of its 144 settings"));
+    QCOMPARE(lacking.size(), 1);
+    QCOMPARE(rig.global().value("key1_settings_onthresh"), QVariant(50));
+    QCOMPARE(rig.global().value("osca_input_route"), QVariant(QString()));
+    QCOMPARE(rig.global().value("pedal_calibration_max"), QVariant(220));
+    QCOMPARE(rig.global().value("osc_in_port"), QVariant(0));
+    // A whole file gives no such line.
+    log.clear();
+    rig.settings.reset();
+    QVERIFY(rig.prepareFile(readFileBytes(QStringLiteral(":/presets/settings.json"))));
+    rig.startUp();
+    QCOMPARE(log.matching(QStringLiteral("holds the wrong kind of value")), QStringList());
+    QCOMPARE(log.matching(QStringLiteral("settings: their defaults are used")), QStringList());
 }
 
 void tst_SettingsFile::readOnlyFileIsUsedAndToldOnce_data()
