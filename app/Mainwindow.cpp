@@ -131,6 +131,13 @@ void MainWindow::checkDefaultDir(QSettings &store)
     qDebug() << "Default file save location - post: " << store.value(key).toString();
 }
 
+void MainWindow::setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QLatin1String(AppConstants::applicationName));
+    QCoreApplication::setOrganizationName(QLatin1String(AppConstants::organisationName));
+    QCoreApplication::setOrganizationDomain(QLatin1String(AppConstants::organisationDomain));
+}
+
 EditorMode MainWindow::startMode(const QSettings &store)
 {
     return editorModeFromText(store
@@ -175,9 +182,7 @@ MainWindow::MainWindow(QWidget *parent)
     openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     launcher = std::make_unique<AppLauncher>();
 
-    QCoreApplication::setApplicationName(QLatin1String(AppConstants::applicationName));
-    QCoreApplication::setOrganizationName(QLatin1String(AppConstants::organisationName));
-    QCoreApplication::setOrganizationDomain(QLatin1String(AppConstants::organisationDomain));
+    setApplicationIdentity();
     // The program's JACK client bears its name; the Advanced Editor holds a second one for the
     // output of its own "Trevalon Share" pair.
     JackMidi::setProgram(QLatin1String(AppConstants::applicationName), true);

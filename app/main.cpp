@@ -1,14 +1,19 @@
 #include "app/Mainwindow.h"
 #include "app/startup.h"
 #include "device/jackmidi.h"
+#include "forms/startmessage.h"
 #include "foundation/clock.h"
+#include "foundation/instancelock.h"
 #include "foundation/programstart.h"
 #include "image/compiler/presetimagecompiler.h"
+#include "resources/fontloader.h"
 
 #include <QApplication>
 #include <QQuickWindow>
+#include <QString>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +24,14 @@ int main(int argc, char *argv[])
     ProgramStart::logCompilerDiagnostics(PresetImageCompiler::setDiagnosticStream,
                                          PresetImageCompiler::discardDiagnostics);
     QQuickWindow::setGraphicsApi(Startup::graphicsApi());
+    // One copy per data folder: a second one ends before it has written anything.
+    MainWindow::setApplicationIdentity();
+    std::unique_ptr<InstanceLock> dataFolderLock;
+    if (const QString running = StartMessage::claimDataFolder(&dataFolderLock); !running.isEmpty()) {
+        FontLoader::registerBuiltInFonts();
+        StartMessage::tell(running);
+        return 1;
+    }
     int code = 0;
     {
         MainWindow window;

@@ -17,6 +17,7 @@
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "forms/messagedialog.h"
+#include "foundation/instancelock.h"
 #include "foundation/versiontext.h"
 #include "resources/fontloader.h"
 #include "ui_Mainwindow.h"
@@ -57,6 +58,13 @@ void MainWindow::parseVersion(const QString &literal, QByteArray *version, QStri
     *suffix = parts.size() > 3 ? parts.at(3) : QString();
 }
 
+void MainWindow::setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QLatin1String(BasicApp::applicationName));
+    QCoreApplication::setOrganizationName(QLatin1String(BasicApp::organisationName));
+    QCoreApplication::setOrganizationDomain(QLatin1String(BasicApp::organisationDomain));
+}
+
 void MainWindow::checkDefaultDir(QSettings &store)
 {
     const QString key = QLatin1String(BasicSettingsKey::defaultDir);
@@ -95,14 +103,14 @@ MainWindow::MainWindow(QWidget *parent)
         QStringList arguments = QCoreApplication::arguments();
         if (!arguments.isEmpty())
             arguments.removeFirst();
+        // The new copy takes the data folder's lock; this one is on its way out.
+        InstanceLock::releaseHeld();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
         QCoreApplication::quit();
     };
     openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
-    QCoreApplication::setApplicationName(QLatin1String(BasicApp::applicationName));
-    QCoreApplication::setOrganizationName(QLatin1String(BasicApp::organisationName));
-    QCoreApplication::setOrganizationDomain(QLatin1String(BasicApp::organisationDomain));
+    setApplicationIdentity();
     // The program's JACK client bears its name.
     JackMidi::setProgram(QLatin1String(BasicApp::applicationName), false);
 

@@ -49,6 +49,8 @@ public:
     // Splits a version literal "major.minor.patch[.suffix]" into at most three bytes and the
     // fourth part.
     static void parseVersion(const QString &literal, QByteArray *version, QString *suffix);
+    // The application and organisation names, which name the data folder and the settings store.
+    static void setApplicationIdentity();
     // Keeps `default_dir` when it names an existing folder outside an application bundle;
     // otherwise stores the desktop folder there.
     static void checkDefaultDir(QSettings &settings);

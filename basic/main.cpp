@@ -1,10 +1,17 @@
 #include "basic/Mainwindow.h"
+#include "device/deviceconstants.h"
+#include "device/deviceresources.h"
 #include "device/jackmidi.h"
+#include "forms/startmessage.h"
+#include "foundation/instancelock.h"
 #include "foundation/programstart.h"
 #include "image/compiler/presetimagecompiler.h"
+#include "resources/fontloader.h"
 
 #include <QApplication>
 #include <QString>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +20,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     ProgramStart::logCompilerDiagnostics(PresetImageCompiler::setDiagnosticStream,
                                          PresetImageCompiler::discardDiagnostics);
+    // One copy per data folder: a second one ends before it has written anything.
+    basic::MainWindow::setApplicationIdentity();
+    std::unique_ptr<InstanceLock> dataFolderLock;
+    const QString problem = StartMessage::claimDataFolder(&dataFolderLock);
+    if (!problem.isEmpty()) {
+        FontLoader::registerBuiltInFonts();
+        StartMessage::tell(problem,
+                           DeviceResources::readLatin1(QLatin1String(DeviceConstants::grayButtonStyleSheet)));
+        return 1;
+    }
     int code = 0;
     {
         basic::MainWindow window;

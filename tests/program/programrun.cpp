@@ -86,8 +86,9 @@ bool ProgramRun::start(const Options &options, const ProgramHome &home, QString 
                    own.isEmpty() ? options.asanOptions : own + QLatin1Char(':') + options.asanOptions);
     }
     m_process.setProcessEnvironment(env);
-    m_process.setStandardOutputFile(home.logFile(), QIODevice::Truncate);
-    m_log.setFileName(home.logFile());
+    const QString logFile = options.logFile.isEmpty() ? home.logFile() : options.logFile;
+    m_process.setStandardOutputFile(logFile, QIODevice::Truncate);
+    m_log.setFileName(logFile);
     m_process.setWorkingDirectory(options.workingDirectory.isEmpty() ? home.path() : options.workingDirectory);
     m_process.start(options.program, options.arguments);
     if (!m_process.waitForStarted(10000)) {

@@ -51,6 +51,9 @@ public:
         QString loggingRules{};
         // AddressSanitizer options for the program beyond the test's own (ASAN_OPTIONS).
         QString asanOptions{};
+        // Where its output goes; the home's log file when empty (a second run in the same home
+        // needs one of its own).
+        QString logFile{};
     };
 
     explicit ProgramRun(QObject *parent = nullptr);

@@ -139,23 +139,31 @@ bool XDesktop::isOpen() const
 
 unsigned long XDesktop::findWindow(qint64 pid, const QString &title)
 {
+    for (const unsigned long window : windowsOf(pid)) {
+        if (QString::fromUtf8(property(m_x->display, window, m_x->name, m_x->utf8)) == title)
+            return window;
+    }
+    return 0;
+}
+
+QList<unsigned long> XDesktop::windowsOf(qint64 pid)
+{
+    QList<unsigned long> found;
     if (!isOpen())
-        return 0;
+        return found;
     Window rootReturn = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(m_x->display, m_x->root, &rootReturn, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_x->display, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
         const QByteArray owner = property(m_x->display, children[i], m_x->pid, XA_CARDINAL);
         if (owner.size() < qsizetype(sizeof(long)) || *reinterpret_cast<const long *>(owner.constData()) != pid)
             continue;
-        if (QString::fromUtf8(property(m_x->display, children[i], m_x->name, m_x->utf8)) == title)
-            found = children[i];
+        found << children[i];
     }
     if (children)
         XFree(children);

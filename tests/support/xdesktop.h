@@ -48,6 +48,8 @@ public:
 
     // The mapped top-level window of process `pid` whose title is `title`; 0 when there is none.
     unsigned long findWindow(qint64 pid, const QString &title);
+    // Every mapped top-level window of process `pid`, whatever its title.
+    QList<unsigned long> windowsOf(qint64 pid);
     // The window's area on the screen.
     QRect geometry(unsigned long window);
     // A left click at `at`, in the window's own pixels.

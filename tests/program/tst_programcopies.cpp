@@ -1,0 +1,264 @@
+// The built programs started as a user starts them, more than once: one copy of an editor per
+// data folder (a second one says so and ends without writing anything, a lock left by a killed
+// copy does not stand in the way, the two editors do not stand in each other's way). Each
+// program runs on an X server of its own, where no MIDI system answers.
+#include "tests/program/programfiles.h"
+#include "tests/program/programrun.h"
+#include "tests/program/programsession.h"
+#include "tests/support/xdesktop.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+namespace {
+
+const QString advancedName = QStringLiteral("Trevalon Advanced Editor");
+const QString basicName = QStringLiteral("Trevalon Basic Editor");
+const QString alreadyRunning = QStringLiteral("is already running");
+
+struct Editor
+{
+    QString name;
+    QString program;
+    const ProgramWindow::Form *form;
+};
+
+Editor editor(bool advanced)
+{
+    if (advanced)
+        return {advancedName, QStringLiteral(TREVALON_ADVANCED_EDITOR), &ProgramWindow::advanced};
+    return {basicName, QStringLiteral(TREVALON_BASIC_EDITOR), &ProgramWindow::basic};
+}
+
+// Every file and folder below `folder`, with its size and last change: what a program wrote.
+QStringList everything(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        found << QStringLiteral("%1 %2 %3")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+class tst_ProgramCopies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void secondCopyEndsAndWritesNothing_data();
+    void secondCopyEndsAndWritesNothing();
+    void twoStartsAtOnceLeaveOneCopy();
+    void lockOfAKilledCopyIsTakenOver_data();
+    void lockOfAKilledCopyIsTakenOver();
+    void bothEditorsRunSideBySide();
+
+private:
+    // Starts `which` in `home` (its output to `logFile` when given).
+    bool start(ProgramRun &run, const Editor &which, const ProgramHome &home, const QString &workingDirectory = QString(),
+               const QString &logFile = QString());
+    // The program shows its message dialog, the only window it has, and ends with code 1 once
+    // the user closes it, having written `line` in its output.
+    bool endsAfterItsMessage(ProgramRun &run, const QString &line, QString *why);
+
+    XvfbServer m_xvfb;
+    std::unique_ptr<XDesktop> m_desktop;
+};
+
+void tst_ProgramCopies::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariable("JACK_DEFAULT_SERVER") == QLatin1String("trevalon-no-midi-system"),
+             "run this test through CTest, which points JACK at a server that never runs");
+    // The programs' tries to reach JACK wait in the JACK probe before they reach libjack: a copy
+    // that the test kills then holds none of libjack's locks, which would make every later
+    // JACK client on the machine wait for good.
+    qputenv("TREVALON_TEST_JACK_OPEN_HOLD", "1");
+    QString error;
+    QVERIFY2(m_xvfb.start(&error), qPrintable(error));
+    m_desktop = std::make_unique<XDesktop>(m_xvfb.display());
+    QVERIFY2(m_desktop->isOpen(), "the X display or its XTEST extension is missing");
+}
+
+bool tst_ProgramCopies::start(ProgramRun &run, const Editor &which, const ProgramHome &home,
+                              const QString &workingDirectory, const QString &logFile)
+{
+    if (!QFileInfo::exists(home.storeFile(which.name)) && !ProgramSession::writeStore(home.storeFile(which.name)))
+        return false;
+    QString error;
+    ProgramRun::Options options{which.program, {}, workingDirectory, m_xvfb.display()};
+    options.logFile = logFile;
+    if (!run.start(options, home, &error)) {
+        qWarning().noquote() << error;
+        return false;
+    }
+    return true;
+}
+
+bool tst_ProgramCopies::endsAfterItsMessage(ProgramRun &run, const QString &line, QString *why)
+{
+    if (!run.waitForLine(line, 60000)) {
+        *why = QStringLiteral("no line \"%1\":\n%2").arg(line, run.tail());
+        return false;
+    }
+    QList<unsigned long> windows;
+    if (!QTest::qWaitFor([&] { return !(windows = m_desktop->windowsOf(run.pid())).isEmpty(); }, 30000)) {
+        *why = QStringLiteral("the message dialog did not show");
+        return false;
+    }
+    // The dialog stays until the user closes it.
+    QTest::qWait(300);
+    if (!run.isRunning() || windows.size() != 1) {
+        *why = QStringLiteral("%1 windows, %2").arg(windows.size()).arg(run.exitDescription());
+        return false;
+    }
+    m_desktop->requestClose(windows.first());
+    if (!run.waitForExit(20000)) {
+        *why = QStringLiteral("the program did not end once its message was closed");
+        return false;
+    }
+    if (run.exitDescription() != QLatin1String("exited with code 1")) {
+        *why = run.exitDescription() + QLatin1Char('\n') + run.tail();
+        return false;
+    }
+    if (!run.sanitizerReports().isEmpty()) {
+        *why = run.sanitizerReports().join(QLatin1Char('\n'));
+        return false;
+    }
+    return true;
+}
+
+void tst_ProgramCopies::secondCopyEndsAndWritesNothing_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::newRow("Advanced Editor") << true;
+    QTest::newRow("Basic Editor") << false;
+}
+
+void tst_ProgramCopies::secondCopyEndsAndWritesNothing()
+{
+    QFETCH(bool, advanced);
+    const Editor which = editor(advanced);
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    ProgramRun first;
+    QVERIFY(start(first, which, home, QStringLiteral(TREVALON_BASIC_WORKDIR)));
+    ProgramWindow window(*m_desktop, first, *which.form);
+    QVERIFY2(window.find(), qPrintable(first.tail()));
+    // The first copy has written what its start writes.
+    QTest::qWait(1000);
+    const QStringList before = everything(home.path());
+
+    ProgramRun second;
+    QVERIFY(start(second, which, home, QStringLiteral(TREVALON_BASIC_WORKDIR), home.logFile() + QStringLiteral("-2")));
+    QString why;
+    QVERIFY2(endsAfterItsMessage(second, alreadyRunning, &why), qPrintable(why));
+    QVERIFY(second.wrote(which.name + QLatin1Char(' ') + alreadyRunning));
+    QVERIFY(second.wrote(home.dataFolder(which.name)));
+    QCOMPARE(everything(home.path()), before);
+
+    // The first copy runs on, and ends as ever; its lock goes with it.
+    QVERIFY2(window.ping(10000) >= 0, qPrintable(first.tail()));
+    QVERIFY2(ProgramSession::closedCleanly(window, first, &why), qPrintable(why));
+    QVERIFY(!QFile::exists(home.dataFolder(which.name) + QStringLiteral("/editor.lock")));
+}
+
+void tst_ProgramCopies::twoStartsAtOnceLeaveOneCopy()
+{
+    const Editor which = editor(true);
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    ProgramRun a;
+    ProgramRun b;
+    QVERIFY(start(a, which, home, QString(), home.logFile() + QStringLiteral("-a")));
+    QVERIFY(start(b, which, home, QString(), home.logFile() + QStringLiteral("-b")));
+    // One of them tells the user and ends; the other shows its window.
+    ProgramRun *loser = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (ProgramRun *run : {&a, &b}) {
+                if (!run->linesContaining(alreadyRunning).isEmpty())
+                    loser = run;
+            }
+            return loser != nullptr;
+        },
+        120000));
+    ProgramRun &winner = loser == &a ? b : a;
+    QString why;
+    QVERIFY2(endsAfterItsMessage(*loser, alreadyRunning, &why), qPrintable(why));
+    ProgramWindow window(*m_desktop, winner, *which.form);
+    QVERIFY2(window.find(), qPrintable(winner.tail()));
+    QVERIFY(winner.linesContaining(alreadyRunning).isEmpty());
+    QVERIFY2(ProgramSession::closedCleanly(window, winner, &why), qPrintable(why));
+}
+
+void tst_ProgramCopies::lockOfAKilledCopyIsTakenOver_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::newRow("Advanced Editor") << true;
+    QTest::newRow("Basic Editor") << false;
+}
+
+void tst_ProgramCopies::lockOfAKilledCopyIsTakenOver()
+{
+    QFETCH(bool, advanced);
+    const Editor which = editor(advanced);
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    const QString lock = home.dataFolder(which.name) + QStringLiteral("/editor.lock");
+    {
+        ProgramRun killed;
+        QVERIFY(start(killed, which, home, QStringLiteral(TREVALON_BASIC_WORKDIR)));
+        ProgramWindow window(*m_desktop, killed, *which.form);
+        QVERIFY2(window.find(), qPrintable(killed.tail()));
+        ::kill(pid_t(killed.pid()), SIGKILL);
+        QVERIFY(killed.waitForExit(20000));
+    }
+    // The lock names a process that is gone.
+    QVERIFY(QFile::exists(lock));
+
+    ProgramRun next;
+    QVERIFY(start(next, which, home, QStringLiteral(TREVALON_BASIC_WORKDIR), home.logFile() + QStringLiteral("-next")));
+    ProgramWindow window(*m_desktop, next, *which.form);
+    QVERIFY2(window.find(), qPrintable(next.tail()));
+    QVERIFY(next.linesContaining(alreadyRunning).isEmpty());
+    QString why;
+    QVERIFY2(ProgramSession::closedCleanly(window, next, &why), qPrintable(why));
+}
+
+void tst_ProgramCopies::bothEditorsRunSideBySide()
+{
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    ProgramRun advanced;
+    ProgramRun basic;
+    QVERIFY(start(advanced, editor(true), home, QString(), home.logFile() + QStringLiteral("-advanced")));
+    QVERIFY(start(basic, editor(false), home, QStringLiteral(TREVALON_BASIC_WORKDIR),
+                  home.logFile() + QStringLiteral("-basic")));
+    ProgramWindow advancedWindow(*m_desktop, advanced, ProgramWindow::advanced);
+    ProgramWindow basicWindow(*m_desktop, basic, ProgramWindow::basic);
+    QVERIFY2(advancedWindow.find(), qPrintable(advanced.tail()));
+    QVERIFY2(basicWindow.find(), qPrintable(basic.tail()));
+    QString why;
+    QVERIFY2(ProgramSession::closedCleanly(basicWindow, basic, &why), qPrintable(why));
+    QVERIFY2(ProgramSession::closedCleanly(advancedWindow, advanced, &why), qPrintable(why));
+}
+
+QTEST_MAIN(tst_ProgramCopies)
+#include "tst_programcopies.moc"
