@@ -31,6 +31,7 @@ inline constexpr char expander[] = "Trevalon_Expander";   // its expander output
 namespace BasicFiles {
 inline constexpr char presetFileName[] = "/presets.json";
 inline constexpr char seedFolder[] = "./presets";            // relative to the working directory
+inline constexpr char seedFolderBesideProgram[] = "/presets"; // after the program's own folder
 inline constexpr char seedFileName[] = "/trevalonezpz.json";
 inline constexpr char backupSuffix[] = ".bak";               // copy of a preset file that did not parse
 inline constexpr char singlePresetExtension[] = ".trevalonbasicpreset";

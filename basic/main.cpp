@@ -1,4 +1,5 @@
 #include "basic/Mainwindow.h"
+#include "basic/presetinterface.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
 #include "device/jackmidi.h"
@@ -20,10 +21,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     ProgramStart::logCompilerDiagnostics(PresetImageCompiler::setDiagnosticStream,
                                          PresetImageCompiler::discardDiagnostics);
-    // One copy per data folder: a second one ends before it has written anything.
+    // One copy per data folder: a second one ends before it has written anything. A start
+    // without its seed presets ends too: there is nothing to make the preset file from.
     basic::MainWindow::setApplicationIdentity();
     std::unique_ptr<InstanceLock> dataFolderLock;
-    const QString problem = StartMessage::claimDataFolder(&dataFolderLock);
+    QString problem = StartMessage::claimDataFolder(&dataFolderLock);
+    if (problem.isEmpty())
+        problem = basic::PresetInterface::seedProblem();
     if (!problem.isEmpty()) {
         FontLoader::registerBuiltInFonts();
         StartMessage::tell(problem,

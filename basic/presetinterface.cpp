@@ -3,6 +3,7 @@
 #include "basic/basicconstants.h"
 #include "basic/basiclog.h"
 #include "foundation/atomicfile.h"
+#include "foundation/datafolder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -12,7 +13,8 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSettings>
-#include <QStandardPaths>
+
+#include <cerrno>
 
 namespace basic {
 
@@ -40,32 +42,105 @@ PresetInterface::PresetInterface(QWidget *parent)
         return promptWithQtDialog(false, p, c, s, f);
     })
 {
-    const QString seedFolder = QLatin1String(BasicFiles::seedFolder);
     qCDebug(lcBasic) << "appPackageDirPath: " << QCoreApplication::applicationDirPath();
-    qCDebug(lcBasic) << "presetsDirSrcPath: " << seedFolder;
+    qCDebug(lcBasic) << "presetsDirSrcPath: " << QLatin1String(BasicFiles::seedFolder);
 
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString dataFolder = DataFolder::path();
     qCDebug(lcBasic) << "appDataDirPath: " << dataFolder;
     if (dataFolder.isEmpty())
-        qFatal("Cannot determine preset storage location");
+        qCWarning(lcBasic) << "Cannot determine preset storage location";
 
     qCDebug(lcBasic) << "presetsDirDestPath: " << dataFolder;
-    QDir().mkpath(dataFolder);
+    QString reason;
     // A save the program did not live to finish leaves its temporary file behind.
-    AtomicFile::removeStaleTemporaries(dataFolder,
-                                       {QLatin1String(BasicFiles::presetFileName).mid(1)});
+    if (DataFolder::make(dataFolder, &reason))
+        AtomicFile::removeStaleTemporaries(dataFolder,
+                                           {QLatin1String(BasicFiles::presetFileName).mid(1)});
 
-    const QString presetFile = dataFolder + QLatin1String(BasicFiles::presetFileName);
-    const QString seedFile = seedFolder + QLatin1String(BasicFiles::seedFileName);
+    presetFilePath = dataFolder + QLatin1String(BasicFiles::presetFileName);
     // A link counts as present even when it leads nowhere: seeding over it would fail, and what
     // it points to may come back.
-    const QFileInfo presetInfo(presetFile);
-    if (!presetInfo.exists() && !presetInfo.isSymLink() && !QFile::copy(seedFile, presetFile))
-        qFatal("Cannot copy default preset file to application data path!");
+    const QFileInfo presetInfo(presetFilePath);
+    if (!presetInfo.exists() && !presetInfo.isSymLink()) {
+        QString seedPath;
+        if (!readSeed(&m_standInBytes, &seedPath, &reason)) {
+            // Nothing to start from: the slots start empty, and nothing is written.
+            qCWarning(lcBasic).noquote() << "Cannot copy default preset file to application data path!"
+                                         << seedPath << "-" << reason;
+            m_standIn = true;
+            m_readProblem = seedProblemText(seedPath, reason);
+        } else {
+            const DataFolder::Placed placed = DataFolder::place(
+                dataFolder, QLatin1String(BasicFiles::presetFileName), m_standInBytes);
+            if (placed.standsIn) {
+                // Where the file cannot be, the seed presets are shown and nothing is written.
+                qCWarning(lcBasic).noquote() << "Cannot copy default preset file to application data path!"
+                                             << presetFilePath << "-" << placed.reason;
+                m_standIn = true;
+                m_readProblem = DataFolder::standInNotice(dataFolder, placed.reason);
+            } else {
+                m_standInBytes.clear();
+            }
+        }
+    }
 
-    presetFilePath = presetFile;
     qCDebug(lcBasic) << "Load Presets";
     slotReadJSON();
+}
+
+QStringList PresetInterface::seedFileCandidates()
+{
+    const QString fileName = QLatin1String(BasicFiles::seedFileName);
+    return {QLatin1String(BasicFiles::seedFolder) + fileName,
+            QCoreApplication::applicationDirPath() + QLatin1String(BasicFiles::seedFolderBesideProgram)
+                + fileName};
+}
+
+bool PresetInterface::readSeed(QByteArray *bytes, QString *path, QString *reason)
+{
+    const QStringList candidates = seedFileCandidates();
+    path->clear();
+    for (const QString &candidate : candidates) {
+        QFile seed(candidate);
+        if (!seed.exists())
+            continue;
+        if (seed.open(QIODevice::ReadOnly)) {
+            *bytes = seed.readAll();
+            if (seed.error() == QFileDevice::NoError) {
+                *path = candidate;
+                return true;
+            }
+        }
+        // The first seed that is there but cannot be read says more than one that is not there.
+        if (path->isEmpty()) {
+            *path = QFileInfo(candidate).absoluteFilePath();
+            *reason = seed.errorString();
+        }
+    }
+    if (path->isEmpty()) {
+        // Where the program's own seed belongs.
+        *path = candidates.last();
+        *reason = qt_error_string(ENOENT);
+    }
+    bytes->clear();
+    return false;
+}
+
+QString PresetInterface::seedProblemText(const QString &path, const QString &reason)
+{
+    return tr("The seed presets\n%1\ncannot be read (%2).\nPlease re-install the Trevalon editor.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString PresetInterface::seedProblem()
+{
+    const QFileInfo presetFile(DataFolder::path() + QLatin1String(BasicFiles::presetFileName));
+    if (presetFile.exists() || presetFile.isSymLink())
+        return QString();
+    QByteArray bytes;
+    QString path;
+    QString reason;
+    return readSeed(&bytes, &path, &reason) ? QString() : seedProblemText(path, reason);
 }
 
 PresetInterface::~PresetInterface() = default;
@@ -86,6 +161,15 @@ void PresetInterface::closeEvent(QCloseEvent *)
 
 void PresetInterface::slotReadJSON()
 {
+    if (m_standIn) {
+        QVariantMap map;
+        QString error;
+        if (!m_standInBytes.trimmed().isEmpty() && !BasicPreset::fromJson(m_standInBytes, &map, &error))
+            qCWarning(lcBasic) << "The seed presets do not parse:" << error;
+        savedMasterMap = map;
+        workingMasterMap = savedMasterMap;
+        return;
+    }
     QFile file(presetFilePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
@@ -146,6 +230,13 @@ bool PresetInterface::keepCopyOfUnreadableFile()
 void PresetInterface::slotWriteJSON(QVariantMap jsonMap)
 {
     QString error;
+    if (m_standIn) {
+        // The user heard at the start that nothing can be saved.
+        qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
+        qCWarning(lcBasic) << "Not written: the preset file could not be put in the data folder:"
+                           << presetFilePath;
+        return;
+    }
     if (m_fileUnopenable) {
         qCDebug(lcBasic) << "Trevalon Easy Editor JSON Not Found";
         emit signalErrorMessage(tr("The presets were not saved: the preset file\n%1\ncould not be opened when the editor started. Restart the editor once it can be read.")

@@ -2,7 +2,9 @@
 
 #include "basic/basicpreset.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -34,8 +36,20 @@ public:
     BasicPresetMap workingCurrentPreset() const;
     BasicPresetMap savedCurrentPreset() const;
 
-    // A text for the user when the preset file could not be read at start-up, else empty.
+    // A text for the user when the preset file could not be read at start-up, or could not be
+    // put in the data folder (the seed presets then stand in for it, and nothing is written),
+    // else empty.
     QString readProblem() const { return m_readProblem; }
+
+    // Where the seed presets that make a missing preset file are looked for, in order: "presets"
+    // in the working folder, then "presets" beside the program, where the build writes them.
+    static QStringList seedFileCandidates();
+    // The first seed that can be read; false, with the path looked at and the system's reason,
+    // when none can.
+    static bool readSeed(QByteArray *bytes, QString *path, QString *reason);
+    // Empty when the store can start: the preset file is there, or a seed can be read to make
+    // it. Else what to tell the user (the path and the system's reason).
+    static QString seedProblem();
 
     // The file prompts of export and import; tests replace them so that no dialog blocks.
     // Arguments: parent, caption, start path, filter. An empty result means cancelled.
@@ -75,6 +89,7 @@ protected:
 
 private:
     bool keepCopyOfUnreadableFile();
+    static QString seedProblemText(const QString &path, const QString &reason);
     // Shows the current slot in the fields and then checks it for unsaved changes.
     void recallCurrentSlot();
 
@@ -83,6 +98,10 @@ private:
     bool m_fileUnreadable = false; // the file on disk did not parse; keep a copy before replacing it
     bool m_fileUnopenable = false; // the file on disk could not be opened; never write over it
     bool m_fileReadOnly = false; // the user may read the file but not write it: nothing is written
+    // The preset file could not be put in the data folder: the seed's presets (m_standInBytes;
+    // none when no seed could be read) are shown in its place and nothing is written.
+    bool m_standIn = false;
+    QByteArray m_standInBytes;
     // A recall is filling the fields: it checks once when they are filled.
     bool m_holdChecks = false;
     FilePrompt m_saveFilePrompt;

@@ -10,10 +10,12 @@
 #include "tests/basic/basictestenv.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/scratchmount.h"
 #include "ui_Mainwindow.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,9 @@ using namespace basic;
 class tst_BasicMainWindow : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain() { ScratchMount::enterOwnNamespace(); }
 
 private slots:
     void initTestCase();
@@ -52,6 +57,7 @@ private slots:
     void messageDialog();
     void badValuesClampAndWriteBack();
     void unreadableFileIsReported();
+    void readOnlyHomeStartsWithTheSeedPresets();
     void noContextMenus();
     void wheelAndToolTipFilter();
     void closeSendsNothing();
@@ -449,6 +455,51 @@ void tst_BasicMainWindow::unreadableFileIsReported()
     QCOMPARE(m_closer->closed(), 1);
     QVERIFY(m_closer->texts().last().contains(BasicTestEnv::presetFilePath()));
     QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()), QByteArray("{\"Preset_000\": {"));
+}
+
+void tst_BasicMainWindow::readOnlyHomeStartsWithTheSeedPresets()
+{
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    // A new user whose home cannot be written: no data folder yet.
+    const QString organisation = QFileInfo(BasicTestEnv::dataFolder()).absolutePath();
+    QVERIFY(QDir(organisation).removeRecursively());
+    const auto everyFile = [] {
+        QStringList files;
+        QDirIterator it(BasicTestEnv::root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files << path + QLatin1Char(' ') + QString::number(QFileInfo(path).size());
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = everyFile();
+    ScratchMount mount;
+    QVERIFY2(mount.readOnly(BasicTestEnv::root(), &why), qPrintable(why));
+    {
+        MainWindow window;
+        // Told once, with the folder and the system's reason.
+        QCOMPARE(m_closer->closed(), 1);
+        QVERIFY2(m_closer->texts().first().contains(BasicTestEnv::dataFolder()), qPrintable(m_closer->texts().first()));
+        QVERIFY2(m_closer->texts().first().contains(QStringLiteral("Read-only file system")),
+                 qPrintable(m_closer->texts().first()));
+        // The seed's presets are shown.
+        QVariantMap seed;
+        QVERIFY(BasicPreset::fromJson(BasicTestEnv::readFile(BasicTestEnv::seedFilePath()), &seed, nullptr));
+        QCOMPARE(window.presetInterface->savedMasterMap, seed);
+        QCOMPARE(window.ui->displayName->text(),
+                 seed.value(QStringLiteral("Preset_000")).toMap().value(QStringLiteral("displayName")).toString());
+        // A save says nothing more and writes nothing.
+        window.ui->midiChannel->setValue(window.ui->midiChannel->value() % 16 + 1);
+        QTest::mouseClick(window.ui->update, Qt::LeftButton);
+        QCOMPARE(m_closer->closed(), 1);
+    }
+    QVERIFY2(mount.release(&why), qPrintable(why));
+    QCOMPARE(everyFile(), before);
+    QVERIFY(QDir().mkpath(BasicTestEnv::dataFolder()));
 }
 
 void tst_BasicMainWindow::noContextMenus()

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
@@ -46,7 +45,10 @@ private slots:
     void readOnlyFileIsShownAndNeverWritten();
     void fullDiskGivesTheSystemsReason();
     void staleTemporariesGoAtStart();
-    void missingSeedIsFatal();
+    void seedIsLookedForInTheWorkingFolderThenBesideTheProgram();
+    void missingSeedIsToldAndNothingIsWritten();
+    void seedStandsInWhereNoFileCanBe_data();
+    void seedStandsInWhereNoFileCanBe();
 };
 
 void tst_BasicPresetInterface::initTestCase()
@@ -455,24 +457,105 @@ void tst_BasicPresetInterface::staleTemporariesGoAtStart()
         QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
 }
 
-void tst_BasicPresetInterface::missingSeedIsFatal()
+void tst_BasicPresetInterface::seedIsLookedForInTheWorkingFolderThenBesideTheProgram()
 {
-    // Run in a child process: the store ends the program when it cannot seed its file.
-    if (qEnvironmentVariableIsSet("BASIC_FATAL_CHILD")) {
-        QTemporaryDir empty;
-        QDir::setCurrent(empty.path());
+    QCOMPARE(PresetInterface::seedFileCandidates(),
+             (QStringList{QStringLiteral("./presets/trevalonezpz.json"),
+                          QCoreApplication::applicationDirPath() + QStringLiteral("/presets/trevalonezpz.json")}));
+    // The test's working folder holds the seed, and there is none beside the test program.
+    QByteArray bytes;
+    QString path;
+    QString reason;
+    QVERIFY(PresetInterface::readSeed(&bytes, &path, &reason));
+    QCOMPARE(path, QStringLiteral("./presets/trevalonezpz.json"));
+    QCOMPARE(bytes, BasicTestEnv::readFile(BasicTestEnv::seedFilePath()));
+    QCOMPARE(PresetInterface::seedProblem(), QString());
+}
+
+void tst_BasicPresetInterface::missingSeedIsToldAndNothingIsWritten()
+{
+    // Started from a folder without the seed, and none beside the program.
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/presets/trevalonezpz.json");
+    QVERIFY(!QFile::exists(besideProgram));
+    const QString told = QStringLiteral("The seed presets\n%1\ncannot be read (No such file or directory).\n"
+                                        "Please re-install the Trevalon editor.")
+                             .arg(besideProgram);
+    QCOMPARE(PresetInterface::seedProblem(), told);
+    {
         PresetInterface store;
-        return; // not reached
+        QSignalSpy errors(&store, &PresetInterface::signalErrorMessage);
+        QCOMPARE(store.readProblem(), told);
+        QVERIFY(store.savedMasterMap.isEmpty());
+        store.slotRecallPreset(0);
+        store.slotStoreValue(QStringLiteral("midiChannel"), 3, -1);
+        store.slotUpdateClicked();
+        QCOMPARE(errors.count(), 0);
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("BASIC_FATAL_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"missingSeedIsFatal"});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray output = child.readAllStandardError() + child.readAllStandardOutput();
-    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, output.constData());
-    QVERIFY2(output.contains("Cannot copy default preset file to application data path!"), output.constData());
+    QVERIFY(!QFile::exists(BasicTestEnv::presetFilePath()));
+
+    // A seed that is there but cannot be read is named with the system's reason.
+    QVERIFY(QDir().mkpath(elsewhere.path() + QStringLiteral("/presets/trevalonezpz.json")));
+    QVERIFY2(PresetInterface::seedProblem().contains(elsewhere.path() + QStringLiteral("/presets/trevalonezpz.json")),
+             qPrintable(PresetInterface::seedProblem()));
+    QDir::setCurrent(BasicTestEnv::workingDir());
+    // Once the preset file is there, no seed is needed.
+    {
+        PresetInterface store;
+    }
+    QDir::setCurrent(elsewhere.path());
+    QCOMPARE(PresetInterface::seedProblem(), QString());
+    QDir::setCurrent(BasicTestEnv::workingDir());
+}
+
+void tst_BasicPresetInterface::seedStandsInWhereNoFileCanBe_data()
+{
+    QTest::addColumn<bool>("readOnly"); // the folder above the data folder is read-only, else a file is in its place
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file in the data folder's place") << false << "Not a directory";
+    QTest::newRow("a read-only disk") << true << "Read-only file system";
+}
+
+void tst_BasicPresetInterface::seedStandsInWhereNoFileCanBe()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    const QString folder = BasicTestEnv::dataFolder();
+    const QString above = QFileInfo(folder).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(above));
+    ScratchMount mount;
+    QString why;
+    if (readOnly) {
+        if (!ScratchMount::available(&why))
+            QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+        QVERIFY2(mount.readOnly(above, &why), qPrintable(why));
+    } else {
+        QVERIFY(BasicTestEnv::writeFile(folder, "not a folder"));
+    }
+    const QStringList before = QDir(above).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    {
+        PresetInterface store;
+        QSignalSpy errors(&store, &PresetInterface::signalErrorMessage);
+        QVERIFY2(store.readProblem().contains(folder), qPrintable(store.readProblem()));
+        QVERIFY2(store.readProblem().contains(reason), qPrintable(store.readProblem()));
+        // The seed's presets are shown.
+        QVariantMap seed;
+        QVERIFY(BasicPreset::fromJson(BasicTestEnv::readFile(BasicTestEnv::seedFilePath()), &seed, nullptr));
+        QCOMPARE(store.savedMasterMap, seed);
+        // Saving writes nothing and says nothing more: the start has told the user.
+        store.slotRecallPreset(2);
+        store.slotStoreValue(QStringLiteral("midiChannel"), 3, -1);
+        store.slotUpdateClicked();
+        QCOMPARE(errors.count(), 0);
+    }
+    QCOMPARE(QDir(above).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    if (!readOnly)
+        QCOMPARE(BasicTestEnv::readFile(folder), QByteArray("not a folder"));
+    QVERIFY2(mount.release(&why), qPrintable(why));
+    QVERIFY(QFile::remove(folder) || readOnly);
+    QVERIFY(QDir().mkpath(folder));
 }
 
 QTEST_MAIN(tst_BasicPresetInterface)

@@ -1,7 +1,10 @@
-// The built programs started as a user starts them, more than once: one copy of an editor per
-// data folder (a second one says so and ends without writing anything, a lock left by a killed
-// copy does not stand in the way, the two editors do not stand in each other's way). Each
-// program runs on an X server of its own, where no MIDI system answers.
+// The built programs started as a user starts them, more than once and from anywhere: one copy
+// of an editor per data folder (a second one says so and ends without writing anything, a lock
+// left by a killed copy does not stand in the way, the two editors do not stand in each other's
+// way), and the Basic Editor's seed presets found beside the program from any working folder,
+// or the start ended with the path and the system's reason when they are missing. Each program
+// runs on an X server of its own, where no MIDI system answers, its tries to reach one held
+// back before libjack.
 #include "tests/program/programfiles.h"
 #include "tests/program/programrun.h"
 #include "tests/program/programsession.h"
@@ -12,11 +15,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 
-#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,11 +73,13 @@ private slots:
     void lockOfAKilledCopyIsTakenOver_data();
     void lockOfAKilledCopyIsTakenOver();
     void bothEditorsRunSideBySide();
+    void basicStartsFromAnyFolder();
+    void basicWithoutItsSeedEndsWithTheReason();
 
 private:
     // Starts `which` in `home` (its output to `logFile` when given).
     bool start(ProgramRun &run, const Editor &which, const ProgramHome &home, const QString &workingDirectory = QString(),
-               const QString &logFile = QString());
+               const QString &logFile = QString(), const QString &program = QString());
     // The program shows its message dialog, the only window it has, and ends with code 1 once
     // the user closes it, having written `line` in its output.
     bool endsAfterItsMessage(ProgramRun &run, const QString &line, QString *why);
@@ -97,12 +103,12 @@ void tst_ProgramCopies::initTestCase()
 }
 
 bool tst_ProgramCopies::start(ProgramRun &run, const Editor &which, const ProgramHome &home,
-                              const QString &workingDirectory, const QString &logFile)
+                              const QString &workingDirectory, const QString &logFile, const QString &program)
 {
     if (!QFileInfo::exists(home.storeFile(which.name)) && !ProgramSession::writeStore(home.storeFile(which.name)))
         return false;
     QString error;
-    ProgramRun::Options options{which.program, {}, workingDirectory, m_xvfb.display()};
+    ProgramRun::Options options{program.isEmpty() ? which.program : program, {}, workingDirectory, m_xvfb.display()};
     options.logFile = logFile;
     if (!run.start(options, home, &error)) {
         qWarning().noquote() << error;
@@ -258,6 +264,52 @@ void tst_ProgramCopies::bothEditorsRunSideBySide()
     QString why;
     QVERIFY2(ProgramSession::closedCleanly(basicWindow, basic, &why), qPrintable(why));
     QVERIFY2(ProgramSession::closedCleanly(advancedWindow, advanced, &why), qPrintable(why));
+}
+
+void tst_ProgramCopies::basicStartsFromAnyFolder()
+{
+    // A folder without presets: the seed beside the program serves.
+    QTemporaryDir elsewhere;
+    QVERIFY(!QFileInfo::exists(elsewhere.path() + QStringLiteral("/presets")));
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    ProgramRun basic;
+    QVERIFY(start(basic, editor(false), home, elsewhere.path()));
+    ProgramWindow window(*m_desktop, basic, ProgramWindow::basic);
+    QVERIFY2(window.find(), qPrintable(basic.tail()));
+    QFile seed(QFileInfo(QStringLiteral(TREVALON_BASIC_EDITOR)).path() + QStringLiteral("/presets/trevalonezpz.json"));
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    QFile presets(home.dataFolder(basicName) + QStringLiteral("/presets.json"));
+    QVERIFY(presets.open(QIODevice::ReadOnly));
+    QCOMPARE(presets.readAll(), seed.readAll());
+    QString why;
+    QVERIFY2(ProgramSession::closedCleanly(window, basic, &why), qPrintable(why));
+}
+
+void tst_ProgramCopies::basicWithoutItsSeedEndsWithTheReason()
+{
+    // The program alone in a folder of its own (a second name of the same file), started from a
+    // folder without presets either.
+    QTemporaryDir installed(QCoreApplication::applicationDirPath() + QStringLiteral("/installed-XXXXXX"));
+    QVERIFY(installed.isValid());
+    const QString program = installed.path() + QStringLiteral("/trevalon-basic-editor");
+    if (::link(QFile::encodeName(QStringLiteral(TREVALON_BASIC_EDITOR)).constData(),
+               QFile::encodeName(program).constData())
+        != 0)
+        QVERIFY(QFile::copy(QStringLiteral(TREVALON_BASIC_EDITOR), program));
+    QTemporaryDir elsewhere;
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    ProgramRun basic;
+    QVERIFY(start(basic, editor(false), home, elsewhere.path(), QString(), program));
+    const QString seed = installed.path() + QStringLiteral("/presets/trevalonezpz.json");
+    QString why;
+    QVERIFY2(endsAfterItsMessage(basic, QStringLiteral("The seed presets"), &why), qPrintable(why));
+    const QStringList told = basic.linesContaining(QStringLiteral("The seed presets"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(seed) && told.first().contains(QStringLiteral("No such file or directory")),
+             qPrintable(told.first()));
+    QVERIFY(!QFileInfo::exists(home.dataFolder(basicName) + QStringLiteral("/presets.json")));
 }
 
 QTEST_MAIN(tst_ProgramCopies)
