@@ -1,16 +1,24 @@
 #include "basic/Mainwindow.h"
+#include "basic/basicconstants.h"
 #include "device/jackmidi.h"
+#include "forms/screenfit.h"
 #include "foundation/programstart.h"
 #include "image/compiler/presetimagecompiler.h"
 
 #include <QApplication>
 #include <QString>
 
+#include <memory>
+
 int main(int argc, char *argv[])
 {
     ProgramStart::quietDebugLines();
-    ProgramStart::setScaleEnvironment();
-    QApplication app(argc, argv);
+    const bool scaleChosen = ProgramStart::setScaleEnvironment();
+    const std::unique_ptr<QApplication> app = ScreenFit::createApplication(
+        argc, argv,
+        QSize(basic::BasicApp::largestWindowWidth, basic::BasicApp::largestWindowHeight),
+        scaleChosen);
+    ScreenFit::keepWindowsOnScreen();
     ProgramStart::logCompilerDiagnostics(PresetImageCompiler::setDiagnosticStream,
                                          PresetImageCompiler::discardDiagnostics);
     int code = 0;
@@ -19,7 +27,7 @@ int main(int argc, char *argv[])
         window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
         window.setFixedSize(window.size());
         window.show();
-        code = app.exec();
+        code = app->exec();
     }
     return JackMidi::endProgram(code);
 }
