@@ -388,6 +388,9 @@ private:
     int currentPortIndex(const QString &portName, uchar direction) const;
 
     QSet<QString> m_busyPortDialogs;
+    // The firmware update window is open only to say that this build carries no firmware: its
+    // closing changes nothing about the connection.
+    bool m_fwWindowOnlyInforms = false;
     // Program changes on the share port select presets; while more of the port's input waits,
     // the selection waits until the port has been quiet for a moment, a quarter second at most,
     // and the last program change of the run selects.

@@ -161,6 +161,9 @@ private:
     // (THRU) the user chooses it again: a port held by another program would otherwise give a
     // new dialog at every scan.
     QSet<QString> m_failedPorts;
+    // The firmware update window is open only to say that this build carries no firmware: its
+    // closing changes nothing about the connection.
+    bool m_fwWindowOnlyInforms = false;
 
     // Owners of what has no parent.
     std::unique_ptr<Ui_MainWindow> m_ui;

@@ -216,6 +216,8 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
         return;
     }
     qCDebug(lcBasic) << "Firmware MisMatch: " << pid << "name:" << name;
+    // From now on the window offers the update (or says why it cannot): closing it ends the try.
+    m_fwWindowOnlyInforms = false;
     showIndicator(Indicator::OutOfDate);
     fwUpdateWindow->slotClearText();
     fwUpdateWindow->slotAppendTextToConsole(deviceBootloaderVersionString());
@@ -240,6 +242,14 @@ void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
 
 void MainWindow::slotForceFirmwareUpdate()
 {
+    if (deviceManager->isOutputOpen() && !fwUpdateWindow->firmwareCarried()) {
+        // Nothing to update with: the window says so, and the indicator, the version poll and
+        // the send button stay as they are.
+        m_fwWindowOnlyInforms = true;
+        fwUpdateWindow->show();
+        fwUpdateWindow->raise();
+        return;
+    }
     if (deviceManager->isOutputOpen()) {
         slotFirmwareDetected(deviceManager, false);
         forcedUpdatePending = true;
@@ -253,6 +263,12 @@ void MainWindow::slotForceFirmwareUpdate()
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
     qCDebug(lcBasic) << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    if (std::exchange(m_fwWindowOnlyInforms, false)) {
+        // The window only said that this build cannot update: the connection is as it was.
+        windowOverlay->hide();
+        slotEnableDisableMenu();
+        return;
+    }
     if (success) {
         slotUpdateMIDIThru();
         slotConnected(true);
