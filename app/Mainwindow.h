@@ -73,8 +73,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Hands an address to the desktop's browser; tests replace it so that nothing leaves them.
-    std::function<void(const QUrl &)> openUrl;
+    // Hands an address to the desktop (a web page to the browser, a folder to the file manager),
+    // false when the system could not open it; tests replace it so that nothing leaves them.
+    std::function<bool(const QUrl &)> openUrl;
     // Starts the editor anew and quits after a successful firmware update; tests replace it.
     std::unique_ptr<AppLauncher> launcher;
 

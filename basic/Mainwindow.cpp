@@ -98,7 +98,7 @@ MainWindow::MainWindow(QWidget *parent)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
         QCoreApplication::quit();
     };
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     QCoreApplication::setApplicationName(QLatin1String(BasicApp::applicationName));
     QCoreApplication::setOrganizationName(QLatin1String(BasicApp::organisationName));

@@ -14,6 +14,7 @@
 #include "device/portmessages.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "forms/desktopopening.h"
 #include "foundation/versiontext.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
@@ -391,7 +392,11 @@ void MainWindow::slotUpdateAboutWindow()
 
 void MainWindow::slotOpenDocumentation()
 {
-    openUrl(QUrl(QLatin1String(BasicApp::documentationUrl)));
+    const QUrl address{QLatin1String(BasicApp::documentationUrl)};
+    // The system may have nothing to open it with (no browser, no desktop launcher).
+    if (!openUrl(address))
+        slotCreateDialog(
+            DesktopOpening::cannotOpen(QStringLiteral("the documentation"), address.toString()));
 }
 
 } // namespace basic
