@@ -179,7 +179,7 @@ MainWindow::MainWindow(QWidget *parent)
     importProgressUi = new Ui_ImportOldPresetsForm;
     importNotFoundUi = new Ui_ImportOldNotFoundForm;
     modlineWarningUi = new Ui_ModlineWarningForm;
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     launcher = std::make_unique<AppLauncher>();
 
     setApplicationIdentity();

@@ -73,8 +73,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Hands an address to the desktop's browser; tests replace it so that nothing leaves them.
-    std::function<void(const QUrl &)> openUrl;
+    // Hands an address to the desktop (a web page to the browser, a folder to the file manager),
+    // false when the system could not open it; tests replace it so that nothing leaves them.
+    std::function<bool(const QUrl &)> openUrl;
     // Starts the editor anew and quits after a successful firmware update; tests replace it.
     std::unique_ptr<AppLauncher> launcher;
 
@@ -390,6 +391,9 @@ private:
     int currentPortIndex(const QString &portName, uchar direction) const;
 
     QSet<QString> m_busyPortDialogs;
+    // The firmware update window is open only to say that this build carries no firmware: its
+    // closing changes nothing about the connection.
+    bool m_fwWindowOnlyInforms = false;
     // Program changes on the share port select presets; while more of the port's input waits,
     // the selection waits until the port has been quiet for a moment, a quarter second at most,
     // and the last program change of the run selects.

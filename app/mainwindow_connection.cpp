@@ -262,6 +262,8 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
         return;
     }
     appDebug() << "Firmware MisMatch: " << pid << "name:" << name;
+    // From now on the window offers the update (or says why it cannot): closing it ends the try.
+    m_fwWindowOnlyInforms = false;
     showIndicator(Indicator::FirmwareOutOfDate);
     fwUpdateWindow->slotClearText();
     fwUpdateWindow->slotAppendTextToConsole(deviceBootloaderVersionString());
@@ -299,6 +301,11 @@ void MainWindow::relaunchApplication()
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
     appDebug() << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    if (std::exchange(m_fwWindowOnlyInforms, false)) {
+        // The window only said that this build cannot update: the connection is as it was.
+        dialogOverlay->hide();
+        return;
+    }
     if (success) {
         slotUpdateMIDIThru();
         slotConnected(true);
@@ -314,6 +321,14 @@ void MainWindow::slotForceFirmwareUpdate()
 {
     if (!deviceManager->isOutputOpen())
         return;
+    if (!fwUpdateWindow->firmwareCarried()) {
+        // Nothing to update with: the window says so, and the indicator, the version poll and
+        // "Send To Trevalon" stay as they are.
+        m_fwWindowOnlyInforms = true;
+        fwUpdateWindow->show();
+        fwUpdateWindow->raise();
+        return;
+    }
     slotFirmwareDetected(deviceManager, false);
     forcedFirmwareUpdate = true;
 }

@@ -7,6 +7,7 @@
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "device/deviceresources.h"
+#include "forms/desktopopening.h"
 #include "library/copypastehandler.h"
 #include "library/importoldpresethandler.h"
 #include "library/presetinterface.h"
@@ -189,17 +190,23 @@ void MainWindow::showToolTipChoice(bool shown)
     scrollFilter.showToolTips = shown;
 }
 
+// The system may have nothing to open a folder or an address with (no file manager, no browser,
+// no desktop launcher): the user is told where it is, to find it by hand.
 void MainWindow::slotOpenDoc()
 {
-    const QString address = QLatin1String(AppConstants::manualServer) + QLatin1String(AppConstants::manualPath);
-    if (openUrl)
-        openUrl(QUrl(address, QUrl::TolerantMode));
+    const QUrl address(QLatin1String(AppConstants::manualServer)
+                           + QLatin1String(AppConstants::manualPath),
+                       QUrl::TolerantMode);
+    if (openUrl && !openUrl(address))
+        slotCreateDialog(
+            DesktopOpening::cannotOpen(QStringLiteral("the documentation"), address.toString()));
 }
 
 void MainWindow::slotOpenPresetDirectory()
 {
-    if (openUrl)
-        openUrl(QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (openUrl && !openUrl(QUrl::fromLocalFile(folder)))
+        slotCreateDialog(DesktopOpening::cannotOpen(QStringLiteral("the preset folder"), folder));
 }
 
 void MainWindow::slotEnableDisableToolTips()

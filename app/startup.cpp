@@ -1,7 +1,13 @@
 #include "app/startup.h"
 
+#include "editors/editorsconstants.h"
+#include "settings/settingsconstants.h"
+
 #include <QGuiApplication>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <iterator>
 
 namespace Startup {
 
@@ -18,6 +24,14 @@ QSGRendererInterface::GraphicsApi chooseGraphicsApi(const QString &platformName,
 QSGRendererInterface::GraphicsApi graphicsApi()
 {
     return chooseGraphicsApi(QGuiApplication::platformName(), qEnvironmentVariable("QT_QUICK_BACKEND"));
+}
+
+QSize largestWindow()
+{
+    const int tallestSettingsPage = *std::max_element(std::begin(SettingsConstants::pageHeights),
+                                                      std::end(SettingsConstants::pageHeights));
+    return QSize(Editors::keyWindowWide,
+                 std::max(Editors::keyWindowFullHeight, tallestSettingsPage));
 }
 
 } // namespace Startup

@@ -108,7 +108,7 @@ MainWindow::MainWindow(QWidget *parent)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
         QCoreApplication::quit();
     };
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     setApplicationIdentity();
     // The program's JACK client bears its name.

@@ -61,10 +61,11 @@ public:
 
     // What the window asks of the desktop; tests replace these so that nothing blocks or leaves
     // the test. `confirm` shows a question with OK and Cancel (true for OK), `restart` starts a
-    // new instance and quits this one, `openUrl` hands an address to the desktop.
+    // new instance and quits this one, `openUrl` hands an address to the desktop (false when the
+    // system could not open it).
     std::function<bool(const QString &)> confirm;
     std::function<void()> restart;
-    std::function<void(const QUrl &)> openUrl;
+    std::function<bool(const QUrl &)> openUrl;
 
     // The objects below live as long as the window; the pointers only name them. Widgets and
     // QObjects with a parent are owned by Qt through that parent; what has no parent, and the two
@@ -163,6 +164,9 @@ private:
     // (THRU) the user chooses it again: a port held by another program would otherwise give a
     // new dialog at every scan.
     QSet<QString> m_failedPorts;
+    // The firmware update window is open only to say that this build carries no firmware: its
+    // closing changes nothing about the connection.
+    bool m_fwWindowOnlyInforms = false;
 
     // Owners of what has no parent.
     std::unique_ptr<Ui_MainWindow> m_ui;

@@ -58,6 +58,10 @@ inline constexpr char organisationDomain[] = "orvanta-instruments.example";
 inline constexpr char versionLiteral[] = "3.0.2";
 inline constexpr unsigned char firmwareVersion[3] = {2, 0, 3};
 inline constexpr char documentationUrl[] = "https://orvanta-instruments.example/manuals/trevalon-basic-editor.pdf";
+// The largest window, at scale 1: the connection troubleshooter, a little wider and taller than
+// the main window. The scale is chosen so that it fits the screen.
+inline constexpr int largestWindowWidth = 1000;
+inline constexpr int largestWindowHeight = 480;
 } // namespace BasicApp
 
 } // namespace basic

@@ -1,8 +1,10 @@
 #include "basic/Mainwindow.h"
+#include "basic/basicconstants.h"
 #include "basic/presetinterface.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
 #include "device/jackmidi.h"
+#include "forms/screenfit.h"
 #include "forms/startmessage.h"
 #include "foundation/instancelock.h"
 #include "foundation/programstart.h"
@@ -17,8 +19,12 @@
 int main(int argc, char *argv[])
 {
     ProgramStart::quietDebugLines();
-    ProgramStart::setScaleEnvironment();
-    QApplication app(argc, argv);
+    const bool scaleChosen = ProgramStart::setScaleEnvironment();
+    const std::unique_ptr<QApplication> app = ScreenFit::createApplication(
+        argc, argv,
+        QSize(basic::BasicApp::largestWindowWidth, basic::BasicApp::largestWindowHeight),
+        scaleChosen);
+    ScreenFit::keepWindowsOnScreen();
     ProgramStart::logCompilerDiagnostics(PresetImageCompiler::setDiagnosticStream,
                                          PresetImageCompiler::discardDiagnostics);
     // One copy per data folder: a second one ends before it has written anything. A start
@@ -40,7 +46,7 @@ int main(int argc, char *argv[])
         window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
         window.setFixedSize(window.size());
         window.show();
-        code = app.exec();
+        code = app->exec();
     }
     return JackMidi::endProgram(code);
 }

@@ -14,6 +14,7 @@
 #include "device/portmessages.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
+#include "forms/desktopopening.h"
 #include "foundation/versiontext.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
@@ -216,6 +217,8 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool match)
         return;
     }
     qCDebug(lcBasic) << "Firmware MisMatch: " << pid << "name:" << name;
+    // From now on the window offers the update (or says why it cannot): closing it ends the try.
+    m_fwWindowOnlyInforms = false;
     showIndicator(Indicator::OutOfDate);
     fwUpdateWindow->slotClearText();
     fwUpdateWindow->slotAppendTextToConsole(deviceBootloaderVersionString());
@@ -240,6 +243,14 @@ void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
 
 void MainWindow::slotForceFirmwareUpdate()
 {
+    if (deviceManager->isOutputOpen() && !fwUpdateWindow->firmwareCarried()) {
+        // Nothing to update with: the window says so, and the indicator, the version poll and
+        // the send button stay as they are.
+        m_fwWindowOnlyInforms = true;
+        fwUpdateWindow->show();
+        fwUpdateWindow->raise();
+        return;
+    }
     if (deviceManager->isOutputOpen()) {
         slotFirmwareDetected(deviceManager, false);
         forcedUpdatePending = true;
@@ -253,6 +264,12 @@ void MainWindow::slotForceFirmwareUpdate()
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
     qCDebug(lcBasic) << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    if (std::exchange(m_fwWindowOnlyInforms, false)) {
+        // The window only said that this build cannot update: the connection is as it was.
+        windowOverlay->hide();
+        slotEnableDisableMenu();
+        return;
+    }
     if (success) {
         slotUpdateMIDIThru();
         slotConnected(true);
@@ -375,7 +392,11 @@ void MainWindow::slotUpdateAboutWindow()
 
 void MainWindow::slotOpenDocumentation()
 {
-    openUrl(QUrl(QLatin1String(BasicApp::documentationUrl)));
+    const QUrl address{QLatin1String(BasicApp::documentationUrl)};
+    // The system may have nothing to open it with (no browser, no desktop launcher).
+    if (!openUrl(address))
+        slotCreateDialog(
+            DesktopOpening::cannotOpen(QStringLiteral("the documentation"), address.toString()));
 }
 
 } // namespace basic

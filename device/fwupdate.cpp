@@ -9,6 +9,18 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+namespace {
+
+// The first page in a build without the controller's firmware, in the confirmation text's look.
+const char noFirmwareHtml[] =
+    "<p align=\"center\" style=\"font-family:'Droid Sans Mono'; font-size:8pt;\">This build of the "
+    "editor carries no controller firmware: it cannot update the %1's firmware.</p>"
+    "<p align=\"center\" style=\"font-family:'Droid Sans Mono'; font-size:8pt;\"></p>"
+    "<p align=\"center\" style=\"font-family:'Droid Sans Mono'; font-size:8pt;\">Nothing has been "
+    "sent to the device.</p>";
+
+} // namespace
+
 fwUpdate::fwUpdate(QWidget *parent, const QString &deviceName, const QString &appVersionText)
     : QDialog(parent)
     , m_deviceName(deviceName)
@@ -48,6 +60,29 @@ fwUpdate::fwUpdate(QWidget *parent, const QString &deviceName, const QString &ap
         m_ui->textBrowser->setHtml(html);
     else
         deviceDebug() << "ERROR - could not find fwUpdate HTML file: " << htmlPath;
+    m_confirmHtml = found ? html : m_ui->textBrowser->toHtml();
+    m_cancelX = m_ui->butt_cancel->x();
+    if (!DeviceResources::firmwareCarried())
+        setFirmwareCarried(false);
+}
+
+void fwUpdate::setFirmwareCarried(bool carried)
+{
+    m_firmwareCarried = carried;
+    QPushButton *cancel = m_ui->butt_cancel;
+    if (carried) {
+        m_ui->textBrowser->setHtml(m_confirmHtml);
+        cancel->setText(QStringLiteral("Cancel"));
+        cancel->move(m_cancelX, cancel->y());
+        m_ui->butt_ok->show();
+        return;
+    }
+    // Only closing is offered: the button stands where "Done" does on the next page.
+    m_ui->textBrowser->setHtml(
+        QString::fromLatin1(noFirmwareHtml).arg(m_deviceName.toHtmlEscaped()));
+    cancel->setText(QStringLiteral("Close"));
+    cancel->move(m_ui->butt_done->x(), cancel->y());
+    m_ui->butt_ok->hide();
 }
 
 fwUpdate::~fwUpdate() = default;

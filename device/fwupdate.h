@@ -25,6 +25,12 @@ public:
     QString appVersionText() const { return m_appVersionText; }
     bool updateSuccessful() const { return m_updateSuccessful; }
 
+    // Whether the build carries the controller's firmware (as it is built, unless told
+    // otherwise). Without it no update can be made: the first page says so and offers only
+    // closing the window.
+    bool firmwareCarried() const { return m_firmwareCarried; }
+    void setFirmwareCarried(bool carried);
+
     // Escape closes the window through the same close handling as its buttons.
     void reject() override;
 
@@ -52,6 +58,9 @@ private:
     QString m_appVersionText;
     QString m_redButtonStyle;
     QString m_grayButtonStyle;
+    QString m_confirmHtml; // the confirmation text, as the build carries it
+    int m_cancelX = 0;     // where "Cancel" stands beside "Ok"
     bool m_updateSuccessful = false;
+    bool m_firmwareCarried = true;
     std::unique_ptr<Ui::fwUpdate> m_ui;
 };

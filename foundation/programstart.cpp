@@ -81,7 +81,7 @@ constexpr std::size_t takeSize = 96u << 10;
 
 namespace ProgramStart {
 
-void setScaleEnvironment()
+bool setScaleEnvironment()
 {
     const QByteArray chosen = qgetenv("QT_SCALE_FACTOR").trimmed();
     bool keep = false;
@@ -92,13 +92,13 @@ void setScaleEnvironment()
         if (!keep)
             qWarning().noquote()
                 << QStringLiteral("QT_SCALE_FACTOR \"%1\" is not a positive number: the forms "
-                                  "are scaled by %2")
-                       .arg(QString::fromLocal8Bit(chosen))
-                       .arg(defaultScale);
+                                  "are scaled to fit the screen")
+                       .arg(QString::fromLocal8Bit(chosen));
     }
     if (!keep)
         qputenv("QT_SCALE_FACTOR", QString::asprintf("%f", defaultScale).toLatin1());
     qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round");
+    return keep;
 }
 
 void quietDebugLines()

@@ -12,9 +12,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcCompilerDiagnostics)
 namespace ProgramStart {
 
 // The programs' forms are laid out for a scale of 1.5. A QT_SCALE_FACTOR the user has set to a
-// positive number is kept (a small screen needs a smaller one); any other value is replaced by
-// 1.5 with one warning. QT_SCALE_FACTOR_ROUNDING_POLICY is "Round".
-void setScaleEnvironment();
+// positive number is kept, and true returned; any other value is replaced by 1.5, with one
+// warning where one was set, and false returned: the program then chooses the scale for its
+// screen once its application object exists (ScreenFit). QT_SCALE_FACTOR_ROUNDING_POLICY is
+// "Round".
+bool setScaleEnvironment();
 
 // Debug lines, the programs' categories and plain qDebug() alike, are off unless the user turns
 // them on with QT_LOGGING_RULES, which takes precedence (for example

@@ -20,6 +20,7 @@
 #include "bench/support/benchwindow.h"
 #include "foundation/programstart.h"
 #include "basic/Mainwindow.h"
+#include "basic/basicconstants.h"
 #include "calibration/cvcal.h"
 #include "calibration/pedalcal.h"
 #include "device/fwupdate.h"
@@ -29,6 +30,7 @@
 #include "editors/navkey.h"
 #include "editors/navkeyforms.h"
 #include "forms/popupcombobox.h"
+#include "forms/screenfit.h"
 #include "settings/setlist.h"
 #include "settings/settings.h"
 
@@ -308,12 +310,19 @@ int main(int argc, char *argv[])
                      argv[0]);
         return 2;
     }
-    ProgramStart::setScaleEnvironment();
-    QApplication app(argc, argv);
+    // Started as the program starts: the scale it chooses for the screen, its windows kept on it.
+    const bool isBasic = QLatin1String(argv[1]) == QLatin1String("basic");
+    const bool scaleChosen = ProgramStart::setScaleEnvironment();
+    const std::unique_ptr<QApplication> app = ScreenFit::createApplication(
+        argc, argv,
+        isBasic ? QSize(basic::BasicApp::largestWindowWidth, basic::BasicApp::largestWindowHeight)
+                : Startup::largestWindow(),
+        scaleChosen);
+    ScreenFit::keepWindowsOnScreen();
     Grabber g(QString::fromLocal8Bit(argv[2]));
     // The home folder of its own, for either program.
     BenchWindow bench;
-    if (QLatin1String(argv[1]) == QLatin1String("basic"))
+    if (isBasic)
         basicEditor(g);
     else
         advanced(g, bench);

@@ -13,6 +13,7 @@
 #include "tests/support/modalcloser.h"
 #include "tools/simcontroller/simcontroller.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -67,6 +68,14 @@ std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings, QStringLis
     if (lines)
         *lines = log.lines();
     return window;
+}
+
+void showDisplaySettings(QAbstractButton *toggle, bool shown, bool *nowShown)
+{
+    if (*nowShown != shown) {
+        toggle->click();
+        *nowShown = shown;
+    }
 }
 
 QMenu *menu(MainWindow *window, const QString &title)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class Clock;
+class QAbstractButton;
 class MainWindow;
 class MidiDeviceManager;
 class MidiInPort;
@@ -46,6 +47,10 @@ std::unique_ptr<QSettings> store();
 // Builds the main window while a message handler records every line; `connectWarnings`
 // receives the lines that report a failed connection, `lines` every line.
 std::unique_ptr<MainWindow> buildWindow(QStringList *connectWarnings = nullptr, QStringList *lines = nullptr);
+
+// Shows or hides a key or nav pad window's LED and display settings with the switch in the
+// window, which toggles them; `nowShown` holds whether they are shown and follows.
+void showDisplaySettings(QAbstractButton *toggle, bool shown, bool *nowShown);
 
 // The menu with this title in the window's menu bar, or nullptr.
 QMenu *menu(MainWindow *window, const QString &title);

@@ -440,15 +440,6 @@ View showPanel(QWidget *panel, QWidget *overlay)
             }};
 }
 
-// The LED and display settings are shown by the switch in the window, which toggles them.
-void showDisplaySettings(QAbstractButton *toggle, bool shown, bool *nowShown)
-{
-    if (*nowShown != shown) {
-        toggle->click();
-        *nowShown = shown;
-    }
-}
-
 } // namespace
 
 class tst_FormTextFits : public QObject
@@ -589,8 +580,8 @@ void tst_FormTextFits::textsFit_data()
                 bothModes, [this, w, k, settingsShown]() {
                     Key *key = w->keys.at(k);
                     key->slotOpenWindow();
-                    showDisplaySettings(key->keyWindowForm().ledDisplayCheckBox, settingsShown,
-                                        &m_keyDisplaySettings[k]);
+                    AppTest::showDisplaySettings(key->keyWindowForm().ledDisplayCheckBox,
+                                                 settingsShown, &m_keyDisplaySettings[k]);
                     return View{key->keyWindow(), {}, [key] { key->keyWindow()->hide(); }};
                 });
         // The switch's own text is drawn transparent: its image says what it does.
@@ -598,8 +589,8 @@ void tst_FormTextFits::textsFit_data()
             [this, w, settingsShown]() {
             NavKey *nav = w->navKey;
             nav->slotOpenWindow();
-            showDisplaySettings(nav->windowForm().showLEDSettings, settingsShown,
-                                &m_navDisplaySettings);
+            AppTest::showDisplaySettings(nav->windowForm().showLEDSettings, settingsShown,
+                                         &m_navDisplaySettings);
             return View{nav->navWindow(), {QStringLiteral("showLEDSettings")}, [nav] {
                             nav->navWindow()->hide();
                         }};

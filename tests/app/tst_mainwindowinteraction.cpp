@@ -168,7 +168,10 @@ void tst_MainWindowInteraction::modeButtonWithoutSharePort()
 {
     MainWindow *window = m_shared.get();
     QList<QUrl> urls;
-    window->openUrl = [&](const QUrl &url) { urls << url; };
+    window->openUrl = [&](const QUrl &url) {
+        urls << url;
+        return true;
+    };
     QString title;
     QString text;
     QRect geometry;
@@ -242,7 +245,10 @@ void tst_MainWindowInteraction::downloadLoopMidiAddress()
     else
         window->settingsStore->remove("loopMidiDownloadAddress");
     QList<QUrl> urls;
-    window->openUrl = [&](const QUrl &url) { urls << url; };
+    window->openUrl = [&](const QUrl &url) {
+        urls << url;
+        return true;
+    };
     window->slotDownloadLoopMIDI();
     QCOMPARE(urls, QList<QUrl>{opened});
 }

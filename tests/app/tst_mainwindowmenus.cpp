@@ -13,6 +13,10 @@
 #include "tools/simcontroller/zelmessage.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
@@ -39,6 +43,7 @@ private slots:
     void calibrationItems();
     void programChannelReachesTheCvDialog();
     void manualAndDataFolder();
+    void manualAndDataFolderTheSystemCannotOpen();
     void missingMenuStyle();
     void cleanupTestCase();
 
@@ -265,15 +270,73 @@ void tst_MainWindowMenus::manualAndDataFolder()
 {
     MainWindow *w = m_shared.get();
     QList<QUrl> opened;
-    w->openUrl = [&opened](const QUrl &url) { opened << url; };
+    w->openUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    ModalCloser closer;
     menuItem(w, "Help", "Documentation...")->trigger();
     menuItem(w, "File", "Open Editor Preset Directory")->trigger();
+    QCOMPARE(closer.closed(), 0);
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened.at(0).path(), QStringLiteral("/products/trevalon/Manuals/Trevalon_Manual_v3.0.pdf"));
     QVERIFY(opened.at(0).isValid());
     QCOMPARE(opened.at(0).scheme(), QStringLiteral("https"));
     QCOMPARE(opened.at(1), QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     QVERIFY(opened.at(1).isLocalFile());
+}
+
+// No file manager, browser or desktop launcher: the message dialog says so once for each, with
+// the folder's path or the address whole on lines that fit its label.
+void tst_MainWindowMenus::manualAndDataFolderTheSystemCannotOpen()
+{
+    MainWindow *w = m_shared.get();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QList<QUrl> opened;
+    w->openUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return false;
+    };
+    // The texts of the dialogs the item opens; each must fit its label.
+    QStringList overflowing;
+    const auto shown = [w, &overflowing](QAction *item) {
+        QStringList texts;
+        QTimer::singleShot(0, w, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *label = dialog->findChild<QLabel *>();
+            texts << label->text();
+            const QSize needed = label->fontMetrics().size(0, label->text());
+            if (needed.width() > label->width() || needed.height() > label->height())
+                overflowing << QStringLiteral("%1 x %2 in %3 x %4: %5")
+                                   .arg(needed.width())
+                                   .arg(needed.height())
+                                   .arg(label->width())
+                                   .arg(label->height())
+                                   .arg(label->text());
+            dialog->close();
+        });
+        item->trigger();
+        return texts;
+    };
+    const QStringList manual = shown(menuItem(w, "Help", "Documentation..."));
+    QCOMPARE(manual.size(), 1);
+    QVERIFY2(
+        manual.first().startsWith(QStringLiteral("The system could not open the documentation:\n")),
+        qPrintable(manual.first()));
+    QCOMPARE(manual.first().section(QLatin1Char('\n'), 1).remove(QLatin1Char('\n')),
+             opened.at(0).toString());
+
+    const QStringList folder = shown(menuItem(w, "File", "Open Editor Preset Directory"));
+    QCOMPARE(folder.size(), 1);
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCOMPARE(folder.first(), QStringLiteral("The system could not open the preset folder:\n%1")
+                                 .arg(folder.first().section(QLatin1Char('\n'), 1)));
+    QCOMPARE(folder.first().section(QLatin1Char('\n'), 1).remove(QLatin1Char('\n')), path);
+    QCOMPARE(opened.size(), 2);
+    QVERIFY2(overflowing.isEmpty(), qPrintable(overflowing.join(QLatin1Char('\n'))));
 }
 
 void tst_MainWindowMenus::missingMenuStyle()

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <array>
@@ -72,6 +73,7 @@ private slots:
     void thruRepeatsTheController();
     void oldFirmwareOffersUpdate();
     void bootloaderAsksForUpdate();
+    void forcedUpdateWithoutFirmware();
 
 private:
     void startAndConnect();
@@ -289,6 +291,54 @@ void tst_BasicEndToEnd::bootloaderAsksForUpdate()
     QVERIFY(m_window->forcedUpdatePending);
     QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE"));
     QVERIFY(!m_window->controllerConnected);
+}
+
+// This build carries no controller firmware: Force Firmware Update... says so on its first page
+// and offers only closing; the connection stays as it was, and SAVE + SEND still reaches the
+// controller.
+void tst_BasicEndToEnd::forcedUpdateWithoutFirmware()
+{
+    startAndConnect();
+    fwUpdate *window = m_window->fwUpdateWindow;
+    QVERIFY(!window->firmwareCarried());
+    const bool polling = m_window->deviceManager->pollingStatus();
+    const int dialogs = m_closer->closed();
+    m_sim->clearReceived();
+
+    menuAction("Force Firmware Update...")->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(m_window->windowOverlay->isVisible());
+    auto *text = window->findChild<QTextBrowser *>(QStringLiteral("textBrowser"));
+    QVERIFY(text->toPlainText().contains(
+        QStringLiteral("This build of the editor carries no controller firmware")));
+    QVERIFY(window->findChild<QPushButton *>(QStringLiteral("butt_ok"))->isHidden());
+    QPushButton *close = window->findChild<QPushButton *>(QStringLiteral("butt_cancel"));
+    QVERIFY(close->isVisible());
+    QCOMPARE(close->text(), QStringLiteral("Close"));
+    QCOMPARE(m_window->ui->connectedLabel->text(), QStringLiteral("CONNECTED"));
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!m_window->windowOverlay->isVisible());
+    QVERIFY(menuAction("Force Firmware Update...")->isEnabled());
+    // Nothing about the connection changed, and no dialog came.
+    QCOMPARE(m_window->ui->connectedLabel->text(), QStringLiteral("CONNECTED"));
+    QCOMPARE(m_window->ui->update->text(), QStringLiteral("SAVE + SEND"));
+    QVERIFY(m_window->controllerConnected);
+    QVERIFY(m_window->presetInterface->deviceConnected);
+    QVERIFY(m_window->deviceManager->isConnected());
+    QCOMPARE(m_window->deviceManager->pollingStatus(), polling);
+    QCOMPARE(m_closer->closed(), dialogs);
+    QTest::qWait(300);
+    QCOMPARE(ZelMessage::makerMessages(m_sim->received()).size(), 0);
+    QCOMPARE(m_window->ui->connectedLabel->text(), QStringLiteral("CONNECTED"));
+
+    QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
+    QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 2; },
+                      10000));
+    const QList<QByteArray> sent = ZelMessage::makerMessages(m_sim->received());
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).size(), 179); // the settings block, then the preset image
 }
 
 QTEST_MAIN(tst_BasicEndToEnd)

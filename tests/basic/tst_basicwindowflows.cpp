@@ -75,6 +75,7 @@ private:
     QList<QUrl> m_urls;
     QStringList m_questions;
     bool m_answer = true;
+    bool m_urlOpens = true; // whether the desktop opens what it is handed
     QAction *action(const QString &text) const;
     void startWindow();
 };
@@ -95,12 +96,16 @@ void tst_BasicWindowFlows::startWindow()
     m_closer = std::make_unique<ModalCloser>();
     m_window = std::make_unique<MainWindow>();
     m_window->restart = [this] { ++m_restarts; };
-    m_window->openUrl = [this](const QUrl &url) { m_urls << url; };
+    m_window->openUrl = [this](const QUrl &url) {
+        m_urls << url;
+        return m_urlOpens;
+    };
     m_window->confirm = [this](const QString &text) {
         m_questions << text;
         return m_answer;
     };
     m_restarts = 0;
+    m_urlOpens = true;
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -555,9 +560,23 @@ void tst_BasicWindowFlows::exportFailureIsReported()
 
 void tst_BasicWindowFlows::documentationOpensAddress()
 {
+    const int dialogs = m_closer->closed();
     action("Documentation...")->trigger();
     QCOMPARE(m_urls.size(), 1);
     QCOMPARE(m_urls.first().scheme(), QStringLiteral("https"));
+    QCOMPARE(m_closer->closed(), dialogs);
+
+    // A system that cannot open it (no browser, no desktop launcher): the message dialog says
+    // so once, with the address, whole on its lines.
+    m_urlOpens = false;
+    action("Documentation...")->trigger();
+    QCOMPARE(m_urls.size(), 2);
+    QCOMPARE(m_closer->closed(), dialogs + 1);
+    const QString text = m_closer->texts().last();
+    QVERIFY2(text.startsWith(QStringLiteral("The system could not open the documentation:\n")),
+             qPrintable(text));
+    QCOMPARE(text.section(QLatin1Char('\n'), 1).remove(QLatin1Char('\n')),
+             m_urls.last().toString());
 }
 
 QTEST_MAIN(tst_BasicWindowFlows)

@@ -23,6 +23,9 @@ void tst_DeviceWindowsFallback::firmwareWindowKeepsFormText()
     LogCapture log;
     fwUpdate window(nullptr, QStringLiteral("Trevalon"));
     QVERIFY(log.lines().contains(QStringLiteral("ERROR - could not find fwUpdate HTML file: :/stylesheets/fwupdate_WIN.html")));
+    // This build carries no firmware either: the confirmation is what a build with images shows.
+    QVERIFY(!window.firmwareCarried());
+    window.setFirmwareCarried(true);
     const QString text = window.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
     QVERIFY(text.contains(QLatin1String("Press OK to begin the update.")));
     QVERIFY(window.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toHtml().contains(QLatin1String("13pt")));

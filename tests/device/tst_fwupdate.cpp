@@ -31,6 +31,7 @@ private slots:
     void progressSurvivesClose();
     void returnPressesNothingEscapeCloses();
     void programmaticPresses();
+    void withoutFirmwareOnlyClosing();
 
 private:
     template<typename T>
@@ -254,6 +255,40 @@ void tst_FwUpdate::programmaticPresses()
     m_window->slotPressButtDone();
     QCOMPARE(m_closed->count(), 1);
     QVERIFY(!m_window->isVisible());
+}
+
+// Where the build carries no controller firmware, the first page says so and offers only
+// closing, at the place of "Done"; closing reports no success. Carried again, the page is the
+// confirmation as before.
+void tst_FwUpdate::withoutFirmwareOnlyClosing()
+{
+    QVERIFY(m_window->firmwareCarried());
+    const QString confirmation = child<QTextBrowser>("textBrowser")->toPlainText();
+    QVERIFY(confirmation.contains(QLatin1String("Press OK to begin the update.")));
+    m_window->setFirmwareCarried(false);
+    QVERIFY(!m_window->firmwareCarried());
+    const QString text = child<QTextBrowser>("textBrowser")->toPlainText();
+    QVERIFY2(
+        text.contains(QLatin1String("This build of the editor carries no controller firmware: it "
+                                    "cannot update the Trevalon's firmware.")),
+        qPrintable(text));
+    QVERIFY(!text.contains(QLatin1String("Press OK")));
+    QVERIFY(child<QPushButton>("butt_ok")->isHidden());
+    QPushButton *close = child<QPushButton>("butt_cancel");
+    QVERIFY(close->isVisible());
+    QCOMPARE(close->text(), QStringLiteral("Close"));
+    QCOMPARE(close->geometry(), QRect(210, 310, 80, 24));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_closed->count(), 1);
+    QCOMPARE(m_closed->first().first().toBool(), false);
+    QCOMPARE(m_request->count(), 0);
+
+    m_window->setFirmwareCarried(true);
+    QCOMPARE(child<QTextBrowser>("textBrowser")->toPlainText(), confirmation);
+    QCOMPARE(child<QPushButton>("butt_cancel")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(child<QPushButton>("butt_cancel")->geometry(), QRect(162, 310, 80, 24));
+    QVERIFY(!child<QPushButton>("butt_ok")->isHidden());
 }
 
 QTEST_MAIN(tst_FwUpdate)

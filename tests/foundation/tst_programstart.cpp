@@ -127,13 +127,14 @@ void tst_ProgramStart::scaleFactor()
     qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
     {
         LogCapture log;
-        ProgramStart::setScaleEnvironment();
+        // Kept when the user chose it; otherwise the program chooses once it sees the screen.
+        QCOMPARE(ProgramStart::setScaleEnvironment(), scale == chosen);
         QCOMPARE(log.matching(QStringLiteral("QT_SCALE_FACTOR")).size(), warnings);
         if (warnings)
             QCOMPARE(
                 log.lines().last(),
                 QStringLiteral(
-                    "QT_SCALE_FACTOR \"%1\" is not a positive number: the forms are scaled by 1.5")
+                    "QT_SCALE_FACTOR \"%1\" is not a positive number: the forms are scaled to fit the screen")
                     .arg(QString::fromLatin1(chosen)));
     }
     QCOMPARE(qgetenv("QT_SCALE_FACTOR"), scale);
@@ -279,7 +280,7 @@ void tst_ProgramStart::programConsole()
     QCOMPARE(badScale.filter(QStringLiteral("QT_SCALE_FACTOR")),
              QStringList(
                  {QStringLiteral("QT_SCALE_FACTOR \"big\" is not a positive number: the forms are "
-                                 "scaled by 1.5")}));
+                                 "scaled to fit the screen")}));
     QCOMPARE(badScale.filter(noFirmware).size(), 1);
 }
 
