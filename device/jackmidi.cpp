@@ -150,8 +150,12 @@ enum SlotState : int {
     SlotOpening,      // taken by an open that is under way
     SlotActive,       // registered: the process and delivering threads use it
     SlotClosing,      // closed: an output's buffer is still cleared, nothing is written or read
-    SlotUnregistering // the process thread leaves the port alone while it is unregistered
+    SlotHeld,         // closed and disconnected; its port stays registered for the next open of
+                      // its name. An output's buffer is cleared at every period.
+    SlotReclaimed     // closing, and promised to an open of its name that runs once it is held
 };
+
+using Ring = std::shared_ptr<jack_ringbuffer_t>;
 
 // One port of a client. Its fields are written while it is free or opening, and read by the
 // process and delivering threads only while it is active.
@@ -159,10 +163,15 @@ struct Slot
 {
     std::atomic<int> state{SlotFree};
     std::atomic<jack_port_t *> port{nullptr};
+    // The name the port is registered under; written while the slot is opening, read by an open
+    // that finds the slot held.
+    std::string registeredName;
     bool input = false;
     // Inputs: the process thread writes, the delivering thread reads. Outputs: the owner's
-    // thread writes, the process thread reads. Made at the slot's first use and kept.
+    // thread writes, the process thread reads. Every open brings a ring of its own, so that no
+    // thread that still reads the ring of the slot's last use meets a new owner's writes.
     jack_ringbuffer_t *ring = nullptr;
+    Ring ringOwner;
     std::atomic<bool> sysExAccepted{true};
     // An output opened towards a listed port holds its messages until JACK's graph carries the
     // connection: what is written before then goes nowhere.
@@ -341,7 +350,7 @@ int process(jack_nframes_t frames, void *arg)
     bool arrived = false;
     for (Slot &slot : *context->portSlots) {
         const int state = slot.state.load(std::memory_order_acquire);
-        if (state != SlotActive && state != SlotClosing)
+        if (state != SlotActive && state != SlotClosing && state != SlotHeld && state != SlotReclaimed)
             continue;
         jack_port_t *port = slot.port.load(std::memory_order_acquire);
         void *buffer = port ? jack_port_get_buffer(port, frames) : nullptr;
@@ -732,6 +741,11 @@ struct OpenCall
     std::string portName;
     std::string target; // the listed port to connect to; empty for a virtual port
     bool input = false;
+    Ring ring;
+    // Inputs: the owner's callback gate, and whether the port takes SysEx (the owner may change
+    // it until the slot is set up).
+    std::shared_ptr<CallbackGate> gate;
+    std::atomic<bool> sysExAccepted{true};
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -747,32 +761,88 @@ struct OpenCall
     QString error;
 };
 
-void freeSlot(Slot &slot)
+// Gives a slot back: held where it has a registered port, free otherwise. A slot an open has
+// reclaimed while it closed goes to that open instead.
+void releaseSlot(Slot &slot)
 {
     slot.gate.reset();
-    slot.port.store(nullptr, std::memory_order_release);
-    slot.state.store(SlotFree, std::memory_order_release);
+    int expected = SlotReclaimed;
+    if (slot.state.compare_exchange_strong(expected, SlotOpening))
+        return;
+    slot.state.store(slot.port.load(std::memory_order_acquire) ? SlotHeld : SlotFree, std::memory_order_release);
 }
 
-// Worker thread: takes a port off the client once no thread uses it any more.
+// Worker thread: readies a slot an open has taken for its port, once no thread uses the slot's
+// last use any more.
+void prepareSlot(Slot &slot, const OpenCall &call)
+{
+    slot.ringOwner = call.ring;
+    slot.ring = call.ring.get();
+    slot.input = call.input;
+    slot.sysExAccepted.store(call.sysExAccepted.load());
+    slot.connected.store(false);
+    slot.awaitConnection.store(!call.target.empty());
+    slot.dropped.store(0);
+    slot.skippingSysEx = false;
+    slot.gate = call.gate;
+    slot.event.reserve(256);
+    slot.message.clear();
+    slot.message.reserve(256);
+    slot.assembling = false;
+    slot.discarding = false;
+    slot.held.store(0);
+    slot.restart.store(false);
+    slot.lastDelivery = {};
+}
+
+// Worker thread: a closed port leaves all its connections and is held, registered, for the next
+// open under its name. It is never unregistered while the program runs: libjack takes a port out
+// of a list that the client's notification thread walks without a lock at every latency
+// notification (which any client's connection sets off), and the walk then reads freed memory.
 void retire(const std::shared_ptr<Session> &session, ClientContext &context, Slot &slot)
 {
     // A closed output's buffer is cleared once more, so that nothing written before is sent again.
     if (!slot.input)
         waitPeriods(context.cycles, 1, 200, *session);
-    slot.state.store(SlotUnregistering, std::memory_order_release);
     waitPeriods(context.cycles, 0, 200, *session);
     jack_port_t *port = slot.port.load(std::memory_order_acquire);
-    if (port && !session->lost.load() && jack_port_unregister(context.client, port) != 0)
-        qCDebug(lcDevice).noquote() << "MIDI system: JACK did not unregister the port"
+    if (port && !session->lost.load() && jack_port_disconnect(context.client, port) != 0)
+        qCDebug(lcDevice).noquote() << "MIDI system: JACK did not disconnect the port"
                                     << QString::fromUtf8(jack_port_name(port));
     if (slot.input)
         waitPeriods(g_deliveryCycles, 0, 200, *session);
-    freeSlot(slot);
+    releaseSlot(slot);
+}
+
+// Whether a port registered as `registered` bears `name`, as itself or numbered ("name 2").
+bool bearsName(const std::string &registered, const std::string &name)
+{
+    if (registered == name)
+        return true;
+    if (registered.size() <= name.size() + 1 || registered.compare(0, name.size(), name) != 0
+        || registered[name.size()] != ' ')
+        return false;
+    return std::all_of(registered.begin() + std::ptrdiff_t(name.size() + 1), registered.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Gives a held port of another name the name an open asks for, numbered where the client carries
+// that name already.
+bool renamePort(ClientContext &context, jack_port_t *port, const std::string &name, QString *error)
+{
+    for (int n = 1; n <= int(slotsPerClient); ++n) {
+        const std::string candidate = n == 1 ? name : name + ' ' + std::to_string(n);
+        if (jack_port_rename(context.client, port, candidate.c_str()) == 0)
+            return true;
+    }
+    *error = QStringLiteral("the JACK server refused to rename the port");
+    return false;
 }
 
 jack_port_t *registerPort(ClientContext &context, const std::string &name, bool input, QString *error)
 {
+    // A name taken by a held port of the client is numbered too: the open that took a fresh slot
+    // found no held port of that name free.
     const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
     // A name the client carries already (a second window of the program) is numbered.
     for (int n = 1; n <= int(slotsPerClient); ++n) {
@@ -781,7 +851,6 @@ jack_port_t *registerPort(ClientContext &context, const std::string &name, bool 
                 jack_port_register(context.client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
             return port;
     }
-    Q_UNUSED(name)
     *error = QStringLiteral("the JACK server refused to register the port");
     return nullptr;
 }
@@ -793,6 +862,7 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     Slot &slot = *call->slot;
     QString error;
     jack_port_t *port = nullptr;
+    prepareSlot(slot, *call);
     // The call has ended; a caller that stopped waiting for it is told so by the flags alone.
     const auto end = [&call](bool ok, const QString &text) {
         std::lock_guard<std::mutex> lock(call->mutex);
@@ -806,10 +876,10 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     };
     const auto fail = [&](const QString &text) {
         if (port && !session.lost.load())
-            jack_port_unregister(context.client, port);
+            jack_port_disconnect(context.client, port);
         // The owner sees the failure before the slot can be taken by another port.
         end(false, text);
-        freeSlot(slot);
+        releaseSlot(slot);
     };
     const auto abandoned = [&call] {
         std::lock_guard<std::mutex> lock(call->mutex);
@@ -824,9 +894,23 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
             return fail(QStringLiteral("the JACK server did not activate the program's client"));
         context.activated = true;
     }
-    port = registerPort(context, call->portName, call->input, &error);
-    if (!port)
-        return fail(error);
+    port = slot.port.load(std::memory_order_acquire);
+    if (port) {
+        // A held port goes only where this open connects it.
+        if (!call->target.empty() && jack_port_disconnect(context.client, port) != 0)
+            return fail(QStringLiteral("the JACK server did not disconnect the port"));
+        if (!bearsName(slot.registeredName, call->portName)) {
+            if (!renamePort(context, port, call->portName, &error))
+                return fail(error);
+            slot.registeredName = jack_port_short_name(port);
+        }
+    } else {
+        port = registerPort(context, call->portName, call->input, &error);
+        if (!port)
+            return fail(error);
+        slot.registeredName = jack_port_short_name(port);
+        slot.port.store(port, std::memory_order_release);
+    }
     if (!call->target.empty()) {
         const char *own = jack_port_name(port);
         const char *source = call->input ? call->target.c_str() : own;
@@ -835,7 +919,6 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
         if (result != 0 && result != EEXIST)
             return fail(QStringLiteral("the JACK server did not make the connection (error %1)").arg(result));
     }
-    slot.port.store(port, std::memory_order_release);
     bool closed = false;
     {
         std::lock_guard<std::mutex> lock(call->mutex);
@@ -1062,55 +1145,74 @@ protected:
             qCWarning(lcDevice) << "MIDI system: a closed JACK port stays registered";
     }
 
+    // A held port of the name (or of the name numbered, as a second window registered it) where
+    // one is free, else a free slot.
+    Slot *takeSlot(ClientContext &context, const std::string &portName)
+    {
+        const auto take = [&context, this](const std::function<bool(const std::string &)> &fits, int from) -> Slot * {
+            for (Slot &candidate : *context.portSlots) {
+                int expected = candidate.state.load(std::memory_order_acquire);
+                if (expected != from && !(from == SlotHeld && expected == SlotClosing))
+                    continue;
+                if (expected != SlotFree && (candidate.input != sources() || !fits(candidate.registeredName)))
+                    continue;
+                if (expected == SlotClosing) {
+                    // The port its owner just closed, as the owner opens it again: it goes to
+                    // this open once the worker thread has closed it (the open runs after that).
+                    if (candidate.state.compare_exchange_strong(expected, SlotReclaimed))
+                        return &candidate;
+                    if (expected != SlotHeld)
+                        continue;
+                }
+                if (candidate.state.compare_exchange_strong(expected, SlotOpening))
+                    return &candidate;
+            }
+            return nullptr;
+        };
+        if (Slot *slot = take([&portName](const std::string &name) { return name == portName; }, SlotHeld))
+            return slot;
+        if (Slot *slot = take([&portName](const std::string &name) { return bearsName(name, portName); }, SlotHeld))
+            return slot;
+        if (Slot *slot = take([](const std::string &) { return true; }, SlotFree))
+            return slot;
+        // Every slot has had a port: a held one of another name is renamed.
+        return take([](const std::string &) { return true; }, SlotHeld);
+    }
+
+    // Gives back a slot that takeSlot() gave and no open came to use.
+    static void untake(Slot &slot)
+    {
+        int expected = SlotReclaimed;
+        if (!slot.state.compare_exchange_strong(expected, SlotClosing))
+            releaseSlot(slot);
+    }
+
     virtual bool sources() const = 0;
-    // Sets up a slot an open has taken, before the worker thread registers its port.
-    virtual void prepare(Slot &slot, bool listed) = 0;
+    // Adds what the port's kind brings to an open's call.
+    virtual void describe(OpenCall &call) = 0;
 
     // Takes a slot of `context` and has the worker thread register (and connect) its port; waits
     // until `deadline` at most.
     bool open(const std::shared_ptr<Session> &session, ClientContext &context, const std::string &portName,
               const std::string &target, SteadyClock::time_point deadline, QString *error)
     {
-        Slot *slot = nullptr;
-        for (Slot &candidate : *context.portSlots) {
-            int expected = SlotFree;
-            if (candidate.state.compare_exchange_strong(expected, SlotOpening)) {
-                slot = &candidate;
-                break;
-            }
-        }
-        if (!slot)
-            return failed(QStringLiteral("the program has too many MIDI ports open"), error);
-        if (!slot->ring)
-            slot->ring = jack_ringbuffer_create(ringBytes);
-        else
-            jack_ringbuffer_reset(slot->ring);
-        if (!slot->ring) {
-            freeSlot(*slot);
+        jack_ringbuffer_t *ring = jack_ringbuffer_create(ringBytes);
+        if (!ring)
             return failed(QStringLiteral("no memory for a MIDI port"), error);
-        }
-        slot->input = sources();
-        slot->connected.store(false);
-        slot->awaitConnection.store(!target.empty());
-        slot->dropped.store(0);
-        slot->skippingSysEx = false;
-        slot->message.clear();
-        slot->assembling = false;
-        slot->discarding = false;
-        slot->held.store(0);
-        slot->restart.store(false);
-        slot->lastDelivery = {};
-        prepare(*slot, !target.empty());
-
         auto call = std::make_shared<OpenCall>();
+        call->ring = Ring(ring, &jack_ringbuffer_free);
         call->session = session;
         call->context = &context;
-        call->slot = slot;
         call->portName = portName;
         call->target = target;
         call->input = sources();
+        describe(*call);
+        Slot *slot = takeSlot(context, portName);
+        if (!slot)
+            return failed(QStringLiteral("the program has too many MIDI ports open"), error);
+        call->slot = slot;
         if (!Worker::instance().post([call] { runOpen(call); })) {
-            freeSlot(*slot);
+            untake(*slot);
             return failed(QStringLiteral("no thread for JACK's calls"), error);
         }
         {
@@ -1190,6 +1292,8 @@ public:
     void setSysExAccepted(bool accepted) override
     {
         m_sysExAccepted = accepted;
+        if (m_call)
+            m_call->sysExAccepted.store(accepted);
         if (m_slot)
             m_slot->sysExAccepted.store(accepted);
     }
@@ -1211,12 +1315,10 @@ public:
 private:
     bool sources() const override { return true; }
 
-    void prepare(Slot &slot, bool) override
+    void describe(OpenCall &call) override
     {
-        slot.sysExAccepted.store(m_sysExAccepted);
-        slot.gate = m_gate;
-        slot.event.reserve(256);
-        slot.message.reserve(256);
+        call.sysExAccepted.store(m_sysExAccepted);
+        call.gate = m_gate;
     }
 
     std::shared_ptr<CallbackGate> m_gate;
@@ -1249,7 +1351,7 @@ public:
             return failed(m_call->error, error);
         const std::size_t pieces = (size + maxEventBytes - 1) / maxEventBytes;
         const std::size_t needed = size + pieces * headerBytes;
-        jack_ringbuffer_t *ring = m_slot->ring;
+        jack_ringbuffer_t *ring = m_call->ring.get();
         if (jack_ringbuffer_write_space(ring) < needed)
             return failed(QStringLiteral("the JACK server takes no MIDI from this port now: %1 bytes wait for it")
                               .arg(jack_ringbuffer_read_space(ring)),
@@ -1275,7 +1377,7 @@ public:
 
 private:
     bool sources() const override { return false; }
-    void prepare(Slot &, bool) override {}
+    void describe(OpenCall &) override {}
 };
 
 // ---------------------------------------------------------------------------------------------

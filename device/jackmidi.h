@@ -10,8 +10,10 @@
 // The program's MIDI on JACK, on libjack directly.
 //
 // The program holds one JACK client, named after it ("Trevalon Advanced Editor"), for its whole
-// life: every port a manager opens is a port registered on that client, and unregistered again
-// when the manager closes it. The Advanced Editor holds a second client of the same name (JACK
+// life: every port a manager opens is a port registered on that client. A close disconnects the
+// port and keeps it registered for the next open of its name (libjack's client walks its list of
+// ports without a lock as latency notifications come, so a port taken off that list while the
+// program runs can crash the walk). The Advanced Editor holds a second client of the same name (JACK
 // numbers it, "Trevalon Advanced Editor-01") for the output of its own "Trevalon Share" pair, so
 // that both ports of the pair bear the name other programs look for. The port list names JACK's
 // ports through the first client.
@@ -23,7 +25,7 @@
 // there), at most once a second, as the port list asks.
 //
 // Threads: every call that can wait on the server (opening and activating a client, registering,
-// connecting and unregistering a port) runs on one thread of this module's own, one after the
+// connecting and disconnecting a port) runs on one thread of this module's own, one after the
 // other, so that no call into a client can meet libjack freeing it. A caller waits at most
 // DeviceConstants::jackCallDeadlineMs for an open; a close hands its work over and returns. JACK's
 // process thread copies MIDI between the ports and lock-free rings and allocates nothing; another

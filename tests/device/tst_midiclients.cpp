@@ -1,7 +1,8 @@
 // The endpoint managers on real MIDI ports (the private JACK server): the program holds its JACK
 // clients from the moment it reaches the server, and a manager's port is a port registered on
-// them only while it is open. Opening and closing ports, failed opens included, never opens or
-// closes a client, and the first message after every open arrives.
+// them from its first open: a close disconnects it, and the next open of its name takes it again.
+// Opening and closing ports, failed opens included, never opens or closes a client, and the first
+// message after every open arrives.
 #include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -9,6 +10,7 @@
 #include "tests/support/testenv.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -37,10 +39,13 @@ public:
         m_sink.setCallback(&OtherProgram::onInput, this);
         m_source.openVirtualPort("source");
         m_sink.openVirtualPort("sink");
+        m_patchbay = jack_client_open("clients-test-patchbay", JackNoStartServer, nullptr);
     }
 
     ~OtherProgram()
     {
+        if (m_patchbay)
+            jack_client_close(m_patchbay);
         m_sink.cancelCallback();
         m_sink.closePort();
         m_source.closePort();
@@ -51,6 +56,28 @@ public:
     // Every JACK port that takes MIDI in, or gives it out, as "client:port".
     QStringList sinks() { return names(m_sinkLister); }
     QStringList sources() { return names(m_sourceLister); }
+
+    // How many connections a port has, as a patchbay sees it; -1 when there is no such port.
+    int connections(const QString &port)
+    {
+        if (!m_patchbay)
+            return -1;
+        jack_port_t *found = jack_port_by_name(m_patchbay, port.toUtf8().constData());
+        return found ? jack_port_connected(found) : -1;
+    }
+
+    // Connects a port of another program to this program's sink, as a patchbay does.
+    bool connect(const QString &source)
+    {
+        const QByteArray from = source.toUtf8();
+        const char *to = "clients-test-sink:sink";
+        if (!m_patchbay || jack_connect(m_patchbay, from.constData(), to) != 0)
+            return false;
+        jack_port_t *port = jack_port_by_name(m_patchbay, to);
+        for (int i = 0; i < 500 && port && jack_port_connected(port) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return port && jack_port_connected(port) > 0;
+    }
 
     void send(const QByteArray &bytes)
     {
@@ -85,6 +112,7 @@ private:
     RtMidiIn m_sink;
     RtMidiOut m_sinkLister;
     RtMidiIn m_sourceLister;
+    jack_client_t *m_patchbay = nullptr;
     mutable QMutex m_mutex;
     QByteArray m_received;
 };
@@ -104,6 +132,7 @@ class tst_MidiClients : public QObject
 private slots:
     void initTestCase();
     void managersRegisterPortsOnTheProgramsClients();
+    void portsOfManyNamesTakeHeldPortsOnceTheClientIsFull();
 };
 
 void tst_MidiClients::initTestCase()
@@ -160,10 +189,12 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
         last.slotSendMIDI(0xB0, 7, 100, 2);
         QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764"), 5000);
 
-        // A close unregisters the port; the next open of another manager registers its own, and
-        // its first message arrives as well.
+        // A close leaves the port registered and disconnected; the next open of another manager
+        // registers its own, and its first message arrives as well.
+        const QString lastIn = program + QStringLiteral(":m11 in");
+        QCOMPARE(other.connections(lastIn), 1);
         QVERIFY(last.slotCloseMidiIn(true));
-        QTRY_VERIFY_WITH_TIMEOUT(!ownPorts(other.sinks()).contains(program + QStringLiteral(":m11 in")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(lastIn), 0, 5000);
         QVERIFY(first.slotUpdatePortIn(source));
         QSignalSpy firstCc(&first, &MidiDeviceManager::signalRxMidi_controlChange);
         other.send(QByteArray::fromHex("b20801"));
@@ -179,13 +210,57 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
             QTRY_COMPARE_WITH_TIMEOUT(other.received(), expected, 5000);
             QVERIFY(manager.slotCloseMidiOut(false));
         }
+        // The same manager's port opened again is the port it had, connected again.
+        QVERIFY(last.slotUpdatePortIn(source));
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(lastIn), 1, 5000);
+        QVERIFY(!ownPorts(other.sinks()).contains(lastIn + QStringLiteral(" 2")));
+        other.send(QByteArray::fromHex("b00902"));
+        QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 2, 5000);
+
+        // Each manager registered its ports once; with every manager gone, none is connected.
+        const QStringList held = ownPorts(other.sinks()) + ownPorts(other.sources());
+        QVERIFY2(held.filter(QRegularExpression(QStringLiteral(" \\d+$"))).isEmpty(), qPrintable(held.join(QLatin1Char(','))));
+        QCOMPARE(held.size(), 14);
         managers.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(ownPorts(other.sinks()).isEmpty() && ownPorts(other.sources()).isEmpty(), 5000);
+        for (const QString &port : held)
+            QTRY_COMPARE_WITH_TIMEOUT(other.connections(port), 0, 5000);
 
         // Not one of the program's clients was opened again or closed.
         QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
         QCOMPARE(JackOpenProbe::closesOf(program.toStdString()), 0);
         QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
+    } catch (const RtMidiError &e) {
+        QFAIL(e.what());
+    }
+}
+
+// More names than a client keeps ports for, opened and closed one after the other: once every
+// slot has held a port, an open renames a held port of another name, and its messages arrive.
+void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
+{
+    try {
+        OtherProgram other;
+        ZEL_Ports ports;
+        std::unique_ptr<MidiOutPort> out = JackMidi::createOut(QStringLiteral("many"));
+        const QString pairClient = program + QStringLiteral("-01:");
+        for (int i = 0; i < 80; ++i) {
+            const QString name = QStringLiteral("many %1").arg(i, 2, 10, QLatin1Char('0'));
+            QString error;
+            QVERIFY2(out->openVirtualPort(name, &error), qPrintable(name + QStringLiteral(": ") + error));
+            QVERIFY2(out->closePort(&error), qPrintable(error));
+        }
+        const QString last = pairClient + QStringLiteral("many 79");
+        QTRY_VERIFY_WITH_TIMEOUT(other.sources().contains(last), 5000);
+        QVERIFY(ownPorts(other.sources()).filter(QStringLiteral(":many ")).size() <= 64);
+
+        // The renamed port carries messages like a new one.
+        QString error;
+        QVERIFY2(out->openVirtualPort(QStringLiteral("many 79"), &error), qPrintable(error));
+        QVERIFY(other.connect(last));
+        const unsigned char cc[] = {0xB3, 0x0A, 0x22};
+        QVERIFY2(out->sendMessage(cc, sizeof cc, &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b30a22"), 5000);
+        out->closePort(nullptr);
     } catch (const RtMidiError &e) {
         QFAIL(e.what());
     }
