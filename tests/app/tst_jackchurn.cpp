@@ -1,0 +1,304 @@
+// The real Advanced Editor window over a private JACK server while another process opens,
+// activates and closes JACK clients as fast as it can (tools/jackchurn): meanwhile the window
+// switches modes, opens and closes a hosted row's port and an auxiliary input, and is destroyed
+// and built again. Every message to the share port and to another program's port arrives, one
+// message per event (counted by RtMidi inputs of other clients), every message into the
+// auxiliary input reaches its row, the program opens and closes no JACK client after its first
+// reach of the server, and it neither crashes nor hangs (HangWatch prints every thread's stack
+// first).
+//
+// CI runs about 20 s; TREVALON_CHURN_SECONDS=N runs rounds for N seconds.
+#include "app/Mainwindow.h"
+#include "app/hostedoutputports.h"
+#include "app/mainform.h"
+#include "bench/support/jackserver.h"
+#include "device/mididevicemanager.h"
+#include "editors/key.h"
+#include "engine/midiinput.h"
+#include "settings/settings.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/device/jackopenprobe.h"
+#include "tests/support/hangwatch.h"
+#include "tests/support/midicapture.h"
+#include "tests/support/modalcloser.h"
+#include "tests/support/otherprogram.h"
+#include "tests/support/testenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+const QString share = QStringLiteral("Trevalon Share");
+const QString synth = QStringLiteral("Churn Synth");
+const QString keys = QStringLiteral("Churn Keys");
+// What a round sends to each port, all at once, and into the auxiliary input.
+constexpr int batchSize = 200;
+constexpr int auxMessages = 20;
+// Outside the counted streams: what the share reader's new connections are probed with.
+const QByteArray probe = QByteArray::fromHex("bf7f7f");
+
+int churnSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("TREVALON_CHURN_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : 20;
+}
+
+QList<QByteArray> withoutProbes(QList<QByteArray> messages)
+{
+    messages.removeAll(probe);
+    return messages;
+}
+
+} // namespace
+
+class tst_JackChurn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void windowBesideClientChurn();
+
+private:
+    void buildWindow();
+    // Connects the share reader to the program's own pair and waits until it hears the window.
+    void listenToShare();
+    // One round of port work in hosted mode; adds to the totals.
+    void hostedRound(int round);
+    void switchModes();
+
+    JackServer m_server;
+    QString m_log;
+    std::unique_ptr<HangWatch> m_hangWatch;
+    std::unique_ptr<AppTest::FreshHome> m_home;
+    // The test's clients, all made before the churn starts and kept: a client the test opened
+    // while the churn runs could be refused, and libjack would then free every client of the
+    // process, the window's included.
+    std::unique_ptr<OtherProgram> m_shareReader;
+    TestPort m_synth;
+    TestPort m_keys;
+    QProcess m_churn;
+    QByteArray m_churnOutput;
+    std::unique_ptr<ModalCloser> m_closer;
+    std::unique_ptr<MainWindow> m_window;
+
+    int m_shareMessages = 0;
+    int m_synthMessages = 0;
+    int m_auxMessages = 0;
+    int m_modeSwitches = 0;
+    int m_builds = 0;
+};
+
+void tst_JackChurn::initTestCase()
+{
+    m_hangWatch = std::make_unique<HangWatch>(90);
+    m_log = QDir(QDir::tempPath()).filePath(QStringLiteral("tst_jackchurn-jackd-%1.log")
+                                                .arg(QCoreApplication::applicationPid()));
+    std::string why;
+    // The tests with a private server share one name per build folder.
+    QVERIFY2(m_server.start(TREVALON_PRIVATE_JACK_KEY, &why, m_log.toStdString()), why.c_str());
+    m_home = std::make_unique<AppTest::FreshHome>();
+    // The user left the program in hosted mode: it starts there, on its own share pair.
+    AppTest::store()->setValue(QStringLiteral("previousMode"), QStringLiteral("hosted"));
+    m_shareReader = std::make_unique<OtherProgram>();
+    QString error;
+    QVERIFY2(m_synth.open(synth, true, false, &error), qPrintable(error));
+    QVERIFY2(m_keys.open(keys, false, true, &error), qPrintable(error));
+    m_closer = std::make_unique<ModalCloser>();
+    buildWindow();
+
+    m_churn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&m_churn, &QProcess::readyReadStandardOutput, this,
+            [this] { m_churnOutput += m_churn.readAllStandardOutput(); });
+    m_churn.start(QStringLiteral(TREVALON_JACKCHURN), QStringList());
+    QVERIFY2(QTest::qWaitFor([this] { return m_churnOutput.contains("jackchurn: running"); }, 20000),
+             "the client churn did not start");
+}
+
+void tst_JackChurn::cleanupTestCase()
+{
+    m_window.reset();
+    if (m_churn.state() != QProcess::NotRunning) {
+        m_churn.terminate();
+        if (!QTest::qWaitFor([this] { return m_churn.state() == QProcess::NotRunning; }, 10000))
+            m_churn.kill();
+        static_cast<void>(
+            QTest::qWaitFor([this] { return m_churn.state() == QProcess::NotRunning; }, 5000));
+    }
+    m_shareReader.reset();
+    m_synth.reader.reset();
+    m_keys.writer.reset();
+    m_home.reset();
+    m_server.stop();
+    m_hangWatch.reset();
+}
+
+void tst_JackChurn::buildWindow()
+{
+    m_window = AppTest::buildWindow();
+    ++m_builds;
+    QCOMPARE(m_window->editorMode, EditorMode::Hosted);
+    QVERIFY(m_window->shareManager->hasVirtualPorts());
+}
+
+void tst_JackChurn::listenToShare()
+{
+    MainWindow *w = m_window.get();
+    m_shareReader->stopListening();
+    const QRegularExpression ownShareOutput(
+        QStringLiteral("^Trevalon Advanced Editor-\\d+:Trevalon Share$"));
+    int source = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (source = OtherProgram::onlyMatch(m_shareReader->sources(), ownShareOutput)) >= 0, 10000);
+    m_shareReader->listenTo(source);
+    // The reader's own new connection carries MIDI from one of JACK's next cycles on.
+    QVERIFY(AppTest::resendUntilSeen([w] { w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15); },
+                                     [this] { return m_shareReader->messages().contains(probe); }));
+}
+
+void tst_JackChurn::hostedRound(int round)
+{
+    MainWindow *w = m_window.get();
+    Settings *s = w->settings;
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
+    listenToShare();
+
+    // A hosted row picks the synthesiser: its port opens; the messages sent at once wait for it.
+    m_synth.capture.clear();
+    Modline *row = w->keys.at(9)->modline(1);
+    AppTest::aimRow(row, true, synth);
+
+    // Auxiliary input A takes control change 9 on channel 1 from the keyboard, set in the
+    // settings window as the user does.
+    QWidget *form = s->settingsWindow();
+    form->findChild<QCheckBox *>(QStringLiteral("midia_settings_enable"))->setChecked(true);
+    form->findChild<QSpinBox *>(QStringLiteral("midia_settings_channel"))->setValue(1);
+    form->findChild<QComboBox *>(QStringLiteral("midia_settings_messagetype"))
+        ->setCurrentText(QStringLiteral("CC"));
+    form->findChild<QSpinBox *>(QStringLiteral("midia_settings_number"))->setValue(9);
+    s->deviceCombo(0)->setCurrentText(keys);
+    s->slotSetMidiInputLineParams();
+    QCOMPARE(s->midiInput(0)->deviceName(), keys);
+    QTRY_VERIFY_WITH_TIMEOUT(w->auxInputManagers.at(0)->isInputOpen(), 10000);
+
+    // Counted messages to the share port and the synthesiser, all at once.
+    const int first = (round * batchSize) % 15000;
+    m_shareReader->clearReceived();
+    for (int n = first; n < first + batchSize; ++n) {
+        const QByteArray message = AppTest::countedMessage(n);
+        for (const QString &port : {share, synth})
+            w->hosted_slotSendPacket(port, uchar(message.at(0)), uchar(message.at(1)),
+                                     uchar(message.at(2)), 0);
+    }
+    // The first message into the input after its open reaches the row: no probe before it.
+    QSignalSpy delivered(s->midiInput(0), &MidiInput::signalSendInputToModlines);
+    for (int n = 0; n < auxMessages; ++n)
+        QVERIFY(m_keys.send(QByteArray::fromHex("b009") + char(n)));
+
+    const int bytes = 3 * batchSize;
+    const bool allBytes = QTest::qWaitFor(
+        [&] {
+            return withoutProbes(m_shareReader->messages()).join().size() >= bytes
+                   && m_synth.capture.stream().size() >= bytes && delivered.size() >= auxMessages;
+        },
+        20000);
+    QTest::qWait(50);
+    const QString note = (allBytes ? QString() : QStringLiteral(" (still missing after 20 s)"))
+                         + TestEnv::xrunNote(m_log);
+    const QString shareDifference = AppTest::countedStreamDifference(
+        withoutProbes(m_shareReader->messages()), first, batchSize);
+    QVERIFY2(shareDifference.isEmpty(),
+             qPrintable(QStringLiteral("round %1, Trevalon Share: ").arg(round) + shareDifference + note));
+    const QString synthDifference =
+        AppTest::countedStreamDifference(m_synth.capture.messages(), first, batchSize);
+    QVERIFY2(synthDifference.isEmpty(),
+             qPrintable(QStringLiteral("round %1, %2: ").arg(round).arg(synth) + synthDifference + note));
+    QList<int> values;
+    for (const QList<QVariant> &message : std::as_const(delivered))
+        values << message.at(0).toInt();
+    QList<int> sent;
+    for (int n = 0; n < auxMessages; ++n)
+        sent << n;
+    QVERIFY2(values == sent, qPrintable(QStringLiteral("round %1, auxiliary input A: %2 of %3 "
+                                                       "messages reached the row")
+                                            .arg(round)
+                                            .arg(values.size())
+                                            .arg(auxMessages)
+                                        + note));
+    m_shareMessages += batchSize;
+    m_synthMessages += batchSize;
+    m_auxMessages += auxMessages;
+
+    // The row and the input let go of their ports again.
+    AppTest::aimRow(row, false, synth);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->hostedOutputs->holder(synth), 10000);
+    s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
+    form->findChild<QCheckBox *>(QStringLiteral("midia_settings_enable"))->setChecked(false);
+    s->slotSetMidiInputLineParams();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->auxInputManagers.at(0)->isInputOpen(), 10000);
+}
+
+void tst_JackChurn::switchModes()
+{
+    MainWindow *w = m_window.get();
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
+    QVERIFY(!w->shareManager->isOutputOpen());
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
+    QVERIFY(w->shareManager->hasVirtualPorts());
+    m_modeSwitches += 2;
+}
+
+void tst_JackChurn::windowBesideClientChurn()
+{
+    // From here on the program has reached the server: it opens and closes no client.
+    const int opens = JackOpenProbe::opens();
+    const int programCloses = JackOpenProbe::closesOf("Trevalon");
+    const int seconds = churnSeconds();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int round = 0;
+    while (elapsed.elapsed() < seconds * 1000LL) {
+        hostedRound(round);
+        if (QTest::currentTestFailed())
+            return;
+        switchModes();
+        if (QTest::currentTestFailed())
+            return;
+        if (round % 3 == 2) {
+            m_window.reset();
+            buildWindow();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        ++round;
+    }
+    QVERIFY2(m_churn.state() == QProcess::Running, "the client churn ended early");
+    QCOMPARE(JackOpenProbe::closesOf("Trevalon"), programCloses);
+    QCOMPARE(JackOpenProbe::opens(), opens);
+    for (const QString &text : m_closer->texts())
+        QVERIFY2(!text.contains(QStringLiteral("another program")), qPrintable(text));
+    QCOMPARE(m_closer->closed(), 0);
+
+    m_churn.terminate();
+    QVERIFY2(QTest::qWaitFor([this] { return m_churn.state() == QProcess::NotRunning; }, 10000),
+             "the client churn did not end within 10 s of SIGTERM (libjack kept it waiting)");
+    qInfo("%lld s, %d rounds: %d messages to Trevalon Share, %d to %s, %d into auxiliary input A, "
+          "%d mode switches, %d windows built; XRuns logged: %d",
+          static_cast<long long>(elapsed.elapsed() / 1000), round, m_shareMessages, m_synthMessages,
+          qPrintable(synth), m_auxMessages, m_modeSwitches, m_builds, TestEnv::jackXRuns(m_log));
+    qInfo("%s", m_churnOutput.trimmed().constData());
+}
+
+QTEST_MAIN(tst_JackChurn)
+#include "tst_jackchurn.moc"
