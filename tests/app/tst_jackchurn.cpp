@@ -19,9 +19,9 @@
 #include "tests/app/apptestsupport.h"
 #include "tests/device/jackopenprobe.h"
 #include "tests/support/hangwatch.h"
+#include "tests/support/jackpatchbay.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
-#include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 
 #include <QCheckBox>
@@ -38,6 +38,7 @@ namespace {
 const QString share = QStringLiteral("Trevalon Share");
 const QString synth = QStringLiteral("Churn Synth");
 const QString keys = QStringLiteral("Churn Keys");
+const QString shareReader = QStringLiteral("Share Reader");
 // What a round sends to each port, all at once, and into the auxiliary input.
 constexpr int batchSize = 200;
 constexpr int auxMessages = 20;
@@ -70,7 +71,8 @@ private slots:
 
 private:
     void buildWindow();
-    // Connects the share reader to the program's own pair and waits until it hears the window.
+    // Connects the share reader to the program's own pair, as a user's patchbay does, and waits
+    // until it hears the window.
     void listenToShare();
     // One round of port work in hosted mode; adds to the totals.
     void hostedRound(int round);
@@ -83,7 +85,10 @@ private:
     // The test's clients, all made before the churn starts and kept: a client the test opened
     // while the churn runs could be refused, and libjack would then free every client of the
     // process, the window's included.
-    std::unique_ptr<OtherProgram> m_shareReader;
+    std::unique_ptr<JackPatchbay> m_patchbay;
+    // Reads the program's own share output, another program's input that the patchbay connects.
+    TestPort m_shareReader;
+    QString m_shareReaderName;
     TestPort m_synth;
     TestPort m_keys;
     QProcess m_churn;
@@ -109,8 +114,13 @@ void tst_JackChurn::initTestCase()
     m_home = std::make_unique<AppTest::FreshHome>();
     // The user left the program in hosted mode: it starts there, on its own share pair.
     AppTest::store()->setValue(QStringLiteral("previousMode"), QStringLiteral("hosted"));
-    m_shareReader = std::make_unique<OtherProgram>();
     QString error;
+    m_patchbay = std::make_unique<JackPatchbay>();
+    QVERIFY2(m_patchbay->open(&error), qPrintable(error));
+    QVERIFY2(m_shareReader.open(shareReader, true, false, &error), qPrintable(error));
+    const QStringList readers = m_patchbay->ports(QStringLiteral(":") + shareReader + QLatin1Char('$'), false);
+    QCOMPARE(readers.size(), 1);
+    m_shareReaderName = readers.first();
     QVERIFY2(m_synth.open(synth, true, false, &error), qPrintable(error));
     QVERIFY2(m_keys.open(keys, false, true, &error), qPrintable(error));
     m_closer = std::make_unique<ModalCloser>();
@@ -134,7 +144,8 @@ void tst_JackChurn::cleanupTestCase()
         static_cast<void>(
             QTest::qWaitFor([this] { return m_churn.state() == QProcess::NotRunning; }, 5000));
     }
-    m_shareReader.reset();
+    m_shareReader.reader.reset();
+    m_patchbay.reset();
     m_synth.reader.reset();
     m_keys.writer.reset();
     m_home.reset();
@@ -144,25 +155,38 @@ void tst_JackChurn::cleanupTestCase()
 
 void tst_JackChurn::buildWindow()
 {
-    m_window = AppTest::buildWindow();
+    QStringList lines;
+    m_window = AppTest::buildWindow(nullptr, &lines);
     ++m_builds;
-    QCOMPARE(m_window->editorMode, EditorMode::Hosted);
-    QVERIFY(m_window->shareManager->hasVirtualPorts());
+    MainWindow *w = m_window.get();
+    // The window starts in the mode the user left, hosted, on its own share pair.
+    QVERIFY2(w->editorMode == EditorMode::Hosted,
+             qPrintable(QStringLiteral("window %1 started in standalone mode; what its start said "
+                                       "of MIDI: ")
+                            .arg(m_builds)
+                        + lines.filter(QRegularExpression(QStringLiteral("Share|[Vv]irtual|JACK|MIDI system|refused")))
+                              .join(QStringLiteral(" | "))));
+    QVERIFY(w->shareManager->hasVirtualPorts());
+    // The device menus offer the other programs' ports once the port list has named them.
+    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(synth) && w->midiSources.contains(keys),
+                             10000);
 }
 
 void tst_JackChurn::listenToShare()
 {
     MainWindow *w = m_window.get();
-    m_shareReader->stopListening();
-    const QRegularExpression ownShareOutput(
-        QStringLiteral("^Trevalon Advanced Editor-\\d+:Trevalon Share$"));
-    int source = -1;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (source = OtherProgram::onlyMatch(m_shareReader->sources(), ownShareOutput)) >= 0, 10000);
-    m_shareReader->listenTo(source);
+    const QString ownShareOutput = QStringLiteral("^Trevalon Advanced Editor-[0-9]+:Trevalon Share$");
+    QStringList sources;
+    QVERIFY2(QTest::qWaitFor([&] { return (sources = m_patchbay->ports(ownShareOutput, true)).size() == 1; },
+                             10000),
+             qPrintable(QStringLiteral("the program's own share output is not listed once 10 s "
+                                       "after the pair opened: ")
+                        + sources.join(QStringLiteral(", "))));
+    QString error;
+    QVERIFY2(m_patchbay->connect(sources.first(), m_shareReaderName, &error), qPrintable(error));
     // The reader's own new connection carries MIDI from one of JACK's next cycles on.
     QVERIFY(AppTest::resendUntilSeen([w] { w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15); },
-                                     [this] { return m_shareReader->messages().contains(probe); }));
+                                     [this] { return m_shareReader.capture.messages().contains(probe); }));
 }
 
 void tst_JackChurn::hostedRound(int round)
@@ -171,11 +195,15 @@ void tst_JackChurn::hostedRound(int round)
     Settings *s = w->settings;
     QCOMPARE(w->editorMode, EditorMode::Hosted);
     listenToShare();
+    if (QTest::currentTestFailed())
+        return;
 
     // A hosted row picks the synthesiser: its port opens; the messages sent at once wait for it.
     m_synth.capture.clear();
     Modline *row = w->keys.at(9)->modline(1);
     AppTest::aimRow(row, true, synth);
+    if (QTest::currentTestFailed())
+        return;
 
     // Auxiliary input A takes control change 9 on channel 1 from the keyboard, set in the
     // settings window as the user does.
@@ -192,7 +220,7 @@ void tst_JackChurn::hostedRound(int round)
 
     // Counted messages to the share port and the synthesiser, all at once.
     const int first = (round * batchSize) % 15000;
-    m_shareReader->clearReceived();
+    m_shareReader.capture.clear();
     for (int n = first; n < first + batchSize; ++n) {
         const QByteArray message = AppTest::countedMessage(n);
         for (const QString &port : {share, synth})
@@ -207,7 +235,7 @@ void tst_JackChurn::hostedRound(int round)
     const int bytes = 3 * batchSize;
     const bool allBytes = QTest::qWaitFor(
         [&] {
-            return withoutProbes(m_shareReader->messages()).join().size() >= bytes
+            return withoutProbes(m_shareReader.capture.messages()).join().size() >= bytes
                    && m_synth.capture.stream().size() >= bytes && delivered.size() >= auxMessages;
         },
         20000);
@@ -215,7 +243,7 @@ void tst_JackChurn::hostedRound(int round)
     const QString note = (allBytes ? QString() : QStringLiteral(" (still missing after 20 s)"))
                          + TestEnv::xrunNote(m_log);
     const QString shareDifference = AppTest::countedStreamDifference(
-        withoutProbes(m_shareReader->messages()), first, batchSize);
+        withoutProbes(m_shareReader.capture.messages()), first, batchSize);
     QVERIFY2(shareDifference.isEmpty(),
              qPrintable(QStringLiteral("round %1, Trevalon Share: ").arg(round) + shareDifference + note));
     const QString synthDifference =
