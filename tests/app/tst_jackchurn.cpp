@@ -24,6 +24,7 @@
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -57,6 +59,106 @@ QList<QByteArray> withoutProbes(QList<QByteArray> messages)
     messages.removeAll(probe);
     return messages;
 }
+
+// The client churn, a process of its own. libjack's jack_client_close can keep it waiting for
+// ever when another client comes or goes at that moment (a fault of libjack's that needs none of
+// the editors' code): a churn that has made no client for 6 s is killed and started again, so
+// that clients come and go for the whole test, and what it said is kept for the summary.
+class Churn
+{
+public:
+    Churn()
+    {
+        m_check.setInterval(1000);
+        QObject::connect(&m_check, &QTimer::timeout, [this] { check(); });
+    }
+    ~Churn() { stop(); }
+
+    // Starts it and waits, 20 s at most, until its first client is active.
+    bool start()
+    {
+        launch();
+        m_check.start();
+        return QTest::qWaitFor([this] { return m_output.contains("jackchurn: running"); }, 20000);
+    }
+
+    // SIGTERM, then SIGKILL when it has not ended within 10 s.
+    void stop()
+    {
+        m_check.stop();
+        if (!m_process || m_process->state() == QProcess::NotRunning)
+            return;
+        m_process->terminate();
+        if (!QTest::qWaitFor([this] { return m_process->state() == QProcess::NotRunning; }, 10000)) {
+            m_stalls << QStringLiteral("did not end within 10 s of SIGTERM: killed");
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        read();
+    }
+
+    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+    // Clients opened, activated and closed by all its processes so far.
+    long clients() const { return m_before + m_current; }
+    QString summary() const
+    {
+        return QStringLiteral("the churn made %1 clients; started again after a stall %2 times%3")
+            .arg(clients())
+            .arg(m_restarts)
+            .arg(m_stalls.isEmpty() ? QString()
+                                    : QStringLiteral(" (%1)").arg(m_stalls.join(QStringLiteral("; "))));
+    }
+
+private:
+    void launch()
+    {
+        m_process = std::make_unique<QProcess>();
+        m_output.clear();
+        m_current = 0;
+        m_lastProgress.start();
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, [this] { read(); });
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardError, [this] {
+            const QByteArray said = m_process->readAllStandardError().trimmed();
+            if (!said.isEmpty())
+                m_stalls << QString::fromLocal8Bit(said);
+        });
+        m_process->start(QStringLiteral(TREVALON_JACKCHURN), QStringList());
+    }
+
+    void read()
+    {
+        m_output += m_process->readAllStandardOutput();
+        static const QRegularExpression progress(QStringLiteral("jackchurn: (\\d+) clients"));
+        QRegularExpressionMatchIterator it = progress.globalMatch(QString::fromLatin1(m_output));
+        long last = m_current;
+        while (it.hasNext())
+            last = it.next().captured(1).toLong();
+        if (last != m_current) {
+            m_current = last;
+            m_lastProgress.restart();
+        }
+    }
+
+    void check()
+    {
+        if (m_lastProgress.elapsed() < 6000)
+            return;
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        m_before += m_current;
+        ++m_restarts;
+        launch();
+    }
+
+    std::unique_ptr<QProcess> m_process;
+    QTimer m_check;
+    QByteArray m_output;
+    QElapsedTimer m_lastProgress;
+    long m_before = 0;
+    long m_current = 0;
+    int m_restarts = 0;
+    QStringList m_stalls;
+};
 
 } // namespace
 
@@ -91,8 +193,7 @@ private:
     QString m_shareReaderName;
     TestPort m_synth;
     TestPort m_keys;
-    QProcess m_churn;
-    QByteArray m_churnOutput;
+    Churn m_churn;
     std::unique_ptr<ModalCloser> m_closer;
     std::unique_ptr<MainWindow> m_window;
 
@@ -126,24 +227,13 @@ void tst_JackChurn::initTestCase()
     m_closer = std::make_unique<ModalCloser>();
     buildWindow();
 
-    m_churn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&m_churn, &QProcess::readyReadStandardOutput, this,
-            [this] { m_churnOutput += m_churn.readAllStandardOutput(); });
-    m_churn.start(QStringLiteral(TREVALON_JACKCHURN), QStringList());
-    QVERIFY2(QTest::qWaitFor([this] { return m_churnOutput.contains("jackchurn: running"); }, 20000),
-             "the client churn did not start");
+    QVERIFY2(m_churn.start(), "the client churn did not start");
 }
 
 void tst_JackChurn::cleanupTestCase()
 {
     m_window.reset();
-    if (m_churn.state() != QProcess::NotRunning) {
-        m_churn.terminate();
-        if (!QTest::qWaitFor([this] { return m_churn.state() == QProcess::NotRunning; }, 10000))
-            m_churn.kill();
-        static_cast<void>(
-            QTest::qWaitFor([this] { return m_churn.state() == QProcess::NotRunning; }, 5000));
-    }
+    m_churn.stop();
     m_shareReader.reader.reset();
     m_patchbay.reset();
     m_synth.reader.reset();
@@ -311,22 +401,31 @@ void tst_JackChurn::windowBesideClientChurn()
         }
         ++round;
     }
-    QVERIFY2(m_churn.state() == QProcess::Running, "the client churn ended early");
+    // Clients came and went all along: at least one every two seconds (several a second here).
+    QVERIFY2(m_churn.isRunning() && m_churn.clients() >= seconds / 2, qPrintable(m_churn.summary()));
     QCOMPARE(JackOpenProbe::closesOf("Trevalon"), programCloses);
     QCOMPARE(JackOpenProbe::opens(), opens);
     for (const QString &text : m_closer->texts())
         QVERIFY2(!text.contains(QStringLiteral("another program")), qPrintable(text));
     QCOMPARE(m_closer->closed(), 0);
-
-    m_churn.terminate();
-    QVERIFY2(QTest::qWaitFor([this] { return m_churn.state() == QProcess::NotRunning; }, 10000),
-             "the client churn did not end within 10 s of SIGTERM (libjack kept it waiting)");
+    m_churn.stop();
     qInfo("%lld s, %d rounds: %d messages to Trevalon Share, %d to %s, %d into auxiliary input A, "
-          "%d mode switches, %d windows built; XRuns logged: %d",
+          "%d mode switches, %d windows built; XRuns logged: %d; %s",
           static_cast<long long>(elapsed.elapsed() / 1000), round, m_shareMessages, m_synthMessages,
-          qPrintable(synth), m_auxMessages, m_modeSwitches, m_builds, TestEnv::jackXRuns(m_log));
-    qInfo("%s", m_churnOutput.trimmed().constData());
+          qPrintable(synth), m_auxMessages, m_modeSwitches, m_builds, TestEnv::jackXRuns(m_log),
+          qPrintable(m_churn.summary()));
 }
 
-QTEST_MAIN(tst_JackChurn)
+// The window's debug lines run to thousands in a long run: no cap on them.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_JackChurn test;
+    QStringList arguments = app.arguments();
+    arguments.insert(1, QStringLiteral("-maxwarnings"));
+    arguments.insert(2, QStringLiteral("0"));
+    return QTest::qExec(&test, arguments);
+}
+
 #include "tst_jackchurn.moc"

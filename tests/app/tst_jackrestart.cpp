@@ -20,6 +20,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -36,6 +37,19 @@ bool waitFor(const std::function<bool()> &done, int ms)
 {
     return QTest::qWaitFor(done, ms);
 }
+
+// The ports of the server, as its own listing (jack_lsp) names them; 10 s at most.
+QStringList jackPorts()
+{
+    QProcess lsp;
+    lsp.start(QStringLiteral("timeout"),
+              {QStringLiteral("-k"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("jack_lsp")});
+    if (!lsp.waitForFinished(15000))
+        return {};
+    return QString::fromLocal8Bit(lsp.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+const QRegularExpression ownSharePort(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:Trevalon Share$"));
 
 int restartCycles()
 {
@@ -127,8 +141,10 @@ private:
     // The cycles of one window: the server goes and comes back `restartCycles()` times while
     // `connected` says whether the window shows the controller connected, and `send` hands the
     // controller a SysEx message.
+    // `afterEach`, when given, checks more once the window is back.
     void restartUnder(SimProcess &sim, const std::function<bool()> &connected,
-                      const std::function<void(const QByteArray &)> &send);
+                      const std::function<void(const QByteArray &)> &send,
+                      const std::function<void(int cycle)> &afterEach = {});
     bool startServer();
 
     JackServer m_server;
@@ -164,7 +180,8 @@ bool tst_JackRestart::startServer()
 }
 
 void tst_JackRestart::restartUnder(SimProcess &sim, const std::function<bool()> &connected,
-                                   const std::function<void(const QByteArray &)> &send)
+                                   const std::function<void(const QByteArray &)> &send,
+                                   const std::function<void(int cycle)> &afterEach)
 {
     QVERIFY2(waitFor(connected, 30000), "the window did not connect to the controller at first");
     const int cycles = restartCycles();
@@ -194,6 +211,11 @@ void tst_JackRestart::restartUnder(SimProcess &sim, const std::function<bool()> 
                  qPrintable(QStringLiteral("cycle %1: a message from the window did not reach the "
                                            "controller within 10 s")
                                 .arg(cycle)));
+        if (afterEach) {
+            afterEach(cycle);
+            if (QTest::currentTestFailed())
+                return;
+        }
         qInfo("cycle %d: connected again %lld ms after the server's restart", cycle,
               static_cast<long long>(reconnectMs));
     }
@@ -220,7 +242,37 @@ void tst_JackRestart::advancedEditorReconnects()
             return w->ui->connectedLabel->text() == QLatin1String("TREVALON CONNECTED")
                    && w->deviceManager->isConnected();
         },
-        [w](const QByteArray &message) { w->deviceManager->slotSendSysExBA(message); });
+        [w](const QByteArray &message) { w->deviceManager->slotSendSysExBA(message); },
+        [w](int cycle) {
+            QCOMPARE(w->ui->mode->text(), QStringLiteral("Hosted"));
+            // Still in hosted mode, its own "Trevalon Share" pair is on the new server for the
+            // programs that read and write it (the server's own listing, jack_lsp).
+            QCOMPARE(w->editorMode, EditorMode::Hosted);
+            QStringList all;
+            QStringList listed;
+            // Found by this test: the window keeps its share manager's pair "open" (output, input
+            // and own pair all reported open) while the new server has no such ports, so all it
+            // routes to "Trevalon Share" is lost and no other program finds the port again.
+            // Reported on issue 41; the mark goes once the pair comes back (an unexpected pass
+            // then fails the test).
+            QEXPECT_FAIL("", "the own share pair does not come back after a JACK server restart",
+                         Continue);
+            QVERIFY2(waitFor([&] {
+                         all = jackPorts();
+                         listed = all.filter(ownSharePort);
+                         return listed.size() == 2;
+                     }, 5000),
+                     qPrintable(QStringLiteral("cycle %1: the program's own share pair is not on the "
+                                               "new server 5 s after the controller connected; "
+                                               "its ports: %2")
+                                    .arg(cycle)
+                                    .arg(all.join(QStringLiteral(", ")))
+                                + QStringLiteral("; the share manager: output open %1, input open "
+                                                 "%2, own pair %3")
+                                      .arg(w->shareManager->isOutputOpen())
+                                      .arg(w->shareManager->isInputOpen())
+                                      .arg(w->shareManager->hasVirtualPorts())));
+        });
     // A port that does not open on JACK says what JACK said, never that another program holds it.
     for (const QString &text : closer.texts())
         QVERIFY2(!text.contains(QStringLiteral("another program")), qPrintable(text));
@@ -261,5 +313,16 @@ void tst_JackRestart::basicEditorReconnects()
     m_server.stop();
 }
 
-QTEST_MAIN(tst_JackRestart)
+// The window's debug lines run to thousands in a long run: no cap on them.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_JackRestart test;
+    QStringList arguments = app.arguments();
+    arguments.insert(1, QStringLiteral("-maxwarnings"));
+    arguments.insert(2, QStringLiteral("0"));
+    return QTest::qExec(&test, arguments);
+}
+
 #include "tst_jackrestart.moc"

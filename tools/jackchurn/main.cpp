@@ -6,9 +6,9 @@
 //   trevalon-jackchurn [--seconds N] [--name PREFIX]
 //
 // Prints "jackchurn: running" once the first client has been activated (or "jackchurn: no server
-// yet" while none answers), a line for every call into libjack that has not returned after 5 s
-// (libjack's jack_client_close can wait for ever when another client comes or goes at that
-// moment), and at the end:
+// yet" while none answers), "jackchurn: <n> clients" every second, a line on stderr for every
+// call into libjack that has not returned after 5 s (libjack's jack_client_close can wait for
+// ever when another client comes or goes at that moment), and at the end:
 //   jackchurn: <n> clients opened, activated and closed in <s> s; <r> opens refused
 // libjack's own error lines are counted, not printed. Exit code 0; 2 for a bad argument.
 #include <jack/jack.h>
@@ -119,6 +119,7 @@ int main(int argc, char **argv)
     long refused = 0;
     bool running = false;
     bool waitingSaid = false;
+    long long lastProgressMs = start;
     while (!stopRequested.load() && (seconds <= 0 || double(nowMs() - start) < seconds * 1000.0)) {
         jack_status_t status{};
         jack_client_t *client = nullptr;
@@ -159,6 +160,11 @@ int main(int argc, char **argv)
         }
         if (activated == 0)
             ++cycles;
+        if (running && nowMs() - lastProgressMs >= 1000) {
+            lastProgressMs = nowMs();
+            std::printf("jackchurn: %ld clients\n", cycles);
+            std::fflush(stdout);
+        }
     }
     const double took = double(nowMs() - start) / 1000.0;
     std::printf("jackchurn: %ld clients opened, activated and closed in %.1f s; %ld opens refused; "
