@@ -12,6 +12,7 @@
 #include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "bench/support/jackserver.h"
+#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "editors/key.h"
 #include "engine/midiinput.h"
@@ -395,6 +396,12 @@ void tst_JackChurn::windowBesideClientChurn()
             return;
         if (round % 3 == 2) {
             m_window.reset();
+            // The old window's ports leave the server one after the other on the MIDI layer's
+            // thread, and the new window's opens would queue behind them: a new window comes
+            // once they have gone (a user's does not come within milliseconds of the old one's
+            // end). On a busy server the queue outlasted the 250 ms the window waits for its
+            // share pair, and the window then started in standalone mode.
+            QVERIFY(JackMidi::finish(10000));
             buildWindow();
             if (QTest::currentTestFailed())
                 return;
