@@ -69,7 +69,7 @@ void tst_HostedBurst::initTestCase()
     // The reader's own new connection carries MIDI from one of JACK's next cycles on: a message
     // outside the counted streams goes until the reader hears one.
     const QByteArray probe = QByteArray::fromHex("bf7f7f");
-    QVERIFY(AppTest::resendUntilSeen([w] { w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15); },
+    QVERIFY(AppTest::probeUntilRead([w] { w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15); },
                                      [this, &probe] {
                                          return m_shareReader->messages().contains(probe);
                                      }));

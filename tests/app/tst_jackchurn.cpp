@@ -12,7 +12,6 @@
 #include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "bench/support/jackserver.h"
-#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "editors/key.h"
 #include "engine/midiinput.h"
@@ -24,8 +23,8 @@
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
+#include "tests/support/uncappedtestmain.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -276,7 +275,7 @@ void tst_JackChurn::listenToShare()
     QString error;
     QVERIFY2(m_patchbay->connect(sources.first(), m_shareReaderName, &error), qPrintable(error));
     // The reader's own new connection carries MIDI from one of JACK's next cycles on.
-    QVERIFY(AppTest::resendUntilSeen([w] { w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15); },
+    QVERIFY(AppTest::probeUntilRead([w] { w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15); },
                                      [this] { return m_shareReader.capture.messages().contains(probe); }));
 }
 
@@ -396,12 +395,9 @@ void tst_JackChurn::windowBesideClientChurn()
             return;
         if (round % 3 == 2) {
             m_window.reset();
-            // The old window's ports leave the server one after the other on the MIDI layer's
-            // thread, and the new window's opens would queue behind them: a new window comes
-            // once they have gone (a user's does not come within milliseconds of the old one's
-            // end). On a busy server the queue outlasted the 250 ms the window waits for its
-            // share pair, and the window then started in standalone mode.
-            QVERIFY(JackMidi::finish(10000));
+            // The new window's opens queue behind the old window's closes on the MIDI layer's
+            // thread: on a busy server they answer late, which the window must not wait for
+            // (nor fall back to standalone mode for).
             buildWindow();
             if (QTest::currentTestFailed())
                 return;
@@ -423,16 +419,6 @@ void tst_JackChurn::windowBesideClientChurn()
           qPrintable(m_churn.summary()));
 }
 
-// The window's debug lines run to thousands in a long run: no cap on them.
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    tst_JackChurn test;
-    QStringList arguments = app.arguments();
-    arguments.insert(1, QStringLiteral("-maxwarnings"));
-    arguments.insert(2, QStringLiteral("0"));
-    return QTest::qExec(&test, arguments);
-}
-
+// The window's debug lines run to thousands in a long run.
+TREVALON_UNCAPPED_TEST_MAIN(tst_JackChurn)
 #include "tst_jackchurn.moc"

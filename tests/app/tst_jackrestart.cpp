@@ -18,9 +18,9 @@
 #include "tests/support/hangwatch.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
+#include "tests/support/uncappedtestmain.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QPushButton>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -50,6 +50,15 @@ QStringList jackPorts()
 }
 
 const QRegularExpression ownSharePort(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:Trevalon Share$"));
+
+// A port that does not open on JACK says what JACK said, never that another program holds it;
+// the dialogs closed are printed.
+void checkDialogs(const ModalCloser &closer)
+{
+    for (const QString &text : closer.texts())
+        QVERIFY2(!text.contains(QStringLiteral("another program")), qPrintable(text));
+    qInfo("dialogs closed: %d %s", closer.closed(), qPrintable(closer.texts().join(QStringLiteral(" | "))));
+}
 
 int restartCycles()
 {
@@ -250,13 +259,6 @@ void tst_JackRestart::advancedEditorReconnects()
             QCOMPARE(w->editorMode, EditorMode::Hosted);
             QStringList all;
             QStringList listed;
-            // Found by this test: the window keeps its share manager's pair "open" (output, input
-            // and own pair all reported open) while the new server has no such ports, so all it
-            // routes to "Trevalon Share" is lost and no other program finds the port again.
-            // Reported on issue 41; the mark goes once the pair comes back (an unexpected pass
-            // then fails the test).
-            QEXPECT_FAIL("", "the own share pair does not come back after a JACK server restart",
-                         Continue);
             QVERIFY2(waitFor([&] {
                          all = jackPorts();
                          listed = all.filter(ownSharePort);
@@ -273,11 +275,7 @@ void tst_JackRestart::advancedEditorReconnects()
                                       .arg(w->shareManager->isInputOpen())
                                       .arg(w->shareManager->hasVirtualPorts())));
         });
-    // A port that does not open on JACK says what JACK said, never that another program holds it.
-    for (const QString &text : closer.texts())
-        QVERIFY2(!text.contains(QStringLiteral("another program")), qPrintable(text));
-    qInfo("dialogs closed: %lld %s", static_cast<long long>(closer.closed()),
-          qPrintable(closer.texts().join(QStringLiteral(" | "))));
+    checkDialogs(closer);
     window.reset();
     sim.stop();
     m_server.stop();
@@ -304,25 +302,12 @@ void tst_JackRestart::basicEditorReconnects()
             return indicator->text() == QLatin1String("CONNECTED") && w->deviceManager->isConnected();
         },
         [w](const QByteArray &message) { w->deviceManager->slotSendSysExBA(message); });
-    for (const QString &text : closer.texts())
-        QVERIFY2(!text.contains(QStringLiteral("another program")), qPrintable(text));
-    qInfo("dialogs closed: %lld %s", static_cast<long long>(closer.closed()),
-          qPrintable(closer.texts().join(QStringLiteral(" | "))));
+    checkDialogs(closer);
     window.reset();
     sim.stop();
     m_server.stop();
 }
 
-// The window's debug lines run to thousands in a long run: no cap on them.
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    tst_JackRestart test;
-    QStringList arguments = app.arguments();
-    arguments.insert(1, QStringLiteral("-maxwarnings"));
-    arguments.insert(2, QStringLiteral("0"));
-    return QTest::qExec(&test, arguments);
-}
-
+// The window's debug lines run to thousands in a long run.
+TREVALON_UNCAPPED_TEST_MAIN(tst_JackRestart)
 #include "tst_jackrestart.moc"
