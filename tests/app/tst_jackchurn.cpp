@@ -13,6 +13,7 @@
 #include "app/mainform.h"
 #include "bench/support/jackserver.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "editors/key.h"
 #include "engine/midiinput.h"
 #include "settings/settings.h"
@@ -20,6 +21,7 @@
 #include "tests/device/jackopenprobe.h"
 #include "tests/support/hangwatch.h"
 #include "tests/support/jackpatchbay.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
@@ -191,6 +193,8 @@ private:
     // Reads the program's own share output, another program's input that the patchbay connects.
     TestPort m_shareReader;
     QString m_shareReaderName;
+    // The keyboard's port, by JACK's name.
+    QString m_keysName;
     TestPort m_synth;
     TestPort m_keys;
     Churn m_churn;
@@ -202,6 +206,7 @@ private:
     int m_auxMessages = 0;
     int m_modeSwitches = 0;
     int m_builds = 0;
+    int m_lateInputOpens = 0;
 };
 
 void tst_JackChurn::initTestCase()
@@ -224,6 +229,9 @@ void tst_JackChurn::initTestCase()
     m_shareReaderName = readers.first();
     QVERIFY2(m_synth.open(synth, true, false, &error), qPrintable(error));
     QVERIFY2(m_keys.open(keys, false, true, &error), qPrintable(error));
+    const QStringList keyboards = m_patchbay->ports(QStringLiteral(":") + keys + QLatin1Char('$'), true);
+    QCOMPARE(keyboards.size(), 1);
+    m_keysName = keyboards.first();
     m_closer = std::make_unique<ModalCloser>();
     buildWindow();
 
@@ -267,16 +275,28 @@ void tst_JackChurn::listenToShare()
     MainWindow *w = m_window.get();
     const QString ownShareOutput = QStringLiteral("^Trevalon Advanced Editor-[0-9]+:Trevalon Share$");
     QStringList sources;
-    QVERIFY2(QTest::qWaitFor([&] { return (sources = m_patchbay->ports(ownShareOutput, true)).size() == 1; },
-                             10000),
-             qPrintable(QStringLiteral("the program's own share output is not listed once 10 s "
-                                       "after the pair opened: ")
-                        + sources.join(QStringLiteral(", "))));
     QString error;
-    QVERIFY2(m_patchbay->connect(sources.first(), m_shareReaderName, &error), qPrintable(error));
-    // The reader's own new connection carries MIDI from one of JACK's next cycles on.
-    QVERIFY(AppTest::probeUntilRead([w] { w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15); },
-                                     [this] { return m_shareReader.capture.messages().contains(probe); }));
+    // As a patchbay that keeps its connections does, the reader is connected to the port that
+    // bears the name now (the last pair's port may still be leaving the server while the window
+    // registers its new one) until it hears the window: its own new connection carries MIDI
+    // from one of JACK's next cycles on.
+    const bool heard = QTest::qWaitFor(
+        [&] {
+            sources = m_patchbay->ports(ownShareOutput, true);
+            if (sources.size() == 1 && !m_patchbay->connect(sources.first(), m_shareReaderName, &error))
+                return false;
+            w->hosted_slotSendPacket(share, 0xB0, 0x7F, 0x7F, 15);
+            QTest::qWait(50);
+            return m_shareReader.capture.messages().contains(probe);
+        },
+        10000);
+    QVERIFY2(heard, qPrintable(QStringLiteral("the share reader heard nothing from the window for 10 s; "
+                                              "the server's share outputs: %1; the share manager's "
+                                              "output open %2, live %3; %4")
+                                   .arg(sources.join(QStringLiteral(", ")))
+                                   .arg(w->shareManager->isOutputOpen())
+                                   .arg(w->shareManager->isOutputLive())
+                                   .arg(error)));
 }
 
 void tst_JackChurn::hostedRound(int round)
@@ -303,10 +323,21 @@ void tst_JackChurn::hostedRound(int round)
     form->findChild<QComboBox *>(QStringLiteral("midia_settings_messagetype"))
         ->setCurrentText(QStringLiteral("CC"));
     form->findChild<QSpinBox *>(QStringLiteral("midia_settings_number"))->setValue(9);
+    LogCapture log;
     s->deviceCombo(0)->setCurrentText(keys);
     s->slotSetMidiInputLineParams();
     QCOMPARE(s->midiInput(0)->deviceName(), keys);
     QTRY_VERIFY_WITH_TIMEOUT(w->auxInputManagers.at(0)->isInputOpen(), 10000);
+    // An open the server answers late (a busy server) goes on while the window does not wait for
+    // it: until the connection from the keyboard exists, nothing the keyboard plays can reach
+    // the program. The test then waits for it, as a player would find the input silent.
+    if (log.contains(QStringLiteral("opens when it does"))) {
+        ++m_lateInputOpens;
+        QVERIFY2(QTest::qWaitFor([this] { return !m_patchbay->connections(m_keysName).isEmpty(); },
+                                 10000),
+                 "the keyboard's port is not connected 10 s after a late open of auxiliary input A");
+        QTest::qWait(MidiPacing::jackConnectionSettleMs);
+    }
 
     // Counted messages to the share port and the synthesiser, all at once.
     const int first = (round * batchSize) % 15000;
@@ -413,9 +444,10 @@ void tst_JackChurn::windowBesideClientChurn()
     QCOMPARE(m_closer->closed(), 0);
     m_churn.stop();
     qInfo("%lld s, %d rounds: %d messages to Trevalon Share, %d to %s, %d into auxiliary input A, "
-          "%d mode switches, %d windows built; XRuns logged: %d; %s",
+          "%d mode switches, %d windows built, %d late opens of the input; XRuns logged: %d; %s",
           static_cast<long long>(elapsed.elapsed() / 1000), round, m_shareMessages, m_synthMessages,
-          qPrintable(synth), m_auxMessages, m_modeSwitches, m_builds, TestEnv::jackXRuns(m_log),
+          qPrintable(synth), m_auxMessages, m_modeSwitches, m_builds, m_lateInputOpens,
+          TestEnv::jackXRuns(m_log),
           qPrintable(m_churn.summary()));
 }
 

@@ -34,6 +34,19 @@ QStringList JackPatchbay::ports(const QString &pattern, bool outputs) const
     return names;
 }
 
+QStringList JackPatchbay::connections(const QString &port) const
+{
+    QStringList names;
+    jack_port_t *handle = m_client ? jack_port_by_name(m_client, port.toUtf8().constData()) : nullptr;
+    if (!handle)
+        return names;
+    const char **found = jack_port_get_all_connections(m_client, handle);
+    for (const char **name = found; name && *name; ++name)
+        names << QString::fromUtf8(*name);
+    jack_free(found);
+    return names;
+}
+
 bool JackPatchbay::connect(const QString &source, const QString &destination, QString *error)
 {
     const int result = m_client ? jack_connect(m_client, source.toUtf8().constData(),

@@ -26,6 +26,8 @@ public:
     // The MIDI ports whose full names match the extended regular expression `pattern`: outputs
     // (sources) or inputs (destinations).
     QStringList ports(const QString &pattern, bool outputs) const;
+    // The full names of the ports `port` is connected to.
+    QStringList connections(const QString &port) const;
     // Connects `source` to `destination`; true when they are connected (already or now).
     bool connect(const QString &source, const QString &destination, QString *error);
 
