@@ -6,6 +6,7 @@
 #include "device/midiport.h"
 #include "editors/key.h"
 #include "editors/modline.h"
+#include "editors/modlinevocabulary.h"
 #include "editors/navkey.h"
 #include "foundation/clock.h"
 #include "library/presetinterface.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -227,21 +229,74 @@ void checkStartMode()
     QCOMPARE(window->navKey->displayModeComboBox()->count(), hosted ? 5 : 4);
 }
 
-bool probeUntilHeard(MidiDeviceManager *holder, uchar status, uchar d1,
-                     const std::function<void()> &sendProbe)
+void aimRow(Modline *row, bool enabled, const QString &device)
 {
-    QSignalSpy heard(holder, &MidiDeviceManager::signalRxMidi_raw);
+    // The user clicks the switch; a change from the program is no edit.
+    if (row->form().enable->isChecked() != enabled)
+        row->form().enable->click();
+    row->form().destination->setCurrentIndex(ModlineVocabulary::DestCC);
+    row->form().dest_device->setCurrentText(device);
+    QCOMPARE(row->form().dest_device->currentText(), device);
+}
+
+QByteArray countedMessage(int n)
+{
+    const char bytes[3] = {char(0xB0), char((n >> 7) & 0x7F), char(n & 0x7F)};
+    return QByteArray(bytes, 3);
+}
+
+QString countedStreamDifference(const QList<QByteArray> &seen, int first, int count)
+{
+    QStringList faults;
+    int joined = 0;
+    qsizetype largest = 0;
+    for (const QByteArray &message : seen) {
+        if (message.size() != 3) {
+            ++joined;
+            largest = qMax(largest, message.size());
+        }
+    }
+    if (joined > 0)
+        faults << QStringLiteral("%1 messages of other than 3 bytes (the largest %2 bytes: events "
+                                 "that carry several messages)")
+                      .arg(joined)
+                      .arg(largest);
+    if (seen.size() != count)
+        faults << QStringLiteral("%1 messages arrived, %2 were sent").arg(seen.size()).arg(count);
+    for (int i = 0; i < qMin(int(seen.size()), count); ++i) {
+        if (seen.at(i) != countedMessage(first + i)) {
+            faults << QStringLiteral("message %1 is %2, expected %3")
+                          .arg(i)
+                          .arg(QString::fromLatin1(seen.at(i).toHex(' ')),
+                               QString::fromLatin1(countedMessage(first + i).toHex(' ')));
+            break;
+        }
+    }
+    return faults.join(QStringLiteral("; "));
+}
+
+bool probeUntilRead(const std::function<void()> &sendProbe, const std::function<bool()> &heard)
+{
     return QTest::qWaitFor(
         [&] {
             sendProbe();
             QTest::qWait(50);
-            for (const QList<QVariant> &message : std::as_const(heard)) {
-                if (message.at(0).toUInt() == (status & 0xF0u) && message.at(1).toUInt() == d1)
-                    return true;
-            }
-            return false;
+            return heard();
         },
         5000);
+}
+
+bool probeUntilHeard(MidiDeviceManager *holder, uchar status, uchar d1,
+                     const std::function<void()> &sendProbe)
+{
+    QSignalSpy heard(holder, &MidiDeviceManager::signalRxMidi_raw);
+    return probeUntilRead(sendProbe, [&] {
+        for (const QList<QVariant> &message : std::as_const(heard)) {
+            if (message.at(0).toUInt() == (status & 0xF0u) && message.at(1).toUInt() == d1)
+                return true;
+        }
+        return false;
+    });
 }
 
 } // namespace AppTest

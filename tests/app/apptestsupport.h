@@ -11,6 +11,7 @@
 class Clock;
 class QAbstractButton;
 class MainWindow;
+class Modline;
 class MidiDeviceManager;
 class MidiInPort;
 class MidiOutPort;
@@ -106,6 +107,20 @@ int controllerSettled(MidiDeviceManager *device, const SimController &sim, int t
 // none of its counters counts.
 bool probeUntilHeard(MidiDeviceManager *holder, uchar status, uchar d1,
                      const std::function<void()> &sendProbe);
+// The same for a connection the test's own reader makes to a port of the program's: sends a
+// probe again until `heard` holds, 5 s at most.
+bool probeUntilRead(const std::function<void()> &sendProbe, const std::function<bool()> &heard);
+
+// Aims a hosted key row at a MIDI port with a control change, as the user sets one in the key
+// window: its switch on or off, destination "CC", the port picked in its device menu.
+void aimRow(Modline *row, bool enabled, const QString &device);
+
+// Counted streams, for tests that count what arrives: message n (0 <= n < 16384) is a control
+// change on channel 1 that no other n gives (controller n / 128, value n % 128).
+QByteArray countedMessage(int n);
+// Empty when `seen` holds exactly the messages first .. first + count - 1 of a counted stream,
+// each in a message of its own (on JACK: an event of its own), in order; else what differs.
+QString countedStreamDifference(const QList<QByteArray> &seen, int first, int count);
 
 // A client that offers the "Trevalon Share" port in both directions while it lives, as a
 // virtual-port driver would.

@@ -171,20 +171,7 @@ int tst_MainWindowRouting::controllerSettled()
     return m_sim->cvRequestsSeen();
 }
 
-namespace {
-
-// A hosted key row with a MIDI destination, as the user sets one in the key window.
-void aimRow(Modline *row, bool enabled, const QString &device)
-{
-    // The user clicks the switch; a change from the program is no edit.
-    if (row->form().enable->isChecked() != enabled)
-        row->form().enable->click();
-    row->form().destination->setCurrentIndex(ModlineVocabulary::DestCC);
-    row->form().dest_device->setCurrentText(device);
-    QCOMPARE(row->form().dest_device->currentText(), device);
-}
-
-} // namespace
+using AppTest::aimRow;
 
 void tst_MainWindowRouting::routingOrder()
 {

@@ -57,8 +57,7 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
 {
     JackServer server;
     std::string why;
-    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
-    QVERIFY2(server.start(self.constData(), &why), why.c_str());
+    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
     JackMidi::startAfresh();
     QString error;
     MidiBackend &midi = MidiBackend::system();
@@ -110,7 +109,7 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
 
     // With a server of the same name again, the port list reaches it at its next try, and the
     // ports open on the program's new clients and carry messages.
-    QVERIFY2(server.start(self.constData(), &why), why.c_str());
+    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
     QVERIFY(waitFor(
         listers, [] { return JackMidi::serverReachable(); }, 15000));
     MidiCapture capture;

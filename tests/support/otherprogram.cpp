@@ -22,7 +22,9 @@ struct OtherProgram::Clients
     {
         auto *self = static_cast<Clients *>(user);
         QMutexLocker lock(&self->mutex);
-        self->bytes.append(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
+        const QByteArray bytes(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
+        self->bytes.append(bytes);
+        self->messages.append(bytes);
     }
 
     template<typename Client>
@@ -43,6 +45,7 @@ struct OtherProgram::Clients
     RtMidiOut out;
     mutable QMutex mutex;
     QByteArray bytes;
+    QList<QByteArray> messages;
 };
 
 OtherProgram::OtherProgram()
@@ -93,6 +96,16 @@ void OtherProgram::listenTo(int source)
     }
 }
 
+void OtherProgram::stopListening()
+{
+    try {
+        if (m_clients)
+            m_clients->in.closePort();
+    } catch (const RtMidiError &e) {
+        qWarning() << "other program: cannot stop listening:" << e.what();
+    }
+}
+
 void OtherProgram::writeTo(int sink)
 {
     try {
@@ -121,6 +134,23 @@ QByteArray OtherProgram::received() const
         return {};
     QMutexLocker lock(&m_clients->mutex);
     return m_clients->bytes;
+}
+
+QList<QByteArray> OtherProgram::messages() const
+{
+    if (!m_clients)
+        return {};
+    QMutexLocker lock(&m_clients->mutex);
+    return m_clients->messages;
+}
+
+void OtherProgram::clearReceived()
+{
+    if (!m_clients)
+        return;
+    QMutexLocker lock(&m_clients->mutex);
+    m_clients->bytes.clear();
+    m_clients->messages.clear();
 }
 
 int OtherProgram::onlyMatch(const QStringList &names, const QRegularExpression &pattern)

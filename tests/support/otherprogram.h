@@ -20,10 +20,16 @@ public:
     QStringList sources();
     QStringList sinks();
     void listenTo(int source);
+    // Closes the connection listenTo made, so that the program can listen to another source (or
+    // to the same one once it is back).
+    void stopListening();
     void writeTo(int sink);
     void send(const QByteArray &bytes);
-    // Everything read since the start, as one byte stream.
+    // Everything read since the start (or the last clearReceived), as one byte stream.
     QByteArray received() const;
+    // The same, one entry per message as the MIDI library handed it over: on JACK one per event.
+    QList<QByteArray> messages() const;
+    void clearReceived();
 
     // The position of the one name in `names` that matches `pattern`; -1 when none or several do.
     static int onlyMatch(const QStringList &names, const QRegularExpression &pattern);
