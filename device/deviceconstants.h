@@ -15,6 +15,11 @@ inline constexpr int jackCallDeadlineMs = 250;
 inline constexpr int jackGraphWaitMs = 250;
 // How long a program's end waits for its last JACK calls.
 inline constexpr int jackQuitWaitMs = 1000;
+// JACK: a virtual port leaves the server once the client has handled the latency notifications
+// its disconnection set off and none has come for jackLatencyQuietMs; the MIDI layer's own thread
+// waits for that at most jackLatencyWaitMs.
+inline constexpr int jackLatencyQuietMs = 20;
+inline constexpr int jackLatencyWaitMs = 500;
 
 // MIDI device manager: clients and ports
 inline constexpr char inputClientName[] = "RtMidi Input Client";

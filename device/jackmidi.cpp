@@ -167,6 +167,8 @@ struct Slot
     // that finds the slot held.
     std::string registeredName;
     bool input = false;
+    // A port other programs find by its name: it leaves the server as it closes.
+    bool virtualPort = false;
     // Inputs: the process thread writes, the delivering thread reads. Outputs: the owner's
     // thread writes, the process thread reads. Every open brings a ring of its own, so that no
     // thread that still reads the ring of the slot's last use meets a new owner's writes.
@@ -204,6 +206,8 @@ struct ClientContext
     std::string name;
     bool activated = false; // worker thread only
     std::atomic<unsigned> cycles{0};
+    // Latency notifications the client's notification thread has handled.
+    std::atomic<unsigned> latencyCalls{0};
     std::unique_ptr<std::array<Slot, slotsPerClient>> portSlots;
 };
 
@@ -370,6 +374,13 @@ int process(jack_nframes_t frames, void *arg)
     if (arrived)
         sem_post(&g_inputReady);
     return 0;
+}
+
+// On the client's notification thread, once libjack has walked the client's ports for a latency
+// notification.
+void latencyHandled(jack_latency_callback_mode_t, void *arg)
+{
+    static_cast<ClientContext *>(arg)->latencyCalls.fetch_add(1, std::memory_order_release);
 }
 
 void serverGone(jack_status_t, const char *, void *arg)
@@ -565,6 +576,7 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
     context.name = jack_get_client_name(client);
     context.portSlots = std::make_unique<std::array<Slot, slotsPerClient>>();
     jack_on_info_shutdown(client, &serverGone, &session);
+    jack_set_latency_callback(client, &latencyHandled, &context);
     if (jack_set_process_callback(client, &process, &context) != 0) {
         *failure = QStringLiteral("the JACK server refused the client's process callback");
         return false;
@@ -779,6 +791,7 @@ void prepareSlot(Slot &slot, const OpenCall &call)
     slot.ringOwner = call.ring;
     slot.ring = call.ring.get();
     slot.input = call.input;
+    slot.virtualPort = call.target.empty();
     slot.sysExAccepted.store(call.sysExAccepted.load());
     slot.connected.store(false);
     slot.awaitConnection.store(!call.target.empty());
@@ -795,10 +808,49 @@ void prepareSlot(Slot &slot, const OpenCall &call)
     slot.lastDelivery = {};
 }
 
-// Worker thread: a closed port leaves all its connections and is held, registered, for the next
-// open under its name. It is never unregistered while the program runs: libjack takes a port out
-// of a list that the client's notification thread walks without a lock at every latency
-// notification (which any client's connection sets off), and the walk then reads freed memory.
+// Waits (on the worker thread) until the client's notification thread has handled `count` more
+// latency notifications than `since`, and then until none has come for a little while; at most
+// `ms` in all.
+void awaitLatencyQuiet(const Session &session, const ClientContext &context, unsigned since, unsigned count, int ms)
+{
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
+    while (context.latencyCalls.load(std::memory_order_acquire) - since < count && !session.lost.load()
+           && SteadyClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    unsigned seen = context.latencyCalls.load(std::memory_order_acquire);
+    auto quietSince = SteadyClock::now();
+    while (!session.lost.load() && SteadyClock::now() < deadline
+           && SteadyClock::now() - quietSince < std::chrono::milliseconds(DeviceConstants::jackLatencyQuietMs)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const unsigned now = context.latencyCalls.load(std::memory_order_acquire);
+        if (now != seen) {
+            seen = now;
+            quietSince = SteadyClock::now();
+        }
+    }
+}
+
+// Worker thread: takes a virtual port off the server. libjack takes the port out of a list of the
+// client's ports that its notification thread walks, without a lock, at every latency notification
+// (which a connection made or undone anywhere on the server sets off); a port freed under that walk
+// crashes it. So the port's connections go first, and the port itself only once the notifications
+// that set off have been handled and none has come for a moment.
+void unregisterVirtual(const Session &session, ClientContext &context, jack_port_t *port)
+{
+    const unsigned before = context.latencyCalls.load(std::memory_order_acquire);
+    const bool connected = jack_port_connected(port) > 0;
+    if (connected)
+        jack_port_disconnect(context.client, port);
+    // One notification for each direction of latency follows a change of the graph.
+    awaitLatencyQuiet(session, context, before, connected ? 2 : 0, DeviceConstants::jackLatencyWaitMs);
+    if (!session.lost.load() && jack_port_unregister(context.client, port) != 0)
+        qCDebug(lcDevice).noquote() << "MIDI system: JACK did not unregister the port"
+                                    << QString::fromUtf8(jack_port_name(port));
+}
+
+// Worker thread: a closed port leaves all its connections. A port of a manager stays registered
+// for the next open under its name: unregistering ports as managers open and close them (often,
+// and beside other clients' connections) would meet the walk unregisterVirtual() waits out.
 void retire(const std::shared_ptr<Session> &session, ClientContext &context, Slot &slot)
 {
     // A closed output's buffer is cleared once more, so that nothing written before is sent again.
@@ -806,9 +858,18 @@ void retire(const std::shared_ptr<Session> &session, ClientContext &context, Slo
         waitPeriods(context.cycles, 1, 200, *session);
     waitPeriods(context.cycles, 0, 200, *session);
     jack_port_t *port = slot.port.load(std::memory_order_acquire);
-    if (port && !session->lost.load() && jack_port_disconnect(context.client, port) != 0)
-        qCDebug(lcDevice).noquote() << "MIDI system: JACK did not disconnect the port"
-                                    << QString::fromUtf8(jack_port_name(port));
+    if (port && !session->lost.load()) {
+        if (slot.virtualPort) {
+            // The process thread leaves a slot without its port alone.
+            slot.port.store(nullptr, std::memory_order_release);
+            slot.registeredName.clear();
+            waitPeriods(context.cycles, 0, 200, *session);
+            unregisterVirtual(*session, context, port);
+        } else if (jack_port_disconnect(context.client, port) != 0) {
+            qCDebug(lcDevice).noquote() << "MIDI system: JACK did not disconnect the port"
+                                        << QString::fromUtf8(jack_port_name(port));
+        }
+    }
     if (slot.input)
         waitPeriods(g_deliveryCycles, 0, 200, *session);
     releaseSlot(slot);
@@ -1154,7 +1215,8 @@ protected:
                 int expected = candidate.state.load(std::memory_order_acquire);
                 if (expected != from && !(from == SlotHeld && expected == SlotClosing))
                     continue;
-                if (expected != SlotFree && (candidate.input != sources() || !fits(candidate.registeredName)))
+                if (expected != SlotFree
+                    && (candidate.virtualPort || candidate.input != sources() || !fits(candidate.registeredName)))
                     continue;
                 if (expected == SlotClosing) {
                     // The port its owner just closed, as the owner opens it again: it goes to

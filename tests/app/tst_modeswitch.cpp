@@ -206,7 +206,10 @@ void tst_ModeSwitch::switchThereAndBack()
     QCOMPARE(w->presets->workingMasterMap, w->presets->savedMasterMap);
     if (!loopback) {
         OtherProgram other;
-        QTRY_VERIFY_WITH_TIMEOUT(other.sinks().filter(QStringLiteral("Trevalon Share")).isEmpty(), 5000);
+        // The program's own pair is gone; what the share manager opened stays, disconnected.
+        const QRegularExpression ownPair(QStringLiteral(":Trevalon Share$"));
+        QTRY_VERIFY2_WITH_TIMEOUT(other.sinks().filter(ownPair).isEmpty(),
+                                  qPrintable(other.sinks().join(QLatin1Char(','))), 5000);
     }
 
     // And to hosted once more: the hosted edit is gone too.

@@ -66,19 +66,6 @@ public:
         return found ? jack_port_connected(found) : -1;
     }
 
-    // Connects a port of another program to this program's sink, as a patchbay does.
-    bool connect(const QString &source)
-    {
-        const QByteArray from = source.toUtf8();
-        const char *to = "clients-test-sink:sink";
-        if (!m_patchbay || jack_connect(m_patchbay, from.constData(), to) != 0)
-            return false;
-        jack_port_t *port = jack_port_by_name(m_patchbay, to);
-        for (int i = 0; i < 500 && port && jack_port_connected(port) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return port && jack_port_connected(port) > 0;
-    }
-
     void send(const QByteArray &bytes)
     {
         m_source.sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
@@ -241,26 +228,30 @@ void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
     try {
         OtherProgram other;
         ZEL_Ports ports;
-        std::unique_ptr<MidiOutPort> out = JackMidi::createOut(QStringLiteral("many"));
-        const QString pairClient = program + QStringLiteral("-01:");
+        ports.slotPollDevices();
+        const int sink = ports.outputPortIndex(QStringLiteral("sink"));
+        QVERIFY(sink >= 0);
+        std::unique_ptr<MidiOutPort> last;
         for (int i = 0; i < 80; ++i) {
             const QString name = QStringLiteral("many %1").arg(i, 2, 10, QLatin1Char('0'));
+            std::unique_ptr<MidiOutPort> out = JackMidi::createOut(name);
             QString error;
-            QVERIFY2(out->openVirtualPort(name, &error), qPrintable(name + QStringLiteral(": ") + error));
-            QVERIFY2(out->closePort(&error), qPrintable(error));
+            QVERIFY2(out->openPort(unsigned(sink), &error), qPrintable(name + QStringLiteral(": ") + error));
+            if (i < 79)
+                QVERIFY2(out->closePort(&error), qPrintable(error));
+            else
+                last = std::move(out);
         }
-        const QString last = pairClient + QStringLiteral("many 79");
-        QTRY_VERIFY_WITH_TIMEOUT(other.sources().contains(last), 5000);
-        QVERIFY(ownPorts(other.sources()).filter(QStringLiteral(":many ")).size() <= 64);
+        const QRegularExpression many(QStringLiteral("^Trevalon Advanced Editor:many \\d+ out$"));
+        QVERIFY(other.sources().contains(program + QStringLiteral(":many 79 out")));
+        QVERIFY(other.sources().filter(many).size() <= 64);
 
         // The renamed port carries messages like a new one.
         QString error;
-        QVERIFY2(out->openVirtualPort(QStringLiteral("many 79"), &error), qPrintable(error));
-        QVERIFY(other.connect(last));
         const unsigned char cc[] = {0xB3, 0x0A, 0x22};
-        QVERIFY2(out->sendMessage(cc, sizeof cc, &error), qPrintable(error));
+        QVERIFY2(last->sendMessage(cc, sizeof cc, &error), qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b30a22"), 5000);
-        out->closePort(nullptr);
+        last->closePort(nullptr);
     } catch (const RtMidiError &e) {
         QFAIL(e.what());
     }
