@@ -18,8 +18,8 @@ inline constexpr int jackQuitWaitMs = 1000;
 // JACK: a virtual port leaves the server once the client has handled the latency notifications
 // its disconnection set off and none has come for jackLatencyQuietMs; the MIDI layer's own thread
 // waits for that at most jackLatencyWaitMs.
-inline constexpr int jackLatencyQuietMs = 20;
-inline constexpr int jackLatencyWaitMs = 500;
+inline constexpr int jackLatencyQuietMs = 5;
+inline constexpr int jackLatencyWaitMs = 200;
 
 // MIDI device manager: clients and ports
 inline constexpr char inputClientName[] = "RtMidi Input Client";

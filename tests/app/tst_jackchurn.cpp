@@ -64,8 +64,10 @@ QList<QByteArray> withoutProbes(QList<QByteArray> messages)
 
 // The client churn, a process of its own. libjack's jack_client_close can keep it waiting for
 // ever when another client comes or goes at that moment (a fault of libjack's that needs none of
-// the editors' code): a churn that has made no client for 6 s is killed and started again, so
-// that clients come and go for the whole test, and what it said is kept for the summary.
+// the editors' code): a churn that has made no client for 6 s is left waiting and another is
+// started beside it, so that clients come and go for the whole test, and what it said is kept for
+// the summary. The stalled ones are killed only at the end, with the server: a client killed while
+// it leaves the server can leave the server itself stalled, and every program's MIDI with it.
 class Churn
 {
 public:
@@ -84,10 +86,15 @@ public:
         return QTest::qWaitFor([this] { return m_output.contains("jackchurn: running"); }, 20000);
     }
 
-    // SIGTERM, then SIGKILL when it has not ended within 10 s.
+    // SIGTERM, then SIGKILL when it has not ended within 10 s; the stalled ones are killed.
     void stop()
     {
         m_check.stop();
+        for (const std::unique_ptr<QProcess> &stalled : m_stalled) {
+            stalled->kill();
+            stalled->waitForFinished(5000);
+        }
+        m_stalled.clear();
         if (!m_process || m_process->state() == QProcess::NotRunning)
             return;
         m_process->terminate();
@@ -145,14 +152,15 @@ private:
     {
         if (m_lastProgress.elapsed() < 6000)
             return;
-        m_process->kill();
-        m_process->waitForFinished(5000);
+        m_process->disconnect();
+        m_stalled.push_back(std::move(m_process));
         m_before += m_current;
         ++m_restarts;
         launch();
     }
 
     std::unique_ptr<QProcess> m_process;
+    std::vector<std::unique_ptr<QProcess>> m_stalled;
     QTimer m_check;
     QByteArray m_output;
     QElapsedTimer m_lastProgress;
@@ -290,13 +298,14 @@ void tst_JackChurn::listenToShare()
             return m_shareReader.capture.messages().contains(probe);
         },
         10000);
-    QVERIFY2(heard, qPrintable(QStringLiteral("the share reader heard nothing from the window for 10 s; "
-                                              "the server's share outputs: %1; the share manager's "
-                                              "output open %2, live %3; %4")
-                                   .arg(sources.join(QStringLiteral(", ")))
-                                   .arg(w->shareManager->isOutputOpen())
-                                   .arg(w->shareManager->isOutputLive())
-                                   .arg(error)));
+    if (!heard)
+        QFAIL(qPrintable(QStringLiteral("the share reader heard nothing from the window for 10 s; "
+                                        "the server's share outputs: %1; the share manager's "
+                                        "output open %2, live %3; %4; %5; %6")
+                             .arg(sources.join(QStringLiteral(", ")))
+                             .arg(w->shareManager->isOutputOpen())
+                             .arg(w->shareManager->isOutputLive())
+                             .arg(error, m_patchbay->periodsIn(1000), m_churn.summary())));
 }
 
 void tst_JackChurn::hostedRound(int round)
@@ -333,9 +342,10 @@ void tst_JackChurn::hostedRound(int round)
     // the program. The test then waits for it, as a player would find the input silent.
     if (log.contains(QStringLiteral("opens when it does"))) {
         ++m_lateInputOpens;
-        QVERIFY2(QTest::qWaitFor([this] { return !m_patchbay->connections(m_keysName).isEmpty(); },
-                                 10000),
-                 "the keyboard's port is not connected 10 s after a late open of auxiliary input A");
+        if (!QTest::qWaitFor([this] { return !m_patchbay->connections(m_keysName).isEmpty(); }, 10000))
+            QFAIL(qPrintable(QStringLiteral("the keyboard's port is not connected 10 s after a late open of "
+                                            "auxiliary input A; %1; %2")
+                                 .arg(m_patchbay->periodsIn(1000), m_churn.summary())));
         QTest::qWait(MidiPacing::jackConnectionSettleMs);
     }
 

@@ -1,5 +1,7 @@
 #include "tests/support/jackpatchbay.h"
 
+#include <QTest>
+
 #include <jack/jack.h>
 
 #include <cerrno>
@@ -14,10 +16,30 @@ bool JackPatchbay::open(QString *error)
 {
     jack_status_t status{};
     m_client = jack_client_open("test-patchbay", JackNoStartServer, &status);
-    if (!m_client)
+    if (!m_client) {
         *error = QStringLiteral("the test's patchbay client was refused (status 0x%1)")
                      .arg(unsigned(status), 0, 16);
-    return m_client;
+        return false;
+    }
+    jack_set_process_callback(m_client, &JackPatchbay::process, this);
+    if (jack_activate(m_client) != 0) {
+        *error = QStringLiteral("the test's patchbay client was not activated");
+        return false;
+    }
+    return true;
+}
+
+int JackPatchbay::process(unsigned, void *self)
+{
+    static_cast<JackPatchbay *>(self)->m_periods.fetch_add(1);
+    return 0;
+}
+
+QString JackPatchbay::periodsIn(int ms) const
+{
+    const unsigned long before = periods();
+    QTest::qWait(ms);
+    return QStringLiteral("the server ran %1 periods in %2 ms").arg(periods() - before).arg(ms);
 }
 
 QStringList JackPatchbay::ports(const QString &pattern, bool outputs) const

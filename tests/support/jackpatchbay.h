@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 typedef struct _jack_client jack_client_t;
 
-// A patchbay of the test's own, as a user's connects ports: one libjack client, never activated,
-// opened once and kept, that lists MIDI ports by JACK's full names and connects them by name.
+// A patchbay of the test's own, as a user's connects ports: one libjack client, opened once and
+// kept, and activated only to count the server's periods, that lists MIDI ports by JACK's full names and connects them by name.
 // Unlike an RtMidi client, which opens a port by its index in a list, it is not misled when
 // another client's ports come and go between the listing and the connection.
 //
@@ -30,7 +32,14 @@ public:
     QStringList connections(const QString &port) const;
     // Connects `source` to `destination`; true when they are connected (already or now).
     bool connect(const QString &source, const QString &destination, QString *error);
+    // The periods the server has run the patchbay in: one that stops counting has stalled.
+    unsigned long periods() const { return m_periods.load(); }
+    // The periods the server runs in `ms` milliseconds, for a failure's message.
+    QString periodsIn(int ms) const;
 
 private:
+    static int process(unsigned, void *self);
+
     jack_client_t *m_client = nullptr;
+    std::atomic<unsigned long> m_periods{0};
 };
