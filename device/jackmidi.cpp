@@ -1,5 +1,6 @@
 #include "device/jackmidi.h"
 
+#include "device/callbackgate.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "foundation/clock.h"
@@ -133,16 +134,6 @@ private:
     std::deque<std::function<void()>> m_tasks;
     int m_pending = 0;
     bool m_running = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The user callback of an input sits behind a gate that the delivering thread passes through:
-// once cancelCallback() has returned, no user callback runs any more.
-struct CallbackGate
-{
-    std::mutex mutex;
-    MidiInCallback callback = nullptr;
-    void *userData = nullptr;
 };
 
 enum SlotState : int {
@@ -290,6 +281,16 @@ std::vector<std::shared_ptr<Session>> keptSessions()
 // ---------------------------------------------------------------------------------------------
 // JACK's process thread: no allocation, no lock, no log line.
 
+// Whether a whole message waits in `ring` (its size first, then its bytes), and its size.
+bool nextMessage(jack_ringbuffer_t *ring, std::uint32_t *size)
+{
+    const std::size_t available = jack_ringbuffer_read_space(ring);
+    if (available < headerBytes)
+        return false;
+    jack_ringbuffer_peek(ring, reinterpret_cast<char *>(size), headerBytes);
+    return available >= headerBytes + *size;
+}
+
 bool takeInput(Slot &slot, void *buffer)
 {
     bool wrote = false;
@@ -328,14 +329,8 @@ void giveOutput(Slot &slot, jack_port_t *port, void *buffer)
         else if (slot.awaitConnection.load(std::memory_order_relaxed))
             return;
     }
-    for (;;) {
-        const std::size_t available = jack_ringbuffer_read_space(slot.ring);
-        if (available < headerBytes)
-            return;
-        std::uint32_t size = 0;
-        jack_ringbuffer_peek(slot.ring, reinterpret_cast<char *>(&size), headerBytes);
-        if (available < headerBytes + size)
-            return;
+    std::uint32_t size = 0;
+    while (nextMessage(slot.ring, &size)) {
         // What does not fit into this period's buffer leaves in the next.
         if (size > jack_midi_max_event_size(buffer))
             return;
@@ -404,11 +399,8 @@ void deliver(Slot &slot, const std::vector<unsigned char> &message)
     std::shared_ptr<CallbackGate> gate = slot.gate;
     if (!gate)
         return;
-    std::lock_guard<std::mutex> lock(gate->mutex);
-    if (gate->callback) {
-        std::vector<unsigned char> copy = message;
-        gate->callback(delta, &copy, gate->userData);
-    }
+    std::vector<unsigned char> copy = message;
+    gate->pass(delta, &copy);
 }
 
 void dropHeldSysEx(Slot &slot)
@@ -473,14 +465,8 @@ void drainInputs(ClientContext &context)
     for (Slot &slot : *context.portSlots) {
         if (!slot.input || slot.state.load(std::memory_order_acquire) != SlotActive)
             continue;
-        for (;;) {
-            const std::size_t available = jack_ringbuffer_read_space(slot.ring);
-            if (available < headerBytes)
-                break;
-            std::uint32_t size = 0;
-            jack_ringbuffer_peek(slot.ring, reinterpret_cast<char *>(&size), headerBytes);
-            if (available < headerBytes + size)
-                break;
+        std::uint32_t size = 0;
+        while (nextMessage(slot.ring, &size)) {
             jack_ringbuffer_read_advance(slot.ring, headerBytes);
             slot.event.resize(size);
             jack_ringbuffer_read(slot.ring, reinterpret_cast<char *>(slot.event.data()), size);
@@ -1337,19 +1323,8 @@ public:
         closePort(nullptr);
     }
 
-    void setCallback(MidiInCallback callback, void *userData) override
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex);
-        m_gate->callback = callback;
-        m_gate->userData = userData;
-    }
-
-    void cancelCallback() override
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex);
-        m_gate->callback = nullptr;
-        m_gate->userData = nullptr;
-    }
+    void setCallback(MidiInCallback callback, void *userData) override { m_gate->set(callback, userData); }
+    void cancelCallback() override { m_gate->clear(); }
 
     void setSysExAccepted(bool accepted) override
     {

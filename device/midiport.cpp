@@ -1,5 +1,6 @@
 #include "device/midiport.h"
 
+#include "device/callbackgate.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "device/jackmidi.h"
@@ -216,23 +217,8 @@ bool openListed(Client *client, ErrorSink &sink, unsigned index, QString *error,
     return guarded(client, sink, error, [&] { client->openPort(index); }) && client->isPortOpen();
 }
 
-// The user callback sits behind a gate that the library's thread passes through: once
-// cancelCallback() has returned, no user callback runs any more, so its owner may go away.
-// The gate is retired together with the client, which may call it until it is destroyed.
-struct CallbackGate
-{
-    std::mutex mutex;
-    MidiInCallback callback = nullptr;
-    void *userData = nullptr;
-
-    static void forward(double deltaTime, std::vector<unsigned char> *message, void *user)
-    {
-        auto *gate = static_cast<CallbackGate *>(user);
-        std::lock_guard<std::mutex> lock(gate->mutex);
-        if (gate->callback)
-            gate->callback(deltaTime, message, gate->userData);
-    }
-};
+// The user callback sits behind a gate (callbackgate.h) that the library's thread passes
+// through. The gate is retired together with the client, which may call it until it is destroyed.
 
 // A retired input client with its gate; the client goes first.
 struct RetiredIn
@@ -453,19 +439,8 @@ public:
         release();
     }
 
-    void setCallback(MidiInCallback callback, void *userData) override
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex);
-        m_gate->callback = callback;
-        m_gate->userData = userData;
-    }
-
-    void cancelCallback() override
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex);
-        m_gate->callback = nullptr;
-        m_gate->userData = nullptr;
-    }
+    void setCallback(MidiInCallback callback, void *userData) override { m_gate->set(callback, userData); }
+    void cancelCallback() override { m_gate->clear(); }
 
     void setSysExAccepted(bool accepted) override
     {
