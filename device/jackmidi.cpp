@@ -163,8 +163,7 @@ struct Slot
     // Inputs: the process thread writes, the delivering thread reads. Outputs: the owner's
     // thread writes, the process thread reads. Every open brings a ring of its own, so that no
     // thread that still reads the ring of the slot's last use meets a new owner's writes.
-    jack_ringbuffer_t *ring = nullptr;
-    Ring ringOwner;
+    Ring ring;
     std::atomic<bool> sysExAccepted{true};
     // An output opened towards a listed port holds its messages until JACK's graph carries the
     // connection: what is written before then goes nowhere.
@@ -309,13 +308,13 @@ bool takeInput(Slot &slot, void *buffer)
                 slot.skippingSysEx = false;
         }
         const std::uint32_t size = std::uint32_t(event.size);
-        if (jack_ringbuffer_write_space(slot.ring) < headerBytes + size) {
+        if (jack_ringbuffer_write_space(slot.ring.get()) < headerBytes + size) {
             slot.dropped.fetch_add(1, std::memory_order_relaxed);
             wrote = true;
             continue;
         }
-        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char *>(&size), headerBytes);
-        jack_ringbuffer_write(slot.ring, reinterpret_cast<const char *>(event.buffer), size);
+        jack_ringbuffer_write(slot.ring.get(), reinterpret_cast<const char *>(&size), headerBytes);
+        jack_ringbuffer_write(slot.ring.get(), reinterpret_cast<const char *>(event.buffer), size);
         wrote = true;
     }
     return wrote;
@@ -330,15 +329,15 @@ void giveOutput(Slot &slot, jack_port_t *port, void *buffer)
             return;
     }
     std::uint32_t size = 0;
-    while (nextMessage(slot.ring, &size)) {
+    while (nextMessage(slot.ring.get(), &size)) {
         // What does not fit into this period's buffer leaves in the next.
         if (size > jack_midi_max_event_size(buffer))
             return;
         jack_midi_data_t *event = jack_midi_event_reserve(buffer, 0, size);
         if (!event)
             return;
-        jack_ringbuffer_read_advance(slot.ring, headerBytes);
-        jack_ringbuffer_read(slot.ring, reinterpret_cast<char *>(event), size);
+        jack_ringbuffer_read_advance(slot.ring.get(), headerBytes);
+        jack_ringbuffer_read(slot.ring.get(), reinterpret_cast<char *>(event), size);
     }
 }
 
@@ -466,10 +465,10 @@ void drainInputs(ClientContext &context)
         if (!slot.input || slot.state.load(std::memory_order_acquire) != SlotActive)
             continue;
         std::uint32_t size = 0;
-        while (nextMessage(slot.ring, &size)) {
-            jack_ringbuffer_read_advance(slot.ring, headerBytes);
+        while (nextMessage(slot.ring.get(), &size)) {
+            jack_ringbuffer_read_advance(slot.ring.get(), headerBytes);
             slot.event.resize(size);
-            jack_ringbuffer_read(slot.ring, reinterpret_cast<char *>(slot.event.data()), size);
+            jack_ringbuffer_read(slot.ring.get(), reinterpret_cast<char *>(slot.event.data()), size);
             if (size > 0)
                 takeEvent(slot, slot.event);
         }
@@ -774,8 +773,7 @@ void releaseSlot(Slot &slot)
 // last use any more.
 void prepareSlot(Slot &slot, const OpenCall &call)
 {
-    slot.ringOwner = call.ring;
-    slot.ring = call.ring.get();
+    slot.ring = call.ring;
     slot.input = call.input;
     slot.virtualPort = call.target.empty();
     slot.sysExAccepted.store(call.sysExAccepted.load());

@@ -220,12 +220,7 @@ private:
 
     // Whether the JACK server runs no periods any more: its own stall under the churn, after
     // which nothing carries MIDI, whatever the window does.
-    bool serverStalled()
-    {
-        const unsigned long before = m_patchbay->periods();
-        QTest::qWait(1000);
-        return m_patchbay->periods() == before;
-    }
+    bool serverStalled() { return m_patchbay->periodsIn(1000) == 0; }
     // The test has failed, or has met the server's stall.
     bool stopped() const { return QTest::currentTestFailed() || !m_stall.isEmpty(); }
 };
@@ -326,11 +321,11 @@ void tst_JackChurn::listenToShare()
         10000);
     CHURN_CHECK(heard, QStringLiteral("the share reader heard nothing from the window for 10 s; "
                                       "the server's share outputs: %1; the share manager's "
-                                      "output open %2, live %3; %4; %5; %6")
+                                      "output open %2, live %3; %4; %5")
                            .arg(sources.join(QStringLiteral(", ")))
                            .arg(w->shareManager->isOutputOpen())
                            .arg(w->shareManager->isOutputLive())
-                           .arg(error, m_patchbay->periodsIn(1000), m_churn.summary()));
+                           .arg(error, m_churn.summary()));
 }
 
 void tst_JackChurn::hostedRound(int round)

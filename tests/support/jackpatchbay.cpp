@@ -35,11 +35,11 @@ int JackPatchbay::process(unsigned, void *self)
     return 0;
 }
 
-QString JackPatchbay::periodsIn(int ms) const
+unsigned long JackPatchbay::periodsIn(int ms) const
 {
-    const unsigned long before = periods();
+    const unsigned long before = m_periods.load();
     QTest::qWait(ms);
-    return QStringLiteral("the server ran %1 periods in %2 ms").arg(periods() - before).arg(ms);
+    return m_periods.load() - before;
 }
 
 QStringList JackPatchbay::ports(const QString &pattern, bool outputs) const

@@ -32,10 +32,8 @@ public:
     QStringList connections(const QString &port) const;
     // Connects `source` to `destination`; true when they are connected (already or now).
     bool connect(const QString &source, const QString &destination, QString *error);
-    // The periods the server has run the patchbay in: one that stops counting has stalled.
-    unsigned long periods() const { return m_periods.load(); }
-    // The periods the server runs in `ms` milliseconds, for a failure's message.
-    QString periodsIn(int ms) const;
+    // The periods the server runs in the next `ms` milliseconds: none when it has stalled.
+    unsigned long periodsIn(int ms) const;
 
 private:
     static int process(unsigned, void *self);
