@@ -15,11 +15,10 @@ inline constexpr int jackCallDeadlineMs = 250;
 inline constexpr int jackGraphWaitMs = 250;
 // How long a program's end waits for its last JACK calls.
 inline constexpr int jackQuitWaitMs = 1000;
-// JACK: a virtual port leaves the server once the client has handled the latency notifications
-// its disconnection set off and none has come for jackLatencyQuietMs; the MIDI layer's own thread
-// waits for that at most jackLatencyWaitMs.
-inline constexpr int jackLatencyQuietMs = 5;
-inline constexpr int jackLatencyWaitMs = 200;
+// JACK: how long an open of a port its owner just closed waits for the threads that carried its
+// messages to leave it (they do within a period, or one delivery to the owner) before it takes
+// another port instead.
+inline constexpr int jackSlotWaitMs = 100;
 
 // MIDI device manager: clients and ports
 inline constexpr char inputClientName[] = "RtMidi Input Client";

@@ -2,6 +2,7 @@
 
 #include "device/midiport.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,25 +12,29 @@
 //
 // The program holds one JACK client, named after it ("Trevalon Advanced Editor"), for its whole
 // life: every port a manager opens is a port registered on that client. A close disconnects the
-// port and keeps it registered for the next open of its name (libjack's client walks its list of
-// ports without a lock as latency notifications come, so a port taken off that list while the
-// program runs can crash the walk). The Advanced Editor holds a second client of the same name (JACK
-// numbers it, "Trevalon Advanced Editor-01") for the output of its own "Trevalon Share" pair, so
-// that both ports of the pair bear the name other programs look for. The port list names JACK's
-// ports through the first client.
+// port and keeps it registered for the next open of its name; no port is unregistered while the
+// client lives (libjack's client walks its list of ports without a lock as latency notifications
+// come, so a port taken off that list while the program runs can crash the walk). The program's
+// own virtual ports (the "Trevalon Share" pair), which other programs find by their name, are
+// renamed away from it as they close and take it back at their next open. The Advanced Editor
+// holds a second client of the same name (JACK numbers it, "Trevalon Advanced Editor-01") for the
+// output of its "Trevalon Share" pair, so that both ports of the pair bear the name other programs
+// look for. The port list names JACK's ports through the first client.
 //
 // Why clients are held: libjack frees every client of a process when one open of the process is
 // refused, and its jack_client_close can wait for ever when another client of the server comes or
 // goes at that moment. A program that opens its clients once, and never closes them, meets
 // neither. A client is opened anew only when the server it reached went away (or was never
-// there), at most once a second, as the port list asks.
+// there), at most once a second, as the port list asks. Everything the backend does because of
+// libjack is listed in jacklibquirks.h.
 //
 // Threads: every call that can wait on the server (opening and activating a client, registering,
-// connecting and disconnecting a port) runs on one thread of this module's own, one after the
-// other, so that no call into a client can meet libjack freeing it. A caller waits at most
-// DeviceConstants::jackCallDeadlineMs for an open; a close hands its work over and returns. JACK's
-// process thread copies MIDI between the ports and lock-free rings and allocates nothing; another
-// thread of this module hands what arrived to the ports' callbacks.
+// renaming, connecting and disconnecting a port) runs on one thread of this module's own, one
+// after the other, so that no call into a client can meet libjack freeing it. A caller waits at
+// most DeviceConstants::jackCallDeadlineMs for an open (or what is left of a MidiWaitBudget); a
+// close hands its work over and returns. JACK's process thread copies MIDI between the ports and
+// lock-free rings and allocates nothing; another thread of this module hands what arrived to the
+// ports' callbacks. How the four threads share a port is in jacksession.h.
 namespace JackMidi {
 
 // The name the program's clients bear, and whether it holds the second client for the output of
@@ -76,5 +81,20 @@ QStringList clientNames();
 void startAfresh();
 // For tests: how many tries to reach the server have not ended yet.
 int triesRunning();
+
+// For tests: the JACK process thread of each of the program's clients, as seen now: the periods
+// it has run, and whether it is inside one. A thread that stays outside while no period passes
+// is not what holds the server up.
+struct ProcessThread
+{
+    QString client;
+    unsigned periods = 0;
+    bool inside = false;
+};
+QList<ProcessThread> processThreads();
+
+// For tests: `hook` runs on the program's process threads inside every period (null: none), so
+// that a test can hold a period up as a loaded machine does.
+void setProcessHookForTests(void (*hook)());
 
 } // namespace JackMidi

@@ -701,3 +701,24 @@ QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index
 }
 
 } // namespace MidiPortNames
+
+namespace {
+thread_local MidiWaitBudget *t_budget = nullptr;
+} // namespace
+
+MidiWaitBudget::MidiWaitBudget(int ms)
+    : m_deadline(deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)))
+    , m_outer(t_budget)
+{
+    t_budget = this;
+}
+
+MidiWaitBudget::~MidiWaitBudget()
+{
+    t_budget = m_outer;
+}
+
+std::chrono::steady_clock::time_point MidiWaitBudget::deadline(std::chrono::steady_clock::time_point own)
+{
+    return t_budget ? std::min(own, t_budget->m_deadline) : own;
+}

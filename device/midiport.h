@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -129,6 +130,27 @@ QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index
 // client of that name ("<name>-01").
 bool isOwnVirtualClient(const QString &client);
 } // namespace MidiPortNames
+
+// The longest the calling thread waits for the MIDI system over one action that opens several
+// ports (a virtual pair, the ports one port scan opens, every virtual port registered again once a
+// JACK server returns): every open inside the budget's scope ends its wait by one deadline. A
+// backend whose opens do not wait has no use for it. Budgets nest; the earliest deadline holds.
+class MidiWaitBudget
+{
+public:
+    explicit MidiWaitBudget(int ms);
+    ~MidiWaitBudget();
+    MidiWaitBudget(const MidiWaitBudget &) = delete;
+    MidiWaitBudget &operator=(const MidiWaitBudget &) = delete;
+
+    // The end of an open's wait that would otherwise be `own`: the earlier of it and the calling
+    // thread's innermost budget.
+    static std::chrono::steady_clock::time_point deadline(std::chrono::steady_clock::time_point own);
+
+private:
+    std::chrono::steady_clock::time_point m_deadline;
+    MidiWaitBudget *m_outer;
+};
 
 namespace MidiPacing {
 // Most bytes handed to the backend in one piece: the JACK backend drops a single message of

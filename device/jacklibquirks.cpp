@@ -1,0 +1,174 @@
+#include "device/jacklibquirks.h"
+
+#include "device/devicelog.h"
+#include "device/jacksession.h"
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// libjack's lines, handed from any of its threads (the process thread included) to the thread that
+// delivers input: a bounded queue of fixed cells that many threads fill and one empties, without a
+// lock or an allocation. A line that finds the queue full is counted, not kept.
+class LineQueue
+{
+public:
+    static constexpr std::size_t cellCount = 64;
+    static constexpr std::size_t lineBytes = 240;
+
+    LineQueue()
+    {
+        for (std::size_t i = 0; i < cellCount; ++i)
+            m_cells[i].sequence.store(i, std::memory_order_relaxed);
+    }
+
+    void push(const char *text)
+    {
+        std::size_t position = m_pushAt.load(std::memory_order_relaxed);
+        Cell *cell = nullptr;
+        for (;;) {
+            cell = &m_cells[position % cellCount];
+            const std::size_t sequence = cell->sequence.load(std::memory_order_acquire);
+            const auto lead = std::ptrdiff_t(sequence) - std::ptrdiff_t(position);
+            if (lead == 0) {
+                if (m_pushAt.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                    break;
+            } else if (lead < 0) {
+                m_left.fetch_add(1, std::memory_order_relaxed);
+                return;
+            } else {
+                position = m_pushAt.load(std::memory_order_relaxed);
+            }
+        }
+        std::size_t length = 0;
+        while (text && length < lineBytes - 1 && text[length] != '\0')
+            ++length;
+        std::memcpy(cell->text, text ? text : "", length);
+        cell->text[length] = '\0';
+        cell->sequence.store(position + 1, std::memory_order_release);
+    }
+
+    // One thread only.
+    bool pop(char *into)
+    {
+        Cell &cell = m_cells[m_popAt % cellCount];
+        if (cell.sequence.load(std::memory_order_acquire) != m_popAt + 1)
+            return false;
+        std::memcpy(into, cell.text, lineBytes);
+        cell.sequence.store(m_popAt + cellCount, std::memory_order_release);
+        ++m_popAt;
+        return true;
+    }
+
+    unsigned takeLeftOut() { return m_left.exchange(0, std::memory_order_relaxed); }
+
+private:
+    struct Cell
+    {
+        std::atomic<std::size_t> sequence{0};
+        char text[lineBytes];
+    };
+    std::array<Cell, cellCount> m_cells;
+    std::atomic<std::size_t> m_pushAt{0};
+    std::size_t m_popAt = 0;
+    std::atomic<unsigned> m_left{0};
+};
+
+LineQueue &lines()
+{
+    static LineQueue *const queue = new LineQueue;
+    return *queue;
+}
+
+void jackLine(const char *text)
+{
+    lines().push(text);
+    JackBackend::wakeDelivery();
+}
+
+} // namespace
+
+namespace JackQuirks {
+
+void installLines()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Made before libjack can call the hooks.
+        lines();
+        JackBackend::wakeDelivery();
+        jack_set_error_function(&jackLine);
+        jack_set_info_function(&jackLine);
+    });
+}
+
+void takeJackLines()
+{
+    char text[LineQueue::lineBytes];
+    while (lines().pop(text))
+        qCDebug(lcDevice).noquote() << "JACK:" << text;
+    if (const unsigned left = lines().takeLeftOut())
+        qCDebug(lcDevice).noquote() << "JACK:" << left << "more lines left out";
+}
+
+bool keepClosed(jack_client_t *client, jack_port_t *port)
+{
+    return jack_port_connected(port) <= 0 || jack_port_disconnect(client, port) == 0;
+}
+
+bool renameAway(jack_client_t *client, jack_port_t *port, const std::string &awayName)
+{
+    const bool disconnected = keepClosed(client, port);
+    return jack_port_rename(client, port, awayName.c_str()) == 0 && disconnected;
+}
+
+namespace {
+std::string numbered(const std::string &name, int n)
+{
+    return n == 1 ? name : name + ' ' + std::to_string(n);
+}
+// As many numbers as a client has ports.
+constexpr int namesTried = 64;
+} // namespace
+
+std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string &name)
+{
+    if (name == jack_port_short_name(port))
+        return name;
+    for (int n = 1; n <= namesTried; ++n) {
+        const std::string candidate = numbered(name, n);
+        if (jack_port_rename(client, port, candidate.c_str()) == 0)
+            return candidate;
+    }
+    return std::string();
+}
+
+jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input)
+{
+    const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
+    for (int n = 1; n <= namesTried; ++n) {
+        if (jack_port_t *port = jack_port_register(client, numbered(name, n).c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
+            return port;
+    }
+    return nullptr;
+}
+
+bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
+                       const std::function<bool()> &giveUp)
+{
+    while (jack_port_connected(port) <= 0) {
+        if (giveUp() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+} // namespace JackQuirks

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <jack/jack.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+// What the program's JACK backend does because of how libjack behaves, all in one place. Each was
+// met with the libjack of jackd2 1.9.21 (Debian 12), most of them as crashes or hangs in tests:
+//
+// 1. A refused jack_client_open frees every other client of the process ("Jack server was closed
+//    but clients are still allocated, cleanup..."); the next call on any of them reads freed
+//    memory. -> The program opens its clients once, off the GUI thread, and holds them for its
+//    life (jacksession.cpp); no other open happens while they live.
+// 2. jack_client_close can wait for ever on libjack's process lock when another client of the
+//    server comes or goes at that moment (its notification thread is cancelled holding the lock).
+//    -> No client is closed while the program runs; at its end the close gets a deadline and the
+//    process ends without the rest of its end when libjack keeps it (jacksession.cpp).
+// 3. A client's notification thread walks the client's list of ports without a lock at every
+//    latency notification, and a connection made or undone anywhere on the server sets one off;
+//    jack_port_unregister takes the port off that list and frees it during such a walk (a crash in
+//    JackClient::HandleLatencyCallback). -> No port is unregistered while its client lives: a
+//    closed port is disconnected and kept for the next open (keepClosed()); a port other programs
+//    find by its name (the "Trevalon Share" pair) is renamed away instead (renameAway()). Renaming
+//    and disconnecting leave the list alone.
+// 4. libjack cancels its own threads as a client closes, and calls the program's error and info
+//    hooks on them: a thread cancelled inside the program's log call unwinds through code that
+//    cannot be unwound and ends the process. Its hooks also run on the process thread, which must
+//    not wait. -> The hooks only copy the line into a lock-free queue (no cancellation point, no
+//    lock, no allocation); the thread that delivers input writes it to the log (takeJackLines()).
+// 5. An output port's MIDI buffer is sent again at every period until the client clears it. ->
+//    The process thread clears the buffer of every registered output at every period, open or not.
+// 6. JACK takes a new connection into its graph only at the start of a later period: what is
+//    written to an output before then reaches nobody, and an input hears nothing yet. -> An open
+//    that connects waits (on the backend's own thread) until libjack reports the connection
+//    (waitForConnection()), and an output holds its messages until its process thread sees it.
+// 7. After the server's shutdown notice, every call into the clients it had is a call into freed
+//    or dead state. -> A lost session's clients and ports are never called again (jacksession.cpp).
+namespace JackQuirks {
+
+// Routes libjack's error and info lines through the lock-free queue; once per process.
+void installLines();
+// Writes the lines libjack handed over since the last call to the device's debug lines (with a
+// count of lines the full queue left out). Called by the thread that delivers input.
+void takeJackLines();
+
+// Disconnects a closed port from everything and keeps it registered. False when JACK refused.
+bool keepClosed(jack_client_t *client, jack_port_t *port);
+// Disconnects a closed port other programs find by its name and renames it away from that name,
+// to `awayName` (unique on the client). False when JACK refused either.
+bool renameAway(jack_client_t *client, jack_port_t *port, const std::string &awayName);
+// Gives `port` the name `name`, numbered ("name 2") where the client carries it already; the name
+// it got, or an empty text when JACK refused.
+std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string &name);
+// Registers a MIDI port named `name`, numbered where the client carries that name already.
+jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input);
+// Waits until libjack reports a connection on `port`, until `deadline` at most; whether it did.
+// Gives up early once `giveUp` says so (a server gone).
+bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
+                       const std::function<bool()> &giveUp);
+
+} // namespace JackQuirks

@@ -1,0 +1,174 @@
+#include "device/jacklisting.h"
+
+#include "device/deviceconstants.h"
+#include "device/devicelog.h"
+#include "device/jackmidi.h"
+#include "device/jackports.h"
+#include "device/jacksession.h"
+#include "foundation/clock.h"
+
+#include <jack/jack.h>
+
+#include <memory>
+
+namespace JackBackend {
+
+QStringList listPorts(Session &session, bool sources)
+{
+    QStringList names;
+    if (!session.usable())
+        return names;
+    const char **ports = jack_get_ports(session.main.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        sources ? JackPortIsOutput : JackPortIsInput);
+    for (qsizetype i = 0; ports && ports[i]; ++i)
+        names.append(QString::fromUtf8(ports[i]));
+    if (ports)
+        jack_free(ports);
+    return names;
+}
+
+QString agreedName(const Session &session, const QString &jackName, unsigned index)
+{
+    const QString client = jackName.left(jackName.indexOf(QLatin1Char(':')));
+    if (client == QString::fromStdString(session.main.name)
+        || (session.pair.client && client == QString::fromStdString(session.pair.name)))
+        return QString();
+    return MidiPortNames::agreedName(MidiSystemApi::Jack, jackName, index);
+}
+
+namespace {
+
+// The port list's view of the server: tries to reach it on the clock current at creation, at most
+// once a second, and lists through the program's first client.
+class Connection
+{
+public:
+    Connection()
+        : m_clock(Clock::current())
+    {
+        portListMade();
+        m_lastTryMs = m_clock->nowMs();
+        std::shared_ptr<Session> session = currentSession();
+        const bool tryRunning = session && !session->hasFinished();
+        if (!tryRunning && !(session && session->usable()))
+            session = startTry();
+        awaitTry(*session, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::listingFirstWaitMs));
+        if (!session->hasFinished())
+            deviceDebug()
+                << "MIDI system: the JACK server has not answered yet; the ports are listed once it does";
+        update();
+    }
+
+    ~Connection() { portListGone(); }
+
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // The session to list through while the server is reached, else null. Tries to reach it
+    // again when that is due.
+    std::shared_ptr<Session> session()
+    {
+        update();
+        std::shared_ptr<Session> session = currentSession();
+        return session && session->usable() ? session : nullptr;
+    }
+
+private:
+    void update()
+    {
+        std::shared_ptr<Session> session = currentSession();
+        if (session && !session->hasFinished())
+            return;
+        if (session && session->usable()) {
+            if (!m_reached) {
+                const QString names = JackMidi::clientNames().join(QStringLiteral(", "));
+                if (m_warned)
+                    qCInfo(lcDevice).noquote() << "MIDI system: JACK server reached again as" << names;
+                else
+                    deviceDebug() << "MIDI system: JACK server reached as " << names;
+                // The program's own ports are there again before the scan reports the others.
+                registerVirtualPortsAgain();
+            }
+            m_reached = true;
+            m_warned = false;
+            m_lastFailure.clear();
+            return;
+        }
+        QString why = QStringLiteral("no JACK server answers");
+        if (session) {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            why = session->lost.load() ? QStringLiteral("the JACK server went away") : session->failure;
+        }
+        if (!m_warned) {
+            // The one line a user sees (warnings are printed) until the server is back.
+            qCWarning(lcDevice).noquote().nospace()
+                << "MIDI system: " << why << "; the program tries again at most once a second";
+            m_warned = true;
+        } else if (why != m_lastFailure) {
+            deviceDebug() << "MIDI system: " << why;
+        }
+        m_lastFailure = why;
+        m_reached = false;
+        if (m_clock->nowMs() - m_lastTryMs >= DeviceConstants::listingRetryIntervalMs) {
+            m_lastTryMs = m_clock->nowMs();
+            startTry();
+        }
+    }
+
+    Clock *m_clock;
+    qint64 m_lastTryMs = 0;
+    bool m_reached = false;
+    // Whether the user has been told that no server answers, since it last did.
+    bool m_warned = false;
+    QString m_lastFailure;
+};
+
+class JackLister final : public MidiPortLister
+{
+public:
+    JackLister(std::shared_ptr<Connection> connection, bool sources)
+        : m_connection(std::move(connection))
+        , m_sources(sources)
+    {
+    }
+
+    unsigned portCount() override
+    {
+        m_names.clear();
+        m_listed = true;
+        m_session = m_connection->session();
+        if (!m_session)
+            return 0;
+        m_names = listPorts(*m_session, m_sources);
+        return unsigned(m_names.size());
+    }
+
+    QString portName(unsigned index) override
+    {
+        if (!m_listed)
+            portCount();
+        if (!m_session || index >= unsigned(m_names.size()))
+            return QString();
+        return agreedName(*m_session, m_names.at(qsizetype(index)), index);
+    }
+
+private:
+    std::shared_ptr<Connection> m_connection;
+    bool m_sources;
+    bool m_listed = false;
+    QStringList m_names;
+    std::shared_ptr<Session> m_session;
+};
+
+} // namespace
+
+MidiBackend::PortListers createListers()
+{
+    auto connection = std::make_shared<Connection>();
+    MidiBackend::PortListers listers;
+    listers.in = std::make_unique<JackLister>(connection, true);
+    listers.out = std::make_unique<JackLister>(connection, false);
+    return listers;
+}
+
+} // namespace JackBackend

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "device/midiport.h"
+
+#include <QString>
+#include <QStringList>
+
+// The port list's view of the JACK server, through the program's first client (see jackmidi.h).
+namespace JackBackend {
+
+struct Session;
+
+// The listed ports of one direction, in the server's order: `sources` lists the ports an input
+// reads from. Empty while the session is not usable.
+QStringList listPorts(Session &session, bool sources);
+// The port list's name of one of JACK's ports ("client:port"): none for the program's own ports.
+QString agreedName(const Session &session, const QString &jackName, unsigned index);
+
+// The port list's two listers: they reach the server at their creation (waiting a little for the
+// answer), try again at most once a second while it does not answer, and register the program's
+// virtual ports again once a server answers after one was lost.
+MidiBackend::PortListers createListers();
+
+} // namespace JackBackend

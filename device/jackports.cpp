@@ -1,0 +1,550 @@
+#include "device/jackports.h"
+
+#include "device/deviceconstants.h"
+#include "device/devicelog.h"
+#include "device/jacklibquirks.h"
+#include "device/jacklisting.h"
+#include "device/jacksession.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <utility>
+
+namespace JackBackend {
+
+namespace {
+
+// Opens whose owner stopped waiting and whose calls have not ended yet: while one remains, the
+// server is slow to answer, and further opens hand their calls over without waiting for them.
+std::atomic<int> g_late{0};
+
+std::string awayName(int index)
+{
+    return spareName + ' ' + std::to_string(index + 1);
+}
+
+// One open of a port, shared by its owner and the worker thread.
+struct OpenCall
+{
+    std::shared_ptr<Session> session;
+    ClientContext *context = nullptr;
+    std::string portName;
+    // The listed port to connect to; empty for a virtual port.
+    std::string target;
+    std::shared_ptr<PortUse> use;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Whether the call has ended, and with the port active; the owner reads them without the lock.
+    std::atomic<bool> decided{false};
+    std::atomic<bool> ok{false};
+    // Under the mutex. `live`: the connection is in JACK's graph (or there is none to wait for).
+    bool live = false;
+    // The owner stopped waiting before the call ended (counted in g_late until it does).
+    bool late = false;
+    // The owner closed the port before the call ended: what the call made goes again.
+    bool abandoned = false;
+    // The slot the port took, once the call has ended well.
+    int slot = -1;
+    QString error;
+
+    bool isVirtual() const { return target.empty(); }
+    bool wasAbandoned()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return abandoned;
+    }
+};
+
+// Worker thread: registers (or takes again, or renames) the call's port, connects it, and hands it
+// what the open brought.
+void runOpen(const std::shared_ptr<OpenCall> &call)
+{
+    Session &session = *call->session;
+    ClientContext &context = *call->context;
+    const bool input = call->use->input;
+    int index = -1;
+    jack_port_t *port = nullptr;
+    // The port bears the name of the call (a virtual port's must not stay so when the call fails).
+    bool named = false;
+
+    const auto end = [&call](const QString &failure) {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        if (call->late)
+            --g_late;
+        call->error = failure;
+        call->ok.store(false);
+        call->decided.store(true);
+        call->live = true;
+        call->changed.notify_all();
+    };
+    const auto fail = [&](const QString &failure) {
+        if (index >= 0) {
+            // The port goes back as an open finds it: without connections, and a virtual port
+            // under a name nobody looks for.
+            if (port && !session.lost.load()) {
+                if (call->isVirtual() && named)
+                    JackQuirks::renameAway(context.client, port, awayName(index));
+                else
+                    JackQuirks::keepClosed(context.client, port);
+                context.slotStates->named(index, jack_port_short_name(port), input);
+            }
+            context.slotStates->release(index);
+        }
+        end(failure);
+    };
+
+    if (session.lost.load())
+        return fail(QStringLiteral("the JACK server went away"));
+    if (call->wasAbandoned())
+        return fail(QStringLiteral("closed"));
+    if (!context.activated) {
+        if (jack_activate(context.client) != 0)
+            return fail(QStringLiteral("the JACK server did not activate the program's client"));
+        context.activated = true;
+    }
+    const JackSlots::Taken taken = context.slotStates->take(
+        call->portName, input, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackSlotWaitMs));
+    if (taken.index < 0)
+        return fail(session.lost.load() ? QStringLiteral("the JACK server went away")
+                                        : QStringLiteral("the program has too many MIDI ports open"));
+    index = taken.index;
+    SlotPort &slot = context.slotPorts[std::size_t(index)];
+    port = slot.port.load(std::memory_order_acquire);
+    switch (taken.fit) {
+    case JackSlots::Fit::Fresh:
+        port = JackQuirks::registerNamed(context.client, call->portName, input);
+        if (!port)
+            return fail(QStringLiteral("the JACK server refused to register the port"));
+        slot.input = input;
+        slot.port.store(port, std::memory_order_release);
+        break;
+    case JackSlots::Fit::Renamed:
+        if (JackQuirks::renameTo(context.client, port, call->portName).empty())
+            return fail(QStringLiteral("the JACK server refused to rename the port"));
+        break;
+    case JackSlots::Fit::Exact:
+    case JackSlots::Fit::Numbered:
+        break;
+    }
+    named = true;
+    context.slotStates->named(index, jack_port_short_name(port), input);
+    if (!call->isVirtual()) {
+        // A port taken again goes only where this open connects it.
+        if (!JackQuirks::keepClosed(context.client, port))
+            return fail(QStringLiteral("the JACK server did not disconnect the port"));
+        const char *own = jack_port_name(port);
+        const char *source = input ? call->target.c_str() : own;
+        const char *destination = input ? own : call->target.c_str();
+        const int result = jack_connect(context.client, source, destination);
+        if (result != 0 && result != EEXIST)
+            return fail(QStringLiteral("the JACK server did not make the connection (error %1)").arg(result));
+    }
+    // What the slot held before goes here: no thread can be inside it any more (take() saw to it).
+    slot.kept = call->use;
+    slot.use.store(call->use.get(), std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        if (!call->abandoned) {
+            // The port carries messages from the next period on, and its owner learns it at once: a
+            // close from now on finds the slot active.
+            context.slotStates->activate(index);
+            call->slot = index;
+            call->live = call->isVirtual();
+            if (call->late)
+                --g_late;
+            call->ok.store(true);
+            call->decided.store(true);
+            call->changed.notify_all();
+        }
+    }
+    if (!call->ok.load())
+        return fail(QStringLiteral("closed"));
+    if (call->isVirtual())
+        return;
+    // JACK takes a new connection into its graph at the start of a later period: until then, what
+    // the peer writes does not reach an input. The owner waits for it, for a while.
+    const bool connected =
+        JackQuirks::waitForConnection(port, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackGraphWaitMs),
+                                      [&session] { return session.lost.load(); });
+    if (!input && connected)
+        call->use->connected.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(call->mutex);
+    call->live = true;
+    call->changed.notify_all();
+}
+
+// Worker thread: a closed port leaves all its connections and stays registered; a virtual one is
+// also renamed away from the name other programs find it by.
+void retire(const std::shared_ptr<Session> &session, ClientContext &context, int index, bool virtualPort)
+{
+    const SlotPort &slot = context.slotPorts[std::size_t(index)];
+    jack_port_t *port = slot.port.load(std::memory_order_acquire);
+    if (port && !session->lost.load()) {
+        const bool done = virtualPort ? JackQuirks::renameAway(context.client, port, awayName(index))
+                                      : JackQuirks::keepClosed(context.client, port);
+        if (!done)
+            deviceDebug() << "MIDI system: JACK did not disconnect or rename the port "
+                          << QString::fromUtf8(jack_port_name(port));
+        context.slotStates->named(index, jack_port_short_name(port), slot.input);
+    }
+    context.slotStates->retire(index);
+}
+
+// A virtual port outlives its server (see registerVirtualPortsAgain()).
+class VirtualPort
+{
+public:
+    virtual ~VirtualPort() = default;
+    virtual void registerAgain() = 0;
+};
+
+class VirtualPorts
+{
+public:
+    static VirtualPorts &instance()
+    {
+        static VirtualPorts *const ports = new VirtualPorts;
+        return *ports;
+    }
+    void add(VirtualPort *port)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_ports.begin(), m_ports.end(), port) == m_ports.end())
+            m_ports.push_back(port);
+    }
+    void remove(VirtualPort *port)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ports.erase(std::remove(m_ports.begin(), m_ports.end(), port), m_ports.end());
+    }
+    void registerAgain()
+    {
+        std::vector<VirtualPort *> ports;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ports = m_ports;
+        }
+        // One wait for all of them: the GUI thread is in the middle of a port scan.
+        MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
+        for (VirtualPort *port : ports)
+            port->registerAgain();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<VirtualPort *> m_ports;
+};
+
+// What input and output ports share: the open's call, and the listing.
+template<typename Interface>
+class JackPort : public Interface, public VirtualPort
+{
+public:
+    unsigned portCount() override
+    {
+        m_listing.clear();
+        m_listed = true;
+        std::shared_ptr<Session> session = currentSession();
+        if (!session || !session->usable())
+            return 0;
+        m_listingSession = session;
+        m_listing = listPorts(*session, sources());
+        return unsigned(m_listing.size());
+    }
+
+    QString portName(unsigned index) override
+    {
+        if (!m_listed)
+            portCount();
+        if (!m_listingSession || index >= unsigned(m_listing.size()))
+            return QString();
+        return agreedName(*m_listingSession, m_listing.at(qsizetype(index)), index);
+    }
+
+    bool openPort(unsigned index, QString *error) override
+    {
+        closePort(nullptr);
+        const auto deadline = openDeadline();
+        QString why;
+        std::shared_ptr<Session> session = readySession(deadline, &why);
+        if (!session)
+            return failed(why, error);
+        const QStringList names = listPorts(*session, sources());
+        if (index >= unsigned(names.size()))
+            return failed(QStringLiteral("MIDI port %1 does not exist (any more)").arg(index), error);
+        const std::string own = (m_name + (sources() ? QStringLiteral(" in") : QStringLiteral(" out"))).toStdString();
+        return open(session, session->main, own, names.at(qsizetype(index)).toStdString(), deadline, error);
+    }
+
+    bool openVirtualPort(const QString &name, QString *error) override
+    {
+        closePort(nullptr);
+        if (!openVirtual(name, error))
+            return false;
+        m_virtualName = name;
+        VirtualPorts::instance().add(this);
+        return true;
+    }
+
+    void registerAgain() override
+    {
+        if (m_virtualName.isEmpty() || (m_call && !m_call->session->lost.load()))
+            return;
+        drop();
+        QString error;
+        if (openVirtual(m_virtualName, &error))
+            deviceDebug() << "MIDI system: " << m_virtualName << " registered again";
+        else
+            qCWarning(lcDevice).noquote() << "MIDI system:" << m_virtualName << "not registered again:" << error;
+    }
+
+    bool closePort(QString *error) override
+    {
+        Q_UNUSED(error)
+        if (!m_virtualName.isEmpty()) {
+            VirtualPorts::instance().remove(this);
+            m_virtualName.clear();
+        }
+        drop();
+        return true;
+    }
+
+    // An open whose call has not ended yet counts as open: what is sent meanwhile waits for it.
+    bool isPortOpen() const override
+    {
+        return m_call && !m_call->session->lost.load() && (!m_call->decided.load() || m_call->ok.load());
+    }
+
+protected:
+    explicit JackPort(const QString &name)
+        : m_name(name)
+    {
+    }
+    ~JackPort() override = default;
+
+    static SteadyClock::time_point openDeadline()
+    {
+        return MidiWaitBudget::deadline(SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackCallDeadlineMs));
+    }
+
+    bool openVirtual(const QString &name, QString *error)
+    {
+        const auto deadline = openDeadline();
+        QString why;
+        std::shared_ptr<Session> session = readySession(deadline, &why);
+        if (!session)
+            return failed(why, error);
+        ClientContext &context = sources() ? session->main : session->forVirtualOutput();
+        return open(session, context, name.toStdString(), std::string(), deadline, error);
+    }
+
+    // What the open brought, while the port is open (or its open under way).
+    PortUse *use() const { return m_call ? m_call->use.get() : nullptr; }
+
+    // Lets the port go: an open under way undoes what it made once it ends; an active port is
+    // closed at once (the threads that carry messages leave it alone from their next pass) and
+    // the worker disconnects it. A lost server's clients are never called again.
+    void drop()
+    {
+        std::shared_ptr<OpenCall> call = std::move(m_call);
+        if (!call || call->session->lost.load())
+            return;
+        int index = -1;
+        {
+            std::lock_guard<std::mutex> lock(call->mutex);
+            if (!call->decided.load()) {
+                call->abandoned = true;
+                return;
+            }
+            if (!call->ok.load())
+                return;
+            index = call->slot;
+        }
+        ClientContext *context = call->context;
+        if (!context->slotStates->close(index))
+            return;
+        std::shared_ptr<Session> session = call->session;
+        const bool virtualPort = call->isVirtual();
+        if (!Worker::instance().post([session, context, index, virtualPort] { retire(session, *context, index, virtualPort); }))
+            qCWarning(lcDevice) << "MIDI system: a closed JACK port keeps its connections";
+    }
+
+    virtual bool sources() const = 0;
+    virtual std::shared_ptr<CallbackGate> gate() const { return nullptr; }
+    // Sets up what an open of the port's kind brings.
+    virtual void describe(PortUse &use, const std::string &target) = 0;
+
+    // Has the worker thread register (and connect) the port on `context`; waits until `deadline`
+    // at most.
+    bool open(const std::shared_ptr<Session> &session, ClientContext &context, const std::string &portName,
+              const std::string &target, SteadyClock::time_point deadline, QString *error)
+    {
+        auto call = std::make_shared<OpenCall>();
+        call->session = session;
+        call->context = &context;
+        call->portName = portName;
+        call->target = target;
+        call->use = std::make_shared<PortUse>(sources(), gate());
+        describe(*call->use, target);
+        if (!Worker::instance().post([call] { runOpen(call); }))
+            return failed(QStringLiteral("no thread for JACK's calls"), error);
+        {
+            // The window waits for the server a little at most, and not at all while an earlier
+            // call is late already: a call that does not end in time goes on, and the port counts
+            // as open meanwhile (what is sent waits in its ring).
+            std::unique_lock<std::mutex> lock(call->mutex);
+            if (g_late.load() == 0)
+                call->changed.wait_until(lock, deadline, [&call] {
+                    return call->decided.load() && (!call->ok.load() || call->live);
+                });
+            if (!call->decided.load()) {
+                call->late = true;
+                ++g_late;
+                deviceDebug() << "MIDI system: the JACK server is slow to answer; "
+                              << QString::fromStdString(portName) << " opens when it does";
+            } else if (!call->ok.load()) {
+                return failed(call->error, error);
+            }
+        }
+        m_call = std::move(call);
+        return true;
+    }
+
+    static bool failed(const QString &why, QString *error)
+    {
+        if (error)
+            *error = why;
+        return false;
+    }
+
+    QString m_name;
+    // The name a virtual port was opened under, while it is open.
+    QString m_virtualName;
+    // The open's call, which may still be under way.
+    std::shared_ptr<OpenCall> m_call;
+    bool m_listed = false;
+    QStringList m_listing;
+    std::shared_ptr<Session> m_listingSession;
+};
+
+class JackInPort final : public JackPort<MidiInPort>
+{
+public:
+    explicit JackInPort(const QString &name)
+        : JackPort(name)
+        , m_gate(std::make_shared<CallbackGate>())
+    {
+    }
+
+    ~JackInPort() override
+    {
+        cancelCallback();
+        closePort(nullptr);
+    }
+
+    void setCallback(MidiInCallback callback, void *userData) override { m_gate->set(callback, userData); }
+    void cancelCallback() override { m_gate->clear(); }
+
+    void setSysExAccepted(bool accepted) override
+    {
+        m_sysExAccepted = accepted;
+        if (PortUse *open = use())
+            open->sysExAccepted.store(accepted);
+    }
+
+    std::size_t sysExBytesHeld() const override
+    {
+        const PortUse *open = use();
+        return open ? open->assembler.heldBytes() : 0;
+    }
+
+    // The port itself drops a SysEx message that outgrows the bound; what it holds goes at once.
+    bool restart(QString *error) override
+    {
+        Q_UNUSED(error)
+        if (PortUse *open = use())
+            open->assembler.requestRestart();
+        return true;
+    }
+
+private:
+    bool sources() const override { return true; }
+    std::shared_ptr<CallbackGate> gate() const override { return m_gate; }
+    void describe(PortUse &open, const std::string &) override { open.sysExAccepted.store(m_sysExAccepted); }
+
+    std::shared_ptr<CallbackGate> m_gate;
+    bool m_sysExAccepted = true;
+};
+
+class JackOutPort final : public JackPort<MidiOutPort>
+{
+public:
+    explicit JackOutPort(const QString &name)
+        : JackPort(name)
+    {
+    }
+
+    ~JackOutPort() override { closePort(nullptr); }
+
+    // Each message is one event (a long SysEx message one per piece); what the period's buffer
+    // cannot take leaves in the next one.
+    bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
+    {
+        if (!data || size == 0) {
+            qCWarning(lcDevice) << "MIDI send of an empty message ignored";
+            return failed(QStringLiteral("empty MIDI message"), error);
+        }
+        if (!m_call)
+            return failed(QStringLiteral("no MIDI port open"), error);
+        if (m_call->session->lost.load())
+            return failed(QStringLiteral("the JACK server went away"), error);
+        if (m_call->decided.load() && !m_call->ok.load())
+            return failed(m_call->error, error);
+        MidiRing &ring = m_call->use->ring;
+        const std::size_t pieces = (size + maxEventBytes - 1) / maxEventBytes;
+        if (ring.writeSpace() < size + pieces * MidiRing::framingBytes)
+            return failed(QStringLiteral("the JACK server takes no MIDI from this port now: %1 bytes wait for it")
+                              .arg(ring.bytesWaiting()),
+                          error);
+        for (std::size_t offset = 0; offset < size; offset += maxEventBytes)
+            ring.write(data + offset, std::min(maxEventBytes, size - offset));
+        return true;
+    }
+
+    bool connectionLive() const override
+    {
+        if (!m_call)
+            return true;
+        if (!m_call->decided.load())
+            return false;
+        const PortUse &open = *m_call->use;
+        return !open.awaitConnection.load() || open.connected.load(std::memory_order_acquire);
+    }
+
+private:
+    bool sources() const override { return false; }
+    void describe(PortUse &open, const std::string &target) override { open.awaitConnection.store(!target.empty()); }
+};
+
+} // namespace
+
+std::unique_ptr<MidiInPort> createInPort(const QString &portName)
+{
+    return std::make_unique<JackInPort>(portName);
+}
+
+std::unique_ptr<MidiOutPort> createOutPort(const QString &portName)
+{
+    return std::make_unique<JackOutPort>(portName);
+}
+
+void registerVirtualPortsAgain()
+{
+    VirtualPorts::instance().registerAgain();
+}
+
+} // namespace JackBackend

@@ -1,0 +1,572 @@
+#include "device/jacksession.h"
+
+#include "device/deviceconstants.h"
+#include "device/devicelog.h"
+#include "device/jacklibquirks.h"
+
+#include <QCoreApplication>
+
+#include <jack/midiport.h>
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace JackBackend {
+
+PortUse::PortUse(bool isInput, std::shared_ptr<CallbackGate> callbackGate)
+    : input(isInput)
+    , ring(ringBytes)
+    , gate(std::move(callbackGate))
+    , assembler(DeviceConstants::maxHeldSysExBytes)
+{
+    event.reserve(256);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The worker.
+
+Worker &Worker::instance()
+{
+    static Worker *const worker = new Worker;
+    return *worker;
+}
+
+Worker::Worker()
+{
+    try {
+        std::thread([this] { run(); }).detach();
+        m_running = true;
+    } catch (const std::system_error &e) {
+        qCWarning(lcDevice).noquote() << "MIDI system: no thread for JACK's calls:" << e.what();
+    }
+}
+
+bool Worker::post(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running)
+        return false;
+    m_tasks.push_back(std::move(task));
+    ++m_pending;
+    m_wake.notify_one();
+    return true;
+}
+
+bool Worker::waitIdle(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_pending == 0; });
+}
+
+void Worker::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+        std::function<void()> task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        if (--m_pending == 0)
+            m_idle.notify_all();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process-wide state.
+
+namespace {
+
+std::atomic<unsigned> g_serverLosses{0};
+std::atomic<int> g_triesRunning{0};
+std::atomic<int> g_portLists{0};
+std::atomic<void (*)()> g_processHook{nullptr};
+
+struct Registry
+{
+    std::mutex mutex;
+    std::shared_ptr<Session> current;
+    // Sessions whose clients opened: never destroyed.
+    std::vector<std::shared_ptr<Session>> kept;
+    QString programName;
+    bool pairClient = true;
+    bool programSet = false;
+    // When a port open, with no port list to ask, last tried to reach the server.
+    SteadyClock::time_point lastOpenTry{};
+    bool openTried = false;
+};
+
+Registry &registry()
+{
+    static Registry *const instance = new Registry;
+    return *instance;
+}
+
+// The delivering thread sleeps on it; the process thread (and libjack's line hook) wakes it.
+struct DeliveryWake
+{
+    DeliveryWake() { sem_init(&semaphore, 0, 0); }
+    sem_t semaphore;
+};
+
+DeliveryWake &deliveryWake()
+{
+    static DeliveryWake *const wake = new DeliveryWake;
+    return *wake;
+}
+
+} // namespace
+
+PassCounter &deliveryPasses()
+{
+    static PassCounter *const passes = new PassCounter;
+    return *passes;
+}
+
+void wakeDelivery()
+{
+    sem_post(&deliveryWake().semaphore);
+}
+
+void setProgram(const QString &clientName, bool pairClient)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.programName = clientName;
+    r.pairClient = pairClient;
+    r.programSet = true;
+}
+
+std::shared_ptr<Session> currentSession()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.current;
+}
+
+std::vector<std::shared_ptr<Session>> keptSessions()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.kept;
+}
+
+void portListMade()
+{
+    ++g_portLists;
+}
+
+void portListGone()
+{
+    --g_portLists;
+}
+
+int portLists()
+{
+    return g_portLists.load();
+}
+
+int triesRunning()
+{
+    return g_triesRunning.load();
+}
+
+unsigned serverLosses()
+{
+    return g_serverLosses.load();
+}
+
+void forgetSession()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.current.reset();
+    r.openTried = false;
+}
+
+void setProcessHook(void (*hook)())
+{
+    g_processHook.store(hook);
+}
+
+// ---------------------------------------------------------------------------------------------
+// JACK's process thread: no allocation, no lock, no log line.
+
+namespace {
+
+bool takeInput(PortUse &use, void *buffer)
+{
+    bool wrote = false;
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || !event.buffer)
+            continue;
+        const unsigned char first = event.buffer[0];
+        if (!use.sysExAccepted.load(std::memory_order_relaxed)) {
+            if (first == 0xF0 || (use.skippingSysEx && first < 0x80)) {
+                use.skippingSysEx = event.buffer[event.size - 1] != 0xF7;
+                continue;
+            }
+            if (first < 0xF8)
+                use.skippingSysEx = false;
+        }
+        if (!use.ring.write(event.buffer, event.size))
+            use.dropped.fetch_add(1, std::memory_order_relaxed);
+        wrote = true;
+    }
+    return wrote;
+}
+
+void giveOutput(PortUse &use, jack_port_t *port, void *buffer)
+{
+    if (!use.connected.load(std::memory_order_relaxed)) {
+        if (jack_port_connected(port) > 0)
+            use.connected.store(true, std::memory_order_release);
+        else if (use.awaitConnection.load(std::memory_order_relaxed))
+            return;
+    }
+    while (const std::size_t size = use.ring.nextSize()) {
+        // What does not fit into this period's buffer leaves in the next.
+        if (size > jack_midi_max_event_size(buffer))
+            return;
+        jack_midi_data_t *event = jack_midi_event_reserve(buffer, 0, size);
+        if (!event)
+            return;
+        use.ring.read(event);
+    }
+}
+
+int process(jack_nframes_t frames, void *arg)
+{
+    auto *context = static_cast<ClientContext *>(arg);
+    context->periods.enter();
+    if (void (*hook)() = g_processHook.load(std::memory_order_relaxed))
+        hook();
+    bool arrived = false;
+    for (std::size_t i = 0; i < slotsPerClient; ++i) {
+        SlotPort &slot = context->slotPorts[i];
+        jack_port_t *port = slot.port.load(std::memory_order_acquire);
+        if (!port)
+            continue;
+        void *buffer = jack_port_get_buffer(port, frames);
+        if (!buffer)
+            continue;
+        // An output's buffer is sent again at every period until it is cleared, open or not.
+        if (!slot.input)
+            jack_midi_clear_buffer(buffer);
+        if (!context->slotStates->active(int(i)))
+            continue;
+        PortUse *use = slot.use.load(std::memory_order_acquire);
+        if (!use)
+            continue;
+        if (slot.input)
+            arrived = takeInput(*use, buffer) || arrived;
+        else
+            giveOutput(*use, port, buffer);
+    }
+    context->periods.leave();
+    if (arrived)
+        wakeDelivery();
+    return 0;
+}
+
+void serverGone(jack_status_t, const char *, void *arg)
+{
+    auto *session = static_cast<Session *>(arg);
+    if (!session->lost.exchange(true))
+        ++g_serverLosses;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The delivering thread: takes what the process thread put into the inputs' rings, puts SysEx
+// messages together from their pieces and hands each message to its port's callback.
+
+void deliver(PortUse &use, const unsigned char *data, std::size_t size)
+{
+    const auto now = SteadyClock::now();
+    const double delta = use.lastDelivery == SteadyClock::time_point{}
+                             ? 0.0
+                             : std::chrono::duration<double>(now - use.lastDelivery).count();
+    use.lastDelivery = now;
+    std::vector<unsigned char> copy(data, data + size);
+    use.gate->pass(delta, &copy);
+}
+
+void drainInput(PortUse &use)
+{
+    while (const std::size_t size = use.ring.nextSize()) {
+        use.event.resize(size);
+        use.ring.read(use.event.data());
+        const SysExAssembler::Result result = use.assembler.feed(use.event.data(), size);
+        if (result.overflowed)
+            qCWarning(lcDevice).noquote().nospace()
+                << "MIDI input: a SysEx message of over " << DeviceConstants::maxHeldSysExBytes
+                << " bytes without end is dropped";
+        if (result.size > 0)
+            deliver(use, result.data, result.size);
+    }
+    const unsigned dropped = use.dropped.exchange(0, std::memory_order_relaxed);
+    if (dropped == 0)
+        return;
+    const auto now = SteadyClock::now();
+    if (now - use.lastDropReport >= std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
+        use.lastDropReport = now;
+        qCWarning(lcDevice).noquote().nospace()
+            << "MIDI input: " << dropped << " messages dropped: they came faster than the program took them";
+    } else {
+        use.dropped.fetch_add(dropped, std::memory_order_relaxed);
+    }
+}
+
+void drainInputs(ClientContext &context)
+{
+    if (!context.client)
+        return;
+    for (std::size_t i = 0; i < slotsPerClient; ++i) {
+        SlotPort &slot = context.slotPorts[i];
+        if (!slot.port.load(std::memory_order_acquire) || !slot.input || !context.slotStates->active(int(i)))
+            continue;
+        if (PortUse *use = slot.use.load(std::memory_order_acquire))
+            drainInput(*use);
+    }
+}
+
+void startDelivery()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        deliveryWake();
+        try {
+            std::thread([] {
+                for (;;) {
+                    while (sem_wait(&deliveryWake().semaphore) != 0 && errno == EINTR) {
+                    }
+                    JackQuirks::takeJackLines();
+                    const std::vector<std::shared_ptr<Session>> sessions = keptSessions();
+                    deliveryPasses().enter();
+                    for (const std::shared_ptr<Session> &session : sessions) {
+                        if (session->usable()) {
+                            drainInputs(session->main);
+                            drainInputs(session->pair);
+                        }
+                    }
+                    deliveryPasses().leave();
+                }
+            }).detach();
+        } catch (const std::system_error &e) {
+            qCWarning(lcDevice).noquote() << "MIDI system: no thread for MIDI input:" << e.what();
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reaching the server (worker thread).
+
+QString failureText(jack_status_t status)
+{
+    if (status & JackServerFailed)
+        return QStringLiteral("no JACK server answers");
+    if (status & JackVersionError)
+        return QStringLiteral("the JACK server speaks another protocol version");
+    if (status & JackShmFailure)
+        return QStringLiteral("JACK's shared memory cannot be reached");
+    if (status & JackNameNotUnique)
+        return QStringLiteral("the JACK server has a client of that name already");
+    return QStringLiteral("the JACK server refused the client (status 0x%1)").arg(unsigned(status), 0, 16);
+}
+
+bool openClient(Session &session, ClientContext &context, QString *failure)
+{
+    jack_status_t status = jack_status_t(0);
+    jack_client_t *client = jack_client_open(session.wantedName.c_str(), JackNoStartServer, &status);
+    if (!client) {
+        *failure = failureText(status);
+        return false;
+    }
+    context.session = &session;
+    context.client = client;
+    context.name = jack_get_client_name(client);
+    context.slotStates =
+        std::make_unique<JackSlots>(slotsPerClient, context.periods, deliveryPasses(), session.lost, spareName);
+    context.slotPorts = std::make_unique<SlotPort[]>(slotsPerClient);
+    jack_on_info_shutdown(client, &serverGone, &session);
+    if (jack_set_process_callback(client, &process, &context) != 0) {
+        *failure = QStringLiteral("the JACK server refused the client's process callback");
+        return false;
+    }
+    return true;
+}
+
+void runTry(const std::shared_ptr<Session> &session)
+{
+    JackQuirks::installLines();
+    QString failure;
+    bool ok = openClient(*session, session->main, &failure);
+    if (ok && session->wantPair)
+        ok = openClient(*session, session->pair, &failure);
+    if (session->main.client) {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.kept.push_back(session);
+    }
+    // A client that opened while a later one was refused is never called again: libjack may free
+    // it at the next open.
+    if (ok && session->lost.load()) {
+        ok = false;
+        failure = QStringLiteral("the JACK server went away");
+    }
+    if (ok)
+        session->ready.store(true);
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->finished = true;
+        session->usableAtEnd = ok;
+        session->failure = failure;
+    }
+    session->finishedChanged.notify_all();
+    --g_triesRunning;
+}
+
+// The program's end: its clients leave the server. A client that still takes part in JACK's
+// periods when its process ends holds a synchronous server up until the server gives up on it
+// (five seconds), and every other program's MIDI with it. Worker thread.
+void closeClients()
+{
+    for (const std::shared_ptr<Session> &session : keptSessions()) {
+        if (!session->usable())
+            continue;
+        // No port of the session is used any more.
+        session->lost.store(true);
+        for (ClientContext *context : {&session->pair, &session->main}) {
+            if (context->client)
+                jack_client_close(context->client);
+        }
+    }
+}
+
+// Where the program does not end through JackMidi::endProgram (the tests), the clients leave as
+// the application object goes. A close libjack keeps waiting must not be left running while the
+// process takes itself apart around it: the process then ends at once.
+void closeClientsAtExit()
+{
+    if (closeClientsWithin(DeviceConstants::jackQuitWaitMs))
+        return;
+    qCWarning(lcDevice).noquote()
+        << "MIDI system: the JACK server does not answer; the program ends without the rest of its end";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+bool closeClientsWithin(int ms)
+{
+    if (keptSessions().empty())
+        return true;
+    if (!Worker::instance().post(&closeClients))
+        return false;
+    return Worker::instance().waitIdle(ms);
+}
+
+std::shared_ptr<Session> startTry()
+{
+    auto session = std::make_shared<Session>();
+    Registry &r = registry();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        QString name = r.programName;
+        if (!r.programSet || name.isEmpty())
+            name = QCoreApplication::applicationName();
+        if (name.isEmpty())
+            name = QStringLiteral("Trevalon");
+        session->wantedName = name.toStdString();
+        session->wantPair = r.pairClient;
+        r.current = session;
+    }
+    startDelivery();
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&closeClientsAtExit);
+        else
+            std::atexit(&closeClientsAtExit);
+    });
+    ++g_triesRunning;
+    if (!Worker::instance().post([session] { runTry(session); })) {
+        --g_triesRunning;
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->finished = true;
+        session->failure = QStringLiteral("no thread to reach the JACK server");
+    }
+    return session;
+}
+
+bool awaitTry(Session &session, SteadyClock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(session.mutex);
+    session.finishedChanged.wait_until(lock, deadline, [&session] { return session.finished; });
+    return session.finished && session.usableAtEnd && !session.lost.load();
+}
+
+namespace {
+
+// Why no port opens while the program has not reached a server.
+QString notReachable(Session *session)
+{
+    if (!session)
+        return QStringLiteral("JACK server not reachable");
+    if (session->lost.load())
+        return QStringLiteral("the JACK server went away");
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (!session->finished)
+        return QStringLiteral("the JACK server has not answered yet");
+    return session->failure.isEmpty() ? QStringLiteral("JACK server not reachable") : session->failure;
+}
+
+} // namespace
+
+// Where no port list exists, the open itself tries to reach the server (at most once a second,
+// waiting until `deadline`); else the port list decides when to try.
+std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString *error)
+{
+    std::shared_ptr<Session> session = currentSession();
+    if (session && session->usable())
+        return session;
+    // A try under way may answer in time.
+    if (session && !session->hasFinished() && awaitTry(*session, deadline))
+        return session;
+    if (portLists() == 0) {
+        bool tryNow = false;
+        Registry &r = registry();
+        {
+            std::lock_guard<std::mutex> lock(r.mutex);
+            const auto now = SteadyClock::now();
+            const bool tryRunning = r.current && !r.current->hasFinished();
+            if (!tryRunning
+                && (!r.openTried
+                    || now - r.lastOpenTry >= std::chrono::milliseconds(DeviceConstants::listingRetryIntervalMs))) {
+                r.openTried = true;
+                r.lastOpenTry = now;
+                tryNow = true;
+            }
+        }
+        session = tryNow ? startTry() : currentSession();
+        if (session && awaitTry(*session, deadline))
+            return session;
+    }
+    *error = notReachable(session.get());
+    return nullptr;
+}
+
+} // namespace JackBackend

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "device/callbackgate.h"
+#include "device/jackslots.h"
+#include "device/midiport.h"
+#include "device/midiring.h"
+#include "device/sysexassembler.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The inside of the program's JACK backend (see jackmidi.h): one reach of the server (a session)
+// with the program's clients and their ports, the thread that makes every call into libjack, JACK's
+// process thread and the thread that delivers input.
+//
+// Four threads meet at a port:
+//   the owner (the GUI thread, for the managers) opens and closes it and writes an output's ring;
+//   the worker (one thread of this backend) registers, connects, disconnects and renames ports;
+//   JACK's process thread of the port's client moves MIDI between the port and its ring;
+//   the delivering thread takes what arrived at inputs and hands it to their callbacks.
+// Who may touch what is held by the slot's state (jackslots.h): the process and delivering threads
+// use what an open brought (PortUse) only while the slot is Active, and a slot is taken again only
+// once both are seen to have left the pass they may have been in when it closed.
+namespace JackBackend {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Ports one client carries: the Advanced Editor opens at most 24 (twelve managers, two directions),
+// the tests' windows a few more.
+constexpr std::size_t slotsPerClient = 64;
+// Bytes waiting to leave one output, or to be taken from one input (each message costs four bytes
+// more). JACK empties an output's ring at every period, some 32 KB of events at most.
+constexpr std::size_t ringBytes = 64 * 1024;
+// The longest event written: longer messages (SysEx) leave in pieces of this size.
+constexpr std::size_t maxEventBytes = MidiPacing::maxPieceBytes;
+// What a closed virtual port is renamed to ("closed 3"), so that other programs no longer find it
+// under the name they look for; a later open of any name may take it.
+inline const std::string spareName = "closed";
+
+// What one open of a port brings, for the threads that carry its messages. It lives as long as
+// its owner holds it or its slot does, and its slot holds it until the slot is taken again, that
+// is until no thread can be inside it any more.
+struct PortUse
+{
+    PortUse(bool isInput, std::shared_ptr<CallbackGate> callbackGate);
+
+    const bool input;
+    // Inputs: the process thread writes, the delivering thread reads. Outputs: the owner writes,
+    // the process thread reads.
+    MidiRing ring;
+    std::atomic<bool> sysExAccepted{true};
+    // An output opened towards a listed port holds its messages until JACK's graph carries the
+    // connection: what is written before then goes nowhere.
+    std::atomic<bool> awaitConnection{false};
+    std::atomic<bool> connected{false};
+    std::atomic<unsigned> dropped{0};
+    // Process thread only: an input that takes no SysEx is inside one it leaves out.
+    bool skippingSysEx = false;
+
+    // Delivering thread only, but the gate (set and cleared by the owner under its own lock) and
+    // the assembler's held count and restart (atomic).
+    const std::shared_ptr<CallbackGate> gate;
+    SysExAssembler assembler;
+    std::vector<unsigned char> event;
+    SteadyClock::time_point lastDropReport{};
+    SteadyClock::time_point lastDelivery{};
+};
+
+// The port registered on a slot, as the process and delivering threads see it.
+struct SlotPort
+{
+    // Set once, as the slot's first port is registered (with `input` written before it), and kept
+    // for the client's life: no port is unregistered while its client lives.
+    std::atomic<jack_port_t *> port{nullptr};
+    bool input = false;
+    // What the slot's open brought; set before the slot turns Active.
+    std::atomic<PortUse *> use{nullptr};
+    // Worker thread: keeps `use` alive until the slot is taken again.
+    std::shared_ptr<PortUse> kept;
+};
+
+struct Session;
+
+// One of the program's clients with its ports.
+struct ClientContext
+{
+    Session *session = nullptr;
+    jack_client_t *client = nullptr;
+    std::string name;
+    bool activated = false; // worker thread only
+    // The process thread's periods.
+    PassCounter periods;
+    std::unique_ptr<JackSlots> slotStates;
+    std::unique_ptr<SlotPort[]> slotPorts;
+};
+
+// One reach of the server: the program's clients as one try opened them. A session whose clients
+// opened is never destroyed (the process thread may still be inside it), and its clients are
+// never closed while the program runs.
+struct Session
+{
+    std::string wantedName;
+    bool wantPair = true;
+
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    bool usableAtEnd = false;
+    QString failure;
+
+    std::atomic<bool> ready{false};
+    std::atomic<bool> lost{false};
+    ClientContext main;
+    ClientContext pair;
+
+    bool hasFinished()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return finished;
+    }
+    bool usable() const { return ready.load() && !lost.load(); }
+    ClientContext &forVirtualOutput() { return pair.client ? pair : main; }
+};
+
+// The thread that makes every call that can wait on the server, one after the other. It is never
+// joined: a call that libjack keeps waiting must not hold the program's end.
+class Worker
+{
+public:
+    static Worker &instance();
+    // False when no thread could be made for it.
+    bool post(std::function<void()> task);
+    // Waits at most `ms` until every task posted has ended.
+    bool waitIdle(int ms);
+
+private:
+    Worker();
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_tasks;
+    int m_pending = 0;
+    bool m_running = false;
+};
+
+// The delivering thread's passes over the inputs.
+PassCounter &deliveryPasses();
+// Wakes the delivering thread (from any thread, the process thread included).
+void wakeDelivery();
+
+void setProgram(const QString &clientName, bool pairClient);
+std::shared_ptr<Session> currentSession();
+// Sessions whose clients opened: never destroyed.
+std::vector<std::shared_ptr<Session>> keptSessions();
+// A new try to reach the server, made current.
+std::shared_ptr<Session> startTry();
+// Waits until the try has ended, until `deadline` at most; whether it reached the server.
+bool awaitTry(Session &session, SteadyClock::time_point deadline);
+// The session ports open on, or null with the reason (see jackmidi.cpp).
+std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString *error);
+// The program's clients leave the server, within `ms`; false when libjack keeps the worker longer.
+bool closeClientsWithin(int ms);
+
+// Port lists made and not yet gone: while one exists, it decides when to try the server again.
+void portListMade();
+void portListGone();
+int portLists();
+
+int triesRunning();
+unsigned serverLosses();
+void forgetSession();
+// Called inside every period of the program's process threads, for tests that delay them.
+void setProcessHook(void (*hook)());
+
+} // namespace JackBackend
