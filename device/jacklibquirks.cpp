@@ -123,12 +123,6 @@ bool keepClosed(jack_client_t *client, jack_port_t *port)
     return jack_port_connected(port) <= 0 || jack_port_disconnect(client, port) == 0;
 }
 
-bool renameAway(jack_client_t *client, jack_port_t *port, const std::string &awayName)
-{
-    const bool disconnected = keepClosed(client, port);
-    return jack_port_rename(client, port, awayName.c_str()) == 0 && disconnected;
-}
-
 namespace {
 std::string numbered(const std::string &name, int n)
 {
@@ -136,16 +130,32 @@ std::string numbered(const std::string &name, int n)
 }
 // As many numbers as a client has ports.
 constexpr int namesTried = 64;
+
+// Whether the client carries a port of the name (a renamed port's included).
+bool carries(jack_client_t *client, const std::string &name)
+{
+    const std::string full = std::string(jack_get_client_name(client)) + ':' + name;
+    return jack_port_by_name(client, full.c_str()) != nullptr;
+}
 } // namespace
+
+bool renameAway(jack_client_t *client, jack_port_t *port, const std::string &awayName)
+{
+    const bool disconnected = keepClosed(client, port);
+    return !renameTo(client, port, awayName).empty() && disconnected;
+}
 
 std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string &name)
 {
     if (name == jack_port_short_name(port))
         return name;
+    // The server renames a port to a name the client carries already without a word, and then
+    // lists two ports of one name: the free name is looked for here.
     for (int n = 1; n <= namesTried; ++n) {
         const std::string candidate = numbered(name, n);
-        if (jack_port_rename(client, port, candidate.c_str()) == 0)
-            return candidate;
+        if (carries(client, candidate))
+            continue;
+        return jack_port_rename(client, port, candidate.c_str()) == 0 ? candidate : std::string();
     }
     return std::string();
 }

@@ -93,8 +93,9 @@ struct ProcessThread
 };
 QList<ProcessThread> processThreads();
 
-// For tests: `hook` runs on the program's process threads inside every period (null: none), so
-// that a test can hold a period up as a loaded machine does.
+// For tests: `hook` runs on the program's process threads inside every period, for each open port
+// once the thread has taken what the port's open brought (null: none), so that a test can hold a
+// period up as a loaded machine does.
 void setProcessHookForTests(void (*hook)());
 
 } // namespace JackMidi

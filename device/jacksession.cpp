@@ -250,8 +250,6 @@ int process(jack_nframes_t frames, void *arg)
 {
     auto *context = static_cast<ClientContext *>(arg);
     context->periods.enter();
-    if (void (*hook)() = g_processHook.load(std::memory_order_relaxed))
-        hook();
     bool arrived = false;
     for (std::size_t i = 0; i < slotsPerClient; ++i) {
         SlotPort &slot = context->slotPorts[i];
@@ -269,6 +267,8 @@ int process(jack_nframes_t frames, void *arg)
         PortUse *use = slot.use.load(std::memory_order_acquire);
         if (!use)
             continue;
+        if (void (*hook)() = g_processHook.load(std::memory_order_relaxed))
+            hook();
         if (slot.input)
             arrived = takeInput(*use, buffer) || arrived;
         else

@@ -184,7 +184,8 @@ int portLists();
 int triesRunning();
 unsigned serverLosses();
 void forgetSession();
-// Called inside every period of the program's process threads, for tests that delay them.
+// Called on the program's process threads for each open port in every period, once the thread has
+// taken what the port's open brought and before it uses it: for tests that hold a period up.
 void setProcessHook(void (*hook)());
 
 } // namespace JackBackend

@@ -23,11 +23,13 @@ std::atomic<int> g_opensAnswered{0};
 std::atomic<int> g_mainThreadOpens{0};
 std::atomic<int> g_activations{0};
 
-// The names of the clients the process closed, oldest first; never destroyed (see Hold).
+// The names of the clients the process closed, and of the clients it unregistered ports from,
+// oldest first; never destroyed (see Hold).
 struct Closed
 {
     std::mutex mutex;
     std::vector<std::string> names;
+    std::vector<std::string> unregisteredFrom;
 };
 Closed &closed()
 {
@@ -135,15 +137,40 @@ extern "C" int jack_client_close(jack_client_t *client)
     return close(client);
 }
 
+extern "C" int jack_port_unregister(jack_client_t *client, jack_port_t *port)
+{
+    using Unregister = int (*)(jack_client_t *, jack_port_t *);
+    static const Unregister unregister = real<Unregister>("jack_port_unregister");
+    if (client) {
+        const char *name = jack_get_client_name(client);
+        std::lock_guard<std::mutex> lock(closed().mutex);
+        closed().unregisteredFrom.push_back(name ? name : "");
+    }
+    return unregister(client, port);
+}
+
+namespace {
+int countPrefixed(const std::vector<std::string> &names, const std::string &prefix)
+{
+    int count = 0;
+    for (const std::string &name : names)
+        count += name.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return count;
+}
+} // namespace
+
 namespace JackOpenProbe {
 
 int closesOf(const std::string &prefix)
 {
     std::lock_guard<std::mutex> lock(closed().mutex);
-    int count = 0;
-    for (const std::string &name : closed().names)
-        count += name.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-    return count;
+    return countPrefixed(closed().names, prefix);
+}
+
+int unregistersOf(const std::string &prefix)
+{
+    std::lock_guard<std::mutex> lock(closed().mutex);
+    return countPrefixed(closed().unregisteredFrom, prefix);
 }
 
 int opens()

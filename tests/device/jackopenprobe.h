@@ -23,6 +23,8 @@ int opensOnMainThread();
 int activations();
 // Clients the process closed whose names begin with `prefix`.
 int closesOf(const std::string &prefix);
+// Ports the process unregistered from clients whose names begin with `prefix`.
+int unregistersOf(const std::string &prefix);
 // While held, every open waits (at most a minute) until release.
 void hold();
 void release();

@@ -3,10 +3,12 @@
 // them from its first open: a close disconnects it, and the next open of its name takes it again.
 // Opening and closing ports, failed opens included, never opens or closes a client, and the first
 // message after every open arrives.
+#include "device/deviceconstants.h"
 #include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/jackopenprobe.h"
+#include "tests/support/midicapture.h"
 #include "tests/support/testenv.h"
 
 #include <RtMidi.h>
@@ -110,6 +112,29 @@ QStringList ownPorts(QStringList names)
     return names.filter(QRegularExpression(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:")));
 }
 
+// A period of the program's process thread held up, as on a loaded machine: once armed, the next
+// period that takes an open port's messages stays inside, holding what it took of the port, until
+// the test lets it go (two seconds at most).
+std::atomic<bool> g_holdNext{false};
+std::atomic<bool> g_held{false};
+std::atomic<bool> g_letGo{false};
+
+void holdAPeriod()
+{
+    if (!g_holdNext.exchange(false))
+        return;
+    g_held.store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!g_letGo.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_held.store(false);
+}
+
+QByteArray controlChange(int n)
+{
+    return QByteArray::fromHex("b0") + char(n & 0x7F) + char((n >> 7) & 0x7F);
+}
+
 } // namespace
 
 class tst_MidiClients : public QObject
@@ -120,6 +145,8 @@ private slots:
     void initTestCase();
     void managersRegisterPortsOnTheProgramsClients();
     void portsOfManyNamesTakeHeldPortsOnceTheClientIsFull();
+    void aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp();
+    void floodAndEndlessSysExWhilePortsCloseAndOpen();
 };
 
 void tst_MidiClients::initTestCase()
@@ -212,9 +239,10 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
         for (const QString &port : held)
             QTRY_COMPARE_WITH_TIMEOUT(other.connections(port), 0, 5000);
 
-        // Not one of the program's clients was opened again or closed.
+        // Not one of the program's clients was opened again or closed, nor a port unregistered.
         QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
         QCOMPARE(JackOpenProbe::closesOf(program.toStdString()), 0);
+        QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
         QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
     } catch (const RtMidiError &e) {
         QFAIL(e.what());
@@ -252,6 +280,104 @@ void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
         QVERIFY2(last->sendMessage(cc, sizeof cc, &error), qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b30a22"), 5000);
         last->closePort(nullptr);
+    } catch (const RtMidiError &e) {
+        QFAIL(e.what());
+    }
+}
+
+// The process thread holds what it took of a port for as long as its period lasts: a port closed
+// and opened again meanwhile must not get the slot the thread is inside (its ring would be freed
+// under it). The open waits a little for the thread, then takes another port, and carries messages;
+// the held slot is taken again once the period is over.
+void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
+{
+    try {
+        OtherProgram other;
+        ZEL_Ports ports;
+        ports.slotPollDevices();
+        const int source = ports.inputPortIndex(QStringLiteral("source"));
+        QVERIFY(source >= 0);
+        MidiCapture capture;
+        std::unique_ptr<MidiInPort> in = JackMidi::createIn(QStringLiteral("held"));
+        in->setCallback(&MidiCapture::callback, &capture);
+        QString error;
+        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        other.send(controlChange(1));
+        QTRY_COMPARE_WITH_TIMEOUT(capture.count(), 1, 5000);
+
+        g_letGo.store(false);
+        g_holdNext.store(true);
+        JackMidi::setProcessHookForTests(&holdAPeriod);
+        other.send(controlChange(2));
+        QVERIFY2(QTest::qWaitFor([] { return g_held.load(); }, 5000), "no period took the port's messages");
+        // The thread is inside its period, holding the port's messages: close and open again.
+        QVERIFY2(in->closePort(&error), qPrintable(error));
+        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        const bool stillHeld = g_held.load();
+        g_letGo.store(true);
+        QVERIFY(QTest::qWaitFor([] { return !g_held.load(); }, 5000));
+        JackMidi::setProcessHookForTests(nullptr);
+        QVERIFY2(stillHeld, "the period ended before the port had opened again; nothing was checked");
+
+        // The open took another port beside the one the thread held, and it carries messages.
+        const QString held = program + QStringLiteral(":held in");
+        QTRY_VERIFY2_WITH_TIMEOUT(ownPorts(other.sinks()).contains(held + QStringLiteral(" 2")),
+                                  qPrintable(other.sinks().join(QStringLiteral(", ")) + QStringLiteral(" / ") + JackMidi::clientNames().join(QStringLiteral(", "))), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(held + QStringLiteral(" 2")), 1, 5000);
+        QCOMPARE(other.connections(held), 0);
+        other.send(controlChange(3));
+        QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(3)), 5000);
+        // Once the period is over, the port it held is taken again by the next open of its name.
+        QVERIFY2(in->closePort(&error), qPrintable(error));
+        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(held) + other.connections(held + QStringLiteral(" 2")), 1, 5000);
+        other.send(controlChange(4));
+        QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(4)), 5000);
+        in->cancelCallback();
+        in.reset();
+        QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
+    } catch (const RtMidiError &e) {
+        QFAIL(e.what());
+    }
+}
+
+// Another program floods an input with control changes and a SysEx message that never ends while
+// the port closes and opens again and again: nothing crashes, the message without end is dropped
+// at its bound, and once the flood is over the next message arrives.
+void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
+{
+    try {
+        OtherProgram other;
+        ZEL_Ports ports;
+        ports.slotPollDevices();
+        const int source = ports.inputPortIndex(QStringLiteral("source"));
+        QVERIFY(source >= 0);
+        MidiCapture capture;
+        std::unique_ptr<MidiInPort> in = JackMidi::createIn(QStringLiteral("flooded"));
+        in->setCallback(&MidiCapture::callback, &capture);
+        QString error;
+        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        const QByteArray piece(1000, '\x33');
+        for (int round = 0; round < 20; ++round) {
+            other.send(QByteArray::fromHex("f07d") + piece);
+            for (int n = 0; n < 200; ++n) {
+                other.send(controlChange(n));
+                if (n % 20 == 0)
+                    other.send(piece);
+            }
+            QVERIFY2(in->closePort(&error), qPrintable(error));
+            QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        }
+        for (int n = 0; n < 80; ++n)
+            other.send(piece);
+        other.send(QByteArray::fromHex("f7"));
+        const QByteArray last = QByteArray::fromHex("b37f7f");
+        other.send(last);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(last), 5000);
+        for (const QByteArray &message : capture.messages())
+            QVERIFY2(message.size() <= int(DeviceConstants::maxHeldSysExBytes) + 1,
+                     qPrintable(QStringLiteral("a message of %1 bytes").arg(message.size())));
+        in->cancelCallback();
     } catch (const RtMidiError &e) {
         QFAIL(e.what());
     }
