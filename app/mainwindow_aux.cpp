@@ -3,7 +3,9 @@
 
 #include "app/appconstants.h"
 #include "app/applog.h"
+#include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "device/zel_ports.h"
 #include "engine/midiinput.h"
 #include "settings/settings.h"
@@ -55,6 +57,8 @@ int MainWindow::auxRowOf(const QString &auxInput)
 
 void MainWindow::slotUpdateMIDIThru()
 {
+    // The thru's two ports are one choice: the window waits for the MIDI system once for both.
+    MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     using SendShort = void (MidiDeviceManager::*)(uchar, uchar, uchar, uchar);
     const SendShort sendShort = &MidiDeviceManager::slotSendMIDI;
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager, sendShort);
@@ -256,6 +260,8 @@ void MainWindow::slotUpdateMIDIAuxInputPorts(QString auxInput, QString port)
 // second pick leave a port that a row shows with nobody holding it.
 void MainWindow::reconcileAuxPorts()
 {
+    // Every row's ports in one wait for the MIDI system.
+    MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     const QString share = QLatin1String(EditorModes::sharePortName);
     const int rows = int(auxInputManagers.size());
     QStringList shown;

@@ -4,7 +4,9 @@
 #include "app/appconstants.h"
 #include "app/applog.h"
 #include "app/mainform.h"
+#include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "device/zel_ports.h"
 #include "editors/editormodeswitch.h"
 #include "editors/key.h"
@@ -28,6 +30,9 @@
 
 void MainWindow::slotSetMode()
 {
+    // A switch opens and closes several ports (the share pair, the auxiliary inputs, the thru):
+    // the window waits for the MIDI system once for all of them.
+    MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     const QList<QWidget *> cvSources{ui->cv1label_sources, ui->cv2label_sources, ui->cv1_sources, ui->cv2_sources};
 
     if (editorMode == EditorMode::Standalone) {

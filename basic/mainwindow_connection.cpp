@@ -9,8 +9,10 @@
 #include "basic/sysexcomposer.h"
 #include "device/controllerconnection.h"
 #include "device/controllerports.h"
+#include "device/deviceconstants.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "device/portmessages.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
@@ -309,6 +311,8 @@ void MainWindow::slotRecallMIDIThru()
 
 void MainWindow::slotUpdateMIDIThru()
 {
+    // The thru's two ports are one choice: the window waits for the MIDI system once for both.
+    MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, nullptr, nullptr);
     const bool userChoice = sender() == ui->midi_thru;
     QString current = ui->midi_thru->currentText();

@@ -251,7 +251,9 @@ bool MidiDeviceManager::slotOpenVirtualPorts(QString portName)
     m_inputPort = -1;
     m_outputPort = -1;
 
-    // The backend puts virtual ports on clients the port list knows as this program's own.
+    // The backend puts virtual ports on clients the port list knows as this program's own. The
+    // pair is one action: the window waits for the MIDI system once for both.
+    MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     QString error;
     std::unique_ptr<MidiInPort> in = m_backend->createDeferredIn(m_managerName, &error);
     if (in)

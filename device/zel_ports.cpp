@@ -234,6 +234,10 @@ void ZEL_Ports::listMap()
 
 void ZEL_Ports::slotPollDevices()
 {
+    // One scan may open several ports as their owners hear of them (a controller's two, the thru,
+    // the program's own virtual ports once a JACK server returns): the window waits for the MIDI
+    // system once for all of them.
+    MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     if (scanPorts() > 0)
         listMap();
 }

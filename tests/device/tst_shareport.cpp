@@ -4,6 +4,7 @@
 #include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "tests/device/jackopenprobe.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
@@ -11,6 +12,11 @@
 
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -50,6 +56,63 @@ public:
     QList<QByteArray> sysEx;
 };
 
+// Another client that connects two ports of its own and disconnects them again as fast as it can:
+// every connection made or undone anywhere on the server sends every client a latency notification,
+// for which libjack walks the client's port list. Its own ports stay registered until its client
+// leaves as a whole.
+class ConnectionChurn
+{
+public:
+    ~ConnectionChurn() { stop(); }
+
+    bool start(QString *error)
+    {
+        jack_status_t status = jack_status_t(0);
+        m_client = jack_client_open("connection-churn", JackNoStartServer, &status);
+        if (!m_client) {
+            *error = QStringLiteral("no JACK client (status 0x%1)").arg(unsigned(status), 0, 16);
+            return false;
+        }
+        jack_port_t *out = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_port_t *in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!out || !in || jack_activate(m_client) != 0) {
+            *error = QStringLiteral("the churn's ports did not register");
+            return false;
+        }
+        const std::string source = jack_port_name(out);
+        const std::string destination = jack_port_name(in);
+        m_thread = std::thread([this, source, destination] {
+            while (!m_stop.load()) {
+                if (jack_connect(m_client, source.c_str(), destination.c_str()) == 0)
+                    ++m_changes;
+                if (jack_disconnect(m_client, source.c_str(), destination.c_str()) == 0)
+                    ++m_changes;
+            }
+        });
+        return true;
+    }
+
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_client) {
+            jack_deactivate(m_client);
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+
+    long changes() const { return m_changes.load(); }
+
+private:
+    jack_client_t *m_client = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_changes{0};
+};
+
 } // namespace
 
 class tst_SharePort : public QObject
@@ -60,6 +123,7 @@ private slots:
     void initTestCase();
     void ownVirtualPairSeenFromAnotherProgram();
     void loopbackHandsEverythingBack();
+    void pairOpenedAndClosedBesideConnectionChurn();
 };
 
 void tst_SharePort::initTestCase()
@@ -183,6 +247,49 @@ void tst_SharePort::loopbackHandsEverythingBack()
     QCOMPARE(echoed.raw.last(), (RawMessage{0x90, 0x3C, 0x40, 1}));
 
     reader->cancelCallback();
+}
+
+// Hosted mode begins and ends 500 times while another client makes and breaks connections as fast
+// as it can: the pair never leaves the server while the program's clients live (it is renamed away
+// from its name and takes it back), nothing crashes, and the pair carries messages at the end.
+void tst_SharePort::pairOpenedAndClosedBesideConnectionChurn()
+{
+    const std::string program = "Trevalon Advanced Editor";
+    const int unregisteredBefore = JackOpenProbe::unregistersOf(program);
+    ZEL_Ports ports;
+    MidiDeviceManager manager(nullptr, 0, share, &ports);
+    ConnectionChurn churn;
+    QString error;
+    QVERIFY2(churn.start(&error), qPrintable(error));
+    for (int i = 0; i < 500; ++i) {
+        QVERIFY2(manager.slotOpenVirtualPorts(share), qPrintable(QStringLiteral("open %1").arg(i)));
+        QVERIFY(manager.slotCloseMidiIn(false));
+        QVERIFY(manager.slotCloseMidiOut(false));
+    }
+    const long changes = churn.changes();
+    churn.stop();
+    QVERIFY2(changes >= 500, qPrintable(QStringLiteral("the churn made only %1 connection changes").arg(changes)));
+    QCOMPARE(JackOpenProbe::unregistersOf(program), unregisteredBefore);
+
+    // Closed, no port bears the name; the spares it left behind did not pile up; open again, the
+    // pair is there under its name and carries messages.
+    OtherProgram other;
+    const QRegularExpression ours(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:Trevalon Share$"));
+    QTRY_VERIFY_WITH_TIMEOUT(other.sources().filter(ours).isEmpty() && other.sinks().filter(ours).isEmpty(), 5000);
+    const QRegularExpression spares(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:closed \\d+$"));
+    QVERIFY2(other.sources().filter(spares).size() + other.sinks().filter(spares).size() <= 8,
+             qPrintable((other.sources() + other.sinks()).filter(spares).join(QStringLiteral(", "))));
+    QVERIFY(manager.slotOpenVirtualPorts(share));
+    int source = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((source = OtherProgram::onlyMatch(other.sources(), ours)) >= 0
+                                 && OtherProgram::onlyMatch(other.sinks(), ours) >= 0,
+                             5000);
+    other.listenTo(source);
+    manager.slotSendMIDI(0xB0, 9, 1, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b30901"), 5000);
+    QVERIFY(manager.slotCloseMidiIn(false));
+    QVERIFY(manager.slotCloseMidiOut(false));
+    QCOMPARE(JackOpenProbe::unregistersOf(program), unregisteredBefore);
 }
 
 QTEST_MAIN(tst_SharePort)
