@@ -280,9 +280,8 @@ QString someOf(const QStringList &items, const QString &separator)
     constexpr int named = 3;
     if (items.size() <= named + 1)
         return items.join(separator);
-    return QStringLiteral("%1%2and %3 more")
-        .arg(items.mid(0, named).join(separator), separator)
-        .arg(items.size() - named);
+    return items.mid(0, named).join(separator) + separator
+           + QStringLiteral("and %1 more").arg(items.size() - named);
 }
 
 } // namespace
@@ -311,12 +310,11 @@ QStringList Settings::completeWithDefaults(QVariantMap *global)
         const std::optional<SettingsRanges::Range> range = SettingsRanges::of(it.key());
         QVariant used;
         if (range && !SettingsRanges::within(*range, *stored, it.value(), &used)) {
+            const bool noNearest =
+                range->kind == SettingsRanges::Kind::OnOff || range->kind == SettingsRanges::Kind::Choice;
             outOfRange << QStringLiteral("%1 read %2, used %3%4")
                               .arg(it.key(), numberText(*stored), numberText(used),
-                                   used == it.value() && (range->kind == SettingsRanges::Kind::OnOff
-                                                          || range->kind == SettingsRanges::Kind::Choice)
-                                       ? QStringLiteral(" (its default)")
-                                       : QString());
+                                   noNearest ? QStringLiteral(" (its default)") : QString());
             outOfRangeShort << QStringLiteral("%1 %2 (now %3)").arg(it.key(), numberText(*stored), numberText(used));
             *stored = used;
         }
