@@ -3,8 +3,10 @@
 // to hosted, then one edit saved a second later and the settings send after it. A file that is
 // not one JSON object, or whose "Global" is none, is kept aside byte for byte and the defaults
 // stand in for "Global"; one that is comes into the map whole, but for the settings its "Global"
-// lacks or holds as another kind of value than their default, which take the default (and the
-// file is kept aside byte for byte, as it will be written whole). The save writes every key the map
+// lacks or holds as another kind of value than their default, which take the default, and the
+// numbers out of their setting's range, which take the nearest value in range or the default
+// (and the file is kept aside byte for byte, as it will be written whole); every number read
+// lies in its range. The save writes every key the map
 // holds, with the keys the window does not know and the other top-level entries as the file had
 // them. Every widget shows a value within its range, and the gain handed on is one the sliders
 // can show.
@@ -19,6 +21,7 @@
 #include "library/jsonobjectfile.h"
 #include "settings/settings.h"
 #include "settings/settingsconstants.h"
+#include "settings/settingsranges.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +32,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -155,7 +159,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (!global.contains(it.key()) || !ofItsKind(global.value(it.key()), it.value())) {
                 global.insert(it.key(), it.value());
                 completed = true;
+                continue;
             }
+            const std::optional<SettingsRanges::Range> range = SettingsRanges::of(it.key());
+            QVariant used;
+            if (range && !SettingsRanges::within(*range, global.value(it.key()), it.value(), &used)) {
+                global.insert(it.key(), used);
+                completed = true;
+            }
+        }
+        // What the controller would get lies in range.
+        const QVariantMap readGlobal = read.value(QLatin1String(globalKey)).toMap();
+        for (auto it = SettingsRanges::all().cbegin(); it != SettingsRanges::all().cend(); ++it) {
+            const double number = readGlobal.value(it.key()).toDouble();
+            if (number < it->minimum || number > it->maximum)
+                FuzzSupport::fail("a setting read lies out of its range");
         }
         QVariantMap expected = parsed.map;
         expected.insert(QLatin1String(globalKey), global);

@@ -8,12 +8,13 @@
 
 // What the user has been told about the files the editor keeps for them, so that each problem
 // with a file is told once: a file that cannot be opened, one that can be read but not written,
-// one that could not be read nor copied aside, a save that failed. A problem is told again when
-// its cause changes (another reason from the system) or when it comes back after it had gone.
+// one that was copied aside (its cause the copy), one that could not be read nor copied aside, a
+// save that failed. A problem is told again when its cause changes (another reason from the
+// system, another copy) or when it comes back after it had gone.
 class FileNotices
 {
 public:
-    enum class Problem { CannotOpen, ReadOnly, NotKeptAside, SaveFailed };
+    enum class Problem { CannotOpen, ReadOnly, KeptAside, NotKeptAside, SaveFailed };
     using Teller = std::function<void(const QString &title, const QString &text)>;
 
     // Where the texts go; until one is set they are only logged.

@@ -8,9 +8,11 @@
 #include "library/jsonobjectfile.h"
 #include "settings/settingsconstants.h"
 #include "settings/settingslog.h"
+#include "settings/settingsranges.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
@@ -26,6 +29,7 @@
 #include <QToolButton>
 
 #include <climits>
+#include <optional>
 
 using namespace SettingsConstants;
 
@@ -190,11 +194,18 @@ void Settings::slotReadSettings()
     if (parsed.status == JsonObjectFile::Parsed::Object && global.typeId() == QMetaType::QVariantMap) {
         settingsMapGlobal = parsed.map;
         // Settings the file lacks, or holds as the wrong kind of value, would reach the window
-        // and the controller as 0: their defaults stand in, and the file is written whole at the
-        // next save, once its bytes are kept aside.
+        // and the controller as 0, and a number out of its setting's range would be shown as the
+        // nearest value its widget takes but sent as it stands: the defaults, or the nearest
+        // values in range, stand in, and the file is written whole at the next save, once its
+        // bytes are kept aside.
         QVariantMap completed = global.toMap();
-        if (completeWithDefaults(&completed)) {
-            keepFileAside(asIs());
+        const QStringList wrong = completeWithDefaults(&completed);
+        if (!wrong.isEmpty()) {
+            const QString copy = keepFileAside(asIs());
+            if (!copy.isEmpty())
+                tellKeptAside(copy, QString::fromLatin1(completedNotice)
+                                        .arg(QDir::toNativeSeparators(m_path), wrong.join(QLatin1Char('\n')),
+                                             QDir::toNativeSeparators(copy)));
             settingsMapGlobal.insert(QLatin1String(globalKey), completed);
         }
         return;
@@ -248,44 +259,99 @@ QString kindOf(const QVariant &value)
     }
 }
 
+// A number as JSON writes it, for a warning.
+QString numberText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return value.toString();
+    }
+}
+
+// The first few of `items` joined, and how many more there are: the user is told what kind of
+// thing went wrong, the log line names every one.
+QString someOf(const QStringList &items, const QString &separator)
+{
+    constexpr int named = 3;
+    if (items.size() <= named + 1)
+        return items.join(separator);
+    return items.mid(0, named).join(separator) + separator
+           + QStringLiteral("and %1 more").arg(items.size() - named);
+}
+
 } // namespace
 
-bool Settings::completeWithDefaults(QVariantMap *global)
+QStringList Settings::completeWithDefaults(QVariantMap *global)
 {
     slotConstructSettingsDefaultMap();
     int missing = 0;
     QStringList wrongKind;
+    QStringList wrongKindKeys;
+    QStringList outOfRange;
+    QStringList outOfRangeShort;
     for (auto it = settingsMapDefault.cbegin(); it != settingsMapDefault.cend(); ++it) {
         const auto stored = global->find(it.key());
         if (stored == global->end()) {
             global->insert(it.key(), it.value());
             ++missing;
-        } else if (!sameKind(*stored, it.value())) {
+            continue;
+        }
+        if (!sameKind(*stored, it.value())) {
             wrongKind << QStringLiteral("%1 (%2)").arg(it.key(), kindOf(*stored));
+            wrongKindKeys << it.key();
             *stored = it.value();
+            continue;
+        }
+        const std::optional<SettingsRanges::Range> range = SettingsRanges::of(it.key());
+        QVariant used;
+        if (range && !SettingsRanges::within(*range, *stored, it.value(), &used)) {
+            const bool noNearest =
+                range->kind == SettingsRanges::Kind::OnOff || range->kind == SettingsRanges::Kind::Choice;
+            outOfRange << QStringLiteral("%1 read %2, used %3%4")
+                              .arg(it.key(), numberText(*stored), numberText(used),
+                                   noNearest ? QStringLiteral(" (its default)") : QString());
+            outOfRangeShort << QStringLiteral("%1 %2 (now %3)").arg(it.key(), numberText(*stored), numberText(used));
+            *stored = used;
         }
     }
-    if (missing > 0)
+    QStringList told;
+    if (missing > 0) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("%1 lacks %2 of its %3 settings: their defaults are used")
                    .arg(m_path).arg(missing).arg(settingsMapDefault.size());
-    if (!wrongKind.isEmpty())
+        told << QStringLiteral("Missing: %1 of the %2 settings.").arg(missing).arg(settingsMapDefault.size());
+    }
+    if (!wrongKind.isEmpty()) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("%1 holds the wrong kind of value for %2: the defaults are used")
                    .arg(m_path, wrongKind.join(QStringLiteral(", ")));
-    return missing > 0 || !wrongKind.isEmpty();
+        told << QStringLiteral("Of the wrong kind: %1.").arg(someOf(wrongKindKeys, QStringLiteral(", ")));
+    }
+    if (!outOfRange.isEmpty()) {
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("%1 holds values out of range: %2").arg(m_path, outOfRange.join(QStringLiteral("; ")));
+        told << QStringLiteral("Out of range: %1.").arg(someOf(outOfRangeShort, QStringLiteral(", ")));
+    }
+    return told;
 }
 
-void Settings::keepFileAside(const QByteArray &bytes)
+QString Settings::keepFileAside(const QByteArray &bytes)
 {
     // A file that is not written to needs no copy.
     if (bytes.trimmed().isEmpty() || m_fileReadOnly)
-        return;
+        return QString();
     const JsonObjectFile::KeptCopy kept =
         JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
+    QString written;
     switch (kept.outcome) {
     case JsonObjectFile::KeptCopy::Written:
         qCDebug(lcSettings).noquote() << "the settings file as it was is kept as" << kept.path;
+        written = kept.path;
         break;
     case JsonObjectFile::KeptCopy::AlreadyKept:
         qCDebug(lcSettings).noquote() << "a copy of the settings file as it is is already kept as" << kept.path;
@@ -297,19 +363,30 @@ void Settings::keepFileAside(const QByteArray &bytes)
         m_notices.tellOnce(FileNotices::Problem::NotKeptAside, m_path, kept.error,
                            QLatin1String(noticeTitle),
                            QString::fromLatin1(notKeptAsideNotice).arg(kept.error));
-        return;
+        return QString();
     }
     m_notices.resolved(FileNotices::Problem::NotKeptAside, m_path);
+    return written;
+}
+
+void Settings::tellKeptAside(const QString &copy, const QString &text)
+{
+    // Told once for each copy kept: the same bytes found again are kept already, and the user
+    // heard of them when they were.
+    m_notices.tellOnce(FileNotices::Problem::KeptAside, m_path, copy, QLatin1String(noticeTitle), text);
 }
 
 void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
                                              const QVariantMap &others)
 {
-    qCDebug(lcSettings).noquote() << QLatin1String(jsonNotParsed) + m_path << "-" << reason;
+    qCWarning(lcSettings).noquote() << QLatin1String(jsonNotParsed) + m_path << "-" << reason;
     // An empty map would send thresholds, backlight and gain 0 to the controller and the next
     // save would write only the keys stored since: the defaults stand in, and the file's bytes
     // are kept before a save replaces them.
-    keepFileAside(bytes);
+    const QString copy = keepFileAside(bytes);
+    if (!copy.isEmpty())
+        tellKeptAside(copy, QString::fromLatin1(unreadableNotice)
+                                .arg(QDir::toNativeSeparators(m_path), reason, QDir::toNativeSeparators(copy)));
     slotConstructSettingsDefaultMap();
     settingsMapGlobal = others;
     settingsMapGlobal.insert(QLatin1String(globalKey), settingsMapDefault);

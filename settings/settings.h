@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
@@ -157,12 +158,18 @@ private:
     void takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
                                        const QVariantMap &others = QVariantMap());
     // Gives every setting that `global` lacks, or holds as another kind of value than its
-    // default, the default (one warning line each for the lacking and the wrong ones); true
-    // when it changed anything. The keys it does not know stay as they are.
-    bool completeWithDefaults(QVariantMap *global);
+    // default, the default, and every number out of its setting's range the nearest value in
+    // range (the default for an on/off setting or a choice); one warning line each for the
+    // lacking, the wrong kinds and those out of range. Returns what was wrong, a line for the
+    // user for each of the three, none when nothing changed. The keys it does not know stay as
+    // they are.
+    QStringList completeWithDefaults(QVariantMap *global);
     // Keeps the file's bytes beside it before a save replaces them (not for a file that is
-    // empty or is never written); when no copy can be kept, the file is not written over.
-    void keepFileAside(const QByteArray &bytes);
+    // empty or is never written); when no copy can be kept, the file is not written over and the
+    // user is told. Returns the path of the copy when it was made now, else nothing.
+    QString keepFileAside(const QByteArray &bytes);
+    // Tells the user, once for each copy, that the file was kept aside as `copy`, and why.
+    void tellKeptAside(const QString &copy, const QString &text);
 
     Clock *m_clock;
     std::unique_ptr<ClockTimer> m_saveTimer;

@@ -21,6 +21,16 @@ inline constexpr char readOnlyNotice[] =
     "The settings file can be read but not written:\n%1.\nChanges to the settings are not saved.";
 inline constexpr char notKeptAsideNotice[] =
     "The settings file is unreadable and no copy\nof it could be kept: %1.\nThe defaults are used; the file is left as it is.";
+// A file kept aside: %1 is the file, %2 why it could not be read, %3 the copy.
+inline constexpr char unreadableNotice[] =
+    "The settings file\n%1\ncould not be read: %2.\nThe default settings are used.\n\n"
+    "The file was kept unchanged as\n%3\nand the next save writes it anew.";
+// %2 is what was wrong, a line for each of: settings lacking, of the wrong kind, out of range.
+inline constexpr char completedNotice[] =
+    "Some settings in\n%1\ncould not be used as they were:\n%2\n"
+    "They take their defaults, or the nearest value in range,\n"
+    "in the window and on the controller alike.\n\n"
+    "The file was kept unchanged as\n%3\nand the next save writes it whole.";
 inline constexpr char saveFailedNotice[] =
     "The settings could not be saved:\n%1.\nsettings.json keeps its previous content.";
 
@@ -37,10 +47,7 @@ inline constexpr int keyRowCount = 10;
 inline constexpr int auxRowCount = 8;
 inline constexpr int oscInputCount = 8;
 
-// Gain sliders: positions are hundredths of the gain.
-inline constexpr int gainSliderMinimum = 0;
-inline constexpr int hostedGainSliderMinimum = 20;
-inline constexpr int gainSliderMaximum = 500;
+// Gain sliders: positions are hundredths of the gain (their ranges are in settingsranges.h).
 inline constexpr int gainSliderReset = 100;
 inline constexpr char sensitivityText[] = "Sensitivity Gain x%1";
 

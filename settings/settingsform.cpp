@@ -4,6 +4,7 @@
 #include "forms/heldstylesheets.h"
 #include "forms/resourcetext.h"
 #include "settings/settingsconstants.h"
+#include "settings/settingsranges.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <optional>
 #include <vector>
 
 using namespace FormHelpers;
@@ -59,13 +61,30 @@ QSlider *slider(QWidget *parent, const char *name, const QRect &geometry, int mi
     return s;
 }
 
-// A spin box of a settings key: input box or, for the live values, a display.
-QSpinBox *spin(QWidget *parent, const QByteArray &name, const QRect &geometry, int minimum, int maximum,
-               int value = 0)
+// The range of a setting, as the settings file's reader keeps it.
+SettingsRanges::Range rangeOf(const QByteArray &key)
 {
-    QSpinBox *s = spinBox(parent, name.constData(), geometry, minimum, maximum);
+    const std::optional<SettingsRanges::Range> range = SettingsRanges::of(QString::fromLatin1(key));
+    Q_ASSERT_X(range, "SettingsForm", key.constData());
+    return range.value_or(SettingsRanges::Range());
+}
+
+// The spin box of a settings key, over the key's range.
+QSpinBox *spin(QWidget *parent, const QByteArray &name, const QRect &geometry, int value = 0)
+{
+    const SettingsRanges::Range range = rangeOf(name);
+    QSpinBox *s = spinBox(parent, name.constData(), geometry, int(range.minimum), int(range.maximum));
     s->setValue(value);
     return s;
+}
+
+// The slider of a settings key whose positions are the key's values times `perValue`.
+QSlider *settingSlider(QWidget *parent, const char *name, const char *key, const QRect &geometry, int perValue,
+                       int value)
+{
+    const SettingsRanges::Range range = rangeOf(key);
+    return slider(parent, name, geometry, qRound(range.minimum * perValue), qRound(range.maximum * perValue),
+                  value);
 }
 
 const QString keySafetyTip = QStringLiteral(
@@ -155,15 +174,18 @@ void SettingsForm::setupGlobalPage(QWidget *page)
     header(page, "label_brightness", QRect(30, 260, 240, 18), QStringLiteral("Backlight Brightness"));
     label(page, "label_142", QRect(14, 280, 14, 20), QStringLiteral("-"));
     label(page, "label_141", QRect(274, 280, 14, 20), QStringLiteral("+"));
-    backlight_slider = slider(page, "backlight_slider", QRect(30, 280, 240, 20), 0, 48, 48);
+    backlight_slider = settingSlider(page, "backlight_slider", "backlight_slider", QRect(30, 280, 240, 20), 1, 48);
     backlight_slider->setToolTip(QStringLiteral(
         "<html><head/><body><p>Adjusts the brightness of the Trevalon key backlight LEDs.</p></body></html>"));
 
     label_sensitivity = header(page, "label_sensitivity", QRect(30, 310, 240, 18), QStringLiteral("Sensitivity"));
     label(page, "label_140", QRect(14, 330, 14, 20), QStringLiteral("-"));
     label(page, "label_138", QRect(274, 330, 14, 20), QStringLiteral("+"));
-    global_gain_slider = slider(page, "global_gain_slider", QRect(30, 330, 240, 20), 0, 500, 250);
-    global_gain_slider_hosted = slider(page, "global_gain_slider_hosted", QRect(30, 330, 240, 20), 20, 500, 250);
+    // Positions are hundredths of the gain.
+    global_gain_slider =
+        settingSlider(page, "global_gain_slider", "global_gain", QRect(30, 330, 240, 20), 100, 250);
+    global_gain_slider_hosted = settingSlider(page, "global_gain_slider_hosted", "global_gain_hosted",
+                                              QRect(30, 330, 240, 20), 100, 250);
     for (QSlider *gain : {global_gain_slider, global_gain_slider_hosted}) {
         gain->setTracking(false);
         gain->setToolTip(gainTip);
@@ -192,12 +214,12 @@ void SettingsForm::setupKeysPage(QWidget *page)
         const QString key = QString::number(n);
         KeyRow &row = keyRows[std::size_t(n - 1)];
         label(keys, nameOf("keylabel_%1", key).constData(), QRect(16, y, 20, 18), QString::number(labelDigit));
-        row.xaccel = spin(keys, nameOf("key%1_settings_xaccel", key), QRect(46, y, 35, 18), 0, 127);
-        row.yaccel = spin(keys, nameOf("key%1_settings_yaccel", key), QRect(103, y, 35, 18), 0, 127);
-        row.onthresh = spin(keys, nameOf("key%1_settings_onthresh", key), QRect(161, y, 35, 18), 0, 127);
-        row.offthresh = spin(keys, nameOf("key%1_settings_offthresh", key), QRect(218, y, 35, 18), 0, 127);
-        row.xdead = spin(keys, nameOf("key%1_settings_xdead", key), QRect(-70, y, 30, 18), 0, 127);
-        row.ydead = spin(keys, nameOf("key%1_settings_ydead", key), QRect(310, y, 30, 18), 0, 127);
+        row.xaccel = spin(keys, nameOf("key%1_settings_xaccel", key), QRect(46, y, 35, 18));
+        row.yaccel = spin(keys, nameOf("key%1_settings_yaccel", key), QRect(103, y, 35, 18));
+        row.onthresh = spin(keys, nameOf("key%1_settings_onthresh", key), QRect(161, y, 35, 18));
+        row.offthresh = spin(keys, nameOf("key%1_settings_offthresh", key), QRect(218, y, 35, 18));
+        row.xdead = spin(keys, nameOf("key%1_settings_xdead", key), QRect(-70, y, 30, 18));
+        row.ydead = spin(keys, nameOf("key%1_settings_ydead", key), QRect(310, y, 30, 18));
         for (QSpinBox *dead : {row.xdead, row.ydead}) {
             dead->setEnabled(false);
             dead->setFocusPolicy(Qt::NoFocus);
@@ -213,14 +235,14 @@ void SettingsForm::setupKeysPage(QWidget *page)
         header(navFrame, nameOf("navheading_%1", sideName).constData(), QRect(sideX[side], 24, 30, 16),
                QString::fromLatin1(sideHeadings[side]));
         nav.onthresh[std::size_t(side)] =
-            spin(navFrame, nameOf("nav_%1_settings_onthresh", sideName), QRect(sideX[side], 42, 30, 18), 0, 127);
+            spin(navFrame, nameOf("nav_%1_settings_onthresh", sideName), QRect(sideX[side], 42, 30, 18));
         nav.offthresh[std::size_t(side)] =
-            spin(navFrame, nameOf("nav_%1_settings_offthresh", sideName), QRect(sideX[side], 62, 30, 18), 0, 127);
+            spin(navFrame, nameOf("nav_%1_settings_offthresh", sideName), QRect(sideX[side], 62, 30, 18));
     }
     header(navFrame, "label_20", QRect(225, 20, 42, 30), QStringLiteral("y inc\nspeed"));
     label(navFrame, "label_21", QRect(6, 42, 60, 18), QStringLiteral("on thresh"));
     label(navFrame, "label_22", QRect(6, 62, 60, 18), QStringLiteral("off thresh"));
-    nav.yaccel = spin(navFrame, "nav_settings_yaccel", QRect(231, 52, 30, 18), 0, 127);
+    nav.yaccel = spin(navFrame, "nav_settings_yaccel", QRect(231, 52, 30, 18));
 
     // Inside the 480 pixels the window is high on this page, its border showing below.
     resetToDefaults = toolButton(page, "resetToDefaults", QRect(8, 378, 281, 18));
@@ -250,10 +272,10 @@ void SettingsForm::setupInputPage(QWidget *page)
         row.enable = checkBox(midiinputframe, letterName("midi%1_settings_enable", r).constData(), QRect(19, y, 16, 18));
         row.device = comboBox(midiinputframe, letterName("midi%1_settings_device", r).constData(), QRect(38, y, 91, 18),
                               {QString::fromLatin1(SettingsConstants::noDevice)});
-        row.channel = spin(midiinputframe, letterName("midi%1_settings_channel", r), QRect(133, y, 21, 18), 1, 16, 1);
+        row.channel = spin(midiinputframe, letterName("midi%1_settings_channel", r), QRect(133, y, 21, 18), 1);
         row.messagetype = comboBox(midiinputframe, letterName("midi%1_settings_messagetype", r).constData(),
                                    QRect(158, y, 61, 18), messageTypes);
-        row.number = spin(midiinputframe, letterName("midi%1_settings_number", r), QRect(223, y, 31, 18), 0, 127);
+        row.number = spin(midiinputframe, letterName("midi%1_settings_number", r), QRect(223, y, 31, 18));
         row.inputvalue = display(midiinputframe, letterName("midi%1_settings_inputvalue", r).constData(),
                                  QRect(258, y, 31, 18), 0, 127);
         row.enable->setToolTip(QStringLiteral("Enables/Disables this MIDI input"));
@@ -309,15 +331,15 @@ void SettingsForm::setupInputPage(QWidget *page)
     const int ipInitial[] = {127, 0, 0, 1};
     for (int part = 0; part < 4; ++part) {
         QSpinBox *box = spin(oscinputframe, nameOf("osc_ip_%1", QString::number(part + 1)),
-                             QRect(10 + 35 * part, 140, 31, 18), 0, 255, ipInitial[part]);
+                             QRect(10 + 35 * part, 140, 31, 18), ipInitial[part]);
         box->setToolTip(QStringLiteral("Sets the IP address OSC<br> messages will be sent and received on"));
         oscIp[std::size_t(part)] = box;
     }
     header(oscinputframe, "label_52", QRect(160, 122, 51, 16), QStringLiteral("out port"));
     header(oscinputframe, "label_53", QRect(220, 122, 51, 16), QStringLiteral("in port"));
     // The ports run to 65536 (one past the last UDP port) as the stored files expect.
-    osc_out_port = spin(oscinputframe, "osc_out_port", QRect(160, 140, 51, 18), 0, 65536, 32123);
-    osc_in_port = spin(oscinputframe, "osc_in_port", QRect(220, 140, 51, 18), 0, 65536, 32124);
+    osc_out_port = spin(oscinputframe, "osc_out_port", QRect(160, 140, 51, 18), 32123);
+    osc_in_port = spin(oscinputframe, "osc_in_port", QRect(220, 140, 51, 18), 32124);
     osc_out_port->setToolTip(QStringLiteral("Sets the port number OSC will be <i>output</i> on"));
     osc_in_port->setToolTip(QStringLiteral("Sets the port number to <br>listen to for incoming OSC messages"));
 }

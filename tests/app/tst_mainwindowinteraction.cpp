@@ -145,7 +145,8 @@ void tst_MainWindowInteraction::messageDialog()
     QVERIFY(modal);
     QVERIFY(frameless);
     QCOMPARE(geometry, QRect(240, 87, 400, 125));
-    QCOMPARE(labelGeometry, QRect(10, 10, 380, 77));
+    // The text's room ends where the button starts.
+    QCOMPARE(labelGeometry, QRect(10, 10, 380, 67));
     QCOMPARE(labelText, QStringLiteral("Something to tell"));
     QCOMPARE(buttonGeometry, QRect(165, 77, 70, 28));
     QCOMPARE(buttonText, QStringLiteral("Ok"));

@@ -256,10 +256,16 @@ void tst_MainWindowWiring::recallAtStartReachesTheCalibrationDialogs_data()
     QTest::addColumn<int>("nrpnChannel");
     QTest::addColumn<QVariant>("curve");
     QTest::addColumn<QString>("curveShown");
-    QTest::newRow("channel 4, Cosine") << QVariant(3) << 3 << QVariant(2) << "Cosine";
-    QTest::newRow("program changes disabled, DeadZone") << QVariant(-1) << 15 << QVariant(5) << "DeadZone";
-    // A setting the file lacks takes its default, channel 10.
-    QTest::newRow("channel absent, curve out of range") << QVariant() << 9 << QVariant(9) << "";
+    // What the user is told of the file, once, in the message dialog.
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("channel 4, Cosine") << QVariant(3) << 3 << QVariant(2) << "Cosine" << QStringList();
+    QTest::newRow("program changes disabled, DeadZone")
+        << QVariant(-1) << 15 << QVariant(5) << "DeadZone" << QStringList();
+    // A setting the file lacks takes its default, channel 10; a curve out of range too, Linear.
+    QTest::newRow("channel absent, curve out of range")
+        << QVariant() << 9 << QVariant(9) << "Linear"
+        << QStringList{"Missing: 1 of the 144 settings.\nOut of range: pedal_calibration_table 9 (now 0).\n",
+                       "settings.json.unreadable\n"};
 }
 
 void tst_MainWindowWiring::recallAtStartReachesTheCalibrationDialogs()
@@ -268,6 +274,7 @@ void tst_MainWindowWiring::recallAtStartReachesTheCalibrationDialogs()
     QFETCH(int, nrpnChannel);
     QFETCH(QVariant, curve);
     QFETCH(QString, curveShown);
+    QFETCH(QStringList, told);
     AppTest::FreshHome home;
     QVERIFY(prepareSettingsFile({{QStringLiteral("progChgCh"), channel},
                                  {QStringLiteral("pedal_calibration_min"), 40},
@@ -279,7 +286,18 @@ void tst_MainWindowWiring::recallAtStartReachesTheCalibrationDialogs()
     QCOMPARE(w->pedalCalDialog->calMin, 40);
     QCOMPARE(w->pedalCalDialog->calMax, 200);
     QCOMPARE(w->pedalCalDialog->findChild<QComboBox *>(QStringLiteral("dropdown_table"))->currentText(), curveShown);
+    // Told once the event loop runs, never from inside the start.
     QCOMPARE(closer.closed(), 0);
+    if (told.isEmpty()) {
+        QTest::qWait(100);
+        QCOMPARE(closer.closed(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(closer.closed(), 1, 10000);
+    for (const QString &part : told)
+        QVERIFY2(closer.texts().first().contains(part), qPrintable(closer.texts().first()));
+    QTest::qWait(100);
+    QCOMPARE(closer.closed(), 1);
 }
 
 void tst_MainWindowWiring::pedalSaveGoesThroughTheSettings()

@@ -1,6 +1,7 @@
 // The settings file: its built-in defaults, the first start, what bad files do, and writes that
 // fail.
 #include "image/sysexcomposer.h"
+#include "settings/settingsranges.h"
 #include "tests/settings/settingsrig.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/scratchmount.h"
@@ -10,9 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <cmath>
+#include <functional>
 
 class tst_SettingsFile : public QObject
 {
@@ -27,6 +32,8 @@ private slots:
     void badFiles_data();
     void badFiles();
     void unreadableFileIsKeptAsideOnce();
+    void keptAsideFileIsToldOnce_data();
+    void keptAsideFileIsToldOnce();
     void fileThatDoesNotOpenLeavesTheMap();
     void failedWriteKeepsTheOldFile();
     void incompleteFilesSendTheDefaults_data();
@@ -90,6 +97,42 @@ void tst_SettingsFile::defaultsAgreeAndNameTheWidgets()
     }
     QVERIFY(rig.widget<QSlider>("global_gain_slider"));
     QVERIFY(rig.widget<QSlider>("global_gain_slider_hosted"));
+
+    // Every number has its range, and only the numbers; the defaults lie in them; the window's
+    // widgets allow exactly those ranges (the gain sliders in hundredths).
+    int numbers = 0;
+    for (const QString &key : defaults.keys()) {
+        const std::optional<SettingsRanges::Range> range = SettingsRanges::of(key);
+        QCOMPARE(bool(range), defaults.value(key).isDouble());
+        if (!range)
+            continue;
+        ++numbers;
+        QVariant used;
+        QVERIFY2(SettingsRanges::within(*range, defaults.value(key).toVariant(), QVariant(), &used), qPrintable(key));
+        const auto same = [&](int minimum, int maximum, int perValue) {
+            return minimum == qRound(range->minimum * perValue) && maximum == qRound(range->maximum * perValue);
+        };
+        if (auto *spin = rig.widget<QSpinBox>(key))
+            QVERIFY2(same(spin->minimum(), spin->maximum(), 1), qPrintable(key));
+        else if (auto *slider = rig.widget<QSlider>(key))
+            QVERIFY2(same(slider->minimum(), slider->maximum(), 1), qPrintable(key));
+        else if (auto *combo = rig.widget<QComboBox>(key))
+            QCOMPARE(combo->count(), int(range->maximum - range->minimum) + 1);
+    }
+    QCOMPARE(numbers, SettingsRanges::all().size());
+    for (const char *key : {"global_gain", "global_gain_hosted"}) {
+        auto *slider = rig.widget<QSlider>(QLatin1String(key) == QLatin1String("global_gain")
+                                               ? "global_gain_slider"
+                                               : "global_gain_slider_hosted");
+        QCOMPARE(slider->minimum(), qRound(SettingsRanges::of(key)->minimum * 100));
+        QCOMPARE(slider->maximum(), qRound(SettingsRanges::of(key)->maximum * 100));
+    }
+    // The ranges the window has always had.
+    QCOMPARE(rig.widget<QSpinBox>("key4_settings_onthresh")->maximum(), 127);
+    QCOMPARE(rig.widget<QSpinBox>("midic_settings_channel")->minimum(), 1);
+    QCOMPARE(rig.widget<QSpinBox>("osc_in_port")->maximum(), 65536);
+    QCOMPARE(rig.widget<QSlider>("backlight_slider")->maximum(), 48);
+    QCOMPARE(rig.widget<QSlider>("global_gain_slider_hosted")->minimum(), 20);
 }
 
 void tst_SettingsFile::firstStartCopiesTheDefaults()
@@ -160,8 +203,11 @@ void tst_SettingsFile::badFiles_data()
         << false << true
         << QVariantMap{{"global_gain_slider", 500}, {"global_gain_slider_hosted", 20},
                        {"key2_settings_onthresh", 127}, {"key2_settings_offthresh", 0}, {"backlight_slider", 48},
-                       {"progChgCh", -1}, {"midia_settings_channel", 1}, {"osc_out_port", 65536}}
-        << QVariantMap{{"global_gain", 1e308}, {"key1_settings_onthresh", 99}}
+                       {"progChgCh", 9}, {"midia_settings_channel", 1}, {"osc_out_port", 65536}}
+        // The values in range are what is written.
+        << QVariantMap{{"global_gain", 5}, {"global_gain_hosted", 0.2}, {"key2_settings_onthresh", 127},
+                       {"key2_settings_offthresh", 0}, {"backlight_slider", 48}, {"progChgCh", 9},
+                       {"midia_settings_channel", 1}, {"osc_out_port", 65536}, {"key1_settings_onthresh", 99}}
         << QStringList{"Global"};
     QTest::newRow("\"Global\" is a list")
         << QByteArray("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}") << true << true << defaultsShown
@@ -247,6 +293,66 @@ void tst_SettingsFile::unreadableFileIsKeptAsideOnce()
     QCOMPARE(readFileBytes(rig.filePath() + QStringLiteral(".unreadable-2")), QByteArray("nonsense"));
 }
 
+void tst_SettingsFile::keptAsideFileIsToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // What the user is told of it besides the file and its copy.
+    QTest::addColumn<QString>("told");
+    QTest::newRow("not JSON") << QByteArray("settings, please")
+                              << QStringLiteral("could not be read: illegal value at byte ");
+    QTest::newRow("50 kB of random bytes") << [] {
+        QByteArray bytes(50 * 1024, '\0');
+        QRandomGenerator generator(47);
+        for (char &byte : bytes)
+            byte = char(generator.bounded(256));
+        return bytes;
+    }() << QStringLiteral("could not be read: ");
+    QTest::newRow("\"Global\" is no object")
+        << QByteArray("{\"Global\": 7}") << QStringLiteral("could not be read: its \"Global\" is no JSON object.");
+    QTest::newRow("lacking keys") << QByteArray("{\"Global\": {\"backlight_slider\": 12}}")
+                                  << QStringLiteral("could not be used as they were:\nMissing: 143 of the 144 "
+                                                    "settings.\nThey take their defaults");
+    QTest::newRow("wrong kinds and out of range")
+        << QByteArray(R"({"Global": {"backlight_slider": "12", "key1_settings_onthresh": 128,
+                         "key2_settings_onthresh": 129, "key3_settings_onthresh": 130,
+                         "key4_settings_onthresh": 131, "key5_settings_onthresh": 132}})")
+        << QStringLiteral("Of the wrong kind: backlight_slider.\nOut of range: "
+                          "key1_settings_onthresh 128 (now 127), key2_settings_onthresh 129 (now 127), "
+                          "key3_settings_onthresh 130 (now 127), and 2 more.\n");
+}
+
+void tst_SettingsFile::keptAsideFileIsToldOnce()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, told);
+    SettingsRig rig;
+    QVERIFY(rig.prepareFile(content));
+    rig.startUp();
+    const QString copy = rig.filePath() + QStringLiteral(".unreadable");
+    QCOMPARE(readFileBytes(copy), content);
+    QCOMPARE(rig.told.size(), 1);
+    const QString text = rig.told.first();
+    QVERIFY2(text.startsWith(QStringLiteral("The settings file\n") + QDir::toNativeSeparators(rig.filePath()) + '\n')
+                 || text.startsWith(QStringLiteral("Some settings in\n") + QDir::toNativeSeparators(rig.filePath())
+                                    + '\n'),
+             qPrintable(text));
+    QVERIFY2(text.contains(told), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("kept unchanged as\n") + QDir::toNativeSeparators(copy) + '\n'),
+             qPrintable(text));
+
+    // Started again on the same file: it is kept already, and the user was told.
+    rig.settings.reset();
+    rig.startUp();
+    QCOMPARE(rig.told.size(), 1);
+    // Once saved, the file is whole: nothing more to tell.
+    rig.widget<QSpinBox>("key7_settings_onthresh")->setValue(77);
+    rig.clock.advance(1000);
+    rig.settings.reset();
+    rig.startUp();
+    QCOMPARE(rig.told.size(), 1);
+    QCOMPARE(readFileBytes(copy), content);
+}
+
 void tst_SettingsFile::fileThatDoesNotOpenLeavesTheMap()
 {
     SettingsRig rig;
@@ -283,30 +389,114 @@ void tst_SettingsFile::failedWriteKeepsTheOldFile()
     QCOMPARE(update.count(), 1);
 }
 
+namespace {
+
+// The built-in file's settings with `change` made to every setting whose value is a number.
+QJsonObject everyNumber(const std::function<QJsonValue(const QString &key, const QJsonValue &value)> &change)
+{
+    QJsonObject global = resourceGlobal();
+    for (auto it = global.begin(); it != global.end(); ++it) {
+        if (SettingsRanges::of(it.key()))
+            *it = change(it.key(), *it);
+    }
+    return global;
+}
+
+// The nearest value in the setting's range, or its default where no nearest value means
+// anything (an on/off setting, a choice).
+QJsonValue nearestOrDefault(const QString &key, const QJsonValue &defaultValue, double number)
+{
+    const SettingsRanges::Range range = *SettingsRanges::of(key);
+    if (number >= range.minimum && number <= range.maximum
+        && (range.kind == SettingsRanges::Kind::Real || number == std::floor(number)))
+        return number;
+    switch (range.kind) {
+    case SettingsRanges::Kind::OnOff:
+    case SettingsRanges::Kind::Choice:
+        return defaultValue;
+    case SettingsRanges::Kind::Whole:
+        return qBound(range.minimum, std::round(number), range.maximum);
+    case SettingsRanges::Kind::Real:
+        return qBound(range.minimum, number, range.maximum);
+    }
+    return defaultValue;
+}
+
+QByteArray fileOf(const QJsonObject &global)
+{
+    return QJsonDocument(QJsonObject{{"Global", global}, {"mine", "keep me"}}).toJson();
+}
+
+} // namespace
+
 void tst_SettingsFile::incompleteFilesSendTheDefaults_data()
 {
     QTest::addColumn<QByteArray>("content");
     // The full file whose settings block the controller must get: the built-in one with these
     // settings changed.
     QTest::addColumn<QVariantMap>("sameAs");
+    // What the user is told besides the file and its copy.
+    QTest::addColumn<QString>("told");
     QTest::newRow("\"Global\" is a list") << QByteArray("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}")
-                                          << QVariantMap();
+                                          << QVariantMap()
+                                          << QStringLiteral("could not be read: its \"Global\" is no JSON object.");
     QTest::newRow("\"Global\" lacks keys")
         << QByteArray("{\"Global\": {\"scenechange_enable\": true, \"backlight_slider\": 12,"
                       " \"key3_settings_onthresh\": 70, \"multiplekeymode\": true, \"keylockoutmode\": false},"
                       " \"mine\": \"keep me\"}")
         << QVariantMap{{"scenechange_enable", true}, {"backlight_slider", 12}, {"key3_settings_onthresh", 70},
-                       {"multiplekeymode", true}, {"keylockoutmode", false}};
+                       {"multiplekeymode", true}, {"keylockoutmode", false}}
+        << QStringLiteral("Missing: 139 of the 144 settings.");
     QTest::newRow("a key of the wrong kind")
         << QByteArray("{\"Global\": {\"key3_settings_onthresh\": \"70\", \"backlight_slider\": 12},"
                       " \"mine\": \"keep me\"}")
-        << QVariantMap{{"backlight_slider", 12}};
+        << QVariantMap{{"backlight_slider", 12}}
+        << QStringLiteral("Of the wrong kind: key3_settings_onthresh.");
+
+    // Numbers of the right kind out of their range: the nearest value in range is sent, or the
+    // default for an on/off setting or a choice.
+    QJsonObject found = resourceGlobal();
+    found.insert("adjacentkeymode", 99999);
+    found.insert("backlight_slider", -7);
+    QTest::newRow("out of range, as a user found it")
+        << fileOf(found) << QVariantMap{{"adjacentkeymode", 0}, {"backlight_slider", 0}}
+        << QStringLiteral("Out of range: adjacentkeymode 99999 (now 0), backlight_slider -7 (now 0).");
+    const struct
+    {
+        const char *row;
+        double number;
+    } everywhere[] = {{"every number at the 32-bit top", 2147483647.0},
+                      {"every number at the 32-bit bottom", -2147483648.0},
+                      {"every number negative", -1},
+                      {"every number past 64 bits", 18446744073709551616.0},
+                      {"every number 1e308", 1e308},
+                      {"every number -1e308", -1e308}};
+    for (const auto &each : everywhere) {
+        QVariantMap used;
+        const QJsonObject global = everyNumber([&](const QString &key, const QJsonValue &defaultValue) {
+            used.insert(key, nearestOrDefault(key, defaultValue, each.number).toVariant());
+            // Written as a whole number where it is one, as a user would.
+            return std::fabs(each.number) < 9e15 ? QJsonValue(qint64(each.number)) : QJsonValue(each.number);
+        });
+        QTest::newRow(each.row) << fileOf(global) << used << QStringLiteral("Out of range: ");
+    }
+    // Fractions: a whole number rounds to the nearest, an on/off setting or a choice takes its
+    // default; the gains take fractions.
+    QVariantMap used;
+    const QJsonObject fractional = everyNumber([&](const QString &key, const QJsonValue &defaultValue) {
+        const double number = defaultValue.toDouble() + 0.4;
+        used.insert(key, key.startsWith("global_gain") ? QJsonValue(number).toVariant() : defaultValue.toVariant());
+        return QJsonValue(number);
+    });
+    QTest::newRow("every number a fraction") << fileOf(fractional) << used
+                                             << QStringLiteral("Out of range: ");
 }
 
 void tst_SettingsFile::incompleteFilesSendTheDefaults()
 {
     QFETCH(QByteArray, content);
     QFETCH(QVariantMap, sameAs);
+    QFETCH(QString, told);
     SettingsRig rig;
     // What the controller gets from a settings map: its settings block.
     const auto settingsBlock = [&rig](const QVariantMap &settingsMapGlobal) {
@@ -338,8 +528,33 @@ void tst_SettingsFile::incompleteFilesSendTheDefaults()
     QCOMPARE(sent.toHex(' '), settingsBlock(full).toHex(' '));
     QCOMPARE(QJsonObject::fromVariantMap(rig.global()), QJsonObject::fromVariantMap(fullGlobal));
     QCOMPARE(settings->settingsMapGlobal.value("mine"), QVariant(QStringLiteral("keep me")));
-    // Nothing to tell: the copy was kept.
+
+    // Nothing is lost: the file is kept as it was, and the user is told so once, with the file
+    // and its copy.
+    const QString copy = rig.filePath() + QStringLiteral(".unreadable");
+    QCOMPARE(readFileBytes(copy), content);
+    QCOMPARE(rig.told.size(), 1);
+    for (const QString &part : {QDir::toNativeSeparators(rig.filePath()) + QLatin1Char('\n'),
+                                QDir::toNativeSeparators(copy) + QLatin1Char('\n'), told})
+        QVERIFY2(rig.told.first().contains(part), qPrintable(rig.told.first()));
+
+    // The window shows what it shows for a file holding the values used.
+    QStringList keys = fullGlobal.keys();
+    keys << "global_gain_slider" << "global_gain_slider_hosted";
+    QVariantMap showing;
+    for (const QString &key : keys) {
+        if (rig.widget<QWidget>(key))
+            showing.insert(key, shown(rig, key));
+    }
+    rig.settings.reset();
+    rig.told.clear();
+    QVERIFY(rig.prepareFile(QJsonDocument(QJsonObject::fromVariantMap(full)).toJson()));
+    rig.startUp();
     QCOMPARE(rig.told, QStringList());
+    for (auto it = showing.cbegin(); it != showing.cend(); ++it)
+        QVERIFY2(it.value() == shown(rig, it.key()),
+                 qPrintable(QStringLiteral("%1 shows %2, not %3")
+                                .arg(it.key(), it.value().toString(), shown(rig, it.key()).toString())));
 }
 
 void tst_SettingsFile::wrongKindsAndLackingKeysAreWarnedOf()
@@ -351,9 +566,21 @@ void tst_SettingsFile::wrongKindsAndLackingKeysAreWarnedOf()
     global.insert("pedal_calibration_max", QJsonValue::Null);
     global.remove("nav_settings_yaccel");
     global.remove("osc_in_port");
+    global.insert("backlight_slider", -7);
+    global.insert("adjacentkeymode", 99999);
+    global.insert("key5_settings_onthresh", 50.5);
+    global.insert("global_gain", 1e308);
     QVERIFY(rig.prepareFile(QJsonDocument(QJsonObject{{"Global", global}}).toJson()));
     LogCapture log;
     rig.startUp();
+    // One line for the numbers out of range, with the value read and the value used of each.
+    const QStringList outOfRange = log.matching(QStringLiteral("holds values out of range"));
+    QCOMPARE(outOfRange.size(), 1);
+    QVERIFY2(outOfRange.first().endsWith(
+                 QStringLiteral("settings.json holds values out of range: adjacentkeymode read 99999, used 0 (its "
+                                "default); backlight_slider read -7, used 0; global_gain read 1e+308, used 5; "
+                                "key5_settings_onthresh read 50.5, used 51")),
+             qPrintable(outOfRange.first()));
     const QStringList wrong = log.matching(QStringLiteral("holds the wrong kind of value for"));
     QCOMPARE(wrong.size(), 1);
     QVERIFY2(wrong.first().contains(QStringLiteral("key1_settings_onthresh (a text), osca_input_route (a number), "
@@ -371,6 +598,7 @@ void tst_SettingsFile::wrongKindsAndLackingKeysAreWarnedOf()
     QVERIFY(rig.prepareFile(readFileBytes(QStringLiteral(":/presets/settings.json"))));
     rig.startUp();
     QCOMPARE(log.matching(QStringLiteral("holds the wrong kind of value")), QStringList());
+    QCOMPARE(log.matching(QStringLiteral("out of range")), QStringList());
     QCOMPARE(log.matching(QStringLiteral("settings: their defaults are used")), QStringList());
 }
 
