@@ -40,5 +40,15 @@ test_jobs=$idle
 echo "CTest runs $test_jobs tests at a time: $idle of $(build_jobs) cores are idle."
 status=0
 (cd build-test && ctest --output-on-failure -j "$test_jobs") || status=$?
+# A skip is a result: every skip of the run, with its test and its reason (CTest's own summary
+# above lists the test programs that ended as skipped).
+skips=$(awk '/^[0-9]+\/[0-9]+ Testing: / { test = $3 } /^SKIP   :/ { sub(/^SKIP   : /, ""); print "  " test ": " $0 }' \
+    build-test/Testing/Temporary/LastTest.log 2>/dev/null || true)
+if [ -n "$skips" ]; then
+    echo "Skipped in this run:"
+    echo "$skips"
+else
+    echo "Nothing was skipped in this run."
+fi
 ./scripts/fuzz.sh 10 || status=1
 exit $status

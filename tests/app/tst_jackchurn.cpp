@@ -12,6 +12,7 @@
 #include "app/hostedoutputports.h"
 #include "app/mainform.h"
 #include "bench/support/jackserver.h"
+#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/midiport.h"
 #include "editors/key.h"
@@ -25,6 +26,7 @@
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testskip.h"
 #include "tests/support/uncappedtestmain.h"
 
 #include <QCheckBox>
@@ -215,24 +217,51 @@ private:
     int m_modeSwitches = 0;
     int m_builds = 0;
     int m_lateInputOpens = 0;
-    // What failed once the server had stopped running periods.
+    // Rounds that passed whole: the share port, a row's port, the auxiliary input, the mode switch
+    // and a window built again.
+    int m_wholeRounds = 0;
+    // What failed once the server had stopped running periods, not held up by the program.
     QString m_stall;
 
-    // Whether the JACK server runs no periods any more: its own stall under the churn, after
-    // which nothing carries MIDI, whatever the window does.
-    bool serverStalled() { return m_patchbay->periodsIn(1000) == 0; }
+    // Why a failed check may be the JACK server's own stall under the churn (after which nothing
+    // carries MIDI, whatever the window does), or empty when it cannot be: in a synchronous server
+    // a client whose process callback does not return stops every client's periods as well, so
+    // the server counts as stalled only while no period passes and the program's own process
+    // threads are seen outside their callbacks and run none either; and only once a whole round
+    // has passed before, so that a skip never hides a run that checked nothing.
+    QString serversOwnStall();
     // The test has failed, or has met the server's stall.
     bool stopped() const { return QTest::currentTestFailed() || !m_stall.isEmpty(); }
 };
 
-// A check that fails the test, unless the server has stopped running periods: then what failed is
-// kept, and the test ends as skipped with it.
+QString tst_JackChurn::serversOwnStall()
+{
+    if (m_wholeRounds == 0)
+        return QString();
+    const QList<JackMidi::ProcessThread> before = JackMidi::processThreads();
+    const unsigned long periods = m_patchbay->periodsIn(1000);
+    const QList<JackMidi::ProcessThread> after = JackMidi::processThreads();
+    if (periods != 0 || after.size() != before.size())
+        return QString();
+    QStringList threads;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        const JackMidi::ProcessThread &thread = after.at(i);
+        if (thread.inside || thread.periods != before.at(i).periods)
+            return QString();
+        threads << QStringLiteral("%1 outside its callback after %2 periods").arg(thread.client).arg(thread.periods);
+    }
+    return QStringLiteral("no period in 1 s; the program's process threads: ") + threads.join(QStringLiteral(", "));
+}
+
+// A check that fails the test, unless the server has stopped running periods by no fault of the
+// program's (see serversOwnStall()): then what failed is kept, and the test ends as skipped with it.
 #define CHURN_CHECK(condition, text)                                                                         \
     do {                                                                                                     \
         if (!(condition)) {                                                                                  \
             const QString churnText = (text);                                                                \
-            if (serverStalled()) {                                                                           \
-                m_stall = churnText;                                                                         \
+            const QString stall = serversOwnStall();                                                         \
+            if (!stall.isEmpty()) {                                                                          \
+                m_stall = churnText + QStringLiteral(" (") + stall + QLatin1Char(')');                       \
                 return;                                                                                      \
             }                                                                                                \
             QFAIL(qPrintable(churnText));                                                                    \
@@ -450,15 +479,18 @@ void tst_JackChurn::windowBesideClientChurn()
     int round = 0;
     // The JACK server itself can stop running periods under this churn (its own clients' opens
     // then wait for ever too): from then on nothing carries MIDI, and the test ends as skipped
-    // with the rounds that passed before and what failed after.
+    // with the rounds that passed before and what failed after. The program ends with the skip's
+    // exit code, so that CTest shows it as skipped.
     const auto stallEnds = [this, &round, &elapsed] {
         if (m_stall.isEmpty())
             return false;
         const QString why = QStringLiteral("the JACK server stopped running periods after %1 s, in round %2 "
-                                           "(every round before passed); then: %3; %4")
+                                           "(every round before passed, %3 of them whole); then: %4; %5")
                                 .arg(elapsed.elapsed() / 1000)
                                 .arg(round)
+                                .arg(m_wholeRounds)
                                 .arg(m_stall, m_stall.contains(m_churn.summary()) ? QString() : m_churn.summary());
+        TestSkip::mark();
         QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
         return true;
     };
@@ -477,6 +509,8 @@ void tst_JackChurn::windowBesideClientChurn()
             buildWindow();
             if (stallEnds() || QTest::currentTestFailed())
                 return;
+            // The rounds up to here passed, and this one with a window built again: whole.
+            m_wholeRounds = round / 3 + 1;
         }
         ++round;
     }
