@@ -83,6 +83,13 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
         QVERIFY2(out->sendMessage(note, sizeof note, &error), qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT(peer.capture.stream(), QByteArray::fromHex("903c64"), 5000);
 
+        // A port closes as the server stops: its disconnection and rename wait on the MIDI
+        // layer's own thread while the server goes, and are never made on the lost clients.
+        std::unique_ptr<MidiInPort> closing = midi.createDeferredIn(QStringLiteral("closing in"), &error);
+        QVERIFY(closing);
+        QVERIFY2(closing->openVirtualPort(QStringLiteral("Closing"), &error), qPrintable(error));
+        QVERIFY(closing->closePort(&error));
+
         const unsigned losses = JackMidi::serverLosses();
         server.stop();
         QVERIFY(waitFor(
