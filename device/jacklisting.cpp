@@ -36,6 +36,21 @@ QString agreedName(const Session &session, const QString &jackName, unsigned ind
     return MidiPortNames::agreedName(MidiSystemApi::Jack, jackName, index);
 }
 
+unsigned PortListing::take(std::shared_ptr<Session> session, bool sources)
+{
+    m_taken = true;
+    m_session = std::move(session);
+    m_names = m_session ? listPorts(*m_session, sources) : QStringList();
+    return unsigned(m_names.size());
+}
+
+QString PortListing::name(unsigned index) const
+{
+    if (!m_session || index >= unsigned(m_names.size()))
+        return QString();
+    return agreedName(*m_session, m_names.at(qsizetype(index)), index);
+}
+
 namespace {
 
 // The port list's view of the server: tries to reach it on the clock current at creation, at most
@@ -132,32 +147,19 @@ public:
     {
     }
 
-    unsigned portCount() override
-    {
-        m_names.clear();
-        m_listed = true;
-        m_session = m_connection->session();
-        if (!m_session)
-            return 0;
-        m_names = listPorts(*m_session, m_sources);
-        return unsigned(m_names.size());
-    }
+    unsigned portCount() override { return m_listing.take(m_connection->session(), m_sources); }
 
     QString portName(unsigned index) override
     {
-        if (!m_listed)
+        if (!m_listing.taken())
             portCount();
-        if (!m_session || index >= unsigned(m_names.size()))
-            return QString();
-        return agreedName(*m_session, m_names.at(qsizetype(index)), index);
+        return m_listing.name(index);
     }
 
 private:
     std::shared_ptr<Connection> m_connection;
     bool m_sources;
-    bool m_listed = false;
-    QStringList m_names;
-    std::shared_ptr<Session> m_session;
+    PortListing m_listing;
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The port list's view of the JACK server, through the program's first client (see jackmidi.h).
 namespace JackBackend {
 
@@ -15,6 +17,24 @@ struct Session;
 QStringList listPorts(Session &session, bool sources);
 // The port list's name of one of JACK's ports ("client:port"): none for the program's own ports.
 QString agreedName(const Session &session, const QString &jackName, unsigned index);
+
+// One listing of the server's ports of one direction, whose names a lister hands out until it lists
+// again: indexes agree with the listing an open asks for just after.
+class PortListing
+{
+public:
+    // Lists through `session` (none while it is null or not usable); the count.
+    unsigned take(std::shared_ptr<Session> session, bool sources);
+    bool taken() const { return m_taken; }
+    // The port list's name of the port at `index`; empty beyond the listing and for the program's
+    // own ports.
+    QString name(unsigned index) const;
+
+private:
+    std::shared_ptr<Session> m_session;
+    QStringList m_names;
+    bool m_taken = false;
+};
 
 // The port list's two listers: they reach the server at their creation (waiting a little for the
 // answer), try again at most once a second while it does not answer, and register the program's

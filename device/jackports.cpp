@@ -244,25 +244,13 @@ template<typename Interface>
 class JackPort : public Interface, public VirtualPort
 {
 public:
-    unsigned portCount() override
-    {
-        m_listing.clear();
-        m_listed = true;
-        std::shared_ptr<Session> session = currentSession();
-        if (!session || !session->usable())
-            return 0;
-        m_listingSession = session;
-        m_listing = listPorts(*session, sources());
-        return unsigned(m_listing.size());
-    }
+    unsigned portCount() override { return m_listing.take(currentSession(), sources()); }
 
     QString portName(unsigned index) override
     {
-        if (!m_listed)
+        if (!m_listing.taken())
             portCount();
-        if (!m_listingSession || index >= unsigned(m_listing.size()))
-            return QString();
-        return agreedName(*m_listingSession, m_listing.at(qsizetype(index)), index);
+        return m_listing.name(index);
     }
 
     bool openPort(unsigned index, QString *error) override
@@ -426,9 +414,7 @@ protected:
     QString m_virtualName;
     // The open's call, which may still be under way.
     std::shared_ptr<OpenCall> m_call;
-    bool m_listed = false;
-    QStringList m_listing;
-    std::shared_ptr<Session> m_listingSession;
+    PortListing m_listing;
 };
 
 class JackInPort final : public JackPort<MidiInPort>

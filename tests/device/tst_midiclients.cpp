@@ -130,6 +130,31 @@ void holdAPeriod()
     g_held.store(false);
 }
 
+// An input of the program's own on the other program's source, collecting what arrives.
+struct CapturedInput
+{
+    ~CapturedInput()
+    {
+        if (port)
+            port->cancelCallback();
+    }
+
+    bool open(const QString &name, QString *error)
+    {
+        ports.slotPollDevices();
+        source = ports.inputPortIndex(QStringLiteral("source"));
+        port = JackMidi::createIn(name);
+        port->setCallback(&MidiCapture::callback, &capture);
+        return source >= 0 && reopen(error);
+    }
+    bool reopen(QString *error) { return port->openPort(unsigned(source), error); }
+
+    ZEL_Ports ports;
+    MidiCapture capture;
+    std::unique_ptr<MidiInPort> port;
+    int source = -1;
+};
+
 QByteArray controlChange(int n)
 {
     return QByteArray::fromHex("b0") + char(n & 0x7F) + char((n >> 7) & 0x7F);
@@ -293,15 +318,10 @@ void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
 {
     try {
         OtherProgram other;
-        ZEL_Ports ports;
-        ports.slotPollDevices();
-        const int source = ports.inputPortIndex(QStringLiteral("source"));
-        QVERIFY(source >= 0);
-        MidiCapture capture;
-        std::unique_ptr<MidiInPort> in = JackMidi::createIn(QStringLiteral("held"));
-        in->setCallback(&MidiCapture::callback, &capture);
+        CapturedInput in;
         QString error;
-        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        QVERIFY2(in.open(QStringLiteral("held"), &error), qPrintable(error));
+        const MidiCapture &capture = in.capture;
         other.send(controlChange(1));
         QTRY_COMPARE_WITH_TIMEOUT(capture.count(), 1, 5000);
 
@@ -311,8 +331,8 @@ void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
         other.send(controlChange(2));
         QVERIFY2(QTest::qWaitFor([] { return g_held.load(); }, 5000), "no period took the port's messages");
         // The thread is inside its period, holding the port's messages: close and open again.
-        QVERIFY2(in->closePort(&error), qPrintable(error));
-        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        QVERIFY2(in.port->closePort(&error), qPrintable(error));
+        QVERIFY2(in.reopen(&error), qPrintable(error));
         const bool stillHeld = g_held.load();
         g_letGo.store(true);
         QVERIFY(QTest::qWaitFor([] { return !g_held.load(); }, 5000));
@@ -328,13 +348,11 @@ void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
         other.send(controlChange(3));
         QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(3)), 5000);
         // Once the period is over, the port it held is taken again by the next open of its name.
-        QVERIFY2(in->closePort(&error), qPrintable(error));
-        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        QVERIFY2(in.port->closePort(&error), qPrintable(error));
+        QVERIFY2(in.reopen(&error), qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT(other.connections(held) + other.connections(held + QStringLiteral(" 2")), 1, 5000);
         other.send(controlChange(4));
         QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(4)), 5000);
-        in->cancelCallback();
-        in.reset();
         QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
     } catch (const RtMidiError &e) {
         QFAIL(e.what());
@@ -348,15 +366,10 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
 {
     try {
         OtherProgram other;
-        ZEL_Ports ports;
-        ports.slotPollDevices();
-        const int source = ports.inputPortIndex(QStringLiteral("source"));
-        QVERIFY(source >= 0);
-        MidiCapture capture;
-        std::unique_ptr<MidiInPort> in = JackMidi::createIn(QStringLiteral("flooded"));
-        in->setCallback(&MidiCapture::callback, &capture);
+        CapturedInput in;
         QString error;
-        QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+        QVERIFY2(in.open(QStringLiteral("flooded"), &error), qPrintable(error));
+        const MidiCapture &capture = in.capture;
         const QByteArray piece(1000, '\x33');
         for (int round = 0; round < 20; ++round) {
             other.send(QByteArray::fromHex("f07d") + piece);
@@ -365,8 +378,8 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
                 if (n % 20 == 0)
                     other.send(piece);
             }
-            QVERIFY2(in->closePort(&error), qPrintable(error));
-            QVERIFY2(in->openPort(unsigned(source), &error), qPrintable(error));
+            QVERIFY2(in.port->closePort(&error), qPrintable(error));
+            QVERIFY2(in.reopen(&error), qPrintable(error));
         }
         for (int n = 0; n < 80; ++n)
             other.send(piece);
@@ -377,7 +390,6 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
         for (const QByteArray &message : capture.messages())
             QVERIFY2(message.size() <= int(DeviceConstants::maxHeldSysExBytes) + 1,
                      qPrintable(QStringLiteral("a message of %1 bytes").arg(message.size())));
-        in->cancelCallback();
     } catch (const RtMidiError &e) {
         QFAIL(e.what());
     }
