@@ -95,7 +95,69 @@ void jackLine(const char *text)
 
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+#define TREVALON_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TREVALON_TSAN 1
+#endif
+#endif
+
+#ifdef TREVALON_TSAN
+extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
+#endif
+
 namespace JackQuirks {
+
+#ifdef TREVALON_TSAN
+PortBytes::PortBytes(jack_client_t *client)
+    : m_scratch(std::max<std::size_t>(jack_port_type_get_buffer_size(client, JACK_DEFAULT_MIDI_TYPE), 1))
+{
+}
+
+const unsigned char *PortBytes::from(const unsigned char *event, std::size_t size)
+{
+    size = std::min(size, m_scratch.size());
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    std::memcpy(m_scratch.data(), event, size);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    return m_scratch.data();
+}
+
+unsigned char *PortBytes::to(unsigned char *)
+{
+    return m_scratch.data();
+}
+
+void PortBytes::written(unsigned char *event, std::size_t size)
+{
+    size = std::min(size, m_scratch.size());
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    std::memcpy(event, m_scratch.data(), size);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+}
+#else
+PortBytes::PortBytes(jack_client_t *) {}
+
+const unsigned char *PortBytes::from(const unsigned char *event, std::size_t)
+{
+    return event;
+}
+
+unsigned char *PortBytes::to(unsigned char *event)
+{
+    return event;
+}
+
+void PortBytes::written(unsigned char *, std::size_t) {}
+#endif
 
 void installLines()
 {

@@ -3,8 +3,10 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What the program's JACK backend does because of how libjack behaves, all in one place. Each was
 // met with the libjack of jackd2 1.9.21 (Debian 12), most of them as crashes or hangs in tests:
@@ -37,7 +39,29 @@
 //    (waitForConnection()), and an output holds its messages until its process thread sees it.
 // 7. After the server's shutdown notice, every call into the clients it had is a call into freed
 //    or dead state. -> A lost session's clients and ports are never called again (jacksession.cpp).
+// 8. JACK hands a port's buffer from one client's process thread to the next through the server's
+//    own synchronisation, which ThreadSanitizer cannot see: it reports every read of an input's
+//    buffer against the other client's write of it. -> Under ThreadSanitizer the process thread
+//    copies a port's bytes through a scratch buffer, out of its view (PortBytes); the rings' own
+//    copies stay in it. Other builds copy straight between the port and the ring.
 namespace JackQuirks {
+
+class PortBytes
+{
+public:
+    // Room for the longest event of a port of `client` (made on the worker thread, as the client
+    // opens).
+    explicit PortBytes(jack_client_t *client);
+    // The bytes of an event read from a port's buffer, for the ring to copy.
+    const unsigned char *from(const unsigned char *event, std::size_t size);
+    // Where the ring copies an event that goes to a port's buffer at `event`; written() then puts
+    // it there.
+    unsigned char *to(unsigned char *event);
+    void written(unsigned char *event, std::size_t size);
+
+private:
+    std::vector<unsigned char> m_scratch;
+};
 
 // Routes libjack's error and info lines through the lock-free queue; once per process.
 void installLines();

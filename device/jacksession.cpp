@@ -203,7 +203,7 @@ void setProcessHook(void (*hook)())
 
 namespace {
 
-bool takeInput(PortUse &use, void *buffer)
+bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
 {
     bool wrote = false;
     const std::uint32_t count = jack_midi_get_event_count(buffer);
@@ -211,23 +211,24 @@ bool takeInput(PortUse &use, void *buffer)
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || !event.buffer)
             continue;
-        const unsigned char first = event.buffer[0];
+        const unsigned char *bytes = portBytes.from(event.buffer, event.size);
+        const unsigned char first = bytes[0];
         if (!use.sysExAccepted.load(std::memory_order_relaxed)) {
             if (first == 0xF0 || (use.skippingSysEx && first < 0x80)) {
-                use.skippingSysEx = event.buffer[event.size - 1] != 0xF7;
+                use.skippingSysEx = bytes[event.size - 1] != 0xF7;
                 continue;
             }
             if (first < 0xF8)
                 use.skippingSysEx = false;
         }
-        if (!use.ring.write(event.buffer, event.size))
+        if (!use.ring.write(bytes, event.size))
             use.dropped.fetch_add(1, std::memory_order_relaxed);
         wrote = true;
     }
     return wrote;
 }
 
-void giveOutput(PortUse &use, jack_port_t *port, void *buffer)
+void giveOutput(PortUse &use, jack_port_t *port, void *buffer, JackQuirks::PortBytes &portBytes)
 {
     if (!use.connected.load(std::memory_order_relaxed)) {
         if (jack_port_connected(port) > 0)
@@ -242,7 +243,8 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer)
         jack_midi_data_t *event = jack_midi_event_reserve(buffer, 0, size);
         if (!event)
             return;
-        use.ring.read(event);
+        use.ring.read(portBytes.to(event));
+        portBytes.written(event, size);
     }
 }
 
@@ -270,9 +272,9 @@ int process(jack_nframes_t frames, void *arg)
         if (void (*hook)() = g_processHook.load(std::memory_order_relaxed))
             hook();
         if (slot.input)
-            arrived = takeInput(*use, buffer) || arrived;
+            arrived = takeInput(*use, buffer, *context->portBytes) || arrived;
         else
-            giveOutput(*use, port, buffer);
+            giveOutput(*use, port, buffer, *context->portBytes);
     }
     context->periods.leave();
     if (arrived)
@@ -399,6 +401,7 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
     context.slotStates =
         std::make_unique<JackSlots>(slotsPerClient, context.periods, deliveryPasses(), session.lost, spareName);
     context.slotPorts = std::make_unique<SlotPort[]>(slotsPerClient);
+    context.portBytes = std::make_unique<JackQuirks::PortBytes>(client);
     jack_on_info_shutdown(client, &serverGone, &session);
     if (jack_set_process_callback(client, &process, &context) != 0) {
         *failure = QStringLiteral("the JACK server refused the client's process callback");

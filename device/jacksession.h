@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/callbackgate.h"
+#include "device/jacklibquirks.h"
 #include "device/jackslots.h"
 #include "device/midiport.h"
 #include "device/midiring.h"
@@ -105,6 +106,8 @@ struct ClientContext
     PassCounter periods;
     std::unique_ptr<JackSlots> slotStates;
     std::unique_ptr<SlotPort[]> slotPorts;
+    // Process thread only.
+    std::unique_ptr<JackQuirks::PortBytes> portBytes;
 };
 
 // One reach of the server: the program's clients as one try opened them. A session whose clients

@@ -13,8 +13,11 @@ void MidiCapture::callback(double, std::vector<unsigned char> *message, void *us
 
 QList<QByteArray> MidiCapture::messages() const
 {
+    // A list of its own, not one that shares the callback's: Qt's shared list decides whether it
+    // may grow in place by a relaxed look at its count, which orders nothing against the reader
+    // that let go of its copy on another thread (ThreadSanitizer reports it).
     QMutexLocker lock(&m_mutex);
-    return m_messages;
+    return QList<QByteArray>(m_messages.cbegin(), m_messages.cend());
 }
 
 QByteArray MidiCapture::stream() const
