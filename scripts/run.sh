@@ -57,11 +57,6 @@ else
     cmake --build build -j "$(build_jobs)" --target "${targets[@]}"
     binary="$PWD/build/$path/$program"
     simulator="$PWD/build/tools/simcontroller/trevalon-simcontroller"
-    # The Basic Editor seeds its preset file from ./presets/trevalonezpz.json in its working
-    # directory: start it in its build folder, where the build writes that file.
-    if [ "$program" = trevalon-basic-editor ]; then
-        cd "build/$path"
-    fi
 fi
 
 run_program() {
