@@ -31,15 +31,21 @@ int main(int argc, char *argv[])
     // without its seed presets ends too: there is nothing to make the preset file from.
     basic::MainWindow::setApplicationIdentity();
     std::unique_ptr<InstanceLock> dataFolderLock;
-    QString problem = StartMessage::claimDataFolder(&dataFolderLock);
+    QString notice;
+    QString problem = StartMessage::claimDataFolder(&dataFolderLock, &notice);
     if (problem.isEmpty())
         problem = basic::PresetInterface::seedProblem();
-    if (!problem.isEmpty()) {
+    const auto tell = [](const QString &text) {
         FontLoader::registerBuiltInFonts();
-        StartMessage::tell(problem,
-                           DeviceResources::readLatin1(QLatin1String(DeviceConstants::grayButtonStyleSheet)));
+        StartMessage::tell(text, DeviceResources::readLatin1(
+                                     QLatin1String(DeviceConstants::grayButtonStyleSheet)));
+    };
+    if (!problem.isEmpty()) {
+        tell(problem);
         return 1;
     }
+    if (!notice.isEmpty())
+        tell(notice);
     int code = 0;
     {
         basic::MainWindow window;
