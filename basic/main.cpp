@@ -51,6 +51,8 @@ int main(int argc, char *argv[])
         basic::MainWindow window;
         window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
         window.setFixedSize(window.size());
+        // A window manager that honours a program's position then keeps the window on screen.
+        ScreenFit::askForCentre(&window);
         window.show();
         code = app->exec();
     }
