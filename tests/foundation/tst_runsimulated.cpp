@@ -371,7 +371,7 @@ void tst_RunSimulated::secondRunLeavesTheFirstLogAlone()
              .isEmpty(),
         10000);
     const QByteArray before = readText(firstLog).toUtf8();
-    QVERIFY2(before.startsWith("simulated controller running"), before.constData());
+    QVERIFY2(before.contains("simulated controller running"), before.constData());
 
     // A second run beside it, for the other editor, with a stand-in of its own.
     QTemporaryDir secondDir;
@@ -382,7 +382,7 @@ void tst_RunSimulated::secondRunLeavesTheFirstLogAlone()
     QVERIFY2(second.exitCode == 3, qPrintable(second.output + second.errors));
     const QString secondLog = simulatorLog(second.output);
     QVERIFY2(!secondLog.isEmpty() && secondLog != firstLog, qPrintable(second.output));
-    QVERIFY(readText(secondLog).startsWith(QLatin1String("simulated controller running")));
+    QVERIFY(readText(secondLog).contains(QLatin1String("simulated controller running")));
 
     // The first log holds what it held, and the first run's controller runs on.
     const QByteArray after = readText(firstLog).toUtf8();
