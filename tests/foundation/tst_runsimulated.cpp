@@ -342,6 +342,7 @@ void tst_RunSimulated::ctrlCStopsEverything()
     // What Ctrl+C in a terminal does: SIGINT to every process of the foreground group.
     QCOMPARE(::kill(-pid_t(script.processId()), SIGINT), 0);
     QVERIFY(script.waitForFinished(20000));
+    simulatorLog(QString::fromUtf8(script.readAllStandardOutput()));
     QCOMPARE(script.exitStatus(), QProcess::NormalExit);
     QCOMPARE(script.exitCode(), 130);
     QString left;
