@@ -14,9 +14,9 @@ class QObject;
 class QScreen;
 class QWidget;
 
-// The scale the programs' fixed forms are drawn at, chosen for the screen they start on, and the
-// keeping of every window they show inside the screen's available area (the screen less its
-// panels and docks).
+// The scale the programs' fixed forms are drawn at, chosen for the screen they start on, the
+// place their main windows ask for, and the keeping of every window they show inside the
+// screen's available area (the screen less its panels and docks).
 namespace ScreenFit {
 
 // The scale the forms are laid out for, and the smallest the programs choose by themselves.
