@@ -160,13 +160,15 @@ std::unique_ptr<QApplication> createApplication(int &argc, char **argv, QSize la
 
 QSize availableAtScaleOne(const QScreen &screen, double scale)
 {
-    const QSize own = screen.handle()->availableGeometry().size();
-    // What the system scales by itself, beyond the application's scale: 1 unless it scales
-    // everything for a dense screen.
-    const double systemScale = screen.devicePixelRatio() / scale;
-    if (qFuzzyCompare(systemScale, 1.0))
+    const QPlatformScreen *platform = screen.handle();
+    const QSize own = platform->availableGeometry().size();
+    // What Qt scales the platform's pixels by beyond the application's scale: 1 unless it scales
+    // everything for a dense screen. (A platform that scales by itself, as Wayland does, gives
+    // its pixels already scaled and says by how much.)
+    const double qtScale = screen.devicePixelRatio() / platform->devicePixelRatio() / scale;
+    if (qFuzzyCompare(qtScale, 1.0))
         return own;
-    return (QSizeF(own) / systemScale).toSize();
+    return (QSizeF(own) / qtScale).toSize();
 }
 
 QWidget *placedWindow(QObject *watched, QEvent *event)
