@@ -23,6 +23,7 @@
 #include "engine/pedal.h"
 #include "forms/messagedialog.h"
 #include "forms/popupcombobox.h"
+#include "forms/screenfit.h"
 #include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
@@ -254,7 +255,10 @@ MainWindow::MainWindow(QWidget *parent)
     setFixedSize(AppConstants::windowWidth, AppConstants::windowHeight);
     ui->statusBar->hide();
     const int left = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() / 4 : 0;
-    setGeometry(left, AppConstants::windowTop, AppConstants::windowWidth, AppConstants::windowHeight);
+    // Where that, with the window manager's frame, leaves the screen's available area (a small
+    // screen, a panel at the side), the window asks for the nearest place inside it.
+    ScreenFit::askForGeometry(this, QRect(left, AppConstants::windowTop, AppConstants::windowWidth,
+                                          AppConstants::windowHeight));
 
     banner("[FONTS SETUP]");
     FontLoader::registerBuiltInFonts();

@@ -30,10 +30,16 @@ int main(int argc, char *argv[])
     // One copy per data folder: a second one ends before it has written anything.
     MainWindow::setApplicationIdentity();
     std::unique_ptr<InstanceLock> dataFolderLock;
-    if (const QString running = StartMessage::claimDataFolder(&dataFolderLock); !running.isEmpty()) {
+    QString notice;
+    if (const QString running = StartMessage::claimDataFolder(&dataFolderLock, &notice);
+        !running.isEmpty()) {
         FontLoader::registerBuiltInFonts();
         StartMessage::tell(running);
         return 1;
+    }
+    if (!notice.isEmpty()) {
+        FontLoader::registerBuiltInFonts();
+        StartMessage::tell(notice);
     }
     int code = 0;
     {

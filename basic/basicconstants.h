@@ -30,8 +30,8 @@ inline constexpr char expander[] = "Trevalon_Expander";   // its expander output
 // Files, folders and settings-store keys of the Basic Editor.
 namespace BasicFiles {
 inline constexpr char presetFileName[] = "/presets.json";
-inline constexpr char seedFolder[] = "./presets";            // relative to the working directory
-inline constexpr char seedFolderBesideProgram[] = "/presets"; // after the program's own folder
+// After the program's own folder, where the build writes the seed.
+inline constexpr char seedFolder[] = "/presets";
 inline constexpr char seedFileName[] = "/trevalonezpz.json";
 inline constexpr char backupSuffix[] = ".bak";               // copy of a preset file that did not parse
 inline constexpr char singlePresetExtension[] = ".trevalonbasicpreset";

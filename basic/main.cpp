@@ -31,20 +31,28 @@ int main(int argc, char *argv[])
     // without its seed presets ends too: there is nothing to make the preset file from.
     basic::MainWindow::setApplicationIdentity();
     std::unique_ptr<InstanceLock> dataFolderLock;
-    QString problem = StartMessage::claimDataFolder(&dataFolderLock);
+    QString notice;
+    QString problem = StartMessage::claimDataFolder(&dataFolderLock, &notice);
     if (problem.isEmpty())
         problem = basic::PresetInterface::seedProblem();
-    if (!problem.isEmpty()) {
+    const auto tell = [](const QString &text) {
         FontLoader::registerBuiltInFonts();
-        StartMessage::tell(problem,
-                           DeviceResources::readLatin1(QLatin1String(DeviceConstants::grayButtonStyleSheet)));
+        StartMessage::tell(text, DeviceResources::readLatin1(
+                                     QLatin1String(DeviceConstants::grayButtonStyleSheet)));
+    };
+    if (!problem.isEmpty()) {
+        tell(problem);
         return 1;
     }
+    if (!notice.isEmpty())
+        tell(notice);
     int code = 0;
     {
         basic::MainWindow window;
         window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
         window.setFixedSize(window.size());
+        // A window manager that honours a program's position then keeps the window on screen.
+        ScreenFit::askForCentre(&window);
         window.show();
         code = app->exec();
     }

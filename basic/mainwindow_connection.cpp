@@ -200,6 +200,8 @@ void MainWindow::slotConnected(bool connected)
     }
     presetInterface->deviceConnected = connected;
     controllerConnected = connected;
+    // While the overlay is up the menu is off; taking the overlay down asks the connection again.
+    forceFirmwareUpdateAction->setEnabled(connected && !windowOverlay->isVisible());
     troubleshootWindow->slotConnected(connected);
     slotUpdateAboutWindow();
 }

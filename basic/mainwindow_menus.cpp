@@ -72,6 +72,8 @@ void MainWindow::slotInitMenuBar()
     connect(forceFirmwareUpdateAction, &QAction::triggered, windowOverlay, &QWidget::show);
     connect(forceFirmwareUpdateAction, &QAction::triggered, this, &MainWindow::slotForceFirmwareUpdate);
     connect(forceFirmwareUpdateAction, &QAction::triggered, this, &MainWindow::slotEnableDisableMenu);
+    // Only a connected controller can be updated; the connection enables it.
+    forceFirmwareUpdateAction->setEnabled(false);
     menuBar->addMenu(m_hardwareMenu.get());
 
     m_helpMenu = std::make_unique<QMenu>(QStringLiteral("Help"));
@@ -126,6 +128,7 @@ void MainWindow::slotEnableDisableMenu()
         action->setEnabled(!overlayUp);
     if (!overlayUp) {
         useCustomPresetAction->setEnabled(customPresetAvailable);
+        forceFirmwareUpdateAction->setEnabled(controllerConnected);
         // Paste only what was copied: an empty clipboard would wipe the slot to defaults.
         pastePresetAction->setEnabled(!copyPasteHandler->presetClipboard.isEmpty());
     }

@@ -14,11 +14,16 @@
 #include <QScopedValueRollback>
 #include <QSettings>
 
-#include <cerrno>
-
 namespace basic {
 
 namespace {
+
+// Where tests put the seed in place of the program's folder; empty for the program's own.
+QString &seedFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
 
 QString promptWithQtDialog(bool save, QWidget *parent, const QString &caption, const QString &start,
                            const QString &filter)
@@ -43,7 +48,7 @@ PresetInterface::PresetInterface(QWidget *parent)
     })
 {
     qCDebug(lcBasic) << "appPackageDirPath: " << QCoreApplication::applicationDirPath();
-    qCDebug(lcBasic) << "presetsDirSrcPath: " << QLatin1String(BasicFiles::seedFolder);
+    qCDebug(lcBasic) << "presetsDirSrcPath: " << QFileInfo(seedFilePath()).path();
 
     const QString dataFolder = DataFolder::path();
     qCDebug(lcBasic) << "appDataDirPath: " << dataFolder;
@@ -62,13 +67,13 @@ PresetInterface::PresetInterface(QWidget *parent)
     // it points to may come back.
     const QFileInfo presetInfo(presetFilePath);
     if (!presetInfo.exists() && !presetInfo.isSymLink()) {
-        QString seedPath;
-        if (!readSeed(&m_standInBytes, &seedPath, &reason)) {
+        if (!readSeed(&m_standInBytes, &reason)) {
             // Nothing to start from: the slots start empty, and nothing is written.
-            qCWarning(lcBasic).noquote() << "Cannot copy default preset file to application data path!"
-                                         << seedPath << "-" << reason;
+            qCWarning(lcBasic).noquote()
+                << "Cannot copy default preset file to application data path!" << seedFilePath()
+                << "-" << reason;
             m_standIn = true;
-            m_readProblem = seedProblemText(seedPath, reason);
+            m_readProblem = seedProblemText(reason);
         } else {
             const DataFolder::Placed placed = DataFolder::place(
                 dataFolder, QLatin1String(BasicFiles::presetFileName), m_standInBytes);
@@ -88,48 +93,54 @@ PresetInterface::PresetInterface(QWidget *parent)
     slotReadJSON();
 }
 
-QStringList PresetInterface::seedFileCandidates()
+QString PresetInterface::seedFilePath()
 {
-    const QString fileName = QLatin1String(BasicFiles::seedFileName);
-    return {QLatin1String(BasicFiles::seedFolder) + fileName,
-            QCoreApplication::applicationDirPath() + QLatin1String(BasicFiles::seedFolderBesideProgram)
-                + fileName};
+    const QString folder =
+        seedFolderOverride().isEmpty()
+            ? QCoreApplication::applicationDirPath() + QLatin1String(BasicFiles::seedFolder)
+            : seedFolderOverride();
+    return folder + QLatin1String(BasicFiles::seedFileName);
 }
 
-bool PresetInterface::readSeed(QByteArray *bytes, QString *path, QString *reason)
+void PresetInterface::setSeedFolder(const QString &folder)
 {
-    const QStringList candidates = seedFileCandidates();
-    path->clear();
-    for (const QString &candidate : candidates) {
-        QFile seed(candidate);
-        if (!seed.exists())
-            continue;
-        if (seed.open(QIODevice::ReadOnly)) {
-            *bytes = seed.readAll();
-            if (seed.error() == QFileDevice::NoError) {
-                *path = candidate;
-                return true;
-            }
-        }
-        // The first seed that is there but cannot be read says more than one that is not there.
-        if (path->isEmpty()) {
-            *path = QFileInfo(candidate).absoluteFilePath();
-            *reason = seed.errorString();
-        }
-    }
-    if (path->isEmpty()) {
-        // Where the program's own seed belongs.
-        *path = candidates.last();
-        *reason = qt_error_string(ENOENT);
-    }
+    seedFolderOverride() = folder;
+}
+
+bool PresetInterface::readSeed(QByteArray *bytes, QString *reason)
+{
     bytes->clear();
-    return false;
+    QFile seed(seedFilePath());
+    // Qt refuses to open a folder, with the system's words for it.
+    if (!seed.open(QIODevice::ReadOnly)) {
+        *reason = seed.errorString();
+        return false;
+    }
+    QByteArray read = seed.readAll();
+    if (seed.error() != QFileDevice::NoError) {
+        *reason = seed.errorString();
+        return false;
+    }
+    // What the user's first preset file would be made of: it must be presets, or the store would
+    // start from a file it cannot read.
+    QVariantMap presets;
+    QString error;
+    if (read.trimmed().isEmpty()) {
+        *reason = tr("the file is empty");
+        return false;
+    }
+    if (!BasicPreset::fromJson(read, &presets, &error)) {
+        *reason = error;
+        return false;
+    }
+    *bytes = std::move(read);
+    return true;
 }
 
-QString PresetInterface::seedProblemText(const QString &path, const QString &reason)
+QString PresetInterface::seedProblemText(const QString &reason)
 {
     return tr("The seed presets\n%1\ncannot be read (%2).\nPlease re-install the Trevalon editor.")
-        .arg(QDir::toNativeSeparators(path), reason);
+        .arg(QDir::toNativeSeparators(QFileInfo(seedFilePath()).absoluteFilePath()), reason);
 }
 
 QString PresetInterface::seedProblem()
@@ -138,9 +149,8 @@ QString PresetInterface::seedProblem()
     if (presetFile.exists() || presetFile.isSymLink())
         return QString();
     QByteArray bytes;
-    QString path;
     QString reason;
-    return readSeed(&bytes, &path, &reason) ? QString() : seedProblemText(path, reason);
+    return readSeed(&bytes, &reason) ? QString() : seedProblemText(reason);
 }
 
 PresetInterface::~PresetInterface() = default;

@@ -41,14 +41,18 @@ public:
     // else empty.
     QString readProblem() const { return m_readProblem; }
 
-    // Where the seed presets that make a missing preset file are looked for, in order: "presets"
-    // in the working folder, then "presets" beside the program, where the build writes them.
-    static QStringList seedFileCandidates();
-    // The first seed that can be read; false, with the path looked at and the system's reason,
-    // when none can.
-    static bool readSeed(QByteArray *bytes, QString *path, QString *reason);
-    // Empty when the store can start: the preset file is there, or a seed can be read to make
-    // it. Else what to tell the user (the path and the system's reason).
+    // The seed presets that make a missing preset file: "presets" beside the program, where the
+    // build writes them. The working folder is never looked in: a file there that happens to
+    // have the seed's name is not the program's.
+    static QString seedFilePath();
+    // Tests, whose programs have no seed beside them, name the folder that stands in for the
+    // program's "presets"; empty gives the program's own back.
+    static void setSeedFolder(const QString &folder);
+    // The seed, read whole and checked to be a JSON object before anything is made from it;
+    // false, with the system's reason or what does not parse, when it cannot be used.
+    static bool readSeed(QByteArray *bytes, QString *reason);
+    // Empty when the store can start: the preset file is there, or the seed can be read to make
+    // it. Else what to tell the user (the seed's path and the reason).
     static QString seedProblem();
 
     // The file prompts of export and import; tests replace them so that no dialog blocks.
@@ -89,7 +93,7 @@ protected:
 
 private:
     bool keepCopyOfUnreadableFile();
-    static QString seedProblemText(const QString &path, const QString &reason);
+    static QString seedProblemText(const QString &reason);
     // Shows the current slot in the fields and then checks it for unsaved changes.
     void recallCurrentSlot();
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtMath>
+#include <qpa/qplatformscreen.h>
 
 #include <vector>
 
@@ -135,8 +136,7 @@ std::unique_ptr<QApplication> createApplication(int &argc, char **argv, QSize la
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return application;
-    // The area as the application sees it, at the preferred scale, in pixels at scale 1.
-    const QSize available = screen->availableGeometry().size() * preferredScale;
+    const QSize available = availableAtScaleOne(*screen, preferredScale);
     const ScaleChoice choice = chooseScale(largestWindow, available);
     const QString line = describe(choice, largestWindow, available);
     switch (choice.fit) {
@@ -156,6 +156,19 @@ std::unique_ptr<QApplication> createApplication(int &argc, char **argv, QSize la
     application.reset();
     qputenv("QT_SCALE_FACTOR", QString::asprintf("%f", choice.scale).toLatin1());
     return std::make_unique<QApplication>(saved.argc, saved.pointers.data());
+}
+
+QSize availableAtScaleOne(const QScreen &screen, double scale)
+{
+    const QPlatformScreen *platform = screen.handle();
+    const QSize own = platform->availableGeometry().size();
+    // What Qt scales the platform's pixels by beyond the application's scale: 1 unless it scales
+    // everything for a dense screen. (A platform that scales by itself, as Wayland does, gives
+    // its pixels already scaled and says by how much.)
+    const double qtScale = screen.devicePixelRatio() / platform->devicePixelRatio() / scale;
+    if (qFuzzyCompare(qtScale, 1.0))
+        return own;
+    return (QSizeF(own) / qtScale).toSize();
 }
 
 QWidget *placedWindow(QObject *watched, QEvent *event)
@@ -223,6 +236,66 @@ bool moveInside(QWidget *window)
                .arg(area.y())
                .arg(sizeText(area.size()));
     return true;
+}
+
+QMargins frameMargins(double scale)
+{
+    const auto own = [scale](int pixels) { return qCeil(pixels / scale); };
+    return QMargins(own(frameBorder), own(frameRoomHeight - frameBorder), own(frameBorder),
+                    own(frameBorder));
+}
+
+QRect requestedGeometry(const QRect &wanted, const QRect &area, const QMargins &frame)
+{
+    return movedInside(wanted.marginsAdded(frame), area).marginsRemoved(frame);
+}
+
+QRect centred(QSize size, const QRect &area, const QMargins &frame)
+{
+    QRect framed(QPoint(), size.grownBy(frame));
+    framed.moveCenter(area.center());
+    return framed.marginsRemoved(frame);
+}
+
+QRect primaryAvailableArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+double applicationScale()
+{
+    bool number = false;
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&number);
+    return number && scale > 0 ? scale : 1.0;
+}
+
+void askForGeometry(QWidget *window, const QRect &wanted)
+{
+    const QRect area = primaryAvailableArea();
+    const QRect asked =
+        area.isEmpty() ? wanted : requestedGeometry(wanted, area, frameMargins(applicationScale()));
+    window->setGeometry(asked);
+    if (asked != wanted)
+        qCDebug(lcForms).noquote()
+            << QStringLiteral("Window \"%1\" asks for %2,%3 in place of %4,%5: the available area "
+                              "is %6,%7 %8")
+                   .arg(window->windowTitle())
+                   .arg(asked.x())
+                   .arg(asked.y())
+                   .arg(wanted.x())
+                   .arg(wanted.y())
+                   .arg(area.x())
+                   .arg(area.y())
+                   .arg(sizeText(area.size()));
+}
+
+void askForCentre(QWidget *window)
+{
+    const QRect area = primaryAvailableArea();
+    askForGeometry(window, area.isEmpty()
+                               ? window->geometry()
+                               : centred(window->size(), area, frameMargins(applicationScale())));
 }
 
 } // namespace ScreenFit

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -9,11 +11,12 @@
 class QApplication;
 class QEvent;
 class QObject;
+class QScreen;
 class QWidget;
 
-// The scale the programs' fixed forms are drawn at, chosen for the screen they start on, and the
-// keeping of every window they show inside the screen's available area (the screen less its
-// panels and docks).
+// The scale the programs' fixed forms are drawn at, chosen for the screen they start on, the
+// place their main windows ask for, and the keeping of every window they show inside the
+// screen's available area (the screen less its panels and docks).
 namespace ScreenFit {
 
 // The scale the forms are laid out for, and the smallest the programs choose by themselves.
@@ -25,6 +28,9 @@ inline constexpr double scaleStep = 0.05;
 // bar), in pixels at scale 1.
 inline constexpr int frameRoomWidth = 16;
 inline constexpr int frameRoomHeight = 40;
+// How that room lies around a window: a border on either side and below, the rest above (the
+// title bar).
+inline constexpr int frameBorder = frameRoomWidth / 2;
 
 struct ScaleChoice
 {
@@ -44,6 +50,12 @@ ScaleChoice chooseScale(QSize largest, QSize available);
 
 // The one log line that says which scale was chosen and why (`available` in pixels at scale 1).
 QString describe(const ScaleChoice &choice, QSize largest, QSize available);
+
+// The screen's available area in pixels at scale 1, from the screen's own pixels (on a screen
+// the system does not scale, they are the same): what QScreen gives is in the application's
+// pixels, rounded at the scale in use (a 1366 pixel area is 911 at 1.5, which gives back 1367).
+// `scale` is the scale the application was made with.
+QSize availableAtScaleOne(const QScreen &screen, double scale);
 
 // Creates the program's application object. When the user has not chosen a scale
 // (`userChoseScale` false, QT_SCALE_FACTOR holding the preferred scale) and the program's
@@ -73,5 +85,33 @@ QRect movedInside(const QRect &frame, const QRect &area);
 
 // Moves `window` (a top-level widget) as keepWindowsOnScreen() does; true when it moved.
 bool moveInside(QWidget *window);
+
+// The room kept for a window manager's frame around a window, in the window's own pixels at
+// `scale`.
+QMargins frameMargins(double scale);
+
+// Where a main window asks to be: `wanted` (its geometry, without the frame) moved the least
+// needed so that it and `frame` around it lie inside `area`; the frame's top left corner at the
+// area's where it is larger.
+QRect requestedGeometry(const QRect &wanted, const QRect &area, const QMargins &frame);
+
+// Gives `window`, a main window not shown yet, the geometry requestedGeometry() makes of `wanted`
+// on the primary screen's available area, with the frame room of the scale the application was
+// made with. The window then asks the window system for that position as the program's own, so
+// that a window manager that honours it keeps the window on screen; one that places windows by
+// itself may still do so, and the keeper then moves the window in if it lies outside.
+void askForGeometry(QWidget *window, const QRect &wanted);
+
+// The geometry of a window of `size` whose frame is centred on `area`.
+QRect centred(QSize size, const QRect &area, const QMargins &frame);
+
+// askForGeometry() for `window`, at its size, centred on the primary screen's available area.
+void askForCentre(QWidget *window);
+
+// The primary screen's available area, in the application's pixels; empty without a screen.
+QRect primaryAvailableArea();
+
+// The scale the application was made with (QT_SCALE_FACTOR), 1 where none is set.
+double applicationScale();
 
 } // namespace ScreenFit

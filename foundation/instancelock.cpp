@@ -46,6 +46,13 @@ void InstanceLock::releaseHeld()
 
 InstanceLock::Outcome InstanceLock::acquire(QString *reason)
 {
+    m_holder = Holder();
+    // QLockFile would take a folder for a lock another copy is still writing, and fail to remove
+    // it as a stale one, for ever.
+    if (QFileInfo(m_fileName).isDir()) {
+        *reason = QStringLiteral("%1 is a folder").arg(m_fileName);
+        return Outcome::NotAFile;
+    }
     // A round takes over a lock left behind; another copy may take the lock first. A few rounds
     // settle any start.
     for (int round = 0; round < 4; ++round) {
@@ -62,7 +69,11 @@ InstanceLock::Outcome InstanceLock::acquire(QString *reason)
         QString host;
         QString application;
         if (m_lock.getLockInfo(&pid, &host, &application)) {
-            *reason = QStringLiteral("%1 holds %2 as process %3").arg(application, m_fileName).arg(pid);
+            m_holder = {pid, host, application};
+            *reason = QStringLiteral("%1 holds %2 as process %3 on host %4")
+                          .arg(application, m_fileName)
+                          .arg(pid)
+                          .arg(host);
             return Outcome::HeldByOther;
         }
         // No holder in it: a copy writing it right now, or one killed while it wrote it.

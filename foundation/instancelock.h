@@ -13,7 +13,17 @@ public:
     enum class Outcome {
         Held,        // this copy holds the lock
         HeldByOther, // another copy runs on the folder
-        NotPossible  // the lock cannot be made there (a read-only folder): nothing is locked
+        NotPossible, // the lock cannot be made there (a read-only folder): nothing is locked
+        NotAFile     // a folder stands where the lock file belongs: nothing is locked, and the
+                     // folder, which may hold anything, is left alone
+    };
+
+    // Who holds the lock, as its file says; pid 0 when it names no holder.
+    struct Holder
+    {
+        qint64 pid = 0;
+        QString host;
+        QString application;
     };
 
     // The lock of `folder`, which must exist; nothing is locked before acquire().
@@ -24,6 +34,8 @@ public:
 
     // Takes the lock; `reason` tells why when it is not Held.
     Outcome acquire(QString *reason);
+    // After HeldByOther: who holds the lock, as far as its file says.
+    Holder holder() const { return m_holder; }
 
     QString fileName() const { return m_fileName; }
 
@@ -39,5 +51,6 @@ public:
 private:
     QString m_fileName;
     QLockFile m_lock;
+    Holder m_holder;
     static InstanceLock *s_held;
 };

@@ -6,6 +6,8 @@
 TREVALON_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml-workerscript qt6-svg-dev libqt6svg6
+    # Qt's platform layer: a screen's own pixels, for the scale chosen at start (forms/screenfit.cpp)
+    qt6-base-private-dev
     librtmidi-dev libjack-jackd2-dev jackd2 libbenchmark-dev
     clang-14 libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra

@@ -57,11 +57,6 @@ else
     cmake --build build -j "$(build_jobs)" --target "${targets[@]}"
     binary="$PWD/build/$path/$program"
     simulator="$PWD/build/tools/simcontroller/trevalon-simcontroller"
-    # The Basic Editor seeds its preset file from ./presets/trevalonezpz.json in its working
-    # directory: start it in its build folder, where the build writes that file.
-    if [ "$program" = trevalon-basic-editor ]; then
-        cd "build/$path"
-    fi
 fi
 
 run_program() {
@@ -83,7 +78,9 @@ simulator_pid=""
 server=""
 state_dir=$(dirname "$simulator")
 jackd_log="$state_dir/simulated-jackd.log"
-simulator_log="$state_dir/simulated-controller.log"
+# Each simulated controller writes a log of its own, named after its process id (below): one
+# started beside it by another run of this script, for either editor, never writes into it.
+simulator_log=""
 # One server name per build folder: a server that did not shut down cleanly keeps its slot
 # until one of the same name starts again, and only a few slots exist on a machine.
 own_server="trevalon-run-$(printf '%s' "$simulator" | md5sum | cut -c1-10)"
@@ -103,6 +100,7 @@ cleanup() {
     if [ -n "$simulator_pid" ]; then
         echo "Stopping the simulated controller (pid $simulator_pid)..."
         stop_process "$simulator_pid" 20 || true
+        echo "What it received is kept in $simulator_log."
     fi
     if [ -n "$jack_pid" ]; then
         echo "Stopping the JACK server '$server' (pid $jack_pid)..."
@@ -127,13 +125,13 @@ server_answers() {
 }
 
 simulator_ready() {
-    grep -q '^simulated controller running' "$simulator_log"
+    grep -qs '^simulated controller running' "$simulator_log"
 }
 
 # Says that $1 could not start because $2, with its output from $3.
 could_not_start() {
     fail "$1 could not start: $2. Its output ($3):
-$(cat "$3")"
+$(cat "$3" 2>/dev/null)"
 }
 
 # Waits up to 10 s for the check $1 to pass while process $2 lives; otherwise says that $3
@@ -186,8 +184,11 @@ else
 fi
 
 # A third-revision controller (identity 13) with the firmware the program expects.
-setsid "$simulator" --pid 13 --fw "$firmware" </dev/null >"$simulator_log" 2>&1 &
+# The shell's process id is the simulator's once it has replaced itself with it.
+setsid sh -c 'exec "$1" --pid 13 --fw "$2" >"$3-$$.log" 2>&1' sh \
+    "$simulator" "$firmware" "$state_dir/simulated-controller" </dev/null &
 simulator_pid=$!
+simulator_log="$state_dir/simulated-controller-$simulator_pid.log"
 await simulator_ready "$simulator_pid" "The simulated controller" "$simulator_log"
 echo "Started the simulated controller (pid $simulator_pid): a third-revision Trevalon with firmware $firmware;" \
     "what it receives is written to $simulator_log."

@@ -9,9 +9,9 @@
 // server for its share port: run it with JACK_DEFAULT_SERVER naming one), every key and nav pad
 // window with its LED and display settings hidden and shown, every page of a stacked form, and
 // every hidden panel of a main window shown over it. The Basic Editor seeds its presets from
-// ./presets: run it in its build folder. Either program runs in a home folder of its own, and the
-// Advanced Editor's check for a newer version finds a closed local port: the user's settings and
-// files stay as they were, and no grab waits on the network.
+// presets/ beside this program, where the build puts them. Either program runs in a home folder
+// of its own, and the Advanced Editor's check for a newer version finds a closed local port: the
+// user's settings and files stay as they were, and no grab waits on the network.
 //
 // Exits with 1 when a mode could not be reached, a file could not be written, or (--compare) a
 // file differs, is in one folder only or cannot be read.

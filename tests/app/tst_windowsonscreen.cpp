@@ -1,6 +1,7 @@
 // Each program's windows on the screen it starts on, started as the program starts (the scale it
 // chooses for the screen, the keeping of its windows on it): the scale and the one log line that
-// says why, and every window it shows inside the screen's available area: the main window and
+// says why (with the screen's own pixels), the place each main window asks for before it is shown,
+// and every window it shows inside the screen's available area: the main window and
 // the loading splash, the key and nav pad windows with their LED and display settings hidden and
 // shown, every settings page, the setlist, the calibration dialogs, the firmware update window,
 // the troubleshooter and the message dialogs, in both of the Advanced Editor's modes (hosted
@@ -90,6 +91,39 @@ QString misplaced(QWidget *window, QSize largest)
                : QStringLiteral("\"%1\" (%2) %3")
                      .arg(window->windowTitle(),
                           QString::fromLatin1(window->metaObject()->className()), fault);
+}
+
+// What is wrong with the place a main window asked for before it was shown, or nothing: it must
+// have asked for one (so that a window manager that honours it keeps the window on screen), where
+// the window with the frame room a window manager adds lies inside the available area, or, along
+// a side where it is longer than the area, starts where the area starts.
+QString askedOutside(QWidget *window)
+{
+    if (!window->testAttribute(Qt::WA_Moved))
+        return QStringLiteral("\"%1\" asked for no position").arg(window->windowTitle());
+    const QRect area = window->screen()->availableGeometry();
+    const QRect asked = window->geometry();
+    const QRect framed = asked.marginsAdded(ScreenFit::frameMargins(ScreenFit::applicationScale()));
+    const bool xFine = framed.width() > area.width()
+                           ? framed.left() == area.left()
+                           : framed.left() >= area.left() && framed.right() <= area.right();
+    const bool yFine = framed.height() > area.height()
+                           ? framed.top() == area.top()
+                           : framed.top() >= area.top() && framed.bottom() <= area.bottom();
+    if (xFine && yFine)
+        return QString();
+    return QStringLiteral(
+               "\"%1\" asked for %2,%3 %4 x %5, which with its frame leaves the available "
+               "area %6,%7 %8 x %9")
+        .arg(window->windowTitle())
+        .arg(asked.x())
+        .arg(asked.y())
+        .arg(asked.width())
+        .arg(asked.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height());
 }
 
 // Sees every window the application shows, and every change of its size while shown, and checks
@@ -217,6 +251,11 @@ void tst_WindowsOnScreen::scaleForTheScreen()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("Scale %1").arg(scale)),
              qPrintable(lines.first()));
+    // The screen's own pixels, not those the application's rounded ones give back.
+    QVERIFY2(lines.first().contains(QStringLiteral("available area (%1 x %2)")
+                                        .arg(m_expected.screen.width())
+                                        .arg(m_expected.screen.height())),
+             qPrintable(lines.first()));
     const QStringList warnings =
         m_startLines.filter(QStringLiteral("smaller than the largest window"));
     QCOMPARE(warnings.size(), m_expected.screen == QSize(800, 600) ? 1 : 0);
@@ -246,6 +285,8 @@ void tst_WindowsOnScreen::advancedEditorWindows()
     if (!m_advanced) {
         m_home = std::make_unique<AppTest::FreshHome>();
         m_advanced = AppTest::buildWindow();
+        const QString asked = askedOutside(m_advanced.get());
+        QVERIFY2(asked.isEmpty(), qPrintable(asked));
         m_advanced->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_advanced.get()));
         // The splash came and went while the window was built.
@@ -338,6 +379,9 @@ void tst_WindowsOnScreen::basicEditorWindows()
     m_basic = std::make_unique<basic::MainWindow>();
     m_basic->setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
     m_basic->setFixedSize(m_basic->size());
+    ScreenFit::askForCentre(m_basic.get());
+    const QString asked = askedOutside(m_basic.get());
+    QVERIFY2(asked.isEmpty(), qPrintable(asked));
     m_basic->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_basic.get()));
     m_basic->ports->pollTimer()->stop();

@@ -1,8 +1,11 @@
 #include "tests/basic/basictestenv.h"
 
+#include "basic/presetinterface.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -28,11 +31,13 @@ void setUp()
     QDir().mkpath(base + QStringLiteral("/data"));
     QDir().mkpath(base + QStringLiteral("/config"));
     QDir().mkpath(base + QStringLiteral("/home/Desktop"));
-    QDir().mkpath(workingDir() + QStringLiteral("/presets"));
+    QDir().mkpath(workingDir());
+    QDir().mkpath(QFileInfo(seedFilePath()).path());
     qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
     qputenv("HOME", QFile::encodeName(base + QStringLiteral("/home")));
     QFile::copy(shippedSeedFilePath(), seedFilePath());
+    basic::PresetInterface::setSeedFolder(QFileInfo(seedFilePath()).path());
     QDir::setCurrent(workingDir());
 }
 
@@ -48,7 +53,7 @@ QString workingDir()
 
 QString seedFilePath()
 {
-    return workingDir() + QStringLiteral("/presets/trevalonezpz.json");
+    return root() + QStringLiteral("/program/presets/trevalonezpz.json");
 }
 
 QString shippedSeedFilePath()

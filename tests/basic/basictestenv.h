@@ -7,13 +7,14 @@ class QAction;
 class QMenuBar;
 
 // A private world for one Basic Editor test program: data and settings folders in a temporary
-// folder, and a working directory whose ./presets holds the seed file the build wrote.
+// folder, a working directory of its own, and a copy of the seed file the build wrote in a folder
+// that stands in for the one beside the program (the test programs have none beside them).
 namespace BasicTestEnv {
 // Call first in initTestCase, before anything opens the settings store.
 void setUp();
 QString root();
 QString workingDir();
-QString seedFilePath();        // the seed file in the test's working directory
+QString seedFilePath();        // the seed file the store reads, in place of the program's
 QString shippedSeedFilePath(); // presets/trevalonezpz.json that the build writes beside the program
 QString dataFolder();
 QString presetFilePath();

@@ -163,6 +163,7 @@ void tst_BasicEndToEnd::startAndConnect()
 void tst_BasicEndToEnd::connectSaveAndSend()
 {
     startAndConnect();
+    QVERIFY(menuAction("Force Firmware Update...")->isEnabled());
     // Exactly the five standalone-on packets reached the controller.
     const QList<QByteArray> packets = referenceSend([](SysExComposer &c) { c.slotStandaloneOn(); });
     QCOMPARE(ZelMessage::makerMessages(m_sim->received()), packets);
@@ -188,6 +189,7 @@ void tst_BasicEndToEnd::connectSaveAndSend()
     QVERIFY(waitUntil([this] { return m_window->ui->update->text() == QLatin1String("SAVE"); }, 10000));
     QCOMPARE(m_window->ui->connectedLabel->text(), QStringLiteral("NOT CONNECTED"));
     QVERIFY(!m_window->presetInterface->deviceConnected);
+    QVERIFY(!menuAction("Force Firmware Update...")->isEnabled());
 }
 
 void tst_BasicEndToEnd::factorySlotReachesTheImage()

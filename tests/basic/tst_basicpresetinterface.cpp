@@ -9,8 +9,10 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace basic;
@@ -45,8 +47,9 @@ private slots:
     void readOnlyFileIsShownAndNeverWritten();
     void fullDiskGivesTheSystemsReason();
     void staleTemporariesGoAtStart();
-    void seedIsLookedForInTheWorkingFolderThenBesideTheProgram();
-    void missingSeedIsToldAndNothingIsWritten();
+    void seedIsTheOneBesideTheProgram();
+    void unusableSeedIsToldAndNothingIsWritten_data();
+    void unusableSeedIsToldAndNothingIsWritten();
     void seedStandsInWhereNoFileCanBe_data();
     void seedStandsInWhereNoFileCanBe();
 };
@@ -457,31 +460,76 @@ void tst_BasicPresetInterface::staleTemporariesGoAtStart()
         QVERIFY(QFile::remove(folder + QLatin1Char('/') + name));
 }
 
-void tst_BasicPresetInterface::seedIsLookedForInTheWorkingFolderThenBesideTheProgram()
+void tst_BasicPresetInterface::seedIsTheOneBesideTheProgram()
 {
-    QCOMPARE(PresetInterface::seedFileCandidates(),
-             (QStringList{QStringLiteral("./presets/trevalonezpz.json"),
-                          QCoreApplication::applicationDirPath() + QStringLiteral("/presets/trevalonezpz.json")}));
-    // The test's working folder holds the seed, and there is none beside the test program.
-    QByteArray bytes;
-    QString path;
-    QString reason;
-    QVERIFY(PresetInterface::readSeed(&bytes, &path, &reason));
-    QCOMPARE(path, QStringLiteral("./presets/trevalonezpz.json"));
-    QCOMPARE(bytes, BasicTestEnv::readFile(BasicTestEnv::seedFilePath()));
+    PresetInterface::setSeedFolder(QString());
+    QCOMPARE(PresetInterface::seedFilePath(),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/presets/trevalonezpz.json"));
+    PresetInterface::setSeedFolder(QFileInfo(BasicTestEnv::seedFilePath()).path());
+    QCOMPARE(PresetInterface::seedFilePath(), BasicTestEnv::seedFilePath());
+
+    // A file of the seed's name in the working folder is not the program's: it changes nothing.
+    const QString stray = BasicTestEnv::workingDir() + QStringLiteral("/presets/trevalonezpz.json");
+    QVERIFY(QDir().mkpath(QFileInfo(stray).path()));
+    QByteArray garbage(500, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char(QRandomGenerator::global()->bounded(256));
+    QVERIFY(BasicTestEnv::writeFile(stray, garbage));
     QCOMPARE(PresetInterface::seedProblem(), QString());
+    {
+        PresetInterface store;
+        QVERIFY2(store.readProblem().isEmpty(), qPrintable(store.readProblem()));
+        QCOMPARE(BasicTestEnv::readFile(BasicTestEnv::presetFilePath()),
+                 BasicTestEnv::readFile(BasicTestEnv::seedFilePath()));
+        QCOMPARE(store.savedMasterMap.size(), 12);
+    }
+    QCOMPARE(BasicTestEnv::readFile(stray), garbage);
+    QVERIFY(QDir(QFileInfo(stray).path()).removeRecursively());
 }
 
-void tst_BasicPresetInterface::missingSeedIsToldAndNothingIsWritten()
+void tst_BasicPresetInterface::unusableSeedIsToldAndNothingIsWritten_data()
 {
-    // Started from a folder without the seed, and none beside the program.
-    QTemporaryDir elsewhere;
-    QDir::setCurrent(elsewhere.path());
-    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/presets/trevalonezpz.json");
-    QVERIFY(!QFile::exists(besideProgram));
-    const QString told = QStringLiteral("The seed presets\n%1\ncannot be read (No such file or directory).\n"
+    // How the seed is made: "missing", "folder", "loop", or of its bytes.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << QByteArray() << "No such file or directory";
+    QTest::newRow("a folder") << "folder" << QByteArray() << "file to open is a directory";
+    QTest::newRow("unreadable (a link that leads to itself)")
+        << "loop" << QByteArray() << "Too many levels of symbolic links";
+    QTest::newRow("empty") << "bytes" << QByteArray() << "the file is empty";
+    QTest::newRow("blanks only") << "bytes" << QByteArray(" \n\t\n") << "the file is empty";
+    QTest::newRow("garbage") << "bytes" << QByteArray("\x01\xffnot presets", 14)
+                             << "illegal value at offset 1";
+    QTest::newRow("cut short") << "bytes" << QByteArray("{\"Preset_000\": {")
+                               << "unterminated object at offset 16";
+    QTest::newRow("a list") << "bytes" << QByteArray("[1, 2]") << "the file holds no JSON object";
+}
+
+void tst_BasicPresetInterface::unusableSeedIsToldAndNothingIsWritten()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    // The program's folder, with its seed as the row makes it.
+    QTemporaryDir program;
+    const QString folder = program.filePath(QStringLiteral("presets"));
+    const QString seed = folder + QStringLiteral("/trevalonezpz.json");
+    QVERIFY(QDir().mkpath(folder));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(seed));
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(seed, seed));
+    } else if (kind == QLatin1String("bytes")) {
+        QVERIFY(BasicTestEnv::writeFile(seed, bytes));
+    }
+    PresetInterface::setSeedFolder(folder);
+    const auto restore = qScopeGuard(
+        [] { PresetInterface::setSeedFolder(QFileInfo(BasicTestEnv::seedFilePath()).path()); });
+
+    const QString told = QStringLiteral("The seed presets\n%1\ncannot be read (%2).\n"
                                         "Please re-install the Trevalon editor.")
-                             .arg(besideProgram);
+                             .arg(seed, reason);
     QCOMPARE(PresetInterface::seedProblem(), told);
     {
         PresetInterface store;
@@ -493,20 +541,15 @@ void tst_BasicPresetInterface::missingSeedIsToldAndNothingIsWritten()
         store.slotUpdateClicked();
         QCOMPARE(errors.count(), 0);
     }
-    QVERIFY(!QFile::exists(BasicTestEnv::presetFilePath()));
+    // Nothing was made of it, and it is as it was.
+    QVERIFY(!QFileInfo::exists(BasicTestEnv::presetFilePath()));
+    if (kind == QLatin1String("bytes"))
+        QCOMPARE(BasicTestEnv::readFile(seed), bytes);
 
-    // A seed that is there but cannot be read is named with the system's reason.
-    QVERIFY(QDir().mkpath(elsewhere.path() + QStringLiteral("/presets/trevalonezpz.json")));
-    QVERIFY2(PresetInterface::seedProblem().contains(elsewhere.path() + QStringLiteral("/presets/trevalonezpz.json")),
-             qPrintable(PresetInterface::seedProblem()));
-    QDir::setCurrent(BasicTestEnv::workingDir());
     // Once the preset file is there, no seed is needed.
-    {
-        PresetInterface store;
-    }
-    QDir::setCurrent(elsewhere.path());
+    QVERIFY(BasicTestEnv::writeFile(BasicTestEnv::presetFilePath(),
+                                    BasicTestEnv::readFile(BasicTestEnv::seedFilePath())));
     QCOMPARE(PresetInterface::seedProblem(), QString());
-    QDir::setCurrent(BasicTestEnv::workingDir());
 }
 
 void tst_BasicPresetInterface::seedStandsInWhereNoFileCanBe_data()

@@ -368,7 +368,16 @@ void tst_BasicWindowFlows::overlayDisablesAndRestores()
 
 void tst_BasicWindowFlows::forceUpdateWithoutController()
 {
+    // Nothing to update while no controller is connected: the action is off, and stays off when
+    // the overlay comes and goes.
     MainWindow &w = *m_window;
+    QVERIFY(!w.controllerConnected);
+    QVERIFY(!w.forceFirmwareUpdateAction->isEnabled());
+    action("About Trevalon Editor")->trigger();
+    QTest::mouseClick(w.aboutUi->ok, Qt::LeftButton);
+    QVERIFY(!w.windowOverlay->isVisible());
+    QVERIFY(w.copyPresetAction->isEnabled());
+    QVERIFY(!w.forceFirmwareUpdateAction->isEnabled());
     w.forceFirmwareUpdateAction->trigger();
     QVERIFY(!w.fwUpdateWindow->isVisible());
     QVERIFY(!w.windowOverlay->isVisible());

@@ -1,5 +1,6 @@
-// The scale the programs choose for the screen they start on, and the least move that puts a
-// window inside a screen's available area.
+// The scale the programs choose for the screen they start on, the least move that puts a window
+// inside a screen's available area, and the place a main window asks for, with room for the
+// frame a window manager draws around it.
 #include "forms/screenfit.h"
 
 #include <QtTest>
@@ -18,6 +19,9 @@ private slots:
     void describe();
     void movedInside_data();
     void movedInside();
+    void frameMargins();
+    void requestedGeometry_data();
+    void requestedGeometry();
 };
 
 void tst_ScreenFit::chooseScale_data()
@@ -115,6 +119,58 @@ void tst_ScreenFit::movedInside()
     const QRect moved = ScreenFit::movedInside(frame, area);
     QCOMPARE(moved.topLeft(), placed);
     QCOMPARE(moved.size(), frame.size());
+}
+
+void tst_ScreenFit::frameMargins()
+{
+    // 8 pixels beside and below, 32 above, at scale 1; in the window's own pixels, rounded up.
+    QCOMPARE(ScreenFit::frameMargins(1.0), QMargins(8, 32, 8, 8));
+    QCOMPARE(ScreenFit::frameMargins(1.5), QMargins(6, 22, 6, 6));
+    QCOMPARE(ScreenFit::frameMargins(1.35), QMargins(6, 24, 6, 6));
+    QCOMPARE(ScreenFit::frameMargins(1.15), QMargins(7, 28, 7, 7));
+}
+
+void tst_ScreenFit::requestedGeometry_data()
+{
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QPoint>("asked");
+    // The Advanced Editor's place, a quarter of the screen's width from its left, 50 from the
+    // top: on a 1920 x 1080 screen at 1.5 and a 1366 x 768 one at 1.15 it fits with its frame.
+    QTest::newRow("fits at 1.5") << QRect(320, 50, 880, 299) << QRect(0, 0, 1280, 720) << 1.5
+                                 << QPoint(320, 50);
+    QTest::newRow("fits at 1.15") << QRect(297, 50, 880, 299) << QRect(0, 0, 1188, 668) << 1.15
+                                  << QPoint(297, 50);
+    // The window alone would fit; its frame would not.
+    QTest::newRow("frame past the right edge")
+        << QRect(297, 50, 880, 299) << QRect(0, 0, 1180, 668) << 1.15 << QPoint(293, 50);
+    // A panel along the top: the title bar below it.
+    QTest::newRow("title bar under a top panel")
+        << QRect(297, 50, 880, 299) << QRect(0, 40, 1188, 628) << 1.15 << QPoint(297, 68);
+    // A dock on the left.
+    QTest::newRow("left of a dock")
+        << QRect(10, 50, 880, 299) << QRect(60, 0, 1128, 668) << 1.15 << QPoint(67, 50);
+    // The Basic Editor's window, 995 x 364 at scale 1.35 on a 1366 x 768 screen, centred.
+    QTest::newRow("centred") << QRect(8, 112, 995, 364) << QRect(0, 0, 1012, 569) << 1.35
+                             << QPoint(8, 112);
+    // Larger than the area: its frame at the area's top left.
+    QTest::newRow("larger than the area")
+        << QRect(0, 0, 995, 364) << QRect(0, 0, 800, 600) << 1.0 << QPoint(8, 32);
+}
+
+void tst_ScreenFit::requestedGeometry()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QRect, area);
+    QFETCH(double, scale);
+    QFETCH(QPoint, asked);
+    const QRect requested =
+        ScreenFit::requestedGeometry(wanted, area, ScreenFit::frameMargins(scale));
+    QCOMPARE(requested.topLeft(), asked);
+    QCOMPARE(requested.size(), wanted.size());
+    if (QTest::currentDataTag() == QLatin1String("centred"))
+        QCOMPARE(ScreenFit::centred(wanted.size(), area, ScreenFit::frameMargins(scale)), wanted);
 }
 
 QTEST_GUILESS_MAIN(tst_ScreenFit)

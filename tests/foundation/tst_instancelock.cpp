@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
+
+#include <utime.h>
 
 class tst_InstanceLock : public QObject
 {
@@ -26,6 +30,7 @@ private slots:
     void leftBehind_data();
     void leftBehind();
     void folderThatCannotBeLocked();
+    void folderInTheLocksPlace();
     void givenUpForTheCopyThatTakesOver();
 };
 
@@ -85,8 +90,22 @@ void tst_InstanceLock::anotherCopyHoldsIt()
     InstanceLock second(folder.path());
     QCOMPARE(second.acquire(&reason), InstanceLock::Outcome::HeldByOther);
     QVERIFY2(reason.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(reason));
+    QCOMPARE(second.holder().pid, QCoreApplication::applicationPid());
+    QCOMPARE(second.holder().host, QSysInfo::machineHostName());
     // The holder's lock is left as it is.
     QCOMPARE(readAll(first.fileName()), held);
+
+    // A lock a copy on another host holds cannot be checked from here: it stands, and names
+    // that host.
+    QTemporaryDir shared;
+    const QByteArray elsewhere(
+        "4242\ntst_instancelock\nstudio-pc\nanother-machine-id\nanother-boot-id\n");
+    QVERIFY(writeAll(shared.filePath(QStringLiteral("editor.lock")), elsewhere, 3600));
+    InstanceLock third(shared.path());
+    QCOMPARE(third.acquire(&reason), InstanceLock::Outcome::HeldByOther);
+    QCOMPARE(third.holder().pid, 4242);
+    QCOMPARE(third.holder().host, QStringLiteral("studio-pc"));
+    QCOMPARE(readAll(third.fileName()), elsewhere);
 }
 
 void tst_InstanceLock::leftBehind_data()
@@ -162,6 +181,25 @@ void tst_InstanceLock::folderThatCannotBeLocked()
     InstanceLock readOnly(folder.path());
     QCOMPARE(readOnly.acquire(&reason), InstanceLock::Outcome::NotPossible);
     QCOMPARE(reason, QStringLiteral("Read-only file system"));
+}
+
+void tst_InstanceLock::folderInTheLocksPlace()
+{
+    // Nothing locks, and the folder and what it holds stay, however old.
+    QTemporaryDir folder;
+    const QString lockPath = folder.filePath(QStringLiteral("editor.lock"));
+    QVERIFY(QDir().mkpath(lockPath));
+    QVERIFY(writeAll(lockPath + QStringLiteral("/kept"), "something of the user's", 0));
+    const utimbuf anHourAgo{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    QCOMPARE(::utime(QFile::encodeName(lockPath).constData(), &anHourAgo), 0);
+    InstanceLock lock(folder.path());
+    QString reason;
+    QCOMPARE(lock.acquire(&reason), InstanceLock::Outcome::NotAFile);
+    QCOMPARE(reason, lockPath + QStringLiteral(" is a folder"));
+    QVERIFY(QFileInfo(lockPath).isDir());
+    QCOMPARE(readAll(lockPath + QStringLiteral("/kept")), QByteArray("something of the user's"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"editor.lock"});
 }
 
 void tst_InstanceLock::givenUpForTheCopyThatTakesOver()

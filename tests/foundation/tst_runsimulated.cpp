@@ -1,5 +1,6 @@
 // ./scripts/run.sh --simulated: starts a JACK server and the simulated controller beside the
-// program, and stops what it started, and only that, when the program ends or on Ctrl+C. A
+// program, and stops what it started, and only that, when the program ends or on Ctrl+C; each
+// simulated controller keeps a log of its own, which a second run beside it leaves alone. A
 // stand-in program that exits at once plays the editor; it records what it found around it.
 #include "basic/basicconstants.h"
 
@@ -151,6 +152,7 @@ private slots:
     void startsAndStopsWhatItStarted();
     void leavesARunningServerAlone();
     void ctrlCStopsEverything();
+    void secondRunLeavesTheFirstLogAlone();
     void failsClearly_data();
     void failsClearly();
 
@@ -159,9 +161,12 @@ private:
     bool startScript(QProcess *script, const QStringList &arguments, const QProcessEnvironment &env);
     Run runScript(const QStringList &arguments, const QProcessEnvironment &env);
     QProcessEnvironment environment(const QString &simulatorProgram) const;
+    // The simulator's log the script's output names (and notes it, for cleanup() to remove).
+    QString simulatorLog(const QString &output);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program;
+    QStringList m_logs; // simulator logs the runs of one test wrote into the build folder
 };
 
 void tst_RunSimulated::initTestCase()
@@ -190,6 +195,19 @@ void tst_RunSimulated::cleanup()
             ::kill(pid_t(it.key()), SIGTERM);
     }
     m_dir.reset();
+    for (const QString &log : std::as_const(m_logs))
+        QFile::remove(log);
+    m_logs.clear();
+}
+
+QString tst_RunSimulated::simulatorLog(const QString &output)
+{
+    static const QRegularExpression written(
+        QStringLiteral("what it receives is written to (\\S+\\.log)\\."));
+    const QString log = written.match(output).captured(1);
+    if (!log.isEmpty() && !m_logs.contains(log))
+        m_logs << log;
+    return log;
 }
 
 QProcessEnvironment tst_RunSimulated::environment(const QString &simulatorProgram) const
@@ -227,6 +245,7 @@ Run tst_RunSimulated::runScript(const QStringList &arguments, const QProcessEnvi
     run.exitCode = script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
     run.output = QString::fromUtf8(script.readAllStandardOutput());
     run.errors = QString::fromUtf8(script.readAllStandardError());
+    simulatorLog(run.output);
     return run;
 }
 
@@ -323,12 +342,66 @@ void tst_RunSimulated::ctrlCStopsEverything()
     // What Ctrl+C in a terminal does: SIGINT to every process of the foreground group.
     QCOMPARE(::kill(-pid_t(script.processId()), SIGINT), 0);
     QVERIFY(script.waitForFinished(20000));
+    simulatorLog(QString::fromUtf8(script.readAllStandardOutput()));
     QCOMPARE(script.exitStatus(), QProcess::NormalExit);
     QCOMPARE(script.exitCode(), 130);
     QString left;
     QVERIFY2(allGone(started, &left), qPrintable(left));
     const QString server = readText(m_dir->filePath(QStringLiteral("environment"))).split(QLatin1Char('\n')).value(1);
     QVERIFY(!serverAnswers(server));
+}
+
+void tst_RunSimulated::secondRunLeavesTheFirstLogAlone()
+{
+    // The first run, its editor still open.
+    QProcessEnvironment env = environment(simulator);
+    env.insert(QStringLiteral("RUNTEST_WAIT"), QStringLiteral("1"));
+    QProcess first;
+    QVERIFY(startScript(&first, {QStringLiteral("--simulated"), QStringLiteral("advanced")}, env));
+    const auto stopFirst = qScopeGuard([&first] {
+        if (first.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(first.processId()), SIGKILL);
+            first.waitForFinished(5000);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("started"))), 20000);
+    QString firstOutput;
+    QString firstLog;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(firstLog = simulatorLog(firstOutput += QString::fromUtf8(first.readAllStandardOutput())))
+             .isEmpty(),
+        10000);
+    const QByteArray before = readText(firstLog).toUtf8();
+    QVERIFY2(before.contains("simulated controller running"), before.constData());
+
+    // A second run beside it, for the other editor, with a stand-in of its own.
+    QTemporaryDir secondDir;
+    QProcessEnvironment secondEnv = environment(simulator);
+    secondEnv.insert(QStringLiteral("RUNTEST_DIR"), secondDir.path());
+    const Run second =
+        runScript({QStringLiteral("--simulated"), QStringLiteral("basic")}, secondEnv);
+    QVERIFY2(second.exitCode == 3, qPrintable(second.output + second.errors));
+    const QString secondLog = simulatorLog(second.output);
+    QVERIFY2(!secondLog.isEmpty() && secondLog != firstLog, qPrintable(second.output));
+    QVERIFY(readText(secondLog).contains(QLatin1String("simulated controller running")));
+
+    // The first log holds what it held, and the first run's controller runs on.
+    const QByteArray after = readText(firstLog).toUtf8();
+    QVERIFY2(after.startsWith(before) && !after.contains('\0'), after.constData());
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("started"))));
+    const QMap<qint64, QString> started = siblings(m_dir->path());
+    QCOMPARE(started.size(), 2);
+    for (auto it = started.cbegin(); it != started.cend(); ++it)
+        QVERIFY2(::kill(pid_t(it.key()), 0) == 0, qPrintable(it.value()));
+
+    QCOMPARE(::kill(-pid_t(first.processId()), SIGINT), 0);
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitCode(), 130);
+    firstOutput += QString::fromUtf8(first.readAllStandardOutput());
+    QVERIFY2(firstOutput.contains(QStringLiteral("What it received is kept in %1.").arg(firstLog)),
+             qPrintable(firstOutput));
+    QString left;
+    QVERIFY2(allGone(started, &left), qPrintable(left));
 }
 
 void tst_RunSimulated::failsClearly_data()

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +76,8 @@ private slots:
     void bothEditorsRunSideBySide();
     void basicStartsFromAnyFolder();
     void basicWithoutItsSeedEndsWithTheReason();
+    void basicIgnoresASeedInItsWorkingFolder();
+    void basicWithAGarbageSeedEndsWithTheReason();
 
 private:
     // Starts `which` in `home` (its output to `logFile` when given).
@@ -309,6 +312,73 @@ void tst_ProgramCopies::basicWithoutItsSeedEndsWithTheReason()
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(seed) && told.first().contains(QStringLiteral("No such file or directory")),
              qPrintable(told.first()));
+    QVERIFY(!QFileInfo::exists(home.dataFolder(basicName) + QStringLiteral("/presets.json")));
+}
+
+void tst_ProgramCopies::basicIgnoresASeedInItsWorkingFolder()
+{
+    // A working folder that holds a presets/trevalonezpz.json of its own: 500 random bytes.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().mkpath(elsewhere.path() + QStringLiteral("/presets")));
+    QByteArray garbage(500, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char(QRandomGenerator::global()->bounded(256));
+    QFile stray(elsewhere.path() + QStringLiteral("/presets/trevalonezpz.json"));
+    QVERIFY(stray.open(QIODevice::WriteOnly) && stray.write(garbage) == garbage.size());
+    stray.close();
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    ProgramRun basic;
+    QVERIFY(start(basic, editor(false), home, elsewhere.path()));
+    ProgramWindow window(*m_desktop, basic, ProgramWindow::basic);
+    QVERIFY2(window.find(), qPrintable(basic.tail()));
+    // The seed beside the program made the preset file, and nothing was said about presets.
+    QFile seed(QFileInfo(QStringLiteral(TREVALON_BASIC_EDITOR)).path()
+               + QStringLiteral("/presets/trevalonezpz.json"));
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    QFile presets(home.dataFolder(basicName) + QStringLiteral("/presets.json"));
+    QVERIFY(presets.open(QIODevice::ReadOnly));
+    QCOMPARE(presets.readAll(), seed.readAll());
+    QVERIFY2(basic.linesContaining(QStringLiteral("cannot be read")).isEmpty(),
+             qPrintable(basic.tail()));
+    QVERIFY2(basic.linesContaining(QStringLiteral("could not be read")).isEmpty(),
+             qPrintable(basic.tail()));
+    QVERIFY(stray.open(QIODevice::ReadOnly));
+    QCOMPARE(stray.readAll(), garbage);
+    QString why;
+    QVERIFY2(ProgramSession::closedCleanly(window, basic, &why), qPrintable(why));
+}
+
+void tst_ProgramCopies::basicWithAGarbageSeedEndsWithTheReason()
+{
+    // The program in a folder of its own (a second name of the same file) whose seed is
+    // garbage, started from a folder without presets.
+    QTemporaryDir installed(QCoreApplication::applicationDirPath()
+                            + QStringLiteral("/installed-XXXXXX"));
+    QVERIFY(installed.isValid());
+    const QString program = installed.path() + QStringLiteral("/trevalon-basic-editor");
+    if (::link(QFile::encodeName(QStringLiteral(TREVALON_BASIC_EDITOR)).constData(),
+               QFile::encodeName(program).constData())
+        != 0)
+        QVERIFY(QFile::copy(QStringLiteral(TREVALON_BASIC_EDITOR), program));
+    QVERIFY(QDir().mkpath(installed.path() + QStringLiteral("/presets")));
+    const QString seed = installed.path() + QStringLiteral("/presets/trevalonezpz.json");
+    QFile garbage(seed);
+    QVERIFY(garbage.open(QIODevice::WriteOnly) && garbage.write("\x01\xffnot presets") > 0);
+    garbage.close();
+    QTemporaryDir elsewhere;
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    ProgramRun basic;
+    QVERIFY(start(basic, editor(false), home, elsewhere.path(), QString(), program));
+    QString why;
+    QVERIFY2(endsAfterItsMessage(basic, QStringLiteral("The seed presets"), &why), qPrintable(why));
+    const QStringList told = basic.linesContaining(QStringLiteral("The seed presets"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(seed)
+                 && told.first().contains(QStringLiteral("(illegal value at offset 1)")),
+             qPrintable(told.first()));
+    // Nothing was copied into the user's folder.
     QVERIFY(!QFileInfo::exists(home.dataFolder(basicName) + QStringLiteral("/presets.json")));
 }
 

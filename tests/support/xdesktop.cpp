@@ -25,9 +25,12 @@ bool XvfbServer::start(QString *error)
     // -displayfd: the server chooses a free display and writes its number to standard output.
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_process.start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+         QStringLiteral("0"),
+         QStringLiteral("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height()),
+         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_process.waitForStarted(5000)) {
         *error = QStringLiteral("Xvfb did not start (Debian package xvfb): %1").arg(m_process.errorString());
         return false;
@@ -179,6 +182,19 @@ QRect XDesktop::geometry(unsigned long window)
     Window child = 0;
     XTranslateCoordinates(m_x->display, window, m_x->root, 0, 0, &x, &y, &child);
     return QRect(x, y, attributes.width, attributes.height);
+}
+
+QRect XDesktop::requestedGeometry(unsigned long window)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!isOpen() || !XGetWMNormalHints(m_x->display, window, &hints, &supplied)
+        || !(hints.flags & (USPosition | PPosition)))
+        return {};
+    QSize size(hints.width, hints.height);
+    if (!(hints.flags & (USSize | PSize)))
+        size = geometry(window).size();
+    return QRect(QPoint(hints.x, hints.y), size);
 }
 
 bool XDesktop::click(unsigned long window, QPoint at)

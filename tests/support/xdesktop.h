@@ -5,13 +5,14 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
 
 // A private X server (Xvfb) for tests that run a built program as a user would, with a screen
-// of 1920 x 1080. The server picks a free display number itself; it is stopped by its process
-// id when this object goes.
+// of 1920 x 1080 unless another size is set before it starts. The server picks a free display
+// number itself; it is stopped by its process id when this object goes.
 class XvfbServer
 {
 public:
@@ -20,6 +21,7 @@ public:
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
 
+    void setScreenSize(QSize size) { m_screenSize = size; }
     // False with the reason in `error` when Xvfb (Debian package xvfb) cannot start.
     bool start(QString *error);
     void stop();
@@ -29,6 +31,7 @@ public:
 private:
     QProcess m_process;
     QString m_display;
+    QSize m_screenSize{1920, 1080};
 };
 
 // What a user's desktop does to a program's windows, done through X: finds a program's window,
@@ -52,6 +55,9 @@ public:
     QList<unsigned long> windowsOf(qint64 pid);
     // The window's area on the screen.
     QRect geometry(unsigned long window);
+    // The area the program asked the window manager for (a position of its own in the window's
+    // size hints, with the size it asked for); null when it asked for no position.
+    QRect requestedGeometry(unsigned long window);
     // A left click at `at`, in the window's own pixels.
     bool click(unsigned long window, QPoint at);
     // The window manager's close request.
