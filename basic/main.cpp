@@ -1,5 +1,6 @@
 #include "basic/Mainwindow.h"
 #include "basic/basicconstants.h"
+#include "basic/basiclog.h"
 #include "basic/presetinterface.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
         window.setWindowTitle(QStringLiteral("Trevalon Basic Editor"));
         window.setFixedSize(window.size());
         window.show();
+        ProgramStart::reportStartDone(lcBasic());
         code = app->exec();
     }
     return JackMidi::endProgram(code);
