@@ -1,4 +1,5 @@
 #include "app/Mainwindow.h"
+#include "app/applog.h"
 #include "app/startup.h"
 #include "device/jackmidi.h"
 #include "forms/screenfit.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
         MainWindow window;
         window.show();
         Clock::system()->singleShot(0, app.get(), [] { ProgramStart::largeHeapStepsEnd(); });
+        ProgramStart::reportStartDone(lcApp());
         // For start-up measurements: say so on standard output and end once the event loop runs.
         if (qEnvironmentVariableIsSet("TREVALON_QUIT_WHEN_SHOWN"))
             Clock::system()->singleShot(0, app.get(), [] {

@@ -1,5 +1,6 @@
 #include "basic/Mainwindow.h"
 #include "basic/basicconstants.h"
+#include "basic/basiclog.h"
 #include "basic/presetinterface.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
         // A window manager that honours a program's position then keeps the window on screen.
         ScreenFit::askForCentre(&window);
         window.show();
+        ProgramStart::reportStartDone(lcBasic());
         code = app->exec();
     }
     return JackMidi::endProgram(code);

@@ -106,6 +106,14 @@ std::size_t MidiRing::read(unsigned char *into)
     return size;
 }
 
+std::size_t MidiRing::skip()
+{
+    const std::size_t size = nextSize();
+    if (size > 0)
+        m_begin.store(m_begin.load(std::memory_order_relaxed) + framingBytes + size, std::memory_order_release);
+    return size;
+}
+
 std::size_t MidiRing::bytesWaiting() const
 {
     const std::size_t begin = m_begin.load(std::memory_order_acquire);

@@ -37,6 +37,8 @@ public:
     // Copies the next message to `into` (room for nextSize() bytes) and takes it out; its size, or
     // 0 when none waits.
     std::size_t read(unsigned char *into);
+    // Takes the next message out unread; its size, or 0 when none waits.
+    std::size_t skip();
 
     // Bytes of messages and framing waiting; either side (or another thread) may ask.
     std::size_t bytesWaiting() const;

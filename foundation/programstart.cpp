@@ -1,9 +1,11 @@
 #include "foundation/programstart.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
+#include <QSettings>
 #include <QString>
 #include <QtGlobal>
 
@@ -168,6 +170,19 @@ void largeHeapStepsEnd()
     mallopt(M_TOP_PAD, defaultTopPad);
     malloc_trim(0);
 #endif
+}
+
+void reportStartDone(const QLoggingCategory &category)
+{
+    // Queued behind everything the start posted, so it runs after the settings stores' own
+    // deferred writes; the sync writes whatever a later one would still have written.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&category] {
+            QSettings().sync();
+            qCDebug(category) << "start done";
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace ProgramStart

@@ -44,4 +44,10 @@ void logCompilerDiagnostics(void (*toStream)(std::FILE *), void (*discard)());
 void largeHeapStepsBegin();
 void largeHeapStepsEnd();
 
+// Once the event loop has run what the start left queued (the settings store's own deferred
+// write among it), writes out what the start changed in the settings store and then says
+// "start done" in a debug line of `category`: from that line on, the start writes nothing more
+// (tests that look at what a program wrote wait for it). Called after the main window shows.
+void reportStartDone(const QLoggingCategory &category);
+
 } // namespace ProgramStart

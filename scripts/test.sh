@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # runs every test with CTest, then the short fuzz pass: every fuzz target replays its corpus and
-# kept crash inputs and fuzzes for ten seconds (scripts/fuzz.sh). Exits non-zero on any failure.
+# kept crash inputs and fuzzes for ten seconds (scripts/fuzz.sh), then the JACK backend's unit
+# tests and tst_midiclients under ThreadSanitizer (scripts/tsan.sh). Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -51,4 +53,7 @@ else
     echo "Nothing was skipped in this run."
 fi
 ./scripts/fuzz.sh 10 || status=1
+# The JACK backend's parts and one JACK test under ThreadSanitizer, in build-tsan/ (built only for
+# them): a report with a frame of the project's own code fails the run.
+./scripts/tsan.sh tst_midiring tst_jackslots tst_sysexassembler tst_midiclients || status=1
 exit $status

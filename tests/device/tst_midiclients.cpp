@@ -9,15 +9,13 @@
 #include "device/zel_ports.h"
 #include "tests/device/jackopenprobe.h"
 #include "tests/support/midicapture.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 
-#include <RtMidi.h>
-#include <jack/jack.h>
-
-#include <QMutex>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -25,86 +23,6 @@
 namespace {
 
 const QString program = QStringLiteral("Trevalon Advanced Editor");
-
-// Another program: JACK clients of its own with a source and a sink other programs connect to,
-// and a lister that sees every port by the name JACK gives it.
-class OtherProgram
-{
-public:
-    OtherProgram()
-        : m_source(RtMidi::UNIX_JACK, "clients-test-source")
-        , m_sink(RtMidi::UNIX_JACK, "clients-test-sink")
-        , m_sinkLister(RtMidi::UNIX_JACK, "clients-test-lister")
-        , m_sourceLister(RtMidi::UNIX_JACK, "clients-test-lister")
-    {
-        m_sink.ignoreTypes(false, false, false);
-        m_sink.setCallback(&OtherProgram::onInput, this);
-        m_source.openVirtualPort("source");
-        m_sink.openVirtualPort("sink");
-        m_patchbay = jack_client_open("clients-test-patchbay", JackNoStartServer, nullptr);
-    }
-
-    ~OtherProgram()
-    {
-        if (m_patchbay)
-            jack_client_close(m_patchbay);
-        m_sink.cancelCallback();
-        m_sink.closePort();
-        m_source.closePort();
-        // A JACK client destroyed right after its port closed can crash in JACK's thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-
-    // Every JACK port that takes MIDI in, or gives it out, as "client:port".
-    QStringList sinks() { return names(m_sinkLister); }
-    QStringList sources() { return names(m_sourceLister); }
-
-    // How many connections a port has, as a patchbay sees it; -1 when there is no such port.
-    int connections(const QString &port)
-    {
-        if (!m_patchbay)
-            return -1;
-        jack_port_t *found = jack_port_by_name(m_patchbay, port.toUtf8().constData());
-        return found ? jack_port_connected(found) : -1;
-    }
-
-    void send(const QByteArray &bytes)
-    {
-        m_source.sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
-    }
-
-    QByteArray received() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_received;
-    }
-
-private:
-    template<typename Client>
-    static QStringList names(Client &client)
-    {
-        QStringList list;
-        const unsigned count = client.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            list << QString::fromStdString(client.getPortName(i));
-        return list;
-    }
-
-    static void onInput(double, std::vector<unsigned char> *message, void *user)
-    {
-        auto *self = static_cast<OtherProgram *>(user);
-        QMutexLocker lock(&self->m_mutex);
-        self->m_received.append(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
-    }
-
-    RtMidiOut m_source;
-    RtMidiIn m_sink;
-    RtMidiOut m_sinkLister;
-    RtMidiIn m_sourceLister;
-    jack_client_t *m_patchbay = nullptr;
-    mutable QMutex m_mutex;
-    QByteArray m_received;
-};
 
 // The program's own ports as other programs see them.
 QStringList ownPorts(QStringList names)
@@ -184,130 +102,122 @@ void tst_MidiClients::initTestCase()
 
 void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
 {
-    try {
-        OtherProgram other;
-        const int opensBefore = JackOpenProbe::opens();
-        const int onMainThreadBefore = JackOpenProbe::opensOnMainThread();
-        const int activationsBefore = JackOpenProbe::activations();
-        // The program reaches the server once: its client and the one for its share pair's
-        // output, opened off the GUI thread and not woken by JACK until a port opens.
-        ZEL_Ports ports;
-        QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
-        QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThreadBefore);
-        QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
-        QCOMPARE(JackOpenProbe::activations(), activationsBefore);
-        QVERIFY(ownPorts(other.sinks()).isEmpty());
+    OtherProgram other;
+    const int opensBefore = JackOpenProbe::opens();
+    const int onMainThreadBefore = JackOpenProbe::opensOnMainThread();
+    const int activationsBefore = JackOpenProbe::activations();
+    // The program reaches the server once: its client and the one for its share pair's
+    // output, opened off the GUI thread and not woken by JACK until a port opens.
+    ZEL_Ports ports;
+    QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
+    QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThreadBefore);
+    QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
+    QCOMPARE(JackOpenProbe::activations(), activationsBefore);
+    QVERIFY(ownPorts(other.sinks()).isEmpty());
 
-        // As many managers as the Advanced Editor keeps.
-        std::vector<std::unique_ptr<MidiDeviceManager>> managers;
-        for (int i = 0; i < 12; ++i)
-            managers.push_back(std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("m%1").arg(i), &ports));
-        MidiDeviceManager &last = *managers.back();
-        MidiDeviceManager &first = *managers.front();
+    // As many managers as the Advanced Editor keeps.
+    std::vector<std::unique_ptr<MidiDeviceManager>> managers;
+    for (int i = 0; i < 12; ++i)
+        managers.push_back(std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("m%1").arg(i), &ports));
+    MidiDeviceManager &last = *managers.back();
+    MidiDeviceManager &first = *managers.front();
 
-        // A failed open says why, and changes nothing on the server.
-        QVERIFY(!first.slotUpdatePortIn(4000));
-        QVERIFY(!first.slotUpdatePortOut(4000));
-        QVERIFY(ownPorts(other.sinks()).isEmpty());
+    // A failed open says why, and changes nothing on the server.
+    QVERIFY(!first.slotUpdatePortIn(4000));
+    QVERIFY(!first.slotUpdatePortOut(4000));
+    QVERIFY(ownPorts(other.sinks()).isEmpty());
 
-        ports.slotPollDevices();
-        const int source = ports.inputPortIndex(QStringLiteral("source"));
-        const int sink = ports.outputPortIndex(QStringLiteral("sink"));
-        QVERIFY(source >= 0 && sink >= 0);
-        QVERIFY(last.slotUpdatePortIn(source));
-        QVERIFY(last.slotUpdatePortOut(sink));
-        // Ports of the program's client, named after their manager.
-        QCOMPARE(ownPorts(other.sinks()), QStringList{program + QStringLiteral(":m11 in")});
-        QCOMPARE(ownPorts(other.sources()), QStringList{program + QStringLiteral(":m11 out")});
-        QCOMPARE(JackOpenProbe::activations(), activationsBefore + 1);
+    ports.slotPollDevices();
+    const int source = ports.inputPortIndex(QStringLiteral("source"));
+    const int sink = ports.outputPortIndex(QStringLiteral("sink"));
+    QVERIFY(source >= 0 && sink >= 0);
+    QVERIFY(last.slotUpdatePortIn(source));
+    QVERIFY(last.slotUpdatePortOut(sink));
+    // Ports of the program's client, named after their manager.
+    QCOMPARE(ownPorts(other.sinks()), QStringList{program + QStringLiteral(":m11 in")});
+    QCOMPARE(ownPorts(other.sources()), QStringList{program + QStringLiteral(":m11 out")});
+    QCOMPARE(JackOpenProbe::activations(), activationsBefore + 1);
 
-        // The first message each way arrives, sent once.
-        QSignalSpy cc(&last, &MidiDeviceManager::signalRxMidi_controlChange);
-        other.send(QByteArray::fromHex("b10740"));
-        QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 1, 5000);
-        last.slotSendMIDI(0xB0, 7, 100, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764"), 5000);
+    // The first message each way arrives, sent once.
+    QSignalSpy cc(&last, &MidiDeviceManager::signalRxMidi_controlChange);
+    other.send(QByteArray::fromHex("b10740"));
+    QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 1, 5000);
+    last.slotSendMIDI(0xB0, 7, 100, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20764"), 5000);
 
-        // A close leaves the port registered and disconnected; the next open of another manager
-        // registers its own, and its first message arrives as well.
-        const QString lastIn = program + QStringLiteral(":m11 in");
-        QCOMPARE(other.connections(lastIn), 1);
-        QVERIFY(last.slotCloseMidiIn(true));
-        QTRY_COMPARE_WITH_TIMEOUT(other.connections(lastIn), 0, 5000);
-        QVERIFY(first.slotUpdatePortIn(source));
-        QSignalSpy firstCc(&first, &MidiDeviceManager::signalRxMidi_controlChange);
-        other.send(QByteArray::fromHex("b20801"));
-        QTRY_COMPARE_WITH_TIMEOUT(firstCc.count(), 1, 5000);
-        QCOMPARE(cc.count(), 1);
+    // A close leaves the port registered and disconnected; the next open of another manager
+    // registers its own, and its first message arrives as well.
+    const QString lastIn = program + QStringLiteral(":m11 in");
+    QCOMPARE(other.connections(lastIn), 1);
+    QVERIFY(last.slotCloseMidiIn(true));
+    QTRY_COMPARE_WITH_TIMEOUT(other.connections(lastIn), 0, 5000);
+    QVERIFY(first.slotUpdatePortIn(source));
+    QSignalSpy firstCc(&first, &MidiDeviceManager::signalRxMidi_controlChange);
+    other.send(QByteArray::fromHex("b20801"));
+    QTRY_COMPARE_WITH_TIMEOUT(firstCc.count(), 1, 5000);
+    QCOMPARE(cc.count(), 1);
 
-        // Ports opened and closed again and again, each carrying its first message.
-        for (int round = 0; round < 20; ++round) {
-            MidiDeviceManager &manager = *managers.at(std::size_t(round % 12));
-            QVERIFY(manager.slotUpdatePortOut(sink));
-            const QByteArray expected = other.received() + QByteArray::fromHex("b0") + char(round) + char(0x7F);
-            manager.slotSendMIDI(0xB0, uchar(round), 0x7F, 0);
-            QTRY_COMPARE_WITH_TIMEOUT(other.received(), expected, 5000);
-            QVERIFY(manager.slotCloseMidiOut(false));
-        }
-        // The same manager's port opened again is the port it had, connected again.
-        QVERIFY(last.slotUpdatePortIn(source));
-        QTRY_COMPARE_WITH_TIMEOUT(other.connections(lastIn), 1, 5000);
-        QVERIFY(!ownPorts(other.sinks()).contains(lastIn + QStringLiteral(" 2")));
-        other.send(QByteArray::fromHex("b00902"));
-        QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 2, 5000);
-
-        // Each manager registered its ports once; with every manager gone, none is connected.
-        const QStringList held = ownPorts(other.sinks()) + ownPorts(other.sources());
-        QVERIFY2(held.filter(QRegularExpression(QStringLiteral(" \\d+$"))).isEmpty(), qPrintable(held.join(QLatin1Char(','))));
-        QCOMPARE(held.size(), 14);
-        managers.clear();
-        for (const QString &port : held)
-            QTRY_COMPARE_WITH_TIMEOUT(other.connections(port), 0, 5000);
-
-        // Not one of the program's clients was opened again or closed, nor a port unregistered.
-        QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
-        QCOMPARE(JackOpenProbe::closesOf(program.toStdString()), 0);
-        QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
-        QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
-    } catch (const RtMidiError &e) {
-        QFAIL(e.what());
+    // Ports opened and closed again and again, each carrying its first message.
+    for (int round = 0; round < 20; ++round) {
+        MidiDeviceManager &manager = *managers.at(std::size_t(round % 12));
+        QVERIFY(manager.slotUpdatePortOut(sink));
+        const QByteArray expected = other.received() + QByteArray::fromHex("b0") + char(round) + char(0x7F);
+        manager.slotSendMIDI(0xB0, uchar(round), 0x7F, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(other.received(), expected, 5000);
+        QVERIFY(manager.slotCloseMidiOut(false));
     }
+    // The same manager's port opened again is the port it had, connected again.
+    QVERIFY(last.slotUpdatePortIn(source));
+    QTRY_COMPARE_WITH_TIMEOUT(other.connections(lastIn), 1, 5000);
+    QVERIFY(!ownPorts(other.sinks()).contains(lastIn + QStringLiteral(" 2")));
+    other.send(QByteArray::fromHex("b00902"));
+    QTRY_COMPARE_WITH_TIMEOUT(cc.count(), 2, 5000);
+
+    // Each manager registered its ports once; with every manager gone, none is connected.
+    const QStringList held = ownPorts(other.sinks()) + ownPorts(other.sources());
+    QVERIFY2(held.filter(QRegularExpression(QStringLiteral(" \\d+$"))).isEmpty(), qPrintable(held.join(QLatin1Char(','))));
+    QCOMPARE(held.size(), 14);
+    managers.clear();
+    for (const QString &port : held)
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(port), 0, 5000);
+
+    // Not one of the program's clients was opened again or closed.
+    QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
+    QCOMPARE(JackOpenProbe::closesOf(program.toStdString()), 0);
+    QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
+    QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
 }
 
 // More names than a client keeps ports for, opened and closed one after the other: once every
 // slot has held a port, an open renames a held port of another name, and its messages arrive.
 void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
 {
-    try {
-        OtherProgram other;
-        ZEL_Ports ports;
-        ports.slotPollDevices();
-        const int sink = ports.outputPortIndex(QStringLiteral("sink"));
-        QVERIFY(sink >= 0);
-        std::unique_ptr<MidiOutPort> last;
-        for (int i = 0; i < 80; ++i) {
-            const QString name = QStringLiteral("many %1").arg(i, 2, 10, QLatin1Char('0'));
-            std::unique_ptr<MidiOutPort> out = JackMidi::createOut(name);
-            QString error;
-            QVERIFY2(out->openPort(unsigned(sink), &error), qPrintable(name + QStringLiteral(": ") + error));
-            if (i < 79)
-                QVERIFY2(out->closePort(&error), qPrintable(error));
-            else
-                last = std::move(out);
-        }
-        const QRegularExpression many(QStringLiteral("^Trevalon Advanced Editor:many \\d+ out$"));
-        QVERIFY(other.sources().contains(program + QStringLiteral(":many 79 out")));
-        QVERIFY(other.sources().filter(many).size() <= 64);
-
-        // The renamed port carries messages like a new one.
+    OtherProgram other;
+    ZEL_Ports ports;
+    ports.slotPollDevices();
+    const int sink = ports.outputPortIndex(QStringLiteral("sink"));
+    QVERIFY(sink >= 0);
+    std::unique_ptr<MidiOutPort> last;
+    for (int i = 0; i < 80; ++i) {
+        const QString name = QStringLiteral("many %1").arg(i, 2, 10, QLatin1Char('0'));
+        std::unique_ptr<MidiOutPort> out = JackMidi::createOut(name);
         QString error;
-        const unsigned char cc[] = {0xB3, 0x0A, 0x22};
-        QVERIFY2(last->sendMessage(cc, sizeof cc, &error), qPrintable(error));
-        QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b30a22"), 5000);
-        last->closePort(nullptr);
-    } catch (const RtMidiError &e) {
-        QFAIL(e.what());
+        QVERIFY2(out->openPort(unsigned(sink), &error), qPrintable(name + QStringLiteral(": ") + error));
+        if (i < 79)
+            QVERIFY2(out->closePort(&error), qPrintable(error));
+        else
+            last = std::move(out);
     }
+    const QRegularExpression many(QStringLiteral("^Trevalon Advanced Editor:many \\d+ out$"));
+    QVERIFY(other.sources().contains(program + QStringLiteral(":many 79 out")));
+    QVERIFY(other.sources().filter(many).size() <= 64);
+
+    // The renamed port carries messages like a new one.
+    QString error;
+    const unsigned char cc[] = {0xB3, 0x0A, 0x22};
+    QVERIFY2(last->sendMessage(cc, sizeof cc, &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b30a22"), 5000);
+    last->closePort(nullptr);
 }
 
 // The process thread holds what it took of a port for as long as its period lasts: a port closed
@@ -316,47 +226,43 @@ void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
 // the held slot is taken again once the period is over.
 void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
 {
-    try {
-        OtherProgram other;
-        CapturedInput in;
-        QString error;
-        QVERIFY2(in.open(QStringLiteral("held"), &error), qPrintable(error));
-        const MidiCapture &capture = in.capture;
-        other.send(controlChange(1));
-        QTRY_COMPARE_WITH_TIMEOUT(capture.count(), 1, 5000);
+    OtherProgram other;
+    CapturedInput in;
+    QString error;
+    QVERIFY2(in.open(QStringLiteral("held"), &error), qPrintable(error));
+    const MidiCapture &capture = in.capture;
+    other.send(controlChange(1));
+    QTRY_COMPARE_WITH_TIMEOUT(capture.count(), 1, 5000);
 
-        g_letGo.store(false);
-        g_holdNext.store(true);
-        JackMidi::setProcessHookForTests(&holdAPeriod);
-        other.send(controlChange(2));
-        QVERIFY2(QTest::qWaitFor([] { return g_held.load(); }, 5000), "no period took the port's messages");
-        // The thread is inside its period, holding the port's messages: close and open again.
-        QVERIFY2(in.port->closePort(&error), qPrintable(error));
-        QVERIFY2(in.reopen(&error), qPrintable(error));
-        const bool stillHeld = g_held.load();
-        g_letGo.store(true);
-        QVERIFY(QTest::qWaitFor([] { return !g_held.load(); }, 5000));
-        JackMidi::setProcessHookForTests(nullptr);
-        QVERIFY2(stillHeld, "the period ended before the port had opened again; nothing was checked");
+    g_letGo.store(false);
+    g_holdNext.store(true);
+    JackMidi::setProcessHookForTests(&holdAPeriod);
+    other.send(controlChange(2));
+    QVERIFY2(QTest::qWaitFor([] { return g_held.load(); }, 5000), "no period took the port's messages");
+    // The thread is inside its period, holding the port's messages: close and open again.
+    QVERIFY2(in.port->closePort(&error), qPrintable(error));
+    QVERIFY2(in.reopen(&error), qPrintable(error));
+    const bool stillHeld = g_held.load();
+    g_letGo.store(true);
+    QVERIFY(QTest::qWaitFor([] { return !g_held.load(); }, 5000));
+    JackMidi::setProcessHookForTests(nullptr);
+    QVERIFY2(stillHeld, "the period ended before the port had opened again; nothing was checked");
 
-        // The open took another port beside the one the thread held, and it carries messages.
-        const QString held = program + QStringLiteral(":held in");
-        QTRY_VERIFY2_WITH_TIMEOUT(ownPorts(other.sinks()).contains(held + QStringLiteral(" 2")),
-                                  qPrintable(other.sinks().join(QStringLiteral(", ")) + QStringLiteral(" / ") + JackMidi::clientNames().join(QStringLiteral(", "))), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(other.connections(held + QStringLiteral(" 2")), 1, 5000);
-        QCOMPARE(other.connections(held), 0);
-        other.send(controlChange(3));
-        QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(3)), 5000);
-        // Once the period is over, the port it held is taken again by the next open of its name.
-        QVERIFY2(in.port->closePort(&error), qPrintable(error));
-        QVERIFY2(in.reopen(&error), qPrintable(error));
-        QTRY_COMPARE_WITH_TIMEOUT(other.connections(held) + other.connections(held + QStringLiteral(" 2")), 1, 5000);
-        other.send(controlChange(4));
-        QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(4)), 5000);
-        QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
-    } catch (const RtMidiError &e) {
-        QFAIL(e.what());
-    }
+    // The open took another port beside the one the thread held, and it carries messages.
+    const QString held = program + QStringLiteral(":held in");
+    QTRY_VERIFY2_WITH_TIMEOUT(ownPorts(other.sinks()).contains(held + QStringLiteral(" 2")),
+                              qPrintable(ownPorts(other.sinks()).join(QStringLiteral(", "))), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(other.connections(held + QStringLiteral(" 2")), 1, 5000);
+    QCOMPARE(other.connections(held), 0);
+    other.send(controlChange(3));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(3)), 5000);
+    // Once the period is over, the port it held is taken again by the next open of its name.
+    QVERIFY2(in.port->closePort(&error), qPrintable(error));
+    QVERIFY2(in.reopen(&error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(other.connections(held) + other.connections(held + QStringLiteral(" 2")), 1, 5000);
+    other.send(controlChange(4));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(4)), 5000);
+    QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
 }
 
 // Another program floods an input with control changes and a SysEx message that never ends while
@@ -364,35 +270,31 @@ void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
 // at its bound, and once the flood is over the next message arrives.
 void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
 {
-    try {
-        OtherProgram other;
-        CapturedInput in;
-        QString error;
-        QVERIFY2(in.open(QStringLiteral("flooded"), &error), qPrintable(error));
-        const MidiCapture &capture = in.capture;
-        const QByteArray piece(1000, '\x33');
-        for (int round = 0; round < 20; ++round) {
-            other.send(QByteArray::fromHex("f07d") + piece);
-            for (int n = 0; n < 200; ++n) {
-                other.send(controlChange(n));
-                if (n % 20 == 0)
-                    other.send(piece);
-            }
-            QVERIFY2(in.port->closePort(&error), qPrintable(error));
-            QVERIFY2(in.reopen(&error), qPrintable(error));
+    OtherProgram other;
+    CapturedInput in;
+    QString error;
+    QVERIFY2(in.open(QStringLiteral("flooded"), &error), qPrintable(error));
+    const MidiCapture &capture = in.capture;
+    const QByteArray piece(1000, '\x33');
+    for (int round = 0; round < 20; ++round) {
+        other.send(QByteArray::fromHex("f07d") + piece);
+        for (int n = 0; n < 200; ++n) {
+            other.send(controlChange(n));
+            if (n % 20 == 0)
+                other.send(piece);
         }
-        for (int n = 0; n < 80; ++n)
-            other.send(piece);
-        other.send(QByteArray::fromHex("f7"));
-        const QByteArray last = QByteArray::fromHex("b37f7f");
-        other.send(last);
-        QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(last), 5000);
-        for (const QByteArray &message : capture.messages())
-            QVERIFY2(message.size() <= int(DeviceConstants::maxHeldSysExBytes) + 1,
-                     qPrintable(QStringLiteral("a message of %1 bytes").arg(message.size())));
-    } catch (const RtMidiError &e) {
-        QFAIL(e.what());
+        QVERIFY2(in.port->closePort(&error), qPrintable(error));
+        QVERIFY2(in.reopen(&error), qPrintable(error));
     }
+    for (int n = 0; n < 80; ++n)
+        other.send(piece);
+    other.send(QByteArray::fromHex("f7"));
+    const QByteArray last = QByteArray::fromHex("b37f7f");
+    other.send(last);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(last), 5000);
+    for (const QByteArray &message : capture.messages())
+        QVERIFY2(message.size() <= int(DeviceConstants::maxHeldSysExBytes) + 1,
+                 qPrintable(QStringLiteral("a message of %1 bytes").arg(message.size())));
 }
 
 QTEST_MAIN(tst_MidiClients)

@@ -33,8 +33,8 @@ private slots:
     void eachSideKeepsItsThread();
 };
 
-// Each step is "w<size>" (write a message of that size) or "r" (read one), with what it gives:
-// "ok", "full" or "refused" for a write, the size read or "none" for a read. Every message read
+// Each step is "w<size>" (write a message of that size), "r" (read one) or "s" (skip one), with
+// what it gives: "ok", "full" or "refused" for a write, the size read or skipped or "none". Every message read
 // must be the one written at that place in the stream, byte for byte.
 void tst_MidiRing::steps_data()
 {
@@ -56,6 +56,8 @@ void tst_MidiRing::steps_data()
     QTest::newRow("wrapping around")
         << 32 << QStringList{"w9", "r", "w9", "r", "w9", "r", "w13", "r", "w9", "w9", "r", "r", "w27", "r"}
         << QStringList{"ok", "9", "ok", "9", "ok", "9", "ok", "13", "ok", "ok", "9", "9", "ok", "27"};
+    QTest::newRow("a message skipped unread")
+        << 64 << QStringList{"w5", "w6", "s", "r", "s"} << QStringList{"ok", "ok", "5", "6", "none"};
     QTest::newRow("room comes back as messages are read")
         << 32 << QStringList{"w12", "w12", "w1", "r", "w12", "r", "r"}
         << QStringList{"ok", "ok", "full", "12", "ok", "12", "12"};
@@ -86,6 +88,11 @@ void tst_MidiRing::steps()
                 sizes.push_back(size);
                 ++written;
             }
+        } else if (step == QLatin1String("s")) {
+            const std::size_t size = ring.skip();
+            outcome = size == 0 ? QStringLiteral("none") : QString::number(size);
+            if (size > 0)
+                ++read;
         } else {
             std::vector<unsigned char> into(ring.nextSize());
             const std::size_t size = ring.read(into.data());

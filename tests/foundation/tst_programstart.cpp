@@ -28,6 +28,7 @@ private slots:
     void scaleFactor();
     void debugLinesOffUntilAsked();
     void debugLineStreamLogsWholeLines();
+    void startDoneFollowsTheSettingsStoresWrite();
     void programConsole_data();
     void programConsole();
     void largeHeapStepsDuringTheStart();
@@ -175,6 +176,41 @@ void tst_ProgramStart::debugLineStreamLogsWholeLines()
     std::fprintf(stream, " ends\n");
     std::fflush(stream);
     QCOMPARE(log.lines(), QStringList({"Modline 12 matched", "second line", "third ends"}));
+}
+
+// The line that says a start is over comes once the settings store holds what the start set:
+// before the call, and in the first pass of the event loop, where the store's own write of a
+// change comes only in the next pass.
+void tst_ProgramStart::startDoneFollowsTheSettingsStoresWrite()
+{
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Start Test"));
+    QCoreApplication::setApplicationName(QStringLiteral("start done"));
+    static QString storeFile;
+    static QByteArray storedAtTheLine;
+    static bool lineSeen = false;
+    QSettings store;
+    storeFile = store.fileName();
+    store.setValue(QStringLiteral("before"), 1);
+    QMetaObject::invokeMethod(
+        this, [&store] { store.setValue(QStringLiteral("during"), 2); }, Qt::QueuedConnection);
+    ProgramStart::reportStartDone(lcSample());
+    QVERIFY(!QFile::exists(storeFile));
+
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+            if (line != QLatin1String("start done"))
+                return;
+            QFile file(storeFile);
+            storedAtTheLine = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+            lineSeen = true;
+        });
+    const bool seen = QTest::qWaitFor([] { return lineSeen; }, 5000);
+    qInstallMessageHandler(previous);
+    QVERIFY(seen);
+    QVERIFY2(storedAtTheLine.contains("before=1") && storedAtTheLine.contains("during=2"),
+             storedAtTheLine.constData());
 }
 
 void tst_ProgramStart::programConsole_data()

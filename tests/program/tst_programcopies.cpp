@@ -170,8 +170,8 @@ void tst_ProgramCopies::secondCopyEndsAndWritesNothing()
     QVERIFY(start(first, which, home, QStringLiteral(TREVALON_BASIC_WORKDIR)));
     ProgramWindow window(*m_desktop, first, *which.form);
     QVERIFY2(window.find(), qPrintable(first.tail()));
-    // The first copy has written what its start writes.
-    QTest::qWait(1000);
+    // The first copy says when it has written what its start writes.
+    QVERIFY2(first.waitForLine(QStringLiteral("start done"), 60000), qPrintable(first.tail()));
     const QStringList before = everything(home.path());
 
     ProgramRun second;

@@ -1,156 +1,293 @@
 #include "tests/support/otherprogram.h"
 
-#include "tests/support/midicapture.h"
+#include "device/midiring.h"
 
-#include <RtMidi.h>
-
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutex>
+#include <QTest>
 
-#include <chrono>
-#include <thread>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 
-struct OtherProgram::Clients
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+// Far more than any test sends or reads between two looks: a full ring loses messages, and says so.
+constexpr std::size_t ringBytes = 1 << 20;
+// How long a new connection may take to appear and carry MIDI on a loaded machine.
+constexpr int connectionDeadlineMs = 10000;
+
+} // namespace
+
+struct OtherProgram::Client
 {
-    Clients()
-        : in(RtMidi::UNIX_JACK, "other-program-in")
-        , out(RtMidi::UNIX_JACK, "other-program-out")
+    Client()
+        : toSend(ringBytes)
+        , arrived(ringBytes)
     {
     }
 
-    static void onInput(double, std::vector<unsigned char> *message, void *user)
+    // JACK's process thread: copies what arrived at "sink" into one ring and what waits in the
+    // other out of "source", one message per event. It allocates nothing and takes no lock.
+    static int process(jack_nframes_t frames, void *self)
     {
-        auto *self = static_cast<Clients *>(user);
-        QMutexLocker lock(&self->mutex);
-        const QByteArray bytes(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
-        self->bytes.append(bytes);
-        self->messages.append(bytes);
-    }
+        auto *c = static_cast<Client *>(self);
+        c->periods.fetch_add(1);
 
-    template<typename Client>
-    static QStringList names(Client &client)
-    {
-        QStringList list;
-        try {
-            const unsigned count = client.getPortCount();
-            for (unsigned i = 0; i < count; ++i)
-                list << QString::fromStdString(client.getPortName(i));
-        } catch (const RtMidiError &e) {
-            qWarning() << "other program: listing ports failed:" << e.what();
+        void *in = jack_port_get_buffer(c->sink, frames);
+        const std::uint32_t events = jack_midi_get_event_count(in);
+        for (std::uint32_t i = 0; i < events; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, in, i) == 0 && event.size > 0
+                && !c->arrived.write(event.buffer, event.size))
+                c->lost.fetch_add(1, std::memory_order_relaxed);
         }
-        return list;
+
+        void *out = jack_port_get_buffer(c->source, frames);
+        jack_midi_clear_buffer(out);
+        while (const std::size_t size = c->toSend.nextSize()) {
+            if (size > jack_midi_max_event_size(out)) {
+                // What does not fit into an empty buffer never will.
+                if (jack_midi_get_event_count(out) == 0) {
+                    c->toSend.skip();
+                    c->tooLarge.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                break;   // the next period takes it
+            }
+            jack_midi_data_t *room = jack_midi_event_reserve(out, 0, size);
+            if (!room)
+                break;
+            c->toSend.read(room);
+        }
+        return 0;
     }
 
-    RtMidiIn in;
-    RtMidiOut out;
+    static void shutdown(void *self) { static_cast<Client *>(self)->serverGone.store(true); }
+
+    bool usable(const char *what) const
+    {
+        if (!client)
+            qWarning() << "other program: cannot" << what << "- no JACK client";
+        else if (serverGone.load())
+            qWarning() << "other program: cannot" << what << "- the JACK server went away";
+        return client && !serverGone.load();
+    }
+
+    QStringList ports(unsigned long flags) const
+    {
+        QStringList names;
+        const char **found = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+        for (const char **name = found; name && *name; ++name)
+            names << QString::fromUtf8(*name);
+        jack_free(found);
+        return names;
+    }
+
+    // Waits until JACK shows `own` connected to `other` and this client's process callback has
+    // begun two periods since: the period between ran with the connection in the graph.
+    bool waitUntilCarried(jack_port_t *own, const QByteArray &other)
+    {
+        const QDeadlineTimer deadline(connectionDeadlineMs);
+        if (!QTest::qWaitFor([&] { return jack_port_connected_to(own, other.constData()) != 0; },
+                             int(deadline.remainingTime())))
+            return false;
+        const unsigned long begun = periods.load();
+        return QTest::qWaitFor([&] { return periods.load() >= begun + 2; },
+                               int(deadline.remainingTime()));
+    }
+
+    // Connects `from` to `to` (full names) after ending `previous` (which `own` made); true once
+    // the connection carries MIDI.
+    bool reconnect(jack_port_t *own, QByteArray *previous, const QByteArray &other, bool ownIsSource)
+    {
+        const QByteArray ownName = jack_port_name(own);
+        if (!previous->isEmpty() && *previous != other) {
+            if (ownIsSource)
+                jack_disconnect(client, ownName.constData(), previous->constData());
+            else
+                jack_disconnect(client, previous->constData(), ownName.constData());
+        }
+        previous->clear();
+        const int result = ownIsSource ? jack_connect(client, ownName.constData(), other.constData())
+                                       : jack_connect(client, other.constData(), ownName.constData());
+        if (result != 0 && result != EEXIST) {
+            qWarning() << "other program: JACK did not connect" << ownName << (ownIsSource ? "to" : "from")
+                       << other << "- error" << result;
+            return false;
+        }
+        *previous = other;
+        if (!waitUntilCarried(own, other)) {
+            qWarning() << "other program: the connection of" << ownName << "and" << other
+                       << "did not carry MIDI within" << connectionDeadlineMs << "ms";
+            return false;
+        }
+        return true;
+    }
+
+    // Moves what the process thread read into the lists the test reads (the mutex held).
+    void takeArrived() const
+    {
+        while (const std::size_t size = arrived.nextSize()) {
+            QByteArray message(qsizetype(size), Qt::Uninitialized);
+            arrived.read(reinterpret_cast<unsigned char *>(message.data()));
+            bytes.append(message);
+            messages.append(message);
+        }
+        if (const unsigned long n = lost.exchange(0, std::memory_order_relaxed))
+            qWarning() << "other program:" << n << "messages that arrived were lost: the ring was full";
+    }
+
+    jack_client_t *client = nullptr;
+    jack_port_t *sink = nullptr;
+    jack_port_t *source = nullptr;
+    std::atomic<bool> serverGone{false};
+    std::atomic<unsigned long> periods{0};
+    MidiRing toSend;
+    // The process thread pushes, the test's thread (under `mutex`) takes.
+    mutable MidiRing arrived;
+    mutable std::atomic<unsigned long> lost{0};
+    std::atomic<unsigned long> tooLarge{0};
+    QByteArray listeningTo;
+    QByteArray writingTo;
+    // The test's thread reads what arrived and sends: each side of a ring keeps to the one thread
+    // that used it first.
     mutable QMutex mutex;
-    QByteArray bytes;
-    QList<QByteArray> messages;
+    QMutex sending;
+    mutable QByteArray bytes;
+    mutable QList<QByteArray> messages;
 };
 
-OtherProgram::OtherProgram()
+OtherProgram::OtherProgram(const QString &clientName)
 {
-    try {
-        m_clients = std::make_unique<Clients>();
-        m_clients->in.ignoreTypes(false, false, false);
-        m_clients->in.setCallback(&Clients::onInput, m_clients.get());
-    } catch (const RtMidiError &e) {
-        qWarning() << "other program: no MIDI clients:" << e.what();
-        m_clients.reset();
+    auto c = std::make_unique<Client>();
+    jack_status_t status{};
+    c->client = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
+    if (!c->client) {
+        qWarning() << "other program: no JACK client (status" << Qt::hex << unsigned(status) << ")";
+        return;
     }
+    c->sink = jack_port_register(c->client, "sink", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    c->source = jack_port_register(c->client, "source", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (!c->sink || !c->source) {
+        qWarning() << "other program: JACK refused its ports";
+        jack_client_close(c->client);
+        return;
+    }
+    jack_set_process_callback(c->client, &Client::process, c.get());
+    jack_on_shutdown(c->client, &Client::shutdown, c.get());
+    if (jack_activate(c->client) != 0) {
+        qWarning() << "other program: JACK did not activate its client";
+        jack_client_close(c->client);
+        return;
+    }
+    m_client = std::move(c);
 }
 
 OtherProgram::~OtherProgram()
 {
-    if (!m_clients)
+    if (!m_client)
         return;
-    try {
-        m_clients->in.cancelCallback();
-        m_clients->in.closePort();
-        m_clients->out.closePort();
-    } catch (const RtMidiError &e) {
-        qWarning() << "other program: closing failed:" << e.what();
-    }
-    // A JACK client destroyed right after its port closed can crash in JACK's thread.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The client leaves as a whole: out of the graph first, then closed, which ends libjack's
+    // notification thread before the server lets the ports go.
+    if (!m_client->serverGone.load())
+        jack_deactivate(m_client->client);
+    jack_client_close(m_client->client);
 }
 
 QStringList OtherProgram::sources()
 {
-    return m_clients ? Clients::names(m_clients->in) : QStringList();
+    return m_client && m_client->usable("list sources") ? m_client->ports(JackPortIsOutput) : QStringList();
 }
 
 QStringList OtherProgram::sinks()
 {
-    return m_clients ? Clients::names(m_clients->out) : QStringList();
+    return m_client && m_client->usable("list sinks") ? m_client->ports(JackPortIsInput) : QStringList();
 }
 
 void OtherProgram::listenTo(int source)
 {
-    try {
-        if (m_clients)
-            m_clients->in.openPort(unsigned(source), "reader");
-        MidiTestPorts::settleNewConnection();
-    } catch (const RtMidiError &e) {
-        qWarning() << "other program: cannot listen to" << source << e.what();
+    if (!m_client || !m_client->usable("listen"))
+        return;
+    const QStringList names = m_client->ports(JackPortIsOutput);
+    if (source < 0 || source >= names.size()) {
+        qWarning() << "other program: no source" << source << "among" << names;
+        return;
     }
+    m_client->reconnect(m_client->sink, &m_client->listeningTo, names.at(source).toUtf8(), false);
 }
 
 void OtherProgram::stopListening()
 {
-    try {
-        if (m_clients)
-            m_clients->in.closePort();
-    } catch (const RtMidiError &e) {
-        qWarning() << "other program: cannot stop listening:" << e.what();
-    }
+    if (!m_client || m_client->listeningTo.isEmpty() || !m_client->usable("stop listening"))
+        return;
+    const QByteArray own = jack_port_name(m_client->sink);
+    const int result = jack_disconnect(m_client->client, m_client->listeningTo.constData(), own.constData());
+    if (result != 0)
+        qWarning() << "other program: JACK did not disconnect" << m_client->listeningTo << "- error" << result;
+    m_client->listeningTo.clear();
 }
 
 void OtherProgram::writeTo(int sink)
 {
-    try {
-        if (m_clients)
-            m_clients->out.openPort(unsigned(sink), "writer");
-        MidiTestPorts::settleNewConnection();
-    } catch (const RtMidiError &e) {
-        qWarning() << "other program: cannot write to" << sink << e.what();
+    if (!m_client || !m_client->usable("write"))
+        return;
+    const QStringList names = m_client->ports(JackPortIsInput);
+    if (sink < 0 || sink >= names.size()) {
+        qWarning() << "other program: no sink" << sink << "among" << names;
+        return;
     }
+    m_client->reconnect(m_client->source, &m_client->writingTo, names.at(sink).toUtf8(), true);
 }
 
 void OtherProgram::send(const QByteArray &bytes)
 {
-    try {
-        if (m_clients)
-            m_clients->out.sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                       std::size_t(bytes.size()));
-    } catch (const RtMidiError &e) {
-        qWarning() << "other program: sending failed:" << e.what();
-    }
+    if (!m_client || !m_client->usable("send"))
+        return;
+    QMutexLocker lock(&m_client->sending);
+    if (const unsigned long n = m_client->tooLarge.exchange(0, std::memory_order_relaxed))
+        qWarning() << "other program:" << n << "messages were dropped: larger than a JACK period carries";
+    if (!m_client->toSend.write(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size())))
+        qWarning() << "other program: a message of" << bytes.size() << "bytes was dropped: the send ring is full";
 }
 
 QByteArray OtherProgram::received() const
 {
-    if (!m_clients)
+    if (!m_client)
         return {};
-    QMutexLocker lock(&m_clients->mutex);
-    return m_clients->bytes;
+    QMutexLocker lock(&m_client->mutex);
+    m_client->takeArrived();
+    return m_client->bytes;
 }
 
 QList<QByteArray> OtherProgram::messages() const
 {
-    if (!m_clients)
+    if (!m_client)
         return {};
-    QMutexLocker lock(&m_clients->mutex);
-    return m_clients->messages;
+    QMutexLocker lock(&m_client->mutex);
+    m_client->takeArrived();
+    return m_client->messages;
 }
 
 void OtherProgram::clearReceived()
 {
-    if (!m_clients)
+    if (!m_client)
         return;
-    QMutexLocker lock(&m_clients->mutex);
-    m_clients->bytes.clear();
-    m_clients->messages.clear();
+    QMutexLocker lock(&m_client->mutex);
+    m_client->takeArrived();
+    m_client->bytes.clear();
+    m_client->messages.clear();
+}
+
+int OtherProgram::connections(const QString &port) const
+{
+    if (!m_client || !m_client->usable("look at connections"))
+        return -1;
+    jack_port_t *found = jack_port_by_name(m_client->client, port.toUtf8().constData());
+    return found ? jack_port_connected(found) : -1;
 }
 
 int OtherProgram::onlyMatch(const QStringList &names, const QRegularExpression &pattern)

@@ -1,40 +1,62 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 
 #include <memory>
 
-// Another program on the machine: a JACK client of its own that lists ports by the names JACK
-// gives them and connects to them, with none of this project's MIDI layer in between. A MIDI
-// library error is logged; the call then does nothing.
+// Another program on the machine: one JACK client of its own, on libjack with none of this
+// project's MIDI layer in between, that lists ports by the names JACK gives them, connects to
+// them, and offers two ports of its own that programs can connect to as well: "sink" (what
+// arrives there is received()) and "source" (what send() hands over leaves there).
+//
+// The client is opened once with both ports and kept: stopping to listen or writing elsewhere
+// only disconnects, and it leaves the server as a whole at destruction (deactivated, then
+// closed). libjack walks a client's port list without a lock at every latency notification, so
+// a port unregistered while the client is active can be freed under that walk.
+//
+// Where no JACK server takes the client, each call logs why and does nothing.
 class OtherProgram
 {
 public:
-    OtherProgram();
+    explicit OtherProgram(const QString &clientName = QStringLiteral("other-program"));
     ~OtherProgram();
     OtherProgram(const OtherProgram &) = delete;
     OtherProgram &operator=(const OtherProgram &) = delete;
 
+    // Every JACK MIDI port that gives MIDI out (sources) or takes it in (sinks), this client's
+    // own among them, as "client:port" in the server's order.
     QStringList sources();
     QStringList sinks();
+    // Connects sources()[source] to this client's "sink" (instead of the source listened to
+    // before) and returns once a message sent from there can arrive: JACK shows the connection
+    // and this client's process callback has begun two periods since.
     void listenTo(int source);
-    // Closes the connection listenTo made, so that the program can listen to another source (or
+    // Ends the connection listenTo made, so that the program can listen to another source (or
     // to the same one once it is back).
     void stopListening();
+    // Connects this client's "source" to sinks()[sink] (instead of the sink written to before)
+    // and returns once what send() hands over reaches it, as listenTo does.
     void writeTo(int sink);
+    // Hands `bytes` to the next period as one JACK event.
     void send(const QByteArray &bytes);
     // Everything read since the start (or the last clearReceived), as one byte stream.
     QByteArray received() const;
-    // The same, one entry per message as the MIDI library handed it over: on JACK one per event.
+    // The same, one entry per JACK event.
     QList<QByteArray> messages() const;
     void clearReceived();
+
+    // How many connections the port named `port` ("client:port") has, as a patchbay sees them;
+    // -1 when there is no such port.
+    int connections(const QString &port) const;
 
     // The position of the one name in `names` that matches `pattern`; -1 when none or several do.
     static int onlyMatch(const QStringList &names, const QRegularExpression &pattern);
 
 private:
-    struct Clients;
-    std::unique_ptr<Clients> m_clients;
+    struct Client;
+    std::unique_ptr<Client> m_client;
 };
