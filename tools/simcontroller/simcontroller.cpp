@@ -88,13 +88,17 @@ bool SimController::start(QString *error)
         endpoint->out = MidiBackend::system().createOut(QStringLiteral("trevalon-sim-out-") + suffix, error);
         if (!endpoint->in || !endpoint->out)
             return false;
-        endpoint->in->setCallback(&SimController::onInput, endpoint.get());
-        if (!endpoint->in->openVirtualPort(inputPortName(port, current), error)
-            || !endpoint->out->openVirtualPort(outputPortName(port, current), error)) {
-            endpoint->in->cancelCallback();
+        // In place before its input can call back: a request that arrives the moment the port
+        // opens is answered through it.
+        Endpoint *const placed = endpoint.get();
+        m_endpoints[port] = std::move(endpoint);
+        placed->in->setCallback(&SimController::onInput, placed);
+        if (!placed->in->openVirtualPort(inputPortName(port, current), error)
+            || !placed->out->openVirtualPort(outputPortName(port, current), error)) {
+            placed->in->cancelCallback();
+            m_endpoints[port].reset();
             return false;
         }
-        m_endpoints[port] = std::move(endpoint);
     }
     m_running = true;
     return true;
