@@ -95,6 +95,9 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
         QVERIFY(waitFor(
             listers, [losses] { return JackMidi::serverLosses() != losses; }, 10000));
         // Another client of the process tries the server in vain, and libjack frees the others.
+        // (The program itself opens clients only on the MIDI layer's own thread, never while it
+        // is inside a call: the port that closed above has been handled first.)
+        QVERIFY(JackMidi::finish(5000));
         try {
             RtMidiIn late(RtMidi::UNIX_JACK, "loss late");
             late.getPortCount();
