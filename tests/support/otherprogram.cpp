@@ -210,14 +210,23 @@ QStringList OtherProgram::sinks()
 
 void OtherProgram::listenTo(int source)
 {
-    if (!m_client || !m_client->usable("listen"))
+    connectTo(source, false);
+}
+
+// Connects the client's sink to the source at `index` (as sources() lists them), or its source to
+// the sink at `index`.
+void OtherProgram::connectTo(int index, bool ownIsSource)
+{
+    if (!m_client || !m_client->usable(ownIsSource ? "write" : "listen"))
         return;
-    const QStringList names = m_client->ports(JackPortIsOutput);
-    if (source < 0 || source >= names.size()) {
-        qWarning() << "other program: no source" << source << "among" << names;
+    const QStringList names = m_client->ports(ownIsSource ? JackPortIsInput : JackPortIsOutput);
+    if (index < 0 || index >= names.size()) {
+        qWarning() << "other program: no" << (ownIsSource ? "sink" : "source") << index << "among" << names;
         return;
     }
-    m_client->reconnect(m_client->sink, &m_client->listeningTo, names.at(source).toUtf8(), false);
+    m_client->reconnect(ownIsSource ? m_client->source : m_client->sink,
+                        ownIsSource ? &m_client->writingTo : &m_client->listeningTo, names.at(index).toUtf8(),
+                        ownIsSource);
 }
 
 void OtherProgram::stopListening()
@@ -233,14 +242,7 @@ void OtherProgram::stopListening()
 
 void OtherProgram::writeTo(int sink)
 {
-    if (!m_client || !m_client->usable("write"))
-        return;
-    const QStringList names = m_client->ports(JackPortIsInput);
-    if (sink < 0 || sink >= names.size()) {
-        qWarning() << "other program: no sink" << sink << "among" << names;
-        return;
-    }
-    m_client->reconnect(m_client->source, &m_client->writingTo, names.at(sink).toUtf8(), true);
+    connectTo(sink, true);
 }
 
 void OtherProgram::send(const QByteArray &bytes)

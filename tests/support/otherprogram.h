@@ -57,6 +57,7 @@ public:
     static int onlyMatch(const QStringList &names, const QRegularExpression &pattern);
 
 private:
+    void connectTo(int index, bool ownIsSource);
     struct Client;
     std::unique_ptr<Client> m_client;
 };
