@@ -269,6 +269,7 @@ void tst_SharePort::pairOpenedAndClosedBesideConnectionChurn()
     const long changes = churn.changes();
     churn.stop();
     QVERIFY2(changes >= 500, qPrintable(QStringLiteral("the churn made only %1 connection changes").arg(changes)));
+    qInfo("500 hosted spells beside %ld connection changes of another client", changes);
     QCOMPARE(JackOpenProbe::unregistersOf(program), unregisteredBefore);
 
     // Closed, no port bears the name; the spares it left behind did not pile up; open again, the
