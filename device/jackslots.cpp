@@ -70,22 +70,24 @@ JackSlots::Taken JackSlots::take(const std::string &name, bool input,
         if (!lost() && takeIf(i, State::Retired))
             return {i, Fit::Exact};
     }
-    for (int i = 0; i < int(m_count); ++i) {
-        if (ofPort(i) && bearsName(m_entries[std::size_t(i)].name, name) && takeIf(i, State::Retired))
-            return {i, Fit::Numbered};
-    }
-    for (int i = 0; i < int(m_count); ++i) {
-        if (ofPort(i) && bearsName(m_entries[std::size_t(i)].name, m_spareName) && takeIf(i, State::Retired))
-            return {i, Fit::Renamed};
-    }
+    // The first reusable port of the direction whose name `fits`.
+    const auto retired = [&](const auto &fits) {
+        for (int i = 0; i < int(m_count); ++i) {
+            if (ofPort(i) && fits(m_entries[std::size_t(i)].name) && takeIf(i, State::Retired))
+                return i;
+        }
+        return -1;
+    };
+    if (const int i = retired([&](const std::string &held) { return bearsName(held, name); }); i >= 0)
+        return {i, Fit::Numbered};
+    if (const int i = retired([this](const std::string &held) { return bearsName(held, m_spareName); }); i >= 0)
+        return {i, Fit::Renamed};
     for (int i = 0; i < int(m_count); ++i) {
         if (takeIf(i, State::Free))
             return {i, Fit::Fresh};
     }
-    for (int i = 0; i < int(m_count); ++i) {
-        if (ofPort(i) && takeIf(i, State::Retired))
-            return {i, Fit::Renamed};
-    }
+    if (const int i = retired([](const std::string &) { return true; }); i >= 0)
+        return {i, Fit::Renamed};
     return {};
 }
 
@@ -100,11 +102,6 @@ void JackSlots::named(int index, const std::string &name, bool input)
 std::string JackSlots::name(int index) const
 {
     return m_entries[std::size_t(index)].name;
-}
-
-bool JackSlots::hasPort(int index) const
-{
-    return m_entries[std::size_t(index)].registered;
 }
 
 void JackSlots::activate(int index)

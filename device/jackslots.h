@@ -75,7 +75,6 @@ public:
     JackSlots(const JackSlots &) = delete;
     JackSlots &operator=(const JackSlots &) = delete;
 
-    std::size_t count() const { return m_count; }
     State state(int index) const;
     // Whether the port of the slot carries messages now; the passing threads look once a pass.
     bool active(int index) const { return state(index) == State::Active; }
@@ -91,7 +90,6 @@ public:
     // The slot's port is registered (or renamed) as `name`.
     void named(int index, const std::string &name, bool input);
     std::string name(int index) const;
-    bool hasPort(int index) const;
     // Opening -> Active.
     void activate(int index);
     // An open that did not become active gives its slot back: free when no port was registered,
