@@ -52,12 +52,36 @@ struct OpenCall
     QString error;
 
     bool isVirtual() const { return target.empty(); }
+    // The call has ended, well or not; with `mutex` held.
+    void decide(bool well, const QString &failure)
+    {
+        if (late)
+            --g_late;
+        error = failure;
+        // A listed port's connection has yet to enter JACK's graph after a good end.
+        live = !well || isVirtual();
+        ok.store(well);
+        decided.store(true);
+        changed.notify_all();
+    }
     bool wasAbandoned()
     {
         std::lock_guard<std::mutex> lock(mutex);
         return abandoned;
     }
 };
+
+// Worker thread: a port no open uses any more goes back as an open finds it, without connections,
+// and one that other programs find by its name (a virtual port's) renamed away from it.
+void putAway(ClientContext &context, int index, jack_port_t *port, bool renamedAway)
+{
+    const bool done = renamedAway ? JackQuirks::renameAway(context.client, port, awayName(index))
+                                  : JackQuirks::keepClosed(context.client, port);
+    if (!done)
+        deviceDebug() << "MIDI system: JACK did not disconnect or rename the port "
+                      << QString::fromUtf8(jack_port_name(port));
+    context.slotStates->named(index, jack_port_short_name(port), context.slotPorts[std::size_t(index)].input);
+}
 
 // Worker thread: registers (or takes again, or renames) the call's port, connects it, and hands it
 // what the open brought.
@@ -71,30 +95,14 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     // The port bears the name of the call (a virtual port's must not stay so when the call fails).
     bool named = false;
 
-    const auto end = [&call](const QString &failure) {
-        std::lock_guard<std::mutex> lock(call->mutex);
-        if (call->late)
-            --g_late;
-        call->error = failure;
-        call->ok.store(false);
-        call->decided.store(true);
-        call->live = true;
-        call->changed.notify_all();
-    };
     const auto fail = [&](const QString &failure) {
         if (index >= 0) {
-            // The port goes back as an open finds it: without connections, and a virtual port
-            // under a name nobody looks for.
-            if (port && !session.lost.load()) {
-                if (call->isVirtual() && named)
-                    JackQuirks::renameAway(context.client, port, awayName(index));
-                else
-                    JackQuirks::keepClosed(context.client, port);
-                context.slotStates->named(index, jack_port_short_name(port), input);
-            }
+            if (port && !session.lost.load())
+                putAway(context, index, port, call->isVirtual() && named);
             context.slotStates->release(index);
         }
-        end(failure);
+        std::lock_guard<std::mutex> lock(call->mutex);
+        call->decide(false, failure);
     };
 
     if (session.lost.load())
@@ -153,12 +161,7 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
             // close from now on finds the slot active.
             context.slotStates->activate(index);
             call->slot = index;
-            call->live = call->isVirtual();
-            if (call->late)
-                --g_late;
-            call->ok.store(true);
-            call->decided.store(true);
-            call->changed.notify_all();
+            call->decide(true, QString());
         }
     }
     if (!call->ok.load())
@@ -181,16 +184,9 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
 // also renamed away from the name other programs find it by.
 void retire(const std::shared_ptr<Session> &session, ClientContext &context, int index, bool virtualPort)
 {
-    const SlotPort &slot = context.slotPorts[std::size_t(index)];
-    jack_port_t *port = slot.port.load(std::memory_order_acquire);
-    if (port && !session->lost.load()) {
-        const bool done = virtualPort ? JackQuirks::renameAway(context.client, port, awayName(index))
-                                      : JackQuirks::keepClosed(context.client, port);
-        if (!done)
-            deviceDebug() << "MIDI system: JACK did not disconnect or rename the port "
-                          << QString::fromUtf8(jack_port_name(port));
-        context.slotStates->named(index, jack_port_short_name(port), slot.input);
-    }
+    jack_port_t *port = context.slotPorts[std::size_t(index)].port.load(std::memory_order_acquire);
+    if (port && !session->lost.load())
+        putAway(context, index, port, virtualPort);
     context.slotStates->retire(index);
 }
 
