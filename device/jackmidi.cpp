@@ -1,15 +1,9 @@
 #include "device/jackmidi.h"
 
-#include "device/deviceconstants.h"
-#include "device/devicelog.h"
 #include "device/jacklibquirks.h"
 #include "device/jacklisting.h"
 #include "device/jackports.h"
 #include "device/jacksession.h"
-
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace JackMidi {
 
@@ -56,12 +50,8 @@ bool finish(int ms)
 
 int endProgram(int exitCode)
 {
-    if (JackBackend::closeClientsWithin(DeviceConstants::jackQuitWaitMs))
-        return exitCode;
-    qCWarning(lcDevice).noquote() << "MIDI system: the JACK server does not answer; the program ends without waiting for it";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(exitCode);
+    JackBackend::closeClientsOrEnd(exitCode);
+    return exitCode;
 }
 
 QStringList clientNames()

@@ -457,22 +457,6 @@ void closeClients()
     }
 }
 
-// Where the program does not end through JackMidi::endProgram (the tests), the clients leave as
-// the application object goes. A close libjack keeps waiting must not be left running while the
-// process takes itself apart around it: the process then ends at once.
-void closeClientsAtExit()
-{
-    if (closeClientsWithin(DeviceConstants::jackQuitWaitMs))
-        return;
-    qCWarning(lcDevice).noquote()
-        << "MIDI system: the JACK server does not answer; the program ends without the rest of its end";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(EXIT_FAILURE);
-}
-
-} // namespace
-
 bool closeClientsWithin(int ms)
 {
     if (keptSessions().empty())
@@ -480,6 +464,28 @@ bool closeClientsWithin(int ms)
     if (!Worker::instance().post(&closeClients))
         return false;
     return Worker::instance().waitIdle(ms);
+}
+
+// Where the program does not end through JackMidi::endProgram (the tests), the clients leave as
+// the application object goes; such an end that libjack holds up counts as failed.
+void closeClientsAtExit()
+{
+    closeClientsOrEnd(EXIT_FAILURE);
+}
+
+} // namespace
+
+void closeClientsOrEnd(int exitCode)
+{
+    if (closeClientsWithin(DeviceConstants::jackQuitWaitMs))
+        return;
+    // A close libjack keeps waiting must not be left running while the process takes itself
+    // apart around it.
+    qCWarning(lcDevice).noquote()
+        << "MIDI system: the JACK server does not answer; the program ends without waiting for it";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(exitCode);
 }
 
 std::shared_ptr<Session> startTry()

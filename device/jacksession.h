@@ -176,8 +176,9 @@ std::shared_ptr<Session> startTry();
 bool awaitTry(Session &session, SteadyClock::time_point deadline);
 // The session ports open on, or null with the reason (see jackmidi.cpp).
 std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString *error);
-// The program's clients leave the server, within `ms`; false when libjack keeps the worker longer.
-bool closeClientsWithin(int ms);
+// The program's clients leave the server, within DeviceConstants::jackQuitWaitMs; where libjack
+// keeps the worker longer, the process ends at once with `exitCode`, without the rest of its end.
+void closeClientsOrEnd(int exitCode);
 
 // Port lists made and not yet gone: while one exists, it decides when to try the server again.
 void portListMade();
