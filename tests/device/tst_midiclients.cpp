@@ -319,7 +319,7 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
     // Its rest up to its end is left out too; the message after it arrives, and nothing else did.
     for (int n = 0; n < 10; ++n)
         other.send(piece);
-    other.send(QByteArray::fromHex("f7"));
+    other.send(piece + QByteArray::fromHex("f7"));
     const QByteArray last = QByteArray::fromHex("b37f7f");
     other.send(last);
     QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(last), 5000);
