@@ -82,7 +82,7 @@ function flush(    kind, i, n) {
     if (!inReport)
         return
     inReport = 0
-    # The project's own code in a stack makes a report a finding, wherever its memory lies.
+    # A frame of the project in a stack makes a report a finding, wherever its memory lies.
     if (project) {
         kind = "finding"
         findings++
