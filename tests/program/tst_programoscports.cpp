@@ -71,7 +71,8 @@ QStringList udpSocketsOf(qint64 pid)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> lines = file.readAll().split('\n');
-        // After the heading: sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...
+        // After the heading: sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout
+        // inode ...
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
             if (fields.size() > 9 && inodes.contains(QString::fromLatin1(fields.at(9))))
@@ -105,11 +106,14 @@ void tst_ProgramOscPorts::inputPortAsTheFileSetsIt_data()
     QTest::newRow("0") << QVariant(0) << QStringList() << QString();
     QTest::newRow("65535") << QVariant(65535) << QStringList{"127.0.0.1:65535"} << QString();
     QTest::newRow("65536") << QVariant(65536) << QStringList{"127.0.0.1:65535"}
-                           << QStringLiteral("osc_in_port 65536 (now 65535), osc_out_port 65536 (now 65535)");
+                           << QStringLiteral(
+                                  "osc_in_port 65536 (now 65535), osc_out_port 65536 (now 65535)");
     QTest::newRow("-1") << QVariant(-1) << QStringList()
                         << QStringLiteral("osc_in_port -1 (now 0), osc_out_port -1 (now 0)");
-    QTest::newRow("1e9") << QVariant(1e9) << QStringList{"127.0.0.1:65535"}
-                         << QStringLiteral("osc_in_port 1000000000 (now 65535), osc_out_port 1000000000 (now 65535)");
+    QTest::newRow("1e9")
+        << QVariant(1e9) << QStringList{"127.0.0.1:65535"}
+        << QStringLiteral(
+               "osc_in_port 1000000000 (now 65535), osc_out_port 1000000000 (now 65535)");
 }
 
 void tst_ProgramOscPorts::inputPortAsTheFileSetsIt()
@@ -122,38 +126,47 @@ void tst_ProgramOscPorts::inputPortAsTheFileSetsIt()
     QVERIFY(ProgramSession::writeStore(home.storeFile(advancedName)));
     if (port.isValid()) {
         QJsonObject settings = ProgramSession::builtInFile(QStringLiteral("settings.json"));
-        ProgramSession::setGlobal(settings, {{"osc_ip_1", 127}, {"osc_ip_2", 0}, {"osc_ip_3", 0}, {"osc_ip_4", 1},
-                                             {"osc_in_port", port}, {"osc_out_port", port}});
-        QVERIFY(ProgramSession::writeJson(home.dataFolder(advancedName) + QStringLiteral("/settings.json"), settings));
+        ProgramSession::setGlobal(settings, {{"osc_ip_1", 127},
+                                             {"osc_ip_2", 0},
+                                             {"osc_ip_3", 0},
+                                             {"osc_ip_4", 1},
+                                             {"osc_in_port", port},
+                                             {"osc_out_port", port}});
+        QVERIFY(ProgramSession::writeJson(
+            home.dataFolder(advancedName) + QStringLiteral("/settings.json"), settings));
     }
 
     ProgramRun program;
     QString error;
-    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, {}}, home, &error), qPrintable(error));
+    QVERIFY2(program.start({QStringLiteral(TREVALON_ADVANCED_EDITOR), {}, {}, {}}, home, &error),
+             qPrintable(error));
     // The start has recalled the settings and handed them to the OSC interface by then.
     QVERIFY2(program.waitForLine(QStringLiteral("start done"), 120000), qPrintable(program.tail()));
     QCOMPARE(udpSocketsOf(program.pid()), bound);
 
     if (told.isEmpty()) {
-        QVERIFY2(program.linesContaining(QStringLiteral("Settings File: ")).isEmpty(), qPrintable(program.tail()));
+        QVERIFY2(program.linesContaining(QStringLiteral("Settings File: ")).isEmpty(),
+                 qPrintable(program.tail()));
     } else {
         const QString line = QStringLiteral("Out of range: ") + told + QLatin1Char('.');
         QVERIFY2(program.waitForLine(line, 10000), qPrintable(program.tail()));
         // Told in the window's message dialog: once it is on screen, the store remembers the
         // copy kept aside, so that the next start does not tell it again.
-        const QString copy = home.dataFolder(advancedName) + QStringLiteral("/settings.json.unreadable");
+        const QString copy =
+            home.dataFolder(advancedName) + QStringLiteral("/settings.json.unreadable");
         QVERIFY(QFile::exists(copy));
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         QSettings store(home.storeFile(advancedName), QSettings::IniFormat);
-                         return store.value(QStringLiteral("settingsFileCopiesShown")).toStringList()
-                                == QStringList{copy};
+            QSettings store(home.storeFile(advancedName), QSettings::IniFormat);
+            return store.value(QStringLiteral("settingsFileCopiesShown")).toStringList()
+                   == QStringList{copy};
                      },
                      20000),
                  qPrintable(program.tail()));
     }
     program.stop();
-    QVERIFY2(program.sanitizerReports().isEmpty(), qPrintable(program.sanitizerReports().join('\n')));
+    QVERIFY2(program.sanitizerReports().isEmpty(),
+             qPrintable(program.sanitizerReports().join('\n')));
 }
 
 QTEST_MAIN(tst_ProgramOscPorts)
