@@ -52,6 +52,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -336,19 +337,28 @@ MainWindow::MainWindow(QWidget *parent)
     splash.progress(88);
     setlist = new Setlist(this);
     // What goes wrong with the settings and setlist files is told in the window's message
-    // dialog once the event loop runs, never from inside a read or a save.
-    const auto tellInDialog = [this](const QString &, const QString &text) {
+    // dialog once the event loop runs, never from inside a read or a save. It counts as told
+    // once the dialog is on screen: a start that ends before then has told nothing.
+    const auto tellInDialog = [this](const QString &, const QString &text, const FileNotices::Shown &shown) {
         QMetaObject::invokeMethod(
-            this, [this, text] { slotCreateDialog(text); }, Qt::QueuedConnection);
+            this,
+            [this, text, shown] {
+                // Runs inside the dialog's own event loop, once it shows.
+                if (shown)
+                    QTimer::singleShot(0, this, shown);
+                slotCreateDialog(text);
+            },
+            Qt::QueuedConnection);
     };
     settings->setNoticeTeller(tellInDialog);
+    settings->setStore(settingsStore);
     setlist->setNoticeTeller(tellInDialog);
     // Where the data folder cannot keep the files, the built-in defaults stand in for them and
     // nothing is written: told once for all of them.
     for (const QString &problem : {presets->dataFolderProblem(), settings->dataFolderProblem(),
                                    setlist->dataFolderProblem()}) {
         if (!problem.isEmpty()) {
-            tellInDialog(QString(), problem);
+            tellInDialog(QString(), problem, FileNotices::Shown());
             break;
         }
     }

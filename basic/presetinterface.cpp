@@ -133,6 +133,14 @@ bool PresetInterface::readSeed(QByteArray *bytes, QString *reason)
         *reason = error;
         return false;
     }
+    // An object without one preset in it ("{}") would give the user ten empty slots.
+    bool anyPreset = false;
+    for (int slot = 0; slot < slotCount && !anyPreset; ++slot)
+        anyPreset = presets.value(BasicKey::slotKey(slot)).typeId() == QMetaType::QVariantMap;
+    if (!anyPreset) {
+        *reason = tr("it holds no presets");
+        return false;
+    }
     *bytes = std::move(read);
     return true;
 }

@@ -130,6 +130,11 @@ void OscInterface::slotWriteDatagram(const QString &tag, int val)
 {
     const QByteArray data = buildDatagram(tag, val);
     qCDebug(lcEngine) << "val - data.size" << val << data.size();
+    // Port 0 is no port to send to: the output is off.
+    if (m_outputPort == 0) {
+        qCDebug(lcEngine) << "OSC output off (port 0): nothing sent";
+        return;
+    }
     if (m_outputHost.isNull()) {
         qCWarning(lcEngine) << "OSC output address is not an address:" << m_outputAddress;
         return;
@@ -169,18 +174,34 @@ void OscInterface::slotSetOSCAddressTags(int inputNum, const QString &tag)
         m_inputTags[inputNum] = tag;
 }
 
+quint16 OscInterface::udpPort(int port, const char *side)
+{
+    if (port >= 0 && port <= 65535)
+        return quint16(port);
+    // Cut to 16 bits, 65536 would become 0 and 65537 port 1: neither is what was asked for.
+    qCWarning(lcEngine) << "OSC" << side << "port" << port << "is no UDP port (0 to 65535): the" << side
+                        << "is off";
+    return 0;
+}
+
 void OscInterface::slotSetOutputPort(int port)
 {
-    m_outputPort = quint16(port);
+    m_outputPort = udpPort(port, "output");
 }
 
 void OscInterface::slotSetInputPort(int port)
 {
     m_socket.close();
     m_listening = false;
-    if (quint16(port) != m_inputPort)
+    const quint16 wanted = udpPort(port, "input");
+    if (wanted != m_inputPort)
         qCDebug(lcEngine) << "port changed" << port;
-    m_inputPort = quint16(port);
+    m_inputPort = wanted;
+    // Port 0 would have the system pick a port nobody knows: the input is off instead.
+    if (m_inputPort == 0) {
+        qCDebug(lcEngine) << "OSC input off (port 0): no socket is bound";
+        return;
+    }
     // The socket listens on the output address: bound to this machine's loopback by default.
     if (m_outputHost.isNull()) {
         qCWarning(lcEngine) << "OSC input not bound - not an address:" << m_outputAddress;

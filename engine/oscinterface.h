@@ -47,11 +47,13 @@ public slots:
 
 private:
     static bool validInput(int inputNum, const char *caller);
+    // `port` as a UDP port; 0 (off), with a warning, for a number outside 0 to 65535.
+    static quint16 udpPort(int port, const char *side);
 
     QUdpSocket m_socket;
-    // Whether the last bind of the input port succeeded. After a failed bind the first send binds
-    // the socket by itself to an ephemeral port on every interface; what arrives there is not
-    // input the user asked for and is dropped.
+    // Whether the last bind of the input port succeeded. While the input is off (port 0) or after
+    // a failed bind, the first send binds the socket by itself to an ephemeral port on every
+    // interface; what arrives there is not input the user asked for and is dropped.
     bool m_listening = false;
     quint16 m_inputPort = EngineOutput::oscDefaultInputPort;
     quint16 m_outputPort = EngineOutput::oscDefaultOutputPort;

@@ -2,8 +2,21 @@
 
 #include "library/librarylog.h"
 
+void FileNotices::setTeller(ImmediateTeller teller)
+{
+    if (!teller) {
+        m_teller = Teller();
+        return;
+    }
+    m_teller = [teller = std::move(teller)](const QString &title, const QString &text, const Shown &shown) {
+        teller(title, text);
+        if (shown)
+            shown();
+    };
+}
+
 bool FileNotices::tellOnce(Problem problem, const QString &path, const QString &cause,
-                           const QString &title, const QString &text)
+                           const QString &title, const QString &text, const Shown &shown)
 {
     const QPair<int, QString> key(int(problem), path);
     const auto told = m_told.constFind(key);
@@ -13,7 +26,7 @@ bool FileNotices::tellOnce(Problem problem, const QString &path, const QString &
     qCWarning(lcLibrary).noquote()
         << title + QLatin1String(": ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (m_teller)
-        m_teller(title, text);
+        m_teller(title, text, shown);
     return true;
 }
 

@@ -15,15 +15,22 @@ class FileNotices
 {
 public:
     enum class Problem { CannotOpen, ReadOnly, KeptAside, NotKeptAside, SaveFailed };
-    using Teller = std::function<void(const QString &title, const QString &text)>;
+    // Called once the user can see a text (never when the program ends before it is shown).
+    using Shown = std::function<void()>;
+    // Shows a text to the user and calls `shown` once it is on screen, which may be later than
+    // the call (a text that waits for the event loop).
+    using Teller = std::function<void(const QString &title, const QString &text, const Shown &shown)>;
+    // A teller that has shown the text by the time it returns.
+    using ImmediateTeller = std::function<void(const QString &title, const QString &text)>;
 
     // Where the texts go; until one is set they are only logged.
     void setTeller(Teller teller) { m_teller = std::move(teller); }
+    void setTeller(ImmediateTeller teller);
 
     // Tells `text` unless the same problem with the same cause was the last one told for `path`.
-    // True when it told.
+    // True when it told; `shown` is called once the user has seen it.
     bool tellOnce(Problem problem, const QString &path, const QString &cause, const QString &title,
-                  const QString &text);
+                  const QString &text, const Shown &shown = Shown());
     // The problem is gone for `path`: the next one is told again.
     void resolved(Problem problem, const QString &path);
 

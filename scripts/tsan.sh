@@ -9,12 +9,14 @@
 # only the tests it runs and what they start, and runs them with CTest, so that each has its
 # environment, fixtures and private JACK servers as in the test build. ThreadSanitizer does not
 # end a test: every process writes its reports to build-tsan/tsan-logs/<test>.<process id>.
-# Then every report is printed, with a line above it that says which it is:
+# Then every report is printed, with a line above it that says which it is, in this order:
 #   finding              a stack of the race (either access; either lock of a lock-order
-#                        inversion) holds a frame of the project's own code
-#   JACK port buffer     the memory is a port buffer in the JACK server's shared memory: two
-#                        clients of the test's process meet there, in the order the server gives
-#                        their process callbacks through futexes that TSan does not see
+#                        inversion) holds a frame of the project's own code, whatever else the
+#                        report shows (a JACK port buffer included), or a stack was not restored
+#   JACK port buffer     no frame of the project's, and the memory is a port buffer in the JACK
+#                        server's shared memory: two clients of the test's process meet there, in
+#                        the order the server gives their process callbacks through futexes that
+#                        TSan does not see
 #   outside the project  every frame of those stacks lies in Qt, libjack, libstdc++ or the C
 #                        library
 # and a summary counts them by kind and top frames. Exits 1 on any finding or failed test.
@@ -80,12 +82,13 @@ function flush(    kind, i, n) {
     if (!inReport)
         return
     inReport = 0
-    if (jackBuffer) {
-        kind = "JACK port buffer"
-        buffers++
-    } else if (project) {
+    # A frame of the project in a stack makes a report a finding, wherever its memory lies.
+    if (project) {
         kind = "finding"
         findings++
+    } else if (jackBuffer) {
+        kind = "JACK port buffer"
+        buffers++
     } else {
         kind = "outside the project"
         outside++

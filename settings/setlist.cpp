@@ -295,6 +295,11 @@ void Setlist::setNoticeTeller(FileNotices::Teller teller)
     m_notices.setTeller(std::move(teller));
 }
 
+void Setlist::setNoticeTeller(FileNotices::ImmediateTeller teller)
+{
+    m_notices.setTeller(std::move(teller));
+}
+
 void Setlist::slotReadSetlist()
 {
     const auto standIn = m_standIns.constFind(m_path);

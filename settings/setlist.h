@@ -35,6 +35,7 @@ public:
     // Where the user is told of a problem with a setlist file: one that can be read but not
     // written, one that could not be read nor kept aside, a save that failed. Each is told once.
     void setNoticeTeller(FileNotices::Teller teller);
+    void setNoticeTeller(FileNotices::ImmediateTeller teller);
     // What the user is to be told when the data folder could not be made or a setlist file not
     // be put there: the built-in setlist then stands in for it and nothing is written. Empty
     // when both files are in place.

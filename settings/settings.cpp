@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -159,6 +161,16 @@ void Settings::setNoticeTeller(FileNotices::Teller teller)
     m_notices.setTeller(std::move(teller));
 }
 
+void Settings::setNoticeTeller(FileNotices::ImmediateTeller teller)
+{
+    m_notices.setTeller(std::move(teller));
+}
+
+void Settings::setStore(QSettings *store)
+{
+    m_store = store;
+}
+
 void Settings::slotReadSettings()
 {
     if (m_standIn) {
@@ -174,16 +186,11 @@ void Settings::slotReadSettings()
     file.close();
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
     m_fileProtected = false;
+    m_protectedBytes.clear();
+    m_protectedTrouble = Trouble();
     // A file the user may read but not write is used all the same; nothing is written to it.
     QString readOnlyReason;
     m_fileReadOnly = !AtomicFile::canReplace(m_path, &readOnlyReason);
-    if (m_fileReadOnly) {
-        m_notices.tellOnce(FileNotices::Problem::ReadOnly, m_path, readOnlyReason,
-                           QLatin1String(noticeTitle),
-                           QString::fromLatin1(readOnlyNotice).arg(readOnlyReason));
-    } else {
-        m_notices.resolved(FileNotices::Problem::ReadOnly, m_path);
-    }
     // The copy kept aside must be the file as it is: reading in text mode drops every carriage
     // return.
     const auto asIs = [this, &bytes] {
@@ -200,25 +207,44 @@ void Settings::slotReadSettings()
         // bytes are kept aside.
         QVariantMap completed = global.toMap();
         const QStringList wrong = completeWithDefaults(&completed);
+        Trouble trouble;
         if (!wrong.isEmpty()) {
-            const QString copy = keepFileAside(asIs());
-            if (!copy.isEmpty())
-                tellKeptAside(copy, QString::fromLatin1(completedNotice)
-                                        .arg(QDir::toNativeSeparators(m_path), wrong.join(QLatin1Char('\n')),
-                                             QDir::toNativeSeparators(copy)));
             settingsMapGlobal.insert(QLatin1String(globalKey), completed);
+            trouble = {Trouble::Completed, wrong.join(QLatin1Char('\n'))};
         }
+        reportRead(asIs(), trouble, readOnlyReason);
         return;
     }
-    if (parsed.status == JsonObjectFile::Parsed::Object) {
-        // The other entries are the user's as they stand; the settings themselves are not there.
-        takeDefaultsForUnreadableFile(asIs(), QStringLiteral("its \"Global\" is no JSON object"),
-                                      parsed.map);
+    // The other entries of a file whose "Global" is no object are the user's as they stand; the
+    // settings themselves are not there.
+    const Trouble trouble =
+        parsed.status == JsonObjectFile::Parsed::Object
+            ? takeDefaultsForUnreadableFile(QStringLiteral("its \"Global\" is no JSON object"), parsed.map)
+            : takeDefaultsForUnreadableFile(parsed.status == JsonObjectFile::Parsed::Empty
+                                                ? QStringLiteral("the file is empty")
+                                                : parsed.error);
+    reportRead(asIs(), trouble, readOnlyReason);
+}
+
+void Settings::reportRead(const QByteArray &bytes, const Trouble &trouble, const QString &readOnlyReason)
+{
+    if (m_fileReadOnly) {
+        // Nothing is written, so nothing is kept aside; what the window and the controller get
+        // instead of the file's values is told with it.
+        QString text = QString::fromLatin1(readOnlyNotice).arg(readOnlyReason);
+        if (trouble.kind == Trouble::Unreadable)
+            text += QString::fromLatin1(readOnlyUnreadableTail).arg(trouble.detail);
+        else if (trouble.kind == Trouble::Completed)
+            text += QString::fromLatin1(readOnlyCompletedTail).arg(trouble.detail);
+        m_notices.tellOnce(FileNotices::Problem::ReadOnly, m_path, readOnlyReason + trouble.detail,
+                           QLatin1String(noticeTitle), text);
         return;
     }
-    takeDefaultsForUnreadableFile(asIs(), parsed.status == JsonObjectFile::Parsed::Empty
-                                              ? QStringLiteral("the file is empty")
-                                              : parsed.error);
+    m_notices.resolved(FileNotices::Problem::ReadOnly, m_path);
+    // An empty file loses nothing when it is written over.
+    if (trouble.kind == Trouble::None || bytes.trimmed().isEmpty())
+        return;
+    keepAside(bytes, trouble);
 }
 
 namespace {
@@ -284,11 +310,96 @@ QString someOf(const QStringList &items, const QString &separator)
            + QStringLiteral("and %1 more").arg(items.size() - named);
 }
 
+// A key-safety button as a file holds it: on (1 or true), off (0 or false), or neither.
+enum class Button { Off, On, Neither };
+
+Button buttonOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? Button::On : Button::Off;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        return number == 1 ? Button::On : number == 0 ? Button::Off : Button::Neither;
+    }
+    default:
+        return Button::Neither;
+    }
+}
+
+// Any value as a file holds it, for the user.
+QString valueText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+        return kindOf(value);
+    default:
+        return value.isNull() ? QStringLiteral("null") : numberText(value);
+    }
+}
+
 } // namespace
+
+int Settings::keySafetyChoice(const QVariantMap &global)
+{
+    int ons = 0;
+    int choice = defaultKeySafety;
+    for (int i = 0; i < 3; ++i) {
+        if (buttonOf(global.value(QLatin1String(keySafetyKeys[i]))) == Button::On) {
+            ++ons;
+            choice = i;
+        }
+    }
+    return ons == 1 ? choice : defaultKeySafety;
+}
+
+QString Settings::settleKeySafety(const QVariantMap &originals, QVariantMap *global)
+{
+    const int choice = keySafetyChoice(originals);
+    int ons = 0;
+    bool offOrLacking = true;
+    QStringList read;
+    for (int i = 0; i < 3; ++i) {
+        const QString key = QLatin1String(keySafetyKeys[i]);
+        const auto found = originals.constFind(key);
+        const Button button = found == originals.cend() ? Button::Off : buttonOf(*found);
+        ons += button == Button::On ? 1 : 0;
+        offOrLacking = offOrLacking && button == Button::Off;
+        read << key + QLatin1Char(' ') + (found == originals.cend() ? QStringLiteral("none") : valueText(*found));
+        // The file's own value where it says what is used (true stays true), else 1 or 0.
+        if (i == choice)
+            global->insert(key, button == Button::On ? *found : QVariant(1));
+        else
+            global->insert(key, found != originals.cend() && button == Button::Off ? *found : QVariant(0));
+    }
+    // One button on is the choice; a file that lacks some and has none on takes the default, as
+    // every lacking setting does, and is told so as lacking.
+    if (ons == 1 || (offOrLacking && originals.size() < 3))
+        return QString();
+    const QString name = QLatin1String(keySafetyNames[choice]);
+    qCWarning(lcSettings).noquote()
+        << QStringLiteral("%1 holds no one key-safety choice (%2): %3 is used")
+               .arg(m_path, read.join(QStringLiteral(", ")), name);
+    return QStringLiteral("Key safety: %1 (now %2).").arg(read.join(QStringLiteral(", ")), name);
+}
 
 QStringList Settings::completeWithDefaults(QVariantMap *global)
 {
     slotConstructSettingsDefaultMap();
+    // The three key-safety buttons as the file has them, before each is corrected on its own.
+    QVariantMap keySafety;
+    for (const char *key : keySafetyKeys) {
+        const auto found = global->constFind(QLatin1String(key));
+        if (found != global->cend())
+            keySafety.insert(QLatin1String(key), *found);
+    }
     int missing = 0;
     QStringList wrongKind;
     QStringList wrongKindKeys;
@@ -337,59 +448,106 @@ QStringList Settings::completeWithDefaults(QVariantMap *global)
             << QStringLiteral("%1 holds values out of range: %2").arg(m_path, outOfRange.join(QStringLiteral("; ")));
         told << QStringLiteral("Out of range: %1.").arg(someOf(outOfRangeShort, QStringLiteral(", ")));
     }
+    const QString keySafetyLine = settleKeySafety(keySafety, global);
+    if (!keySafetyLine.isEmpty())
+        told << keySafetyLine;
     return told;
 }
 
-QString Settings::keepFileAside(const QByteArray &bytes)
+bool Settings::keepAside(const QByteArray &bytes, const Trouble &trouble)
 {
-    // A file that is not written to needs no copy.
-    if (bytes.trimmed().isEmpty() || m_fileReadOnly)
-        return QString();
     const JsonObjectFile::KeptCopy kept =
         JsonObjectFile::keepAside(m_path, bytes, QLatin1String(unreadableSuffix));
-    QString written;
-    switch (kept.outcome) {
-    case JsonObjectFile::KeptCopy::Written:
-        qCDebug(lcSettings).noquote() << "the settings file as it was is kept as" << kept.path;
-        written = kept.path;
-        break;
-    case JsonObjectFile::KeptCopy::AlreadyKept:
-        qCDebug(lcSettings).noquote() << "a copy of the settings file as it is is already kept as" << kept.path;
-        break;
-    case JsonObjectFile::KeptCopy::Failed:
-        qCDebug(lcSettings).noquote() << "no copy of the settings file could be kept (" + kept.error
+    if (kept.outcome == JsonObjectFile::KeptCopy::Failed) {
+        qCWarning(lcSettings).noquote() << "no copy of the settings file could be kept (" + kept.error
                 + "): it is not written over";
         m_fileProtected = true;
-        m_notices.tellOnce(FileNotices::Problem::NotKeptAside, m_path, kept.error,
-                           QLatin1String(noticeTitle),
-                           QString::fromLatin1(notKeptAsideNotice).arg(kept.error));
-        return QString();
+        m_protectedBytes = bytes;
+        m_protectedTrouble = trouble;
+        const QString file = QDir::toNativeSeparators(m_path);
+        const QString text =
+            trouble.kind == Trouble::Unreadable
+                ? QString::fromLatin1(notKeptAsideUnreadableNotice).arg(file, trouble.detail, kept.error)
+                : QString::fromLatin1(notKeptAsideCompletedNotice).arg(file, trouble.detail, kept.error);
+        m_notices.tellOnce(FileNotices::Problem::NotKeptAside, m_path, kept.error, QLatin1String(noticeTitle), text);
+        return false;
     }
+    m_fileProtected = false;
+    m_protectedBytes.clear();
     m_notices.resolved(FileNotices::Problem::NotKeptAside, m_path);
-    return written;
+    const bool madeNow = kept.outcome == JsonObjectFile::KeptCopy::Written;
+    qCDebug(lcSettings).noquote() << (madeNow ? "the settings file as it was is kept as"
+                                              : "a copy of the settings file as it is is already kept as")
+                                  << kept.path;
+    tellKeptAside(kept.path, trouble, madeNow);
+    return true;
 }
 
-void Settings::tellKeptAside(const QString &copy, const QString &text)
+void Settings::tellKeptAside(const QString &copy, const Trouble &trouble, bool madeNow)
 {
-    // Told once for each copy kept: the same bytes found again are kept already, and the user
-    // heard of them when they were.
-    m_notices.tellOnce(FileNotices::Problem::KeptAside, m_path, copy, QLatin1String(noticeTitle), text);
+    // A copy found again was made at an earlier start: the user heard of it if they saw its
+    // notice then (a start can end before its notice is shown).
+    if (madeNow) {
+        // A new copy, perhaps where the user removed one they were told of: news again.
+        rememberCopy(copy, false);
+        m_notices.resolved(FileNotices::Problem::KeptAside, m_path);
+    } else if (copyShown(copy)) {
+        return;
+    }
+    const QString file = QDir::toNativeSeparators(m_path);
+    const QString text =
+        trouble.kind == Trouble::Unreadable
+            ? QString::fromLatin1(unreadableNotice).arg(file, trouble.detail, QDir::toNativeSeparators(copy))
+            : QString::fromLatin1(completedNotice).arg(file, trouble.detail, QDir::toNativeSeparators(copy));
+    const QPointer<Settings> self(this);
+    m_notices.tellOnce(FileNotices::Problem::KeptAside, m_path, copy, QLatin1String(noticeTitle), text,
+                       [self, copy] {
+                           if (self)
+                               self->rememberCopy(copy, true);
+                       });
 }
 
-void Settings::takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
-                                             const QVariantMap &others)
+bool Settings::copyShown(const QString &copy) const
+{
+    const QStringList shown =
+        m_store ? m_store->value(QLatin1String(copiesShownKey)).toStringList() : m_copiesShown;
+    return shown.contains(copy);
+}
+
+void Settings::rememberCopy(const QString &copy, bool shown)
+{
+    QStringList list =
+        m_store ? m_store->value(QLatin1String(copiesShownKey)).toStringList() : m_copiesShown;
+    // Copies the user has since removed need no memory.
+    QStringList kept;
+    for (const QString &entry : std::as_const(list)) {
+        if (entry != copy && QFileInfo::exists(entry))
+            kept << entry;
+    }
+    if (shown)
+        kept << copy;
+    if (!m_store) {
+        m_copiesShown = kept;
+        return;
+    }
+    if (kept.isEmpty())
+        m_store->remove(QLatin1String(copiesShownKey));
+    else
+        m_store->setValue(QLatin1String(copiesShownKey), kept);
+    // Kept at once: the program may end before the store writes it by itself.
+    m_store->sync();
+}
+
+Settings::Trouble Settings::takeDefaultsForUnreadableFile(const QString &reason, const QVariantMap &others)
 {
     qCWarning(lcSettings).noquote() << QLatin1String(jsonNotParsed) + m_path << "-" << reason;
     // An empty map would send thresholds, backlight and gain 0 to the controller and the next
     // save would write only the keys stored since: the defaults stand in, and the file's bytes
     // are kept before a save replaces them.
-    const QString copy = keepFileAside(bytes);
-    if (!copy.isEmpty())
-        tellKeptAside(copy, QString::fromLatin1(unreadableNotice)
-                                .arg(QDir::toNativeSeparators(m_path), reason, QDir::toNativeSeparators(copy)));
     slotConstructSettingsDefaultMap();
     settingsMapGlobal = others;
     settingsMapGlobal.insert(QLatin1String(globalKey), settingsMapDefault);
+    return {Trouble::Unreadable, reason};
 }
 
 void Settings::slotWriteSettings()
@@ -398,10 +556,11 @@ void Settings::slotWriteSettings()
     if (m_standIn) {
         // The user heard at the start that nothing can be saved.
         error = QStringLiteral("the built-in settings stand in for it");
-    } else if (m_fileProtected) {
-        error = QStringLiteral("its unreadable content could not be kept aside, so it is not written over");
     } else if (m_fileReadOnly) {
         error = QStringLiteral("it can be read but not written");
+    } else if (m_fileProtected && !keepAside(m_protectedBytes, m_protectedTrouble)) {
+        // Told once for each reason the system gives; the edits stay in memory.
+        error = QStringLiteral("no copy of its content as it was could be kept, so it is not written over");
     } else if (JsonObjectFile::write(m_path, settingsMapGlobal, &error)) {
         m_notices.resolved(FileNotices::Problem::SaveFailed, m_path);
         return;
@@ -737,10 +896,14 @@ void Settings::slotRecallPreset(QVariantMap preset)
             if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
                 static_cast<QLineEdit *>(widget)->setText(v.toString());
         } else if (isClass(widget, "QRadioButton")) {
-            // The checked button of an exclusive group stays checked.
-            static_cast<QRadioButton *>(widget)->setChecked(v.toBool());
+            // The key-safety buttons below; the checked button of an exclusive group stays checked.
+            if (!isKeySafety(widget))
+                static_cast<QRadioButton *>(widget)->setChecked(v.toBool());
         }
     }
+    // The three key-safety buttons are one choice, which the window shows whatever the map
+    // holds, as the hosted engine and the controller take it.
+    keySafetyButton(keySafetyChoice(preset))->setChecked(true);
     slotConnectElements();
     slotEmitAllSettings();
     // What a recall brings must act at once, not only after the next edit's save: the input
@@ -801,6 +964,17 @@ void Settings::slotEmitAllSettings()
         emit signalSetOscEnable(input, m_form.oscRows[std::size_t(input)].enable->isChecked());
     for (int input = 0; input < oscInputCount; ++input)
         emit signalSetOscAddress(input, m_form.oscRows[std::size_t(input)].route->text());
+}
+
+QRadioButton *Settings::keySafetyButton(int index) const
+{
+    QRadioButton *const buttons[] = {m_form.keylockoutmode, m_form.adjacentkeymode, m_form.multiplekeymode};
+    return buttons[index >= 0 && index < 3 ? index : defaultKeySafety];
+}
+
+bool Settings::isKeySafety(const QObject *widget) const
+{
+    return widget == m_form.keylockoutmode || widget == m_form.adjacentkeymode || widget == m_form.multiplekeymode;
 }
 
 QSlider *Settings::currentGainSlider() const

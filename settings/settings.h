@@ -20,6 +20,8 @@ class Clock;
 class ClockTimer;
 class MidiInput;
 class QComboBox;
+class QRadioButton;
+class QSettings;
 class QSlider;
 
 // The global settings: the map that mirrors "settings.json", the settings window in which the user
@@ -51,6 +53,15 @@ public:
     // Where the user is told of a problem with the settings file: one that can be read but not
     // written, one that could not be read nor kept aside, a save that failed. Each is told once.
     void setNoticeTeller(FileNotices::Teller teller);
+    void setNoticeTeller(FileNotices::ImmediateTeller teller);
+    // Where the copies kept aside whose notice the user has seen are remembered from one start to
+    // the next (the program's settings store; set before the file is read). Without it a copy is
+    // remembered only while this object lives.
+    void setStore(QSettings *store);
+    // The key-safety choice a settings map makes: 0 Single Key Mode, 1 Adjacent Key Lockout, 2
+    // Multiple Key Mode. The one button that is on (1 or true) is the choice; where none or more
+    // than one is, Single Key Mode, the default.
+    static int keySafetyChoice(const QVariantMap &global);
     EditorMode mode() const { return m_mode; }
     // The tool window the user sees, and its form.
     QWidget *settingsWindow() const { return m_window; }
@@ -149,27 +160,48 @@ public slots:
 private:
     // Makes (true) or removes (false) the connections that a recall lifts.
     void linkElements(bool connect);
+    // The key-safety button of choice `index` (0 to 2), and whether `widget` is one of the three.
+    QRadioButton *keySafetyButton(int index) const;
+    bool isKeySafety(const QObject *widget) const;
     // The gain slider of the current mode.
     QSlider *currentGainSlider() const;
     void showSensitivity(double gain);
     void sendSettingsLater();
-    // A file that holds no JSON object, or one whose "Global" is none: its bytes are kept aside
-    // and the defaults stand in, beside the other entries of `others`.
-    void takeDefaultsForUnreadableFile(const QByteArray &bytes, const QString &reason,
-                                       const QVariantMap &others = QVariantMap());
+    // What was wrong with the file as it was read: nothing, bytes that are no settings (the
+    // defaults stand in; `detail` says why), or settings that had to be completed or corrected
+    // (`detail` holds a line for the user for each kind of fault).
+    struct Trouble
+    {
+        enum Kind { None, Unreadable, Completed };
+        Kind kind = None;
+        QString detail;
+    };
+    // A file that holds no JSON object, or one whose "Global" is none: the defaults stand in,
+    // beside the other entries of `others`.
+    Trouble takeDefaultsForUnreadableFile(const QString &reason, const QVariantMap &others = QVariantMap());
     // Gives every setting that `global` lacks, or holds as another kind of value than its
     // default, the default, and every number out of its setting's range the nearest value in
-    // range (the default for an on/off setting or a choice); one warning line each for the
-    // lacking, the wrong kinds and those out of range. Returns what was wrong, a line for the
-    // user for each of the three, none when nothing changed. The keys it does not know stay as
-    // they are.
+    // range (the default for an on/off setting or a choice); the three key-safety buttons are
+    // settled as one choice. One warning line each for the lacking, the wrong kinds, those out of
+    // range and a key safety that was no one choice. Returns what was wrong, a line for the user
+    // for each, none when nothing changed. The keys it does not know stay as they are.
     QStringList completeWithDefaults(QVariantMap *global);
-    // Keeps the file's bytes beside it before a save replaces them (not for a file that is
-    // empty or is never written); when no copy can be kept, the file is not written over and the
-    // user is told. Returns the path of the copy when it was made now, else nothing.
-    QString keepFileAside(const QByteArray &bytes);
-    // Tells the user, once for each copy, that the file was kept aside as `copy`, and why.
-    void tellKeptAside(const QString &copy, const QString &text);
+    // Leaves exactly one key-safety button on in `global`: the one the file had on, where it had
+    // exactly one (`originals` holds the three as the file had them, where it had them), else the
+    // default. A line for the user when the file's buttons made no one choice.
+    QString settleKeySafety(const QVariantMap &originals, QVariantMap *global);
+    // Tells what the file as read (`bytes`, as on disk) brings: for a read-only file, that it is
+    // not written, with what was wrong in it; else the file is kept aside before a save replaces
+    // it (not one that is empty), and the user is told so, or that no copy could be kept and why.
+    void reportRead(const QByteArray &bytes, const Trouble &trouble, const QString &readOnlyReason);
+    // Keeps `bytes` beside the file and tells the user of the copy, or that none could be made:
+    // then the file is not written over, and a save tries again. True once a copy exists.
+    bool keepAside(const QByteArray &bytes, const Trouble &trouble);
+    // Tells the user, once for each copy and only until they have seen it, that the file was kept
+    // aside as `copy`, and why.
+    void tellKeptAside(const QString &copy, const Trouble &trouble, bool madeNow);
+    bool copyShown(const QString &copy) const;
+    void rememberCopy(const QString &copy, bool shown);
 
     Clock *m_clock;
     std::unique_ptr<ClockTimer> m_saveTimer;
@@ -179,9 +211,11 @@ private:
     std::array<std::unique_ptr<MidiInput>, 8> m_midiInputs;
     QString m_path;
     EditorMode m_mode = EditorMode::Unset;
-    // Set while the file holds bytes that could not be parsed nor copied aside: it is not
-    // written over until it reads again.
+    // Set while the file holds bytes that could not be used as they are nor copied aside: it is
+    // not written over until a copy of them can be kept (each save tries) or it reads again.
     bool m_fileProtected = false;
+    QByteArray m_protectedBytes;
+    Trouble m_protectedTrouble;
     // Set while the file can be read but not written: nothing is written to it.
     bool m_fileReadOnly = false;
     // Set when the file could not be put in the data folder: the built-in settings are read in
@@ -189,4 +223,7 @@ private:
     bool m_standIn = false;
     QString m_dataFolderProblem;
     FileNotices m_notices;
+    QSettings *m_store = nullptr;
+    // The copies shown, where no store keeps them.
+    QStringList m_copiesShown;
 };

@@ -19,8 +19,25 @@ inline constexpr char jsonNotParsed[] = "ERROR: Settings JSON could not be parse
 inline constexpr char noticeTitle[] = "Settings File";
 inline constexpr char readOnlyNotice[] =
     "The settings file can be read but not written:\n%1.\nChanges to the settings are not saved.";
-inline constexpr char notKeptAsideNotice[] =
-    "The settings file is unreadable and no copy\nof it could be kept: %1.\nThe defaults are used; the file is left as it is.";
+// No copy of the file as it was could be kept (%3 is the system's reason): %1 is the file, %2 why
+// it could not be read, or what was wrong in it.
+inline constexpr char notKeptAsideUnreadableNotice[] =
+    "The settings file\n%1\ncould not be read: %2.\nThe default settings are used.\n\n"
+    "No copy of it could be kept (%3), so it is not written over:\n"
+    "changes to the settings cannot be saved until its folder can be written.";
+inline constexpr char notKeptAsideCompletedNotice[] =
+    "Some settings in\n%1\ncould not be used as they were:\n%2\n"
+    "They take their defaults, or the nearest value in range,\n"
+    "in the window and on the controller alike; the others are used as the file holds them.\n\n"
+    "No copy of the file could be kept (%3), so it is not written over:\n"
+    "changes to the settings cannot be saved until its folder can be written.";
+// What follows the read-only notice when the file also could not be used as it is: %1 why it
+// could not be read, or what was wrong in it.
+inline constexpr char readOnlyUnreadableTail[] =
+    "\n\nIt could not be read either: %1.\nThe default settings are used.";
+inline constexpr char readOnlyCompletedTail[] =
+    "\n\nSome settings in it could not be used as they were:\n%1\n"
+    "They take their defaults, or the nearest value in range,\nin the window and on the controller alike.";
 // A file kept aside: %1 is the file, %2 why it could not be read, %3 the copy.
 inline constexpr char unreadableNotice[] =
     "The settings file\n%1\ncould not be read: %2.\nThe default settings are used.\n\n"
@@ -33,6 +50,16 @@ inline constexpr char completedNotice[] =
     "The file was kept unchanged as\n%3\nand the next save writes it whole.";
 inline constexpr char saveFailedNotice[] =
     "The settings could not be saved:\n%1.\nsettings.json keeps its previous content.";
+
+// The key-safety buttons, one choice: Single Key Mode, Adjacent Key Lockout, Multiple Key Mode
+// (the hosted engine's modes 0, 1 and 2). Single Key Mode is the default.
+inline constexpr const char *keySafetyKeys[] = {"keylockoutmode", "adjacentkeymode", "multiplekeymode"};
+inline constexpr const char *keySafetyNames[] = {"Single Key Mode", "Adjacent Key Lockout", "Multiple Key Mode"};
+inline constexpr int defaultKeySafety = 0;
+
+// The settings store's key that remembers the copies kept aside whose notice the user has seen,
+// so that a start that ended before it showed one tells it at the next.
+inline constexpr char copiesShownKey[] = "settingsFileCopiesShown";
 
 // The save follows the last edit by this long, the settings send follows a save by sendDelayMs.
 inline constexpr int saveDelayMs = 1000;

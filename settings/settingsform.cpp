@@ -337,7 +337,7 @@ void SettingsForm::setupInputPage(QWidget *page)
     }
     header(oscinputframe, "label_52", QRect(160, 122, 51, 16), QStringLiteral("out port"));
     header(oscinputframe, "label_53", QRect(220, 122, 51, 16), QStringLiteral("in port"));
-    // The ports run to 65536 (one past the last UDP port) as the stored files expect.
+    // UDP ports, 0 to 65535; 0 turns that side of OSC off.
     osc_out_port = spin(oscinputframe, "osc_out_port", QRect(160, 140, 51, 18), 32123);
     osc_in_port = spin(oscinputframe, "osc_in_port", QRect(220, 140, 51, 18), 32124);
     osc_out_port->setToolTip(QStringLiteral("Sets the port number OSC will be <i>output</i> on"));

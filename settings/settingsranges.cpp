@@ -40,9 +40,9 @@ QHash<QString, Range> makeTable()
     }
     for (int part = 1; part <= 4; ++part)
         table.insert(QStringLiteral("osc_ip_%1").arg(part), {Kind::Whole, 0, 255});
-    // 65536, as the window has always allowed.
-    table.insert(QStringLiteral("osc_out_port"), {Kind::Whole, 0, 65536});
-    table.insert(QStringLiteral("osc_in_port"), {Kind::Whole, 0, 65536});
+    // UDP ports; 0 turns that side of OSC off (no socket is bound, nothing is sent).
+    table.insert(QStringLiteral("osc_out_port"), {Kind::Whole, 0, 65535});
+    table.insert(QStringLiteral("osc_in_port"), {Kind::Whole, 0, 65535});
     // The calibration dialog's heel and toe sliders and its six curves.
     table.insert(QStringLiteral("pedal_calibration_min"), {Kind::Whole, 0, 100});
     table.insert(QStringLiteral("pedal_calibration_max"), {Kind::Whole, 155, 255});

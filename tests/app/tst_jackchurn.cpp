@@ -222,35 +222,71 @@ private:
     int m_wholeRounds = 0;
     // What failed once the server had stopped running periods, not held up by the program.
     QString m_stall;
+    // The program's JACK clients, as the first window found them on the server.
+    QStringList m_programClients;
 
-    // Why a failed check may be the JACK server's own stall under the churn (after which nothing
-    // carries MIDI, whatever the window does), or empty when it cannot be: in a synchronous server
-    // a client whose process callback does not return stops every client's periods as well, so
-    // the server counts as stalled only while no period passes and the program's own process
-    // threads are seen outside their callbacks and run none either; and only once a whole round
-    // has passed before, so that a skip never hides a run that checked nothing.
-    QString serversOwnStall();
+    // Whether a failed check may be the JACK server's own stall under the churn (after which
+    // nothing carries MIDI, whatever the window does): then true, with what was seen in `seen`;
+    // else false, with why it cannot be. In a synchronous server a client whose process callback
+    // does not return stops every client's periods as well, so the server counts as stalled only
+    // while no period passes and each of the program's clients is there, with its process thread
+    // seen outside its callback before and after and running none; a program that lost its
+    // session or one of its clients has failed, whatever the server did. And only once a whole
+    // round has passed before, so that a skip never hides a run that checked nothing.
+    bool serversOwnStall(QString *seen);
     // The test has failed, or has met the server's stall.
     bool stopped() const { return QTest::currentTestFailed() || !m_stall.isEmpty(); }
 };
 
-QString tst_JackChurn::serversOwnStall()
+bool tst_JackChurn::serversOwnStall(QString *seen)
 {
-    if (m_wholeRounds == 0)
-        return QString();
+    if (m_wholeRounds == 0) {
+        *seen = QStringLiteral("no whole round has passed yet");
+        return false;
+    }
+    // One process thread for each of the program's clients, in the same order, none inside its
+    // callback.
+    const auto whole = [this](const QList<JackMidi::ProcessThread> &threads, QString *why) {
+        QStringList clients;
+        for (const JackMidi::ProcessThread &thread : threads)
+            clients << thread.client;
+        if (clients != m_programClients) {
+            *why = QStringLiteral("the program's clients on the server are [%1], not [%2]")
+                       .arg(clients.join(QStringLiteral(", ")), m_programClients.join(QStringLiteral(", ")));
+            return false;
+        }
+        for (const JackMidi::ProcessThread &thread : threads) {
+            if (thread.inside) {
+                *why = QStringLiteral("%1's process thread is inside its callback").arg(thread.client);
+                return false;
+            }
+        }
+        return true;
+    };
     const QList<JackMidi::ProcessThread> before = JackMidi::processThreads();
+    if (!whole(before, seen))
+        return false;
     const unsigned long periods = m_patchbay->periodsIn(1000);
     const QList<JackMidi::ProcessThread> after = JackMidi::processThreads();
-    if (periods != 0 || after.size() != before.size())
-        return QString();
+    if (!whole(after, seen))
+        return false;
+    if (periods != 0) {
+        *seen = QStringLiteral("the server ran %1 periods in 1 s").arg(periods);
+        return false;
+    }
     QStringList threads;
     for (qsizetype i = 0; i < after.size(); ++i) {
         const JackMidi::ProcessThread &thread = after.at(i);
-        if (thread.inside || thread.periods != before.at(i).periods)
-            return QString();
+        if (thread.periods != before.at(i).periods) {
+            *seen = QStringLiteral("%1's process thread ran %2 periods while the server's ran none")
+                        .arg(thread.client)
+                        .arg(thread.periods - before.at(i).periods);
+            return false;
+        }
         threads << QStringLiteral("%1 outside its callback after %2 periods").arg(thread.client).arg(thread.periods);
     }
-    return QStringLiteral("no period in 1 s; the program's process threads: ") + threads.join(QStringLiteral(", "));
+    *seen = QStringLiteral("no period in 1 s; the program's process threads: ") + threads.join(QStringLiteral(", "));
+    return true;
 }
 
 // A check that fails the test, unless the server has stopped running periods by no fault of the
@@ -259,12 +295,13 @@ QString tst_JackChurn::serversOwnStall()
     do {                                                                                                     \
         if (!(condition)) {                                                                                  \
             const QString churnText = (text);                                                                \
-            const QString stall = serversOwnStall();                                                         \
-            if (!stall.isEmpty()) {                                                                          \
-                m_stall = churnText + QStringLiteral(" (") + stall + QLatin1Char(')');                       \
+            QString seen;                                                                                    \
+            if (serversOwnStall(&seen)) {                                                                    \
+                m_stall = churnText + QStringLiteral(" (") + seen + QLatin1Char(')');                        \
                 return;                                                                                      \
             }                                                                                                \
-            QFAIL(qPrintable(churnText));                                                                    \
+            QFAIL(qPrintable(churnText + QStringLiteral(" (not the server's own stall: ") + seen              \
+                             + QLatin1Char(')')));                                                          \
         }                                                                                                    \
     } while (false)
 
@@ -293,6 +330,11 @@ void tst_JackChurn::initTestCase()
     m_keysName = keyboards.first();
     m_closer = std::make_unique<ModalCloser>();
     buildWindow();
+    // The program's two clients (the second for the output of its share pair), held from here on
+    // for its life.
+    for (const JackMidi::ProcessThread &thread : JackMidi::processThreads())
+        m_programClients << thread.client;
+    QCOMPARE(m_programClients.size(), 2);
 
     QVERIFY2(m_churn.start(), "the client churn did not start");
 }

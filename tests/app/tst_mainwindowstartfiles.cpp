@@ -11,6 +11,7 @@
 #include "tests/support/modalcloser.h"
 #include "tests/support/scratchmount.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
@@ -55,6 +56,7 @@ public:
 private slots:
     void startsOnTheBuiltInDefaults_data();
     void startsOnTheBuiltInDefaults();
+    void settingsNoticeIsToldOnceShown();
 };
 
 void tst_MainWindowStartFiles::startsOnTheBuiltInDefaults_data()
@@ -117,6 +119,42 @@ void tst_MainWindowStartFiles::startsOnTheBuiltInDefaults()
     QTest::qWait(200);
     QCOMPARE(closer.closed(), 1);
     QCOMPARE(everything(kept), before);
+}
+
+void tst_MainWindowStartFiles::settingsNoticeIsToldOnceShown()
+{
+    AppTest::FreshHome home;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/settings.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"Global\": {\"backlight_slider\": 12}}") > 0);
+    file.close();
+    ModalCloser closer;
+    // Whether the window's event loop has run what its start queued: a call queued after it
+    // has run.
+    const auto startRan = [](MainWindow *window) {
+        bool ran = false;
+        QMetaObject::invokeMethod(window, [&ran] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&ran] { return ran && !QApplication::activeModalWidget(); }, 10000);
+    };
+
+    // A start that ends before its event loop runs keeps the file aside but has told nothing.
+    AppTest::buildWindow().reset();
+    QVERIFY(QFile::exists(folder + QStringLiteral("/settings.json.unreadable")));
+    QCOMPARE(closer.closed(), 0);
+
+    // The next start tells it once its event loop runs.
+    std::unique_ptr<MainWindow> window = AppTest::buildWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(closer.closed(), 1, 10000);
+    QVERIFY2(closer.texts().first().contains(QStringLiteral("Missing: 143 of the 144 settings.")),
+             qPrintable(closer.texts().first()));
+    QVERIFY(startRan(window.get()));
+    window.reset();
+
+    // Seen once, it is not told again, though the file still lacks what it lacked.
+    window = AppTest::buildWindow();
+    QVERIFY(startRan(window.get()));
+    QCOMPARE(closer.closed(), 1);
 }
 
 QTEST_MAIN(tst_MainWindowStartFiles)

@@ -504,6 +504,13 @@ void tst_BasicPresetInterface::unusableSeedIsToldAndNothingIsWritten_data()
     QTest::newRow("cut short") << "bytes" << QByteArray("{\"Preset_000\": {")
                                << "unterminated object at offset 16";
     QTest::newRow("a list") << "bytes" << QByteArray("[1, 2]") << "the file holds no JSON object";
+    // JSON objects without one preset: the user would get ten empty slots.
+    QTest::newRow("an empty object") << "bytes" << QByteArray("{}") << "it holds no presets";
+    QTest::newRow("shared values only") << "bytes" << QByteArray("{\"sensitivity\": 1, \"backlight\": true}")
+                                        << "it holds no presets";
+    QTest::newRow("slots that are no presets") << "bytes"
+                                               << QByteArray("{\"Preset_000\": 5, \"Preset_001\": [1]}")
+                                               << "it holds no presets";
 }
 
 void tst_BasicPresetInterface::unusableSeedIsToldAndNothingIsWritten()

@@ -8,6 +8,7 @@
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/jackopenprobe.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
@@ -274,8 +275,12 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
     CapturedInput in;
     QString error;
     QVERIFY2(in.open(QStringLiteral("flooded"), &error), qPrintable(error));
-    const MidiCapture &capture = in.capture;
+    MidiCapture &capture = in.capture;
     const QByteArray piece(1000, '\x33');
+    const QByteArray marker = QByteArray::fromHex("b27f7f");
+
+    // A flood of control changes with SysEx starts and pieces among them while the port closes
+    // and opens again and again: nothing crashes, and what arrives next is taken.
     for (int round = 0; round < 20; ++round) {
         other.send(QByteArray::fromHex("f07d") + piece);
         for (int n = 0; n < 200; ++n) {
@@ -286,15 +291,40 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
         QVERIFY2(in.port->closePort(&error), qPrintable(error));
         QVERIFY2(in.reopen(&error), qPrintable(error));
     }
-    for (int n = 0; n < 80; ++n)
-        other.send(piece);
-    other.send(QByteArray::fromHex("f7"));
-    const QByteArray last = QByteArray::fromHex("b37f7f");
-    other.send(last);
-    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(last), 5000);
+    other.send(marker);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(marker), 5000);
     for (const QByteArray &message : capture.messages())
         QVERIFY2(message.size() <= int(DeviceConstants::maxHeldSysExBytes) + 1,
                  qPrintable(QStringLiteral("a message of %1 bytes").arg(message.size())));
+
+    // A SysEx message without end: a start, then pieces with no status byte between. Each piece
+    // is handed over once the input holds the one before, so that none is lost to a full ring
+    // and the message does outgrow the bound.
+    capture.clear();
+    LogCapture log;
+    const std::size_t bound = DeviceConstants::maxHeldSysExBytes;
+    std::size_t held = 2 + std::size_t(piece.size());
+    other.send(QByteArray::fromHex("f07d") + piece);
+    QTRY_COMPARE_WITH_TIMEOUT(in.port->sysExBytesHeld(), held, 5000);
+    while (held + std::size_t(piece.size()) <= bound) {
+        other.send(piece);
+        held += std::size_t(piece.size());
+        QTRY_COMPARE_WITH_TIMEOUT(in.port->sysExBytesHeld(), held, 5000);
+    }
+    // The piece that takes it past the bound: the message goes, with a warning.
+    other.send(piece);
+    const QString overflow = QStringLiteral("a SysEx message of over %1 bytes without end is dropped").arg(bound);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(overflow), 5000);
+    QCOMPARE(in.port->sysExBytesHeld(), std::size_t(0));
+    // Its rest up to its end is left out too; the message after it arrives, and nothing else did.
+    for (int n = 0; n < 10; ++n)
+        other.send(piece);
+    other.send(piece + QByteArray::fromHex("f7"));
+    const QByteArray last = QByteArray::fromHex("b37f7f");
+    other.send(last);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(last), 5000);
+    QCOMPARE(capture.messages(), QList<QByteArray>{last});
+    QCOMPARE(log.matching(overflow).size(), 1);
 }
 
 QTEST_MAIN(tst_MidiClients)

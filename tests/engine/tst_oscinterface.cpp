@@ -66,6 +66,8 @@ private slots:
     void garbageIsLoggedAndChangesNothing();
     void rebindMovesTheInputPort();
     void rebindToAnAddressThatIsNoAddress();
+    void portZeroOrNoUdpPortTurnsThatSideOff_data();
+    void portZeroOrNoUdpPortTurnsThatSideOff();
     void noInputAfterAFailedBindEvenOnceASendBoundTheSocket();
     void inputNumbersOutsideTheEightAreIgnored();
 
@@ -289,6 +291,54 @@ void tst_OscInterface::rebindToAnAddressThatIsNoAddress()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC output address is not an address"));
     osc.slotWriteDatagram("/a", 1);
     QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_OscInterface::portZeroOrNoUdpPortTurnsThatSideOff_data()
+{
+    QTest::addColumn<int>("port");
+    // The port the input is bound at, 0 for none.
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("0") << 0 << 0 << false;
+    QTest::newRow("65535") << 65535 << 65535 << false;
+    QTest::newRow("65536, which 16 bits make 0") << 65536 << 0 << true;
+    QTest::newRow("65537, which 16 bits make 1") << 65537 << 0 << true;
+    QTest::newRow("-1") << -1 << 0 << true;
+    QTest::newRow("1e9") << 1000000000 << 0 << true;
+}
+
+void tst_OscInterface::portZeroOrNoUdpPortTurnsThatSideOff()
+{
+    QFETCH(int, port);
+    QFETCH(int, bound);
+    QFETCH(bool, warned);
+    OscInterface osc;
+    if (warned)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^OSC input port %1 is no UDP port "
+                                                                             "\\(0 to 65535\\): the input is off$")
+                                                                  .arg(port)));
+    osc.slotSetInputPort(port);
+    QCOMPARE(osc.inputPort(), quint16(bound));
+    QCOMPARE(osc.isListening(), bound != 0);
+    if (bound) {
+        QCOMPARE(osc.socket().localPort(), quint16(bound));
+        QCOMPARE(osc.socket().localAddress(), QHostAddress(QHostAddress::LocalHost));
+    } else {
+        QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+    }
+
+    // As the output port, nothing is sent: a send from an unbound socket would bind it.
+    if (bound)
+        osc.slotSetInputPort(0);
+    if (port != 65535) {
+        if (warned)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^OSC output port %1 is no UDP port").arg(port)));
+        osc.slotSetOutputPort(port);
+        QCOMPARE(osc.outputPort(), quint16(0));
+        osc.slotWriteDatagram(QStringLiteral("/a"), 1);
+        QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+    }
 }
 
 void tst_OscInterface::noInputAfterAFailedBindEvenOnceASendBoundTheSocket()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -29,6 +30,8 @@ public:
     TestHome home;
     ManualClock clock;
     Clock::Scope scope;
+    // The program's settings store, which outlives each start.
+    QSettings store{home.path() + QStringLiteral("/store.ini"), QSettings::IniFormat};
     std::unique_ptr<Settings> settings;
 
     QString filePath() const { return home.dataFolder() + QStringLiteral("/settings.json"); }
@@ -49,6 +52,7 @@ public:
     {
         settings = std::make_unique<Settings>();
         settings->setNoticeTeller([this](const QString &, const QString &text) { told << text; });
+        settings->setStore(&store);
         return settings.get();
     }
 

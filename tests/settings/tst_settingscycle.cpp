@@ -146,7 +146,11 @@ void tst_SettingsCycle::editsConvertByClass_data()
                                   << false << true;
     QTest::newRow("OSC prefix typed") << "hosted" << "osca_input_route" << QVariant("/a")
                                       << QVariantMap{{"osca_input_route", "/a"}} << 2 << unchanged << false << true;
-    QTest::newRow("OSC port") << "standalone" << "osc_in_port" << QVariant(65536) << QVariantMap{{"osc_in_port", 65536}} << 1
+    QTest::newRow("OSC port") << "standalone" << "osc_in_port" << QVariant(65535) << QVariantMap{{"osc_in_port", 65535}} << 1
+                              << unchanged << false << true;
+    // The box takes no more than a UDP port.
+    QTest::newRow("OSC port past the last") << "standalone" << "osc_out_port" << QVariant(65536)
+                                            << QVariantMap{{"osc_out_port", 65535}} << 1
                               << unchanged << false << true;
     QTest::newRow("typing in a spin box") << "standalone" << "qt_spinbox_lineedit" << QVariant("7") << QVariantMap() << 0 << unchanged
                                           << false << true;

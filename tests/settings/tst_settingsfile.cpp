@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QJsonArray>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QtTest>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -42,6 +44,10 @@ private slots:
     void readOnlyFileIsUsedAndToldOnce_data();
     void readOnlyFileIsUsedAndToldOnce();
     void failedSavesAreToldOncePerCause();
+    void fileNotKeptAsideOnAFullDisk_data();
+    void fileNotKeptAsideOnAFullDisk();
+    void keptAsideNoticeIsToldUntilShown();
+    void keySafetyIsOneChoice();
     void staleTemporariesGoAtStart();
     void resetWritesTheDefaults();
     void builtInSettingsStandInWhereNoFileCanBe();
@@ -130,7 +136,9 @@ void tst_SettingsFile::defaultsAgreeAndNameTheWidgets()
     // The ranges the window has always had.
     QCOMPARE(rig.widget<QSpinBox>("key4_settings_onthresh")->maximum(), 127);
     QCOMPARE(rig.widget<QSpinBox>("midic_settings_channel")->minimum(), 1);
-    QCOMPARE(rig.widget<QSpinBox>("osc_in_port")->maximum(), 65536);
+    // UDP ports: 65536 is none.
+    QCOMPARE(rig.widget<QSpinBox>("osc_in_port")->maximum(), 65535);
+    QCOMPARE(rig.widget<QSpinBox>("osc_out_port")->maximum(), 65535);
     QCOMPARE(rig.widget<QSlider>("backlight_slider")->maximum(), 48);
     QCOMPARE(rig.widget<QSlider>("global_gain_slider_hosted")->minimum(), 20);
 }
@@ -203,11 +211,11 @@ void tst_SettingsFile::badFiles_data()
         << false << true
         << QVariantMap{{"global_gain_slider", 500}, {"global_gain_slider_hosted", 20},
                        {"key2_settings_onthresh", 127}, {"key2_settings_offthresh", 0}, {"backlight_slider", 48},
-                       {"progChgCh", 9}, {"midia_settings_channel", 1}, {"osc_out_port", 65536}}
+                       {"progChgCh", 9}, {"midia_settings_channel", 1}, {"osc_out_port", 65535}}
         // The values in range are what is written.
         << QVariantMap{{"global_gain", 5}, {"global_gain_hosted", 0.2}, {"key2_settings_onthresh", 127},
                        {"key2_settings_offthresh", 0}, {"backlight_slider", 48}, {"progChgCh", 9},
-                       {"midia_settings_channel", 1}, {"osc_out_port", 65536}, {"key1_settings_onthresh", 99}}
+                       {"midia_settings_channel", 1}, {"osc_out_port", 65535}, {"key1_settings_onthresh", 99}}
         << QStringList{"Global"};
     QTest::newRow("\"Global\" is a list")
         << QByteArray("{\"Global\": [1, 2, 3], \"mine\": \"keep me\"}") << true << true << defaultsShown
@@ -616,19 +624,28 @@ void tst_SettingsFile::readOnlyFileIsUsedAndToldOnce()
     if (!ScratchMount::available(&why))
         QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
     SettingsRig rig;
-    const QByteArray mine =
-        "{\"Global\": {\"key1_settings_onthresh\": 77, \"backlight_slider\": 12}}";
+    const QByteArray mine = "{\"Global\": {\"key1_settings_onthresh\": 77, \"backlight_slider\": 12,"
+                            " \"key3_settings_onthresh\": 300}}";
     QVERIFY(rig.prepareFile(mine));
     ScratchMount mount;
     QVERIFY2(mount.readOnly(wholeFolder ? rig.home.dataFolder() : rig.filePath(), &why),
              qPrintable(why));
     Settings *settings = rig.startUp();
-    // Shown as the file has it.
+    // Shown as the file has it, where it can be.
     QCOMPARE(shown(rig, "key1_settings_onthresh"), QVariant(77));
     QCOMPARE(shown(rig, "backlight_slider"), QVariant(12));
+    QCOMPARE(shown(rig, "key3_settings_onthresh"), QVariant(127));
+    QCOMPARE(shown(rig, "key4_settings_onthresh"), QVariant(50));
+    QCOMPARE(rig.global().value("key3_settings_onthresh"), QVariant(127));
+    // What the window and the controller take instead of the file's values is told with it.
     QCOMPARE(rig.told,
              QStringList{"The settings file can be read but not written:\nRead-only file system.\n"
-                         "Changes to the settings are not saved."});
+                         "Changes to the settings are not saved.\n\n"
+                         "Some settings in it could not be used as they were:\n"
+                         "Missing: 141 of the 144 settings.\n"
+                         "Out of range: key3_settings_onthresh 300 (now 127).\n"
+                         "They take their defaults, or the nearest value in range,\n"
+                         "in the window and on the controller alike."});
 
     // Edits stay in memory; nothing is written, and nothing more is said.
     rig.widget<QSpinBox>("key2_settings_onthresh")->setValue(66);
@@ -690,6 +707,257 @@ void tst_SettingsFile::failedSavesAreToldOncePerCause()
     QCOMPARE(rig.told, (QStringList{full, rig.told.at(1), full}));
     QCOMPARE(QDir(rig.home.dataFolder()).entryList(QDir::Files),
              (QStringList{"filler", "settings.json"}));
+}
+
+void tst_SettingsFile::fileNotKeptAsideOnAFullDisk_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // What the window shows of it.
+    QTest::addColumn<int>("onThreshold");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a file that lacks settings")
+        << QByteArray("{\"Global\": {\"key1_settings_onthresh\": 77, \"backlight_slider\": 12}}") << 77
+        << QStringLiteral("Some settings in\n%1\ncould not be used as they were:\n"
+                          "Missing: 142 of the 144 settings.\n"
+                          "They take their defaults, or the nearest value in range,\n"
+                          "in the window and on the controller alike; the others are used as the file holds them.\n\n"
+                          "No copy of the file could be kept (No space left on device), so it is not written over:\n"
+                          "changes to the settings cannot be saved until its folder can be written.");
+    QTest::newRow("a file that is no JSON")
+        << QByteArray("{\"Global\": {\"key1_settings_onthresh\": 77,") << 50
+        << QStringLiteral("The settings file\n%1\ncould not be read: unterminated object at byte 41.\n"
+                          "The default settings are used.\n\n"
+                          "No copy of it could be kept (No space left on device), so it is not written over:\n"
+                          "changes to the settings cannot be saved until its folder can be written.");
+}
+
+void tst_SettingsFile::fileNotKeptAsideOnAFullDisk()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, onThreshold);
+    QFETCH(QString, told);
+    QString why;
+    if (!ScratchMount::available(&why))
+        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    SettingsRig rig;
+    ScratchMount disk;
+    QVERIFY2(disk.tmpfs(rig.home.dataFolder(), 64, &why), qPrintable(why));
+    QVERIFY(rig.prepareFile(content));
+    // The rest of the disk is taken.
+    const QString filler = rig.home.dataFolder() + QStringLiteral("/filler");
+    QVERIFY(!writeFileBytes(filler, QByteArray(64 * 1024, 'f')));
+    Settings *settings = rig.startUp();
+    QSignalSpy sends(settings, &Settings::signalUpdateSettings);
+
+    // The file's own values where it had them, the defaults for the rest; told as that, with the
+    // system's reason.
+    QCOMPARE(shown(rig, "key1_settings_onthresh"), QVariant(onThreshold));
+    QCOMPARE(shown(rig, "key2_settings_onthresh"), QVariant(50));
+    QCOMPARE(rig.told, QStringList{told.arg(QDir::toNativeSeparators(rig.filePath()))});
+
+    // Saves leave the file as it is, and say nothing more; the settings still go to the controller.
+    QSpinBox *box = rig.widget<QSpinBox>("key5_settings_onthresh");
+    for (int value : {60, 61}) {
+        box->setValue(value);
+        rig.clock.advance(1100);
+    }
+    QCOMPARE(readFileBytes(rig.filePath()), content);
+    QCOMPARE(rig.told.size(), 1);
+    QCOMPARE(sends.count(), 2);
+
+    // Once there is room, the next save keeps the file aside, says so, and writes the edits.
+    QVERIFY(QFile::remove(filler));
+    box->setValue(62);
+    rig.clock.advance(1100);
+    QCOMPARE(readFileBytes(rig.filePath() + QStringLiteral(".unreadable")), content);
+    QCOMPARE(rig.fileGlobal().value("key5_settings_onthresh").toInt(), 62);
+    QCOMPARE(rig.fileGlobal().value("key1_settings_onthresh").toInt(), onThreshold);
+    QCOMPARE(rig.told.size(), 2);
+    QVERIFY2(rig.told.last().contains(QStringLiteral("kept unchanged as\n")
+                                      + QDir::toNativeSeparators(rig.filePath() + QStringLiteral(".unreadable"))),
+             qPrintable(rig.told.last()));
+}
+
+void tst_SettingsFile::keptAsideNoticeIsToldUntilShown()
+{
+    SettingsRig rig;
+    QVERIFY(rig.prepareFile("{\"Global\": {\"backlight_slider\": 12}}"));
+    // A teller that shows its text later, as the main window's dialog waits for the event loop.
+    QStringList told;
+    FileNotices::Shown shown;
+    const auto start = [&] {
+        rig.settings.reset();
+        rig.settings = std::make_unique<Settings>();
+        rig.settings->setStore(&rig.store);
+        rig.settings->setNoticeTeller(
+            [&](const QString &, const QString &text, const FileNotices::Shown &whenShown) {
+                told << text;
+                shown = whenShown;
+            });
+        rig.settings->slotReadSettings();
+    };
+
+    // A start that ends before it shows its notice has told nothing: the next one tells it.
+    start();
+    QCOMPARE(told.size(), 1);
+    start();
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.at(1), told.at(0));
+    // Shown once, it is not told again.
+    QVERIFY(shown);
+    shown();
+    start();
+    QCOMPARE(told.size(), 2);
+    // Nor after the shown notice's own object has gone.
+    start();
+    shown = {};
+    QCOMPARE(told.size(), 2);
+
+    // A copy the user removed is told afresh when the same bytes come back.
+    QVERIFY(QFile::remove(rig.filePath() + QStringLiteral(".unreadable")));
+    start();
+    QCOMPARE(told.size(), 3);
+    QVERIFY(QFile::exists(rig.filePath() + QStringLiteral(".unreadable")));
+}
+
+namespace {
+
+// The key-safety choice of the three buttons as a file holds them: the one that is on (1 or
+// true), where exactly one is; else Single Key Mode.
+int expectedChoice(const QJsonValue (&buttons)[3])
+{
+    int ons = 0;
+    int choice = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonValue &v = buttons[i];
+        if ((v.isBool() && v.toBool()) || (v.isDouble() && v.toDouble() == 1)) {
+            ++ons;
+            choice = i;
+        }
+    }
+    return ons == 1 ? choice : 0;
+}
+
+// The settings block the controller gets for `global`.
+QByteArray settingsBlockOf(const QVariantMap &settingsMapGlobal, ManualClock &clock)
+{
+    SysExComposer composer;
+    composer.connected = true;
+    // Past the composer's gate between two sends.
+    clock.advance(1000);
+    QByteArray block;
+    QObject::connect(
+        &composer, &SysExComposer::signalSendSysEx, &composer,
+        [&block](uchar *message, int length) { block = QByteArray(reinterpret_cast<const char *>(message), length); },
+        Qt::DirectConnection);
+    composer.slotComposeSettings(settingsMapGlobal, QList<int>());
+    return block;
+}
+
+} // namespace
+
+void tst_SettingsFile::keySafetyIsOneChoice()
+{
+    const char *const keys[] = {"keylockoutmode", "adjacentkeymode", "multiplekeymode"};
+    const char *const names[] = {"Single Key Mode", "Adjacent Key Lockout", "Multiple Key Mode"};
+    // Every combination of these for the three buttons, and a few with a button lacking or of
+    // the wrong kind.
+    const QJsonValue values[] = {0, 1, 2, true, false, -1};
+    QList<std::array<QJsonValue, 3>> files;
+    for (const QJsonValue &a : values) {
+        for (const QJsonValue &b : values) {
+            for (const QJsonValue &c : values)
+                files.append({a, b, c});
+        }
+    }
+    const QJsonValue lacking(QJsonValue::Undefined);
+    files.append({lacking, lacking, true});
+    files.append({lacking, true, true});
+    files.append({lacking, 0, 0});
+    files.append({lacking, lacking, lacking});
+    files.append({QStringLiteral("on"), 0, 0});
+    files.append({QStringLiteral("on"), 0, 1});
+
+    SettingsRig rig;
+    QVERIFY(rig.prepareFile(readFileBytes(QStringLiteral(":/presets/settings.json"))));
+    // Hosted mode, where all three choices exist.
+    Settings *settings = rig.startUp(QStringLiteral("hosted"));
+    QSignalSpy engine(settings, &Settings::signalSetKeySafetyMode);
+    // What the controller gets for each choice from a file that makes it.
+    QByteArray blocks[3];
+    for (int choice = 0; choice < 3; ++choice) {
+        QVariantMap full = settings->settingsMapGlobal;
+        QVariantMap global = full.value("Global").toMap();
+        for (int i = 0; i < 3; ++i)
+            global.insert(QLatin1String(keys[i]), i == choice ? 1 : 0);
+        full.insert("Global", global);
+        blocks[choice] = settingsBlockOf(full, rig.clock);
+    }
+    QCOMPARE(blocks[0], blocks[1]);   // Adjacent Key Lockout is hosted only: the controller keeps Single
+    QVERIFY(blocks[0] != blocks[2]);
+
+    for (const auto &file : std::as_const(files)) {
+        QJsonObject global = resourceGlobal();
+        QStringList row;
+        for (int i = 0; i < 3; ++i) {
+            if (file[i].isUndefined()) {
+                global.remove(QLatin1String(keys[i]));
+                row << QStringLiteral("%1 lacking").arg(QLatin1String(keys[i]));
+            } else {
+                global.insert(QLatin1String(keys[i]), file[i]);
+                const QByteArray json = QJsonDocument(QJsonArray{file[i]}).toJson(QJsonDocument::Compact);
+                row << QStringLiteral("%1 %2").arg(QLatin1String(keys[i]),
+                                                   QString::fromUtf8(json.mid(1, json.size() - 2)));
+            }
+        }
+        const QString what = row.join(QStringLiteral(", "));
+        const QJsonValue buttons[3] = {file[0], file[1], file[2]};
+        const int choice = expectedChoice(buttons);
+        // Each file's copy goes, so that every file is new to the editor.
+        for (const QString &copy : QDir(rig.home.dataFolder()).entryList({QStringLiteral("settings.json.*")}))
+            QVERIFY(QFile::remove(rig.home.dataFolder() + QLatin1Char('/') + copy));
+        QVERIFY(rig.prepareFile(QJsonDocument(QJsonObject{{"Global", global}}).toJson()));
+        rig.told.clear();
+        engine.clear();
+        settings->slotReadSettings();
+        settings->slotRecallSettings();
+
+        // The window shows the one choice.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(rig.widget<QRadioButton>(QLatin1String(keys[i]))->isChecked() == (i == choice),
+                     qPrintable(QStringLiteral("%1: the window shows %2 %3").arg(what, QLatin1String(keys[i]))
+                                    .arg(rig.widget<QRadioButton>(QLatin1String(keys[i]))->isChecked())));
+        // The hosted engine gets it.
+        QVERIFY2(!engine.isEmpty() && engine.last().at(0).toInt() == choice,
+                 qPrintable(QStringLiteral("%1: the engine gets %2")
+                                .arg(what, engine.isEmpty() ? QStringLiteral("nothing") : engine.last().at(0).toString())));
+        // The settings hold exactly that button on, and the controller gets the block of that choice.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(rig.global().value(QLatin1String(keys[i])).toBool() == (i == choice),
+                     qPrintable(QStringLiteral("%1: settings hold %2 %3")
+                                    .arg(what, QLatin1String(keys[i]), rig.global().value(QLatin1String(keys[i])).toString())));
+        QVERIFY2(settingsBlockOf(settings->settingsMapGlobal, rig.clock) == blocks[choice],
+                 qPrintable(what + QStringLiteral(": the settings block")));
+
+        // A file whose buttons made no one choice, or held values no button takes, is told so.
+        bool clean = true;
+        int ons = 0;
+        for (const QJsonValue &v : buttons) {
+            const bool on = (v.isBool() && v.toBool()) || v == QJsonValue(1);
+            const bool off = (v.isBool() && !v.toBool()) || v == QJsonValue(0);
+            ons += on ? 1 : 0;
+            clean = clean && (on || off);
+        }
+        clean = clean && ons == 1;
+        QVERIFY2(rig.told.size() == (clean ? 0 : 1), qPrintable(what + QStringLiteral(": told ") + rig.told.join('|')));
+        if (!clean && !file[0].isUndefined() && !file[1].isUndefined() && !file[2].isUndefined()
+            && ons != 1) {
+            QVERIFY2(rig.told.first().contains(QStringLiteral("Key safety: ") + what),
+                     qPrintable(what + QStringLiteral(": told ") + rig.told.first()));
+            QVERIFY2(rig.told.first().contains(QStringLiteral("(now %1).").arg(QLatin1String(names[choice]))),
+                     qPrintable(what + QStringLiteral(": told ") + rig.told.first()));
+        }
+    }
 }
 
 void tst_SettingsFile::staleTemporariesGoAtStart()

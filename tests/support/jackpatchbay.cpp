@@ -6,10 +6,21 @@
 
 #include <cerrno>
 
+namespace {
+
+// The server's shutdown notice, on libjack's thread: only the mark.
+void markServerEnded(jack_status_t, const char *, void *ended)
+{
+    static_cast<std::atomic<bool> *>(ended)->store(true);
+}
+
+} // namespace
+
 JackPatchbay::~JackPatchbay()
 {
-    if (m_client)
-        jack_client_close(m_client);
+    // A client of a server that ended is libjack's to free: closing it reads freed memory.
+    if (jack_client_t *open = client())
+        jack_client_close(open);
 }
 
 bool JackPatchbay::open(QString *error)
@@ -22,6 +33,7 @@ bool JackPatchbay::open(QString *error)
         return false;
     }
     jack_set_process_callback(m_client, &JackPatchbay::process, this);
+    jack_on_info_shutdown(m_client, &markServerEnded, &m_serverEnded);
     if (jack_activate(m_client) != 0) {
         *error = QStringLiteral("the test's patchbay client was not activated");
         return false;
@@ -45,10 +57,11 @@ unsigned long JackPatchbay::periodsIn(int ms) const
 QStringList JackPatchbay::ports(const QString &pattern, bool outputs) const
 {
     QStringList names;
-    if (!m_client)
+    jack_client_t *open = client();
+    if (!open)
         return names;
     const QByteArray expression = pattern.toUtf8();
-    const char **found = jack_get_ports(m_client, expression.constData(), JACK_DEFAULT_MIDI_TYPE,
+    const char **found = jack_get_ports(open, expression.constData(), JACK_DEFAULT_MIDI_TYPE,
                                        outputs ? JackPortIsOutput : JackPortIsInput);
     for (const char **name = found; name && *name; ++name)
         names << QString::fromUtf8(*name);
@@ -59,10 +72,11 @@ QStringList JackPatchbay::ports(const QString &pattern, bool outputs) const
 QStringList JackPatchbay::connections(const QString &port) const
 {
     QStringList names;
-    jack_port_t *handle = m_client ? jack_port_by_name(m_client, port.toUtf8().constData()) : nullptr;
+    jack_client_t *open = client();
+    jack_port_t *handle = open ? jack_port_by_name(open, port.toUtf8().constData()) : nullptr;
     if (!handle)
         return names;
-    const char **found = jack_port_get_all_connections(m_client, handle);
+    const char **found = jack_port_get_all_connections(open, handle);
     for (const char **name = found; name && *name; ++name)
         names << QString::fromUtf8(*name);
     jack_free(found);
@@ -71,9 +85,9 @@ QStringList JackPatchbay::connections(const QString &port) const
 
 bool JackPatchbay::connect(const QString &source, const QString &destination, QString *error)
 {
-    const int result = m_client ? jack_connect(m_client, source.toUtf8().constData(),
-                                               destination.toUtf8().constData())
-                                : -1;
+    jack_client_t *open = client();
+    const int result =
+        open ? jack_connect(open, source.toUtf8().constData(), destination.toUtf8().constData()) : -1;
     if (result == 0 || result == EEXIST)
         return true;
     *error = QStringLiteral("JACK did not connect %1 to %2 (%3)").arg(source, destination).arg(result);

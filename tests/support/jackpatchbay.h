@@ -14,7 +14,9 @@ typedef struct _jack_client jack_client_t;
 //
 // Open it before anything makes clients come and go, and let it go only after: libjack frees
 // every client of a process when one of its opens is refused, and its jack_client_close can wait
-// for ever when another client comes or goes at that moment.
+// for ever when another client comes or goes at that moment. Once the server has sent its
+// shutdown notice the client is never called again, as the program treats its own: it is left
+// to libjack, which frees it when the process next tries to reach a server.
 class JackPatchbay
 {
 public:
@@ -34,10 +36,15 @@ public:
     bool connect(const QString &source, const QString &destination, QString *error);
     // The periods the server runs in the next `ms` milliseconds: none when it has stalled.
     unsigned long periodsIn(int ms) const;
+    // The server the client was on has sent its shutdown notice: the client is gone.
+    bool serverEnded() const { return m_serverEnded.load(); }
 
 private:
     static int process(unsigned, void *self);
+    // The client, while it may be called.
+    jack_client_t *client() const { return m_serverEnded.load() ? nullptr : m_client; }
 
     jack_client_t *m_client = nullptr;
     std::atomic<unsigned long> m_periods{0};
+    std::atomic<bool> m_serverEnded{false};
 };
