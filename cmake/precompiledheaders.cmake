@@ -18,7 +18,11 @@
 # clang stops with an error. Targets that link Qt Core alone (foundation, preset) or no Qt are left
 # as they are, so that no Widgets declaration is seen where it must not be used.
 #
-# -DTREVALON_PCH=OFF builds without them, as a check that every source includes what it uses.
+# A build that compiles through ccache goes without them unless told otherwise: ccache cannot
+# cache a compile that uses a precompiled header (it counts it under "could not use precompiled
+# header"), and a build folder that shares a cache with others gains more from its hits. CI's
+# clean clone has no compiler launcher. -DTREVALON_PCH=OFF builds without them in any folder,
+# which also checks that every source includes what it uses.
 
 set(TREVALON_PCH_HEADERS
     # The whole of Qt Core: the module header <QtTest>, which most tests include, pulls it all in.
@@ -34,7 +38,13 @@ set(TREVALON_PCH_HEADERS
     <QtWidgets/QTextEdit> <QtWidgets/QToolButton> <QtWidgets/QWidget>
     <algorithm> <array> <atomic> <chrono> <functional> <memory> <mutex> <thread> <vector>)
 
-option(TREVALON_PCH "Precompile the Qt and standard headers that most sources include" ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(_trevalon_pch_default OFF)
+else()
+    set(_trevalon_pch_default ON)
+endif()
+option(TREVALON_PCH "Precompile the Qt and standard headers that most sources include"
+    ${_trevalon_pch_default})
 
 # trevalon_pch_add(name [compile options...]): a target that precompiles the header with the
 # project's flags and the options given.
