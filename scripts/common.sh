@@ -46,6 +46,27 @@ build_jobs() {
     nproc 2>/dev/null || echo 2
 }
 
+# timed PHASE COMMAND...: runs COMMAND, then prints how long it took ("time: PHASE  2 min 05 s"),
+# and adds that line to the file TREVALON_PHASE_TIMES names, when it names one (test.sh lists
+# them all at its end). Returns COMMAND's status.
+timed() {
+    local phase=$1 start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    phase_time "$phase" "$start"
+    return "$status"
+}
+
+# phase_time PHASE START: prints the time since START (a value of $SECONDS) as timed does.
+phase_time() {
+    local took=$((SECONDS - $2)) line
+    line=$(printf '%-16s %3d min %02d s' "$1" $((took / 60)) $((took % 60)))
+    echo "time: $line"
+    if [ -n "${TREVALON_PHASE_TIMES:-}" ]; then
+        echo "$line" >>"$TREVALON_PHASE_TIMES"
+    fi
+}
+
 # configure_bench_build BUILD [-D...]
 # Configures the build folder BUILD with the benchmarks, plus the options given. A new folder is
 # configured Release without the tests; an existing one keeps its other settings. A build needs no

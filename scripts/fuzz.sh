@@ -17,10 +17,12 @@ esac
 input_timeout=30
 
 install_missing_packages
+build_start=$SECONDS
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O2 -gline-tables-only" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON \
     -DTREVALON_BUILD_BENCH=OFF -DTREVALON_BUILD_FUZZ=ON
 cmake --build build-fuzz -j "$(build_jobs)" --target fuzz-targets
+phase_time "fuzz build" "$build_start"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -59,6 +61,7 @@ for source in fuzz/*.cpp; do
     targets+=("$(basename "$source" .cpp)")
 done
 
+pass_start=$SECONDS
 status=0
 running=0
 for name in "${targets[@]}"; do
@@ -73,6 +76,7 @@ while [ "$running" -gt 0 ]; do
     wait -n || status=1
     running=$((running - 1))
 done
+phase_time "fuzz pass" "$pass_start"
 if [ "$status" -ne 0 ]; then
     echo "Fuzzing found a fault: the inputs are under fuzz/crashes/."
 fi

@@ -3,15 +3,20 @@
 # runs every test with CTest, then the short fuzz pass: every fuzz target replays its corpus and
 # kept crash inputs and fuzzes for ten seconds (scripts/fuzz.sh), then the JACK backend's unit
 # tests and tst_midiclients under ThreadSanitizer (scripts/tsan.sh). Exits non-zero on any
-# failure.
+# failure. Each phase says how long it took ("time: ..."), and the run ends with all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-install_missing_packages
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+mkdir -p build-test
+export TREVALON_PHASE_TIMES=$PWD/build-test/phase-times.txt
+: >"$TREVALON_PHASE_TIMES"
+run_start=$SECONDS
+
+timed "install" install_missing_packages
+timed "configure" cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON -DTREVALON_BUILD_BENCH=ON
-cmake --build build-test -j "$(build_jobs)"
+timed "build" cmake --build build-test -j "$(build_jobs)"
 # Slots that servers of earlier runs on this machine did not give back would make the MIDI
 # tests' servers fail to start. One it cannot give back is warned about; the tests then fail
 # on their own.
@@ -41,7 +46,7 @@ test_jobs=$idle
 [ "$test_jobs" -ge 2 ] || test_jobs=2
 echo "CTest runs $test_jobs tests at a time: $idle of $(build_jobs) cores are idle."
 status=0
-(cd build-test && ctest --output-on-failure -j "$test_jobs") || status=$?
+timed "CTest" ctest --test-dir build-test --output-on-failure -j "$test_jobs" || status=$?
 # A skip is a result: every skip of the run, with its test and its reason (CTest's own summary
 # above lists the test programs that ended as skipped).
 skips=$(awk '/^[0-9]+\/[0-9]+ Testing: / { test = $3 } /^SKIP   :/ { sub(/^SKIP   : /, ""); print "  " test ": " $0 }' \
@@ -56,4 +61,8 @@ fi
 # The JACK backend's parts and one JACK test under ThreadSanitizer, in build-tsan/ (built only for
 # them): a report with a frame of the project's own code fails the run.
 ./scripts/tsan.sh tst_midiring tst_jackslots tst_sysexassembler tst_midiclients || status=1
+
+echo "Phase times:"
+sed 's/^/  /' "$TREVALON_PHASE_TIMES"
+TREVALON_PHASE_TIMES="" phase_time "whole run" "$run_start" | sed 's/^time: /  /'
 exit $status

@@ -37,6 +37,7 @@ else
 fi
 
 install_missing_packages
+build_start=$SECONDS
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DTREVALON_SANITIZE_THREAD=ON -DTREVALON_SANITIZE=OFF -DTREVALON_BUILD_TESTS=ON \
     -DTREVALON_BUILD_BENCH=OFF >/dev/null
@@ -56,6 +57,7 @@ if [ ${#tests[@]} -eq 0 ]; then
 fi
 
 cmake --build "$build" -j "$(build_jobs)" --target "${tests[@]}"
+phase_time "TSan build" "$build_start"
 scripts/jack-reclaim.sh || true
 
 logs=$build/tsan-logs
@@ -63,7 +65,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
 status=0
-(cd "$build" && ctest -R "$pattern" --output-on-failure -j 2) || status=1
+timed "TSan run" ctest --test-dir "$build" -R "$pattern" --output-on-failure -j 2 || status=1
 
 shopt -s nullglob
 files=("$logs"/*)
