@@ -161,6 +161,14 @@ struct OtherProgram::Client
     mutable QList<QByteArray> messages;
 };
 
+bool OtherProgram::setAliases(const QString &sourceAlias, const QString &sinkAlias)
+{
+    if (!m_client)
+        return false;
+    return jack_port_set_alias(m_client->source, sourceAlias.toUtf8().constData()) == 0
+           && jack_port_set_alias(m_client->sink, sinkAlias.toUtf8().constData()) == 0;
+}
+
 OtherProgram::OtherProgram(const QString &clientName)
 {
     auto c = std::make_unique<Client>();

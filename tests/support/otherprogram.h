@@ -53,6 +53,10 @@ public:
     // -1 when there is no such port.
     int connections(const QString &port) const;
 
+    // Gives "source" and "sink" an alias each, as jackd's own MIDI driver names the device behind
+    // its ports; false when JACK refuses one.
+    bool setAliases(const QString &sourceAlias, const QString &sinkAlias);
+
     // The position of the one name in `names` that matches `pattern`; -1 when none or several do.
     static int onlyMatch(const QStringList &names, const QRegularExpression &pattern);
 
