@@ -69,8 +69,14 @@ unsigned PortListing::take(std::shared_ptr<Session> session, bool sources)
     const QStringList ports = listPorts(*m_session, sources);
     QList<MidiPortNames::ListedPort> listed;
     listed.reserve(ports.size());
-    for (const QString &port : ports)
-        listed.append({port, aliasesOf(*m_session, port), isOwnPort(*m_session, port)});
+    // jackd's own MIDI driver is the one that names the device behind a port only in its aliases,
+    // and it names its ports "midi_capture_N" and "midi_playback_N": only theirs are read (each
+    // read walks the server's port table).
+    for (const QString &port : ports) {
+        const QString own = port.mid(MidiPortNames::clientOf(port).size() + 1);
+        const bool driver = own.startsWith(QLatin1String("midi_capture_")) || own.startsWith(QLatin1String("midi_playback_"));
+        listed.append({port, driver ? aliasesOf(*m_session, port) : QStringList(), isOwnPort(*m_session, port)});
+    }
     m_names = MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, listed);
     return unsigned(ports.size());
 }

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace MidiPortNames {
 
 namespace {
@@ -77,10 +79,21 @@ struct Recognised
 // the port together, "<device> MIDI <n>" as the device.
 Recognised recognise(const Reading &reading)
 {
+    static const QList<QStringList> names = [] {
+        QList<QStringList> words;
+        for (const ControllerDevice &candidate : controllerDevices)
+            words.append(wordsOf(QLatin1String(candidate.name)));
+        return words;
+    }();
+    // Every device name of the controller begins with one of these words: other devices' ports,
+    // most of a listing, cost no more than this look.
+    if (!reading.device.startsWith(QLatin1String("Trevalon")) && !reading.device.startsWith(QLatin1String("TVCOM")))
+        return {};
     const QStringList device = wordsOf(reading.device);
     const QStringList port = wordsOf(reading.port);
-    for (const ControllerDevice &candidate : controllerDevices) {
-        const QStringList name = wordsOf(QLatin1String(candidate.name));
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        const ControllerDevice &candidate = controllerDevices[c];
+        const QStringList &name = names.at(c);
         const qsizetype n = name.size();
         const auto numbered = [&](const QStringList &words) {
             return words.size() == n + 2 && words.mid(0, n) == name
@@ -130,13 +143,26 @@ QList<Reading> readAlsa(const QString &name, QString *plain)
     int portId = -1;
     const qsizetype lastSpace = rest.lastIndexOf(QLatin1Char(' '));
     if (lastSpace > 0) {
-        static const QRegularExpression address(QStringLiteral("^(\\d+):(\\d+)$"));
-        const QRegularExpressionMatch match = address.match(rest.mid(lastSpace + 1));
-        if (match.hasMatch()) {
-            client = match.captured(1).toInt();
-            portId = match.captured(2).toInt();
-            rest.truncate(lastSpace);
+        const QStringView address = QStringView(rest).mid(lastSpace + 1);
+        const qsizetype colon = address.indexOf(QLatin1Char(':'));
+        bool clientOk = false;
+        bool portOk = false;
+        if (colon > 0) {
+            const QStringView clientText = address.left(colon);
+            const QStringView portText = address.mid(colon + 1);
+            // Digits only: toInt would take a sign or blanks too.
+            const auto digits = [](QStringView text) {
+                return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+            };
+            if (digits(clientText) && digits(portText)) {
+                client = clientText.toInt(&clientOk);
+                portId = portText.toInt(&portOk);
+            }
         }
+        if (clientOk && portOk)
+            rest.truncate(lastSpace);
+        else
+            client = portId = -1;
     }
     const qsizetype colon = rest.indexOf(QLatin1Char(':'));
     Reading reading;
@@ -157,14 +183,16 @@ Reading readAlias(const QString &alias)
     Reading reading;
     bool driver = false;
     static const QRegularExpression counted(QStringLiteral("^(.*)/midi_(?:capture|playback)_(\\d+)$"));
-    const QRegularExpressionMatch count = counted.match(body);
+    const QRegularExpressionMatch count =
+        body.contains(QLatin1String("/midi_")) ? counted.match(body) : QRegularExpressionMatch();
     if (count.hasMatch()) {
         reading.number = portNumber(count.captured(2));
         body = count.captured(1);
         driver = true;
     }
     static const QRegularExpression raw(QStringLiteral("^(?:in|out)-hw-\\d+-\\d+-\\d+-(.+)$"));
-    const QRegularExpressionMatch device = raw.match(body);
+    const QRegularExpressionMatch device =
+        body.contains(QLatin1String("-hw-")) ? raw.match(body) : QRegularExpressionMatch();
     if (device.hasMatch()) {
         body = device.captured(1);
         reading.number = 0;
@@ -191,10 +219,12 @@ QList<Reading> readJack(const QString &name, const QStringList &aliases, QString
     static const QRegularExpression a2j(QStringLiteral("^(.+?) (?:\\[(\\d+)\\] )?\\((?:capture|playback)\\): (.*)$"));
     // PipeWire's bridge: "<device>[ <card>]:(capture_<port id>) <port>".
     static const QRegularExpression bridge(QStringLiteral("^(.+?)(?: (\\d+))?:\\((?:capture|playback)_(\\d+)\\) (.*)$"));
-    QRegularExpressionMatch match = a2j.match(port);
-    if (match.hasMatch()) {
+    // The patterns are tried only where their marks are: most names have neither.
+    QRegularExpressionMatch match;
+    const bool capture = port.contains(QLatin1String("(capture")) || port.contains(QLatin1String("(playback"));
+    if (capture && (match = a2j.match(port)).hasMatch()) {
         readings.append({match.captured(1), match.captured(3), 0, match.captured(2)});
-    } else if ((match = bridge.match(port)).hasMatch()) {
+    } else if (capture && (match = bridge.match(port)).hasMatch()) {
         readings.append({match.captured(1), match.captured(4), match.captured(3).toInt() + 1, match.captured(2)});
     } else {
         readings.append({client, port, 0, QString()});

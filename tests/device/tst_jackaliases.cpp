@@ -28,7 +28,9 @@ void tst_JackAliases::initTestCase()
 void tst_JackAliases::controllerFoundByItsAliases()
 {
     const QString controller = QStringLiteral("Trevalon Control Surface");
-    OtherProgram driver(QStringLiteral("jackd-driver-stand-in"));
+    // Named as the driver names its ports (the server's own client "system" is taken already).
+    OtherProgram driver(QStringLiteral("jackd-driver-stand-in"), QStringLiteral("midi_capture_1"),
+                        QStringLiteral("midi_playback_1"));
     QVERIFY(driver.setAliases(QStringLiteral("alsa_pcm:Trevalon/midi_capture_1"),
                               QStringLiteral("alsa_pcm:Trevalon/midi_playback_1")));
     ZEL_Ports ports;

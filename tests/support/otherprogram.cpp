@@ -170,6 +170,11 @@ bool OtherProgram::setAliases(const QString &sourceAlias, const QString &sinkAli
 }
 
 OtherProgram::OtherProgram(const QString &clientName)
+    : OtherProgram(clientName, QStringLiteral("source"), QStringLiteral("sink"))
+{
+}
+
+OtherProgram::OtherProgram(const QString &clientName, const QString &sourceName, const QString &sinkName)
 {
     auto c = std::make_unique<Client>();
     jack_status_t status{};
@@ -178,8 +183,8 @@ OtherProgram::OtherProgram(const QString &clientName)
         qWarning() << "other program: no JACK client (status" << Qt::hex << unsigned(status) << ")";
         return;
     }
-    c->sink = jack_port_register(c->client, "sink", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    c->source = jack_port_register(c->client, "source", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    c->sink = jack_port_register(c->client, sinkName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    c->source = jack_port_register(c->client, sourceName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (!c->sink || !c->source) {
         qWarning() << "other program: JACK refused its ports";
         jack_client_close(c->client);

@@ -23,6 +23,8 @@ class OtherProgram
 {
 public:
     explicit OtherProgram(const QString &clientName = QStringLiteral("other-program"));
+    // With other names for "source" and "sink" (jackd's MIDI driver's "midi_capture_1", say).
+    OtherProgram(const QString &clientName, const QString &sourceName, const QString &sinkName);
     ~OtherProgram();
     OtherProgram(const OtherProgram &) = delete;
     OtherProgram &operator=(const OtherProgram &) = delete;
