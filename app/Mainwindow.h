@@ -386,11 +386,12 @@ private:
     // first port announcement, kept for the window's life.
     ControllerConnection &controllerConnection();
     std::unique_ptr<ControllerConnection> m_controllerConnection;
-    // The port's index in the list as it stands now: a report's index is from the scan, and
-    // opening one port can move the others.
-    int currentPortIndex(const QString &portName, uchar direction) const;
 
     QSet<QString> m_busyPortDialogs;
+    // The controller's ports ("in:"/"out:" and the name) whose failed open the user has been told
+    // of: a refused open is tried again at every scan (the failure refreshes the port list), and
+    // told once, until the port opens or goes away.
+    QSet<QString> m_controllerOpensTold;
     // The firmware update window is open only to say that this build carries no firmware: its
     // closing changes nothing about the connection.
     bool m_fwWindowOnlyInforms = false;

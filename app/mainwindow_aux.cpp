@@ -72,10 +72,10 @@ void MainWindow::slotUpdateMIDIThru()
         return;
     settingsStore->setValue(thruPortKey, current);
     if (current != QLatin1String(noPort)) {
-        if (!thruManager->slotUpdatePortOut(ports->outputPortIndex(current))) {
+        if (!thruManager->openOutputPort(current)) {
             showBusyPortDialog(true, current, thruManager->lastOpenError());
             showNoPort(settingsThruMenu);
-        } else if (!thruManager->slotUpdatePortIn(ports->inputPortIndex(current))) {
+        } else if (!thruManager->openInputPort(current)) {
             showBusyPortDialog(false, current, thruManager->lastOpenError());
             showNoPort(settingsThruMenu);
         } else {
@@ -319,10 +319,11 @@ void MainWindow::reconcileAuxPorts()
         MidiDeviceManager *manager = auxInputManagers.at(row);
         QComboBox *menu = settings->deviceCombo(row);
         const QSignalBlocker blocker(menu);
-        if (!manager->slotUpdatePortIn(in)) {
+        // Both ports by their name: the input's open can move the output's index.
+        if (!manager->openInputPort(name, in)) {
             showNoPort(menu);
             showBusyPortDialog(false, name, manager->lastOpenError());
-        } else if (out != -1 && !manager->slotUpdatePortOut(out)) {
+        } else if (out != -1 && !manager->openOutputPort(name, out)) {
             // The row shows "None" now: its manager holds nothing.
             manager->slotCloseMidiIn();
             showNoPort(menu);

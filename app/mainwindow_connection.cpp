@@ -128,12 +128,19 @@ ControllerConnection &MainWindow::controllerConnection()
     if (m_controllerConnection)
         return *m_controllerConnection;
     ControllerConnection::Reactions reactions;
-    reactions.open = [this](const QString &portName, bool input, int) {
-        const int index = currentPortIndex(portName, input ? ZEL_Ports::In : ZEL_Ports::Out);
-        const bool opened = input ? deviceManager->slotUpdatePortIn(index)
-                                  : deviceManager->slotUpdatePortOut(index);
-        if (!opened)
+    reactions.open = [this](const QString &portName, bool input, int index) {
+        const bool opened = input ? deviceManager->openInputPort(portName, index)
+                                  : deviceManager->openOutputPort(portName, index);
+        const QString told = (input ? QStringLiteral("in:") : QStringLiteral("out:")) + portName;
+        if (opened)
+            m_controllerOpensTold.remove(told);
+        else if (!m_controllerOpensTold.contains(told)) {
+            m_controllerOpensTold.insert(told);
             showBusyPortDialog(!input, portName, deviceManager->lastOpenError());
+        } else {
+            appDebug() << "controller port did not open again, told already: " << told << " - "
+                       << deviceManager->lastOpenError();
+        }
         return opened;
     };
     reactions.detected = [this] { showIndicator(Indicator::Detected); };
@@ -142,12 +149,6 @@ ControllerConnection &MainWindow::controllerConnection()
         std::make_unique<ControllerConnection>(deviceManager, fwUpdateWindow, troubleshootWindow,
                                                expectedFirmwareVersion, std::move(reactions));
     return *m_controllerConnection;
-}
-
-int MainWindow::currentPortIndex(const QString &portName, uchar direction) const
-{
-    return direction == ZEL_Ports::In ? ports->inputPortIndex(portName)
-                                      : ports->outputPortIndex(portName);
 }
 
 void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar event, int port)
@@ -194,6 +195,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                 settingsThruMenu->removeItem(item);
         }
         if (controller) {
+            m_controllerOpensTold.remove((input ? QStringLiteral("in:") : QStringLiteral("out:")) + portName);
             connection.portGone(portName, input);
         } else {
             portVanished(portName, input);

@@ -117,9 +117,12 @@ bool MainWindow::openSharePort()
     const int out = ports->outputPortIndex(share);
     appDebug() << "Connect Trevalon Share - port in: " << in << " port out: " << out;
     if (out != -1) {
-        // A failed open is the manager's to report; the mode goes on without the port.
-        shareManager->slotUpdatePortIn(in);
-        shareManager->slotUpdatePortOut(out);
+        // A failed open is the manager's to report; the mode goes on without the port. Each open
+        // takes the port by its name: the first can move the second's index (on ALSA the
+        // input's own new port joins the outputs, before the share port where its client's
+        // number is lower).
+        shareManager->openInputPort(share, in);
+        shareManager->openOutputPort(share, out);
         return true;
     }
     // No loopback driver offers the port here: the program offers its own pair of that name,

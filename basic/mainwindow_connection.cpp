@@ -107,7 +107,9 @@ bool MainWindow::openControllerPort(const QString &name, bool input, int index)
     const QString key = failedKey(input ? "in:" : "out:", name);
     if (m_failedPorts.contains(key))
         return false;
-    const bool opened = input ? deviceManager->slotUpdatePortIn(index) : deviceManager->slotUpdatePortOut(index);
+    // The index the port list reported may name another port by now (the controller's other port,
+    // opened a moment ago, can move it): the manager takes the port by its name.
+    const bool opened = input ? deviceManager->openInputPort(name, index) : deviceManager->openOutputPort(name, index);
     if (!opened) {
         m_failedPorts.insert(key);
         reportBusyPort(name, input, deviceManager->lastOpenError());
@@ -346,10 +348,11 @@ void MainWindow::slotUpdateMIDIThru()
     if (!m_failedPorts.contains(key)) {
         const int in = ports->inputPortIndex(current);
         const int out = ports->outputPortIndex(current);
-        if (!thruManager->slotUpdatePortOut(out)) {
+        // The output's open can move the input's index: each port is taken by its name.
+        if (!thruManager->openOutputPort(current, out)) {
             m_failedPorts.insert(key);
             reportBusyPort(current, false, thruManager->lastOpenError());
-        } else if (!thruManager->slotUpdatePortIn(in)) {
+        } else if (!thruManager->openInputPort(current, in)) {
             m_failedPorts.insert(key);
             reportBusyPort(current, true, thruManager->lastOpenError());
         } else {

@@ -21,10 +21,6 @@ inline constexpr int jackQuitWaitMs = 1000;
 inline constexpr int jackSlotWaitMs = 100;
 
 // MIDI device manager: clients and ports
-inline constexpr char inputClientName[] = "RtMidi Input Client";
-inline constexpr char outputClientName[] = "RtMidi Output Client";
-inline constexpr char inputPortName[] = "RtMidi Input";
-inline constexpr char outputPortName[] = "RtMidi Output";
 // Client of the program's own virtual ports ("Trevalon Share" on systems without a loopback
 // driver): other programs see "Trevalon Advanced Editor:Trevalon Share"; the port list leaves
 // the program's own ports out.

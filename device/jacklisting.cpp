@@ -10,6 +10,7 @@
 #include <jack/jack.h>
 
 #include <memory>
+#include <vector>
 
 namespace JackBackend {
 
@@ -27,28 +28,62 @@ QStringList listPorts(Session &session, bool sources)
     return names;
 }
 
-QString agreedName(const Session &session, const QString &jackName, unsigned index)
+namespace {
+
+bool isOwnPort(const Session &session, const QString &jackName)
 {
-    const QString client = jackName.left(jackName.indexOf(QLatin1Char(':')));
-    if (client == QString::fromStdString(session.main.name)
-        || (session.pair.client && client == QString::fromStdString(session.pair.name)))
-        return QString();
-    return MidiPortNames::agreedName(MidiSystemApi::Jack, jackName, index);
+    const QString client = MidiPortNames::clientOf(jackName);
+    return client == QString::fromStdString(session.main.name)
+           || (session.pair.client && client == QString::fromStdString(session.pair.name));
 }
+
+// A port's aliases: jackd's own MIDI driver names the device there. Read from the client's view
+// of the graph, without a call to the server.
+QStringList aliasesOf(Session &session, const QString &jackName)
+{
+    QStringList aliases;
+    if (!session.usable())
+        return aliases;
+    jack_port_t *port = jack_port_by_name(session.main.client, jackName.toUtf8().constData());
+    if (!port)
+        return aliases;
+    const int size = jack_port_name_size();
+    std::vector<char> first(std::size_t(size), '\0');
+    std::vector<char> second(std::size_t(size), '\0');
+    char *buffers[2] = {first.data(), second.data()};
+    const int count = jack_port_get_aliases(port, buffers);
+    for (int i = 0; i < count && i < 2; ++i)
+        aliases.append(QString::fromUtf8(buffers[i]));
+    return aliases;
+}
+
+} // namespace
 
 unsigned PortListing::take(std::shared_ptr<Session> session, bool sources)
 {
     m_taken = true;
     m_session = std::move(session);
-    m_names = m_session ? listPorts(*m_session, sources) : QStringList();
-    return unsigned(m_names.size());
+    m_names.clear();
+    if (!m_session)
+        return 0;
+    const QStringList ports = listPorts(*m_session, sources);
+    QList<MidiPortNames::ListedPort> listed;
+    listed.reserve(ports.size());
+    // jackd's own MIDI driver is the one that names the device behind a port only in its aliases,
+    // and it names its ports "midi_capture_N" and "midi_playback_N": only theirs are read (each
+    // read walks the server's port table).
+    for (const QString &port : ports) {
+        const QString own = port.mid(MidiPortNames::clientOf(port).size() + 1);
+        const bool driver = own.startsWith(QLatin1String("midi_capture_")) || own.startsWith(QLatin1String("midi_playback_"));
+        listed.append({port, driver ? aliasesOf(*m_session, port) : QStringList(), isOwnPort(*m_session, port)});
+    }
+    m_names = MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, listed);
+    return unsigned(ports.size());
 }
 
 QString PortListing::name(unsigned index) const
 {
-    if (!m_session || index >= unsigned(m_names.size()))
-        return QString();
-    return agreedName(*m_session, m_names.at(qsizetype(index)), index);
+    return index < unsigned(m_names.size()) ? m_names.at(qsizetype(index)) : QString();
 }
 
 namespace {

@@ -15,8 +15,6 @@ struct Session;
 // The listed ports of one direction, in the server's order: `sources` lists the ports an input
 // reads from. Empty while the session is not usable.
 QStringList listPorts(Session &session, bool sources);
-// The port list's name of one of JACK's ports ("client:port"): none for the program's own ports.
-QString agreedName(const Session &session, const QString &jackName, unsigned index);
 
 // One listing of the server's ports of one direction, whose names a lister hands out until it lists
 // again: indexes agree with the listing an open asks for just after.
@@ -26,12 +24,13 @@ public:
     // Lists through `session` (none while it is null or not usable); the count.
     unsigned take(std::shared_ptr<Session> session, bool sources);
     bool taken() const { return m_taken; }
-    // The port list's name of the port at `index`; empty beyond the listing and for the program's
-    // own ports.
+    // The port list's name of the port at `index` (MidiPortNames::agreedNames, with JACK's aliases
+    // of the ports); empty beyond the listing and for the program's own ports.
     QString name(unsigned index) const;
 
 private:
     std::shared_ptr<Session> m_session;
+    // The port list's names of the listing.
     QStringList m_names;
     bool m_taken = false;
 };

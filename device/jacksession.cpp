@@ -214,8 +214,15 @@ bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
         const unsigned char *bytes = portBytes.from(event.buffer, event.size);
         const unsigned char first = bytes[0];
         if (!use.sysExAccepted.load(std::memory_order_relaxed)) {
-            if (first == 0xF0 || (use.skippingSysEx && first < 0x80)) {
+            const bool piece = first < 0x80 || first == 0xF7;
+            if (first == 0xF0 || (use.skippingSysEx && piece)) {
                 use.skippingSysEx = bytes[event.size - 1] != 0xF7;
+                continue;
+            }
+            // A SysEx tail or data without a message never passes: a reader would take it for
+            // running status. The delivering thread tells how many.
+            if (piece) {
+                use.strays.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
             if (first < 0xF8)
@@ -304,6 +311,21 @@ void deliver(PortUse &use, const unsigned char *data, std::size_t size)
     use.gate->pass(delta, &copy);
 }
 
+// SysEx tails and data without a message, dropped: counted in a debug line at most once a second.
+void reportStrays(PortUse &use)
+{
+    const unsigned strays = use.strays.exchange(0, std::memory_order_relaxed);
+    if (strays == 0)
+        return;
+    const auto now = SteadyClock::now();
+    if (now - use.lastStrayReport < std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
+        use.strays.fetch_add(strays, std::memory_order_relaxed);
+        return;
+    }
+    use.lastStrayReport = now;
+    deviceDebug() << "MIDI input: " << strays << " SysEx tail(s) or data without a message dropped";
+}
+
 void drainInput(PortUse &use)
 {
     while (const std::size_t size = use.ring.nextSize()) {
@@ -314,9 +336,12 @@ void drainInput(PortUse &use)
             qCWarning(lcDevice).noquote().nospace()
                 << "MIDI input: a SysEx message of over " << DeviceConstants::maxHeldSysExBytes
                 << " bytes without end is dropped";
+        if (result.strayDropped)
+            use.strays.fetch_add(1, std::memory_order_relaxed);
         if (result.size > 0)
             deliver(use, result.data, result.size);
     }
+    reportStrays(use);
     const unsigned dropped = use.dropped.exchange(0, std::memory_order_relaxed);
     if (dropped == 0)
         return;

@@ -68,6 +68,8 @@ struct PortUse
     std::atomic<bool> awaitConnection{false};
     std::atomic<bool> connected{false};
     std::atomic<unsigned> dropped{0};
+    // SysEx tails and data without a message, dropped (process and delivering threads).
+    std::atomic<unsigned> strays{0};
     // Process thread only: an input that takes no SysEx is inside one it leaves out.
     bool skippingSysEx = false;
 
@@ -77,6 +79,7 @@ struct PortUse
     SysExAssembler assembler;
     std::vector<unsigned char> event;
     SteadyClock::time_point lastDropReport{};
+    SteadyClock::time_point lastStrayReport{};
     SteadyClock::time_point lastDelivery{};
 };
 

@@ -145,6 +145,29 @@ void MidiDeviceManager::slotUpdatePID(int thisPID)
     setDeviceName(pidNameTable().value(thisPID));
 }
 
+int MidiDeviceManager::currentIndexOf(const QString &portName, int index, bool input) const
+{
+    if (!m_ports || portName.isEmpty())
+        return index;
+    if (index >= 0 && (input ? m_ports->inputPortName(index) : m_ports->outputPortName(index)) == portName)
+        return index;
+    const int now = input ? m_ports->inputPortIndex(portName) : m_ports->outputPortIndex(portName);
+    if (index >= 0)
+        deviceDebug() << logPrefix() << (input ? "input" : "output") << " port " << portName << " moved from "
+                      << index << " to " << now << " before it was opened";
+    return now;
+}
+
+bool MidiDeviceManager::openInputPort(const QString &portName, int index)
+{
+    return slotUpdatePortIn(currentIndexOf(portName, index, true));
+}
+
+bool MidiDeviceManager::openOutputPort(const QString &portName, int index)
+{
+    return slotUpdatePortOut(currentIndexOf(portName, index, false));
+}
+
 bool MidiDeviceManager::slotUpdatePortIn(int port)
 {
     deviceDebug() << logPrefix() << "updatePortIn called";
@@ -284,6 +307,8 @@ bool MidiDeviceManager::slotOpenVirtualPorts(QString portName)
 void MidiDeviceManager::attachInput(const QString &portName)
 {
     deviceDebug() << logPrefix() << "setting callback";
+    // The rest of a message the port was in the middle of is nobody's: what was held goes.
+    m_inputAssembler.requestRestart();
     m_midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
     m_callbackInstalled = true;
     m_inputPortName = portName;

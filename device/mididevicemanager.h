@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/deviceconstants.h"
+#include "device/sysexassembler.h"
 #include "foundation/clock.h"
 
 #include <QByteArray>
@@ -75,6 +77,15 @@ public:
     // Device identifier to device name, the same for every manager.
     static const QMap<int, QString> &pidNameTable();
 
+    // Opens the input (output) port the port list names `portName`, as slotUpdatePortIn
+    // (slotUpdatePortOut) does, at `index` where it was seen when it was chosen. An index that
+    // names another port by now is not taken: ports come and go between a look at the list and an
+    // open, the program's own among them (each ALSA client the program makes for an open takes the
+    // lowest free number, and its port joins the other direction's list there), and the port is
+    // looked up again by its name. -1 looks it up at once.
+    bool openInputPort(const QString &portName, int index = -1);
+    bool openOutputPort(const QString &portName, int index = -1);
+
     // State shared with the main window, on the GUI thread.
     QString deviceName() const;
     QString managerName() const { return m_managerName; }
@@ -137,6 +148,8 @@ public:
     bool inputQuietFor(int ms) const;
     // The MIDI layer has handed over no input for `ms` milliseconds, taken or not.
     bool inputHandedOverFor(int ms) const;
+    // SysEx tails and data without a message that the input dropped since construction.
+    unsigned strayInputDropped() const { return m_strayInput.load(std::memory_order_relaxed); }
     // Bytes queued for output and not yet sent.
     int pendingOutputBytes() const { return int(m_txBuffer.size() - m_txHead); }
     // The next piece of a SysEx message that leaves in pieces is its last.
@@ -244,6 +257,8 @@ private:
     };
 
     QString logPrefix() const;
+    // The index of the port named `portName` now: `index` while it still names it.
+    int currentIndexOf(const QString &portName, int index, bool input) const;
     void attachInput(const QString &portName);
     void attachOutput(const QString &portName);
     void announceConnected(const char *which);
@@ -260,6 +275,11 @@ private:
     std::size_t messageLength(std::size_t from, bool *closed) const;
     void sendSysExPiece();
     void handleDataEntry(uchar channel, uchar cc, uchar value);
+    // On the MIDI library's thread: one whole message, put together from what the library handed
+    // over, on its way to the GUI thread (`message` is the library's vector of the callback).
+    void takeFromLibrary(const uchar *data, std::size_t size, std::vector<unsigned char> *message);
+    void reportTooLong(std::size_t size) const;
+    void reportStrayInput();
     // On the MIDI library's thread: the message goes into the inbox, unless it is full.
     void queueInput(const QByteArray &bytes);
     void reportDroppedInput(unsigned count) const;
@@ -373,6 +393,12 @@ private:
     // mutex, with whether a drain is on its way and what was dropped since the last report), and
     // what the GUI thread took out of it and has not parsed yet.
     mutable QMutex m_inboxMutex;
+    // The library's thread only (one callback at a time, behind the port's gate): SysEx messages
+    // put together from the pieces the library hands over; what it held goes when the input
+    // opens again. What it dropped, and when that was last told.
+    SysExAssembler m_inputAssembler{DeviceConstants::maxHeldSysExBytes};
+    std::atomic<unsigned> m_strayInput{0};
+    std::atomic<qint64> m_strayReportedMs{std::numeric_limits<qint64>::min() / 2};
     // When the library last handed over a message (steady milliseconds).
     std::atomic<qint64> m_lastInputMs{std::numeric_limits<qint64>::min() / 2};
     std::vector<QByteArray> m_inbox;

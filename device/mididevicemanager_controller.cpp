@@ -267,6 +267,7 @@ void MidiDeviceManager::dropEndlessSysEx()
     qCWarning(lcDevice).noquote().nospace()
         << logPrefix()
         << "a SysEx message without end grows in the MIDI library: the port is opened again";
+    m_inputAssembler.requestRestart();
     QString error;
     if (m_midiIn->restart(&error))
         return;

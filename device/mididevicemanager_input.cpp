@@ -35,22 +35,65 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
                       << message->size();
         return;
     }
-    if (message->size() >= std::size_t(DeviceConstants::maxInputMessage)) {
-        deviceDebug() << self->m_managerName << ": " << "ERROR- MIDI Message greater than 999 bytes ("
-                      << message->size() << " bytes) - write some more code to handle this!!";
+    // What the library hands over is taken apart into its events and its SysEx messages put
+    // together (RtMidi's ALSA input joins the event that cuts a SysEx message short onto what it
+    // held of it, and hands the rest over without F0): no tail or data without a status byte
+    // reaches the parser, which would read it as running status.
+    self->m_inputAssembler.feedMessage(message->data(), message->size(), [self, message](const SysExAssembler::Result &result) {
+        if (result.overflowed)
+            qCWarning(lcDevice).noquote().nospace()
+                << self->m_managerName << ": a SysEx message of over " << DeviceConstants::maxHeldSysExBytes
+                << " bytes without end is dropped";
+        if (result.strayDropped)
+            self->reportStrayInput();
+        if (result.size > 0)
+            self->takeFromLibrary(result.data, result.size, message);
+    });
+}
+
+void MidiDeviceManager::reportTooLong(std::size_t size) const
+{
+    deviceDebug() << m_managerName << ": " << "ERROR- MIDI Message greater than 999 bytes (" << size
+                  << " bytes) - write some more code to handle this!!";
+}
+
+void MidiDeviceManager::reportStrayInput()
+{
+    const unsigned total = m_strayInput.fetch_add(1, std::memory_order_relaxed) + 1;
+    const qint64 now = steadyMs();
+    qint64 last = m_strayReportedMs.load(std::memory_order_relaxed);
+    if (now - last < DeviceConstants::droppedInputReportMs
+        || !m_strayReportedMs.compare_exchange_strong(last, now, std::memory_order_relaxed))
+        return;
+    deviceDebug() << m_managerName << ": a SysEx tail or data without a message dropped (" << total
+                  << " so far)";
+}
+
+void MidiDeviceManager::takeFromLibrary(const uchar *data, std::size_t size, std::vector<unsigned char> *message)
+{
+    // The bound holds for each message as it is taken: a library message may carry an event
+    // behind a long piece of SysEx, and pieces put together may come to more.
+    if (size >= std::size_t(DeviceConstants::maxInputMessage)) {
+        reportTooLong(size);
         return;
     }
-    const QByteArray bytes(reinterpret_cast<const char *>(message->data()), qsizetype(message->size()));
-    const bool sysEx = message->front() == 0xF0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     // The library's vector is valid during the callback alone: a message that goes on to the
-    // application shows it to signalRxSysEx here.
-    if (sysEx && sysExKind(bytes) == SysExKind::Other)
-        emit self->signalRxSysEx(message);
+    // application shows it to signalRxSysEx here (one put together from pieces, a vector of its
+    // own, as valid).
+    if (data[0] == 0xF0 && sysExKind(bytes) == SysExKind::Other) {
+        if (data == message->data() && size == message->size()) {
+            emit signalRxSysEx(message);
+        } else {
+            std::vector<unsigned char> whole(data, data + size);
+            emit signalRxSysEx(&whole);
+        }
+    }
     // Where a test hands the callback a message on the manager's own thread, it is taken at once.
-    if (QThread::currentThread() == self->thread())
-        self->takeInput(bytes);
+    if (QThread::currentThread() == thread())
+        takeInput(bytes);
     else
-        self->queueInput(bytes);
+        queueInput(bytes);
 }
 
 void MidiDeviceManager::queueInput(const QByteArray &bytes)

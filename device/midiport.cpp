@@ -4,6 +4,7 @@
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "device/jackmidi.h"
+#include "device/midierrorsink.h"
 #include "foundation/clock.h"
 
 #include <RtMidi.h>
@@ -12,6 +13,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -20,6 +22,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -115,60 +118,27 @@ private:
     std::thread m_worker;
 };
 
-// Collects what the library reports through its error callback, so that no library error
-// becomes an exception and every warning reaches our log instead of stderr.
-class ErrorSink
+// The library reports through its error callback, never by throwing (midierrorsink.h).
+class ErrorSink : public MidiErrorSink
 {
 public:
     static void callback(RtMidiError::Type type, const std::string &text, void *user)
     {
-        auto *self = static_cast<ErrorSink *>(user);
-        const QString message = QString::fromStdString(text).trimmed();
-        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
-            QMutexLocker lock(&self->m_mutex);
-            if (message != self->m_lastWarning)
-                qCDebug(lcDevice).noquote() << "MIDI library:" << message;
-            self->m_lastWarning = message;
-            return;
-        }
-        QMutexLocker lock(&self->m_mutex);
-        self->m_error = message;
+        static_cast<ErrorSink *>(user)->report(int(type), QString::fromStdString(text));
     }
-
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_error.clear();
-    }
-
-    // True (and the text in `error`) when the library reported an error since clear().
-    bool failed(QString *error)
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_error.isEmpty())
-            return false;
-        if (error)
-            *error = m_error;
-        return true;
-    }
-
-private:
-    QMutex m_mutex;
-    QString m_error;
-    QString m_lastWarning;
 };
 
 // Runs one library call and reports its error. The call's type is a template parameter, so a
 // send wraps nothing on the heap.
 template<typename Client, typename Call>
-bool guarded(Client *client, ErrorSink &sink, QString *error, Call &&call)
+bool guarded(Client *client, ErrorSink &sink, QString *error, Call &&call, bool sending = false)
 {
     if (!client) {
         if (error)
             *error = QStringLiteral("no MIDI client");
         return false;
     }
-    sink.clear();
+    sink.begin(sending);
     try {
         call();
     } catch (const RtMidiError &e) {
@@ -177,17 +147,6 @@ bool guarded(Client *client, ErrorSink &sink, QString *error, Call &&call)
         return false;
     }
     return !sink.failed(error);
-}
-
-template<typename Client>
-QString listedName(Client *client, ErrorSink &sink, MidiSystemApi api, unsigned index)
-{
-    std::string raw;
-    if (!guarded(client, sink, nullptr, [&] { raw = client->getPortName(index); }))
-        return {};
-    if (raw.empty())
-        return {};
-    return MidiPortNames::agreedName(api, QString::fromStdString(raw), index);
 }
 
 template<typename Client>
@@ -202,8 +161,8 @@ unsigned listedCount(Client *client, ErrorSink &sink)
 // that no longer exists without an error and connects to nothing, so the index is checked
 // against the list first.
 template<typename Client>
-bool openListed(Client *client, ErrorSink &sink, unsigned index, QString *error,
-                std::string *opened)
+bool openListed(Client *client, ErrorSink &sink, unsigned index, const std::string &portName,
+                QString *error, std::string *opened)
 {
     std::string &name = *opened;
     name.clear();
@@ -214,7 +173,12 @@ bool openListed(Client *client, ErrorSink &sink, unsigned index, QString *error,
             *error = QStringLiteral("MIDI port %1 does not exist (any more)").arg(index);
         return false;
     }
-    return guarded(client, sink, error, [&] { client->openPort(index); }) && client->isPortOpen();
+    return guarded(client, sink, error, [&] {
+               if (portName.empty())
+                   client->openPort(index);
+               else
+                   client->openPort(index, portName);
+           }) && client->isPortOpen();
 }
 
 // The user callback sits behind a gate (callbackgate.h) that the library's thread passes
@@ -249,15 +213,19 @@ template<typename Interface, typename Client>
 class RtMidiPortBase : public Interface
 {
 public:
-    unsigned portCount() override { return listedCount(client(nullptr), m_sink); }
-    QString portName(unsigned index) override { return listedName(client(nullptr), m_sink, m_api, index); }
+    unsigned portCount() override { return takeListing(); }
+
+    QString portName(unsigned index) override
+    {
+        if (!m_listingTaken)
+            takeListing();
+        return index < unsigned(m_listing.size()) ? m_listing.at(qsizetype(index)) : QString();
+    }
 
     bool openPort(unsigned index, QString *error) override
     {
-        if (m_life == ClientLife::WhileOpen && !m_client)
-            m_clientName = m_listedClientName;
         Client *c = client(error);
-        const bool opened = c && openListed(c, m_sink, index, error, &m_openedName);
+        const bool opened = c && openListed(c, m_sink, index, m_portName, error, &m_openedName);
         if (!opened)
             releaseWhileOpenClient();
         return opened;
@@ -265,10 +233,6 @@ public:
 
     bool openVirtualPort(const QString &name, QString *error) override
     {
-        // A client made for the open bears the name by which the port list knows the program's
-        // own virtual ports.
-        if (m_life == ClientLife::WhileOpen && !m_client)
-            m_clientName = DeviceConstants::virtualPortClientName;
         Client *c = client(error);
         m_virtualOpen = c && guarded(c, m_sink, error, [&] { c->openVirtualPort(name.toStdString()); });
         if (!m_virtualOpen)
@@ -294,12 +258,34 @@ public:
     bool isPortOpen() const override { return m_virtualOpen || (m_client && m_client->isPortOpen()); }
 
 protected:
-    RtMidiPortBase(MidiSystemApi api, const QString &clientName, ClientLife life)
+    // `portName` names the port a listed port's open makes where the MIDI system shows it (ALSA);
+    // empty for the library's own name.
+    RtMidiPortBase(MidiSystemApi api, const QString &clientName, ClientLife life, const QString &portName)
         : m_api(api)
         , m_clientName(clientName.toStdString())
-        , m_listedClientName(m_clientName)
+        , m_portName(portName.toStdString())
         , m_life(life)
     {
+    }
+
+    // The system's ports of the port's direction, named all at once: a name tells a port from the
+    // ports listed before it. On ALSA the program's own clients bear the program's name.
+    unsigned takeListing()
+    {
+        m_listingTaken = true;
+        Client *c = client(nullptr);
+        const unsigned count = listedCount(c, m_sink);
+        const QString program = MidiPortNames::programClientName();
+        QList<MidiPortNames::ListedPort> ports;
+        ports.reserve(qsizetype(count));
+        for (unsigned index = 0; index < count; ++index) {
+            std::string raw;
+            guarded(c, m_sink, nullptr, [&] { raw = c->getPortName(index); });
+            const QString name = QString::fromStdString(raw);
+            ports.append({name, {}, m_api == MidiSystemApi::Alsa && MidiPortNames::clientOf(name) == program});
+        }
+        m_listing = MidiPortNames::agreedNames(m_api, std::is_same_v<Interface, MidiInPort>, ports);
+        return count;
     }
 
     // Sets up a new library client before it is used (the input's callback and filters).
@@ -375,10 +361,12 @@ protected:
     }
 
     MidiSystemApi m_api;
-    std::string m_clientName;
-    // The name of a client made to open a listed port.
-    const std::string m_listedClientName;
+    const std::string m_clientName;
+    const std::string m_portName;
     ClientLife m_life;
+    // The names of the last listing taken.
+    QStringList m_listing;
+    bool m_listingTaken = false;
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
     // The server losses counted when the client was made, and whether one was let go of since.
@@ -424,8 +412,8 @@ class RtMidiInPort final : public RtMidiPortBase<MidiInPort, RtMidiIn>
 {
 public:
     // A client kept whole is made here and throws the library's error.
-    RtMidiInPort(MidiSystemApi api, const QString &clientName, ClientLife life)
-        : RtMidiPortBase(api, clientName, life)
+    RtMidiInPort(MidiSystemApi api, const QString &clientName, ClientLife life, const QString &portName = {})
+        : RtMidiPortBase(api, clientName, life, portName)
         , m_gate(std::make_shared<CallbackGate>())
     {
         if (life == ClientLife::Whole)
@@ -449,7 +437,12 @@ public:
             m_client->ignoreTypes(!accepted, false, false);
     }
 
-    std::size_t sysExBytesHeld() const override { return m_client ? heldSysExBytes(*m_client) : 0; }
+    // RtMidi's JACK input keeps the message it puts together in its input data; its ALSA input
+    // keeps it to its own thread, out of reach (the manager bounds what it is handed instead).
+    std::size_t sysExBytesHeld() const override
+    {
+        return m_client && m_api == MidiSystemApi::Jack ? heldSysExBytes(*m_client) : 0;
+    }
 
     bool restart(QString *error) override
     {
@@ -505,8 +498,8 @@ private:
 class RtMidiOutPort final : public RtMidiPortBase<MidiOutPort, RtMidiOut>
 {
 public:
-    RtMidiOutPort(MidiSystemApi api, const QString &clientName, ClientLife life)
-        : RtMidiPortBase(api, clientName, life)
+    RtMidiOutPort(MidiSystemApi api, const QString &clientName, ClientLife life, const QString &portName = {})
+        : RtMidiPortBase(api, clientName, life, portName)
         , m_lastRefillMs(m_clock->nowMs())
     {
         if (life == ClientLife::Whole)
@@ -541,10 +534,9 @@ public:
         letGoIfServerLost();
         for (std::size_t offset = 0; offset < size; offset += MidiPacing::maxPieceBytes) {
             const std::size_t piece = std::min(MidiPacing::maxPieceBytes, size - offset);
-            if (m_api == MidiSystemApi::Jack)
-                pace(piece);
-            if (!guarded(m_client.get(), m_sink, error,
-                         [&] { m_client->sendMessage(data + offset, piece); }))
+            pace(piece);
+            if (!guarded(
+                    m_client.get(), m_sink, error, [&] { m_client->sendMessage(data + offset, piece); }, true))
                 return false;
         }
         return true;
@@ -560,8 +552,9 @@ private:
 
     void abandon(std::unique_ptr<RtMidiOut> client) override { keepForever(std::move(client)); }
 
-    // Token bucket over the JACK backend's ring buffer: it is emptied once per period, and
-    // what does not fit is lost without an error. The buffer empties in real time, so the bucket
+    // Token bucket over the backend's buffers: JACK's ring is emptied once per period and what
+    // does not fit is lost without an error; ALSA's sequencer refuses what its pool cannot hold
+    // (a slow interface, a reader that does not keep up). The buffers empty in real time, so the bucket
     // fills by the system clock whatever clock the rest of the program reads. Refills add up
     // the whole milliseconds between readings, so none is lost to rounding.
     void pace(std::size_t pieceBytes)
@@ -591,11 +584,12 @@ private:
 // A client of the chosen API behind its port class; null, with the library's text, when the
 // library refuses to create a client kept whole.
 template<typename Port>
-std::unique_ptr<Port> createClient(const QString &clientName, ClientLife life, const char *direction, QString *error)
+std::unique_ptr<Port> createClient(const QString &clientName, ClientLife life, const char *direction, QString *error,
+                                   const QString &portName = {})
 {
     const MidiSystemApi api = MidiApiChooser::current();
     try {
-        return std::make_unique<Port>(api, clientName, life);
+        return std::make_unique<Port>(api, clientName, life, portName);
     } catch (const RtMidiError &e) {
         const QString text = QString::fromStdString(e.getMessage());
         qCWarning(lcDevice).noquote() << "MIDI" << direction << "client not created:" << text;
@@ -624,16 +618,18 @@ public:
     {
         if (MidiApiChooser::current() == MidiSystemApi::Jack)
             return JackMidi::createIn(clientName);
-        return createClient<RtMidiInPort>(QString::fromLatin1(DeviceConstants::inputClientName),
-                                          ClientLife::WhileOpen, "input", error);
+        // RtMidi makes one ALSA client for each of its objects, and each bears the program's
+        // name; its port is named after its use, as on JACK ("MIDI THRU in").
+        return createClient<RtMidiInPort>(MidiPortNames::programClientName(), ClientLife::WhileOpen, "input",
+                                          error, clientName + QStringLiteral(" in"));
     }
 
     std::unique_ptr<MidiOutPort> createDeferredOut(const QString &clientName, QString *error) override
     {
         if (MidiApiChooser::current() == MidiSystemApi::Jack)
             return JackMidi::createOut(clientName);
-        return createClient<RtMidiOutPort>(QString::fromLatin1(DeviceConstants::outputClientName),
-                                           ClientLife::WhileOpen, "output", error);
+        return createClient<RtMidiOutPort>(MidiPortNames::programClientName(), ClientLife::WhileOpen, "output",
+                                           error, clientName + QStringLiteral(" out"));
     }
 
     PortListers createListers(const QString &inClientName, const QString &outClientName,
@@ -647,60 +643,22 @@ public:
 
 } // namespace
 
+namespace {
+std::atomic<MidiBackend *> g_testBackend{nullptr};
+} // namespace
+
 MidiBackend &MidiBackend::system()
 {
     static RtMidiBackend backend;
-    return backend;
+    MidiBackend *test = g_testBackend.load();
+    return test ? *test : backend;
 }
 
-namespace MidiPortNames {
-
-bool isOwnVirtualClient(const QString &client)
+void MidiBackend::setSystemForTests(MidiBackend *backend)
 {
-    const QLatin1String own(DeviceConstants::virtualPortClientName);
-    if (client == own)
-        return true;
-    // JACK gives a second client of the same name "<name>-01", "<name>-02", ...
-    if (!client.startsWith(own) || client.size() < own.size() + 2 || client.at(own.size()) != QLatin1Char('-'))
-        return false;
-    for (qsizetype i = own.size() + 1; i < client.size(); ++i) {
-        if (!client.at(i).isDigit())
-            return false;
-    }
-    return true;
+    g_testBackend.store(backend);
 }
 
-QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index)
-{
-    QString port = libraryName;
-    if (api == MidiSystemApi::Alsa) {
-        // "client:port clientId:portId": drop the trailing numeric address first.
-        const int lastSpace = port.lastIndexOf(QLatin1Char(' '));
-        if (lastSpace > 0) {
-            const QString address = port.mid(lastSpace + 1);
-            const int colon = address.indexOf(QLatin1Char(':'));
-            bool clientOk = false;
-            bool portOk = false;
-            if (colon > 0) {
-                address.left(colon).toUInt(&clientOk);
-                address.mid(colon + 1).toUInt(&portOk);
-            }
-            if (clientOk && portOk)
-                port.truncate(lastSpace);
-        }
-    }
-    const int colon = port.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        if (isOwnVirtualClient(port.left(colon)))
-            return {};
-        port = port.mid(colon + 1);
-    }
-    if (port.startsWith(QLatin1String("RtMidi Input")) || port.startsWith(QLatin1String("RtMidi Output")))
-        return {};
-    return QStringLiteral("%1 %2").arg(port).arg(index);
-}
-
-} // namespace MidiPortNames
 
 namespace {
 thread_local MidiWaitBudget *t_budget = nullptr;

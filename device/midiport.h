@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/midiapi.h"
+#include "device/portnames.h"
 
 #include <QString>
 
@@ -117,19 +118,11 @@ public:
     }
 
     static MidiBackend &system();
+    // For tests: every later call of system() gives `backend` (null: the system's MIDI again),
+    // so that a whole window runs on a MIDI system the test plays.
+    static void setSystemForTests(MidiBackend *backend);
 };
 
-namespace MidiPortNames {
-// The backends name ports differently; the port list expects "<device name> <index>":
-//  JACK  "client:port"                      -> "port <index>"
-//  ALSA  "client:port clientId:portId"      -> "port <index>"
-// Returns an empty text for the program's own ports: "RtMidi Input" / "RtMidi Output" and the
-// virtual ports of its own client (DeviceConstants::virtualPortClientName).
-QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index);
-// True for the client name of the program's own virtual ports, also as JACK renames a second
-// client of that name ("<name>-01").
-bool isOwnVirtualClient(const QString &client);
-} // namespace MidiPortNames
 
 // The longest the calling thread waits for the MIDI system over one action that opens several
 // ports (a virtual pair, the ports one port scan opens, every virtual port registered again once a

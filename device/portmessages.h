@@ -5,10 +5,10 @@
 // What the windows tell the user about MIDI ports.
 namespace PortMessages {
 
-// A port that did not open. On JACK, whose ports are never held by one program alone, the text
-// gives JACK's reason on a line of its own (`reason`, or that the port is not there when it is
-// empty); elsewhere it says that another program holds the port, the usual cause where ports are
-// held alone. Reasons are short enough for the programs' message dialog.
+// A port that did not open. Neither of the MIDI systems the programs run on (ALSA's sequencer,
+// JACK) lets one program hold a port alone, so the text gives the system's reason on a line of its
+// own (`reason`, or that the port is not there when it is empty), never that another program uses
+// the port. Reasons are short enough for the programs' message dialog.
 QString openFailed(bool output, const QString &portName, const QString &reason);
 
 } // namespace PortMessages

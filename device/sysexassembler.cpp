@@ -1,9 +1,30 @@
 #include "device/sysexassembler.h"
 
+namespace {
+constexpr unsigned char sysExStart = 0xF0;
+constexpr unsigned char sysExEnd = 0xF7;
+constexpr unsigned char firstRealTime = 0xF8;
+} // namespace
+
 SysExAssembler::SysExAssembler(std::size_t maxHeldBytes)
     : m_maxHeld(maxHeldBytes)
 {
     m_message.reserve(256);
+}
+
+std::size_t SysExAssembler::eventEnd(const unsigned char *data, std::size_t size, std::size_t from)
+{
+    const unsigned char first = data[from];
+    if (first == sysExEnd)
+        return from + 1;
+    if (first != sysExStart && first >= 0x80)
+        return size;
+    std::size_t end = first == sysExStart ? from + 1 : from;
+    while (end < size && data[end] < 0x80)
+        ++end;
+    if (end < size && data[end] == sysExEnd)
+        ++end;
+    return end;
 }
 
 void SysExAssembler::dropHeld()
@@ -27,40 +48,52 @@ SysExAssembler::Result SysExAssembler::feed(const unsigned char *data, std::size
     if (size == 0 || !data)
         return result;
     const unsigned char first = data[0];
-    const bool ends = data[size - 1] == 0xF7;
-    if (first >= 0xF8) {
+    const bool ends = data[size - 1] == sysExEnd;
+    if (first >= firstRealTime) {
         // Real-time messages may come inside a SysEx message and do not end it.
         result.data = data;
         result.size = size;
         return result;
     }
-    if (first == 0xF0) {
-        m_discarding = false;
-        m_message.assign(data, data + size);
-        m_assembling = !ends;
-    } else if (first < 0x80 && (m_assembling || m_discarding)) {
-        if (m_discarding) {
-            m_discarding = !ends;
-            return result;
-        }
-        m_message.insert(m_message.end(), data, data + size);
-        m_assembling = !ends;
-    } else {
-        // Any other status byte (or data without a SysEx message under way) ends a SysEx message
-        // cut short; what was held of it goes, and the event passes on.
+    const bool piece = first < 0x80 || first == sysExEnd;
+    if (piece && m_discarding) {
+        m_discarding = !ends;
+        return result;
+    }
+    if (piece && !m_assembling) {
+        // The tail of a message cut short, or data no status byte carries: nobody can read it.
+        result.strayDropped = true;
+        return result;
+    }
+    if (first != sysExStart && !piece) {
+        // Any other status byte ends a SysEx message cut short; what was held of it goes, and
+        // the event passes on.
         dropHeld();
         m_discarding = false;
         result.data = data;
         result.size = size;
         return result;
     }
-    if (m_assembling) {
-        if (m_message.size() > m_maxHeld) {
-            dropHeld();
-            m_discarding = true;
-            result.overflowed = true;
+    if (first == sysExStart) {
+        m_discarding = false;
+        dropHeld();
+        if (ends) {
+            // Whole in one event: passed on as it came.
+            result.data = data;
+            result.size = size;
             return result;
         }
+    }
+    // The bound is kept before anything is copied, so a piece far beyond it costs no copy.
+    if (!ends && m_message.size() + size > m_maxHeld) {
+        dropHeld();
+        m_discarding = true;
+        result.overflowed = true;
+        return result;
+    }
+    m_message.insert(m_message.end(), data, data + size);
+    m_assembling = !ends;
+    if (m_assembling) {
         m_held.store(m_message.size(), std::memory_order_relaxed);
         return result;
     }

@@ -35,9 +35,10 @@ ZEL_Ports::ZEL_Ports(QWidget *parent, MidiBackend *backend)
     deviceDebug() << "ZEL_Ports instance created";
     MidiBackend &midi = backend ? *backend : MidiBackend::system();
     QString error;
+    // Where the MIDI system shows clients (ALSA), the listers bear the program's name as all its
+    // clients do.
     MidiBackend::PortListers listers =
-        midi.createListers(QString::fromLatin1(DeviceConstants::inputClientName),
-                           QString::fromLatin1(DeviceConstants::outputClientName), &error);
+        midi.createListers(MidiPortNames::programClientName(), MidiPortNames::programClientName(), &error);
     m_inputLister = std::move(listers.in);
     m_outputLister = std::move(listers.out);
     // Ports come and go in real time: the scan runs on the system clock whatever clock the rest

@@ -5,8 +5,8 @@
 // they are seen in.)
 //
 // Input: scans separated by an empty line; each line of a scan is one port name as the library
-// lists it. Byte 0 chooses the library's naming (even ALSA, odd JACK); the ports of a scan are
-// both inputs and outputs.
+// lists it, with JACK's aliases of the port after "|". Byte 0 chooses the library's naming (even
+// ALSA, odd JACK); the ports of a scan are both inputs and outputs.
 #include "device/midiport.h"
 #include "device/zel_ports.h"
 #include "fuzz/support/fuzzsupport.h"
@@ -41,9 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QString text = QString::fromUtf8(FuzzSupport::bytes(data + 1, size - 1));
     for (const QString &scan : text.split(QStringLiteral("\n\n"))) {
-        QStringList listed;
-        for (const QString &line : scan.split(QLatin1Char('\n')))
-            listed << MidiPortNames::agreedName(api, line, unsigned(listed.size()));
+        QList<MidiPortNames::ListedPort> listing;
+        for (const QString &line : scan.split(QLatin1Char('\n'))) {
+            const QStringList parts = line.split(QLatin1Char('|'));
+            listing.append({parts.first(), parts.mid(1), false});
+        }
+        const QStringList listed = MidiPortNames::agreedNames(api, true, listing);
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            if (!listed.at(i).isEmpty() && !listed.at(i).endsWith(QLatin1Char(' ') + QString::number(i)))
+                FuzzSupport::fail("a listed name does not end with its index");
+        }
         // An empty name stands for one of the program's own ports, which are never listed.
         midi.rawInputs = listed;
         midi.rawOutputs = listed;

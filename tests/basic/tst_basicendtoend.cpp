@@ -2,7 +2,8 @@
 // controller: it is detected, connected by its version answer and sent the standalone-on
 // packets; SAVE + SEND delivers the settings block and then the preset image; a factory slot
 // reaches the image; a THRU output that cannot be opened is reported once; unplugging shows
-// the disconnection.
+// the disconnection. The controller found under the names a2jmidid and PipeWire's bridge give a
+// USB device on JACK as well.
 #include "basic/Mainwindow.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
@@ -68,6 +69,8 @@ private slots:
     void init();
     void cleanup();
     void connectSaveAndSend();
+    void connectUnderLinuxNames_data();
+    void connectUnderLinuxNames();
     void factorySlotReachesTheImage();
     void failingThruPortReportedOnce();
     void thruRepeatsTheController();
@@ -76,8 +79,9 @@ private slots:
     void forcedUpdateWithoutFirmware();
 
 private:
-    void startAndConnect();
-    void startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware);
+    void startAndConnect(SimController::Naming naming = SimController::Naming::Windows);
+    void startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware,
+                     SimController::Naming naming = SimController::Naming::Windows);
     QAction *menuAction(const QString &text) const;
 
     std::unique_ptr<SimController> m_sim;
@@ -117,9 +121,11 @@ QAction *tst_BasicEndToEnd::menuAction(const QString &text) const
 
 // Starts the simulated controller in `mode` and the window, with the confirmation question
 // answered OK and recorded.
-void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware)
+void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware,
+                                    SimController::Naming naming)
 {
     m_sim = std::make_unique<SimController>();
+    m_sim->setNaming(naming);
     SimController::Identity identity;
     identity.firmwareVersion = firmware;
     identity.bootloader = mode == SimController::Mode::Bootloader;
@@ -140,9 +146,9 @@ void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigne
 
 // Starts the simulated controller with the firmware the editor carries and the window, and waits
 // for the connection and the standalone-on packets.
-void tst_BasicEndToEnd::startAndConnect()
+void tst_BasicEndToEnd::startAndConnect(SimController::Naming naming)
 {
-    startWindow(SimController::Mode::Application, {2, 0, 3});
+    startWindow(SimController::Mode::Application, {2, 0, 3}, naming);
     QVERIFY(m_window);
     QVERIFY(waitUntil([this] {
         const QString text = m_window->ui->connectedLabel->text();
@@ -190,6 +196,28 @@ void tst_BasicEndToEnd::connectSaveAndSend()
     QCOMPARE(m_window->ui->connectedLabel->text(), QStringLiteral("NOT CONNECTED"));
     QVERIFY(!m_window->presetInterface->deviceConnected);
     QVERIFY(!menuAction("Force Firmware Update...")->isEnabled());
+}
+
+// The controller as a USB device shows on JACK under Linux: its ports are the controller's and its
+// expander, it connects by its answer, and what the editor sends reaches it.
+void tst_BasicEndToEnd::connectUnderLinuxNames_data()
+{
+    QTest::addColumn<int>("naming");
+    QTest::newRow("a2jmidid") << int(SimController::Naming::A2j);
+    QTest::newRow("PipeWire's bridge") << int(SimController::Naming::PipeWire);
+}
+
+void tst_BasicEndToEnd::connectUnderLinuxNames()
+{
+    QFETCH(int, naming);
+    startAndConnect(SimController::Naming(naming));
+    QVERIFY(m_window);
+    QCOMPARE(m_window->deviceManager->inputPortName(), QStringLiteral("Trevalon Control Surface"));
+    QCOMPARE(m_window->deviceManager->outputPortName(), QStringLiteral("Trevalon Control Surface"));
+    m_sim->clearReceived();
+    QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
+    QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 2; }, 10000));
+    QCOMPARE(ZelMessage::makerMessages(m_sim->received()).at(0).size(), 179);
 }
 
 void tst_BasicEndToEnd::factorySlotReachesTheImage()

@@ -214,11 +214,11 @@ void tst_BasicWindowFlows::busyPortReportedOnce()
     QCOMPARE(w.ui->connectedLabel->text(), QStringLiteral("DETECTED"));
     QCOMPARE(w.deviceManager->expectedFirmwareVersion(), QByteArray::fromHex("020003"));
     QCOMPARE(m_closer->closed(), 1);
-    // With JACK's reason (here, no server runs), never that another program holds the port.
-    QVERIFY2(m_closer->texts().last().startsWith(
-                 QStringLiteral("ERROR: MIDI input port \"Trevalon Control Surface\"\ncould not be opened:\n")),
-             qPrintable(m_closer->texts().last()));
-    QVERIFY(m_closer->texts().last().contains(QStringLiteral("JACK server")));
+    // With the reason (here no server runs, so the port list finds no port of that name to open),
+    // never that another program holds the port.
+    QCOMPARE(m_closer->texts().last(),
+             QStringLiteral("ERROR: MIDI input port \"Trevalon Control Surface\"\ncould not be opened:\n"
+                            "the port is not there"));
     for (int i = 0; i < 5; ++i) {
         w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Connect, 999);
         w.slotMIDIPortChange("Trevalon Control Surface", ZEL_Ports::In, ZEL_Ports::Changed, 999);

@@ -1,5 +1,8 @@
 #include "tests/device/fakemidibackend.h"
 
+#include <algorithm>
+#include <utility>
+
 template<typename Interface, bool Input>
 unsigned FakePort<Interface, Input>::portCount()
 {
@@ -21,8 +24,18 @@ bool FakePort<Interface, Input>::openPort(unsigned index, QString *error)
             *error = QStringLiteral("fake: no %1 port %2").arg(Input ? QStringLiteral("input") : QStringLiteral("output")).arg(index);
         return false;
     }
+    if (!m_system->openError.isEmpty()) {
+        if (error)
+            *error = m_system->openError;
+        return false;
+    }
     m_open = true;
     m_index = int(index);
+    if (m_system->alsa) {
+        m_address = m_system->seqAddress(Input, index);
+        // An input's port is one others write to; it joins the destinations.
+        m_ownClient = m_system->addOwnClient(clientName + (Input ? QStringLiteral(" in") : QStringLiteral(" out")), !Input);
+    }
     return true;
 }
 
@@ -36,6 +49,8 @@ bool FakePort<Interface, Input>::openVirtualPort(const QString &name, QString *e
     }
     m_open = true;
     m_virtualName = name;
+    if (m_system->alsa)
+        m_ownClient = m_system->addOwnClient(name, !Input);
     return true;
 }
 
@@ -50,6 +65,9 @@ bool FakePort<Interface, Input>::closePort(QString *error)
     m_open = false;
     m_index = -1;
     m_virtualName.clear();
+    m_address.clear();
+    if (m_ownClient >= 0)
+        m_system->removeClient(std::exchange(m_ownClient, -1));
     return true;
 }
 
@@ -133,7 +151,9 @@ std::unique_ptr<Port> createFake(FakeMidiBackend *system, const QString &clientN
     }
     ++*created;
     system->clientNames.append(clientName);
-    return std::make_unique<Port>(system);
+    auto port = std::make_unique<Port>(system);
+    port->clientName = clientName;
+    return port;
 }
 
 // The newest client in `live` that is open on `index` (or on any port for -1).
@@ -188,10 +208,118 @@ QString listed(const QStringList &plain, const QStringList &raw, unsigned index)
 
 QString FakeMidiBackend::inputName(unsigned index) const
 {
+    if (alsa) {
+        const QStringList names = MidiPortNames::agreedNames(MidiSystemApi::Alsa, true, seqListing(seqNames(true)));
+        return index < unsigned(names.size()) ? names.at(int(index)) : QString();
+    }
     return listed(inputs, rawInputs, index);
 }
 
 QString FakeMidiBackend::outputName(unsigned index) const
 {
+    if (alsa) {
+        const QStringList names = MidiPortNames::agreedNames(MidiSystemApi::Alsa, false, seqListing(seqNames(false)));
+        return index < unsigned(names.size()) ? names.at(int(index)) : QString();
+    }
     return listed(outputs, rawOutputs, index);
+}
+
+unsigned FakeMidiBackend::inputCount() const
+{
+    if (alsa)
+        return unsigned(seqNames(true).size());
+    return unsigned(rawInputs.isEmpty() ? inputs.size() : rawInputs.size());
+}
+
+unsigned FakeMidiBackend::outputCount() const
+{
+    if (alsa)
+        return unsigned(seqNames(false).size());
+    return unsigned(rawOutputs.isEmpty() ? outputs.size() : rawOutputs.size());
+}
+
+namespace {
+// The clients in the order of their numbers, as the sequencer walks them.
+QList<FakeMidiBackend::SeqClient> byNumber(QList<FakeMidiBackend::SeqClient> clients)
+{
+    std::sort(clients.begin(), clients.end(),
+              [](const FakeMidiBackend::SeqClient &a, const FakeMidiBackend::SeqClient &b) { return a.id < b.id; });
+    return clients;
+}
+
+template<typename Each>
+void eachListed(const QList<FakeMidiBackend::SeqClient> &clients, bool sources, Each &&each)
+{
+    for (const FakeMidiBackend::SeqClient &client : byNumber(clients)) {
+        for (int port = 0; port < client.ports.size(); ++port) {
+            const FakeMidiBackend::SeqPort &p = client.ports.at(port);
+            if (sources ? p.readable : p.writable)
+                each(client, port);
+        }
+    }
+}
+} // namespace
+
+QStringList FakeMidiBackend::seqNames(bool sources) const
+{
+    QStringList names;
+    eachListed(seqClients, sources, [&](const SeqClient &client, int port) {
+        names.append(QStringLiteral("%1:%2 %3:%4").arg(client.name, client.ports.at(port).name).arg(client.id).arg(port));
+    });
+    return names;
+}
+
+QList<MidiPortNames::ListedPort> FakeMidiBackend::seqListing(const QStringList &names)
+{
+    // The program's own clients bear its name, as the system backend names them.
+    QList<MidiPortNames::ListedPort> listing;
+    for (const QString &name : names)
+        listing.append({name, {}, MidiPortNames::clientOf(name) == MidiPortNames::programClientName()});
+    return listing;
+}
+
+QString FakeMidiBackend::seqAddress(bool sources, unsigned index) const
+{
+    QStringList addresses;
+    eachListed(seqClients, sources, [&](const SeqClient &client, int port) {
+        addresses.append(QStringLiteral("%1:%2").arg(client.id).arg(port));
+    });
+    return index < unsigned(addresses.size()) ? addresses.at(int(index)) : QString();
+}
+
+FakeMidiBackend::SeqClient FakeMidiBackend::seqDevice(int id, const QString &name, const QStringList &ports)
+{
+    SeqClient client{id, name, {}};
+    for (const QString &port : ports)
+        client.ports.append({port, true, true});
+    return client;
+}
+
+QString FakeMidiBackend::openAddress(bool input, const QString &clientName) const
+{
+    if (input) {
+        for (const FakeInPort *port : liveInputs)
+            if (port->isPortOpen() && port->clientName == clientName)
+                return port->openAddress();
+    } else {
+        for (const FakeOutPort *port : liveOutputs)
+            if (port->isPortOpen() && port->clientName == clientName)
+                return port->openAddress();
+    }
+    return QString();
+}
+
+int FakeMidiBackend::addOwnClient(const QString &portName, bool readable)
+{
+    int id = 128;
+    while (std::any_of(seqClients.cbegin(), seqClients.cend(), [id](const SeqClient &c) { return c.id == id; }))
+        ++id;
+    seqClients.append({id, MidiPortNames::programClientName(), {{portName, readable, !readable}}});
+    return id;
+}
+
+void FakeMidiBackend::removeClient(int id)
+{
+    seqClients.erase(std::remove_if(seqClients.begin(), seqClients.end(), [id](const SeqClient &c) { return c.id == id; }),
+                     seqClients.end());
 }

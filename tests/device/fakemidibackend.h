@@ -28,12 +28,20 @@ public:
     int openIndex() const { return m_index; }
     // The name of the virtual port this client opened; empty for none.
     QString virtualName() const { return m_virtualName; }
+    // ALSA: the address of the listed port this client opened ("clientId:portId"); empty for none.
+    QString openAddress() const { return m_address; }
+
+    // The name the client was created with.
+    QString clientName;
 
 protected:
     FakeMidiBackend *m_system;
     bool m_open = false;
     int m_index = -1;
     QString m_virtualName;
+    QString m_address;
+    // ALSA: the number of the client this client's open made; -1 for none.
+    int m_ownClient = -1;
 };
 
 // An input client of the fake backend; tests deliver messages to its callback.
@@ -69,9 +77,29 @@ public:
 // A MIDI system in memory: its port lists are set by the test, its listers name ports as the
 // project's layer does ("<name> <index>"; an empty name stands for one of the program's own
 // ports), and its output clients record what they send.
+//
+// With `alsa` set it behaves as ALSA's sequencer does through RtMidi: the ports of `seqClients`
+// are listed in the order of their clients' numbers as "client:port clientId:portId" and named by
+// MidiPortNames::agreedNames (the program's own clients, which bear its name, left out); every
+// open of a listed or virtual port makes a client of the program's at the lowest free number from
+// 128 on, whose port joins the other direction's list there (an input's port is one others write
+// to, an output's one others read from), and its close takes that client away.
 class FakeMidiBackend final : public MidiBackend
 {
 public:
+    struct SeqPort
+    {
+        QString name;
+        bool readable = true; // listed among sources (the program's inputs read it)
+        bool writable = true; // listed among destinations
+    };
+    struct SeqClient
+    {
+        int id = 0;
+        QString name;
+        QList<SeqPort> ports; // port id = position
+    };
+
     std::unique_ptr<MidiInPort> createIn(const QString &clientName, QString *error) override;
     std::unique_ptr<MidiOutPort> createOut(const QString &clientName, QString *error) override;
 
@@ -84,6 +112,7 @@ public:
     bool failSends = false;
     QString sendError = QStringLiteral("fake send failure");
     bool failCreate = false;
+    QString openError;                 // when set, every open of a listed port fails with it
     bool failClose = false;
     bool failVirtualIn = false;        // the system refuses virtual inputs, or outputs
     bool failVirtualOut = false;
@@ -105,6 +134,23 @@ public:
 
     QString inputName(unsigned index) const;
     QString outputName(unsigned index) const;
-    unsigned inputCount() const { return unsigned(rawInputs.isEmpty() ? inputs.size() : rawInputs.size()); }
-    unsigned outputCount() const { return unsigned(rawOutputs.isEmpty() ? outputs.size() : rawOutputs.size()); }
+    unsigned inputCount() const;
+    unsigned outputCount() const;
+
+    bool alsa = false;
+    QList<SeqClient> seqClients;
+    // A device's client whose ports are read and written.
+    static SeqClient seqDevice(int id, const QString &name, const QStringList &ports);
+    // The ALSA address of the port the client named `clientName` (a manager's name) has open in
+    // that direction; empty when none has.
+    QString openAddress(bool input, const QString &clientName) const;
+    // Makes a client of the program's own with one port; its number.
+    int addOwnClient(const QString &portName, bool readable);
+    void removeClient(int id);
+    // The ALSA address ("clientId:portId") of the port at `index` of a listing; empty beyond it.
+    QString seqAddress(bool sources, unsigned index) const;
+    // The library's names of a listing, as RtMidi gives them.
+    QStringList seqNames(bool sources) const;
+    // Those names as the system backend hands them to MidiPortNames::agreedNames.
+    static QList<MidiPortNames::ListedPort> seqListing(const QStringList &names);
 };

@@ -203,7 +203,7 @@ void tst_ControllerRecognition::shortRepliesReadZeros()
     QCOMPARE(manager.firmwareVersion(), version(0, 0, 0));
     QCOMPARE(manager.pidMidi(), 0);
     QCOMPARE(seen.events, QStringList({"firmware mismatch"}));
-    deliver(manager, oldFirmware(23).left(30));
+    deliver(manager, oldFirmware(23).left(30) + QByteArray(1, char(0xF7)));
     QCOMPARE(manager.firmwareVersion(), version(0, 0, 0));
     QCOMPARE(manager.deviceName(), QStringLiteral("TVCOM"));
 }

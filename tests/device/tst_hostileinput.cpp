@@ -1,6 +1,6 @@
 // Input that never ends or never stops, on real ports of the private JACK server: a SysEx message
 // without its end on the controller's port (which reads SysEx) and on a plain port (which reads
-// none), and a flood faster than the GUI thread takes it.
+// none), the tail of a SysEx message cut short, and a flood faster than the GUI thread takes it.
 #include "device/deviceconstants.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
@@ -66,6 +66,8 @@ private slots:
     void initTestCase();
     void sysExWithoutEnd_data();
     void sysExWithoutEnd();
+    void tailOfACutMessageIsNoNote_data();
+    void tailOfACutMessageIsNoNote();
     void floodBeyondWhatTheWindowTakesIsDropped();
 };
 
@@ -144,6 +146,42 @@ void tst_HostileInput::sysExWithoutEnd()
     source.send(QByteArray::fromHex("c004"));
     QTRY_VERIFY_WITH_TIMEOUT(!programs.isEmpty() && programs.last().at(1).value<uchar>() == 4, 5000);
     QCOMPARE(sysEx.count(), readsSysEx ? 1 : 0);
+}
+
+void tst_HostileInput::tailOfACutMessageIsNoNote_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::newRow("the controller's port, which reads SysEx") << 11;
+    QTest::newRow("a plain port, which reads none") << 0;
+}
+
+// F0 01 02, a note on, 03 04 F7, each an event of its own: the note on is the only message. JACK
+// carries no running status, so data after a status byte is the tail of a message cut short (or
+// data nobody sent a status for): dropped and counted, never read as a second note on.
+void tst_HostileInput::tailOfACutMessageIsNoNote()
+{
+    QFETCH(int, pid);
+    QString why;
+    TestPort source;
+    QVERIFY2(source.open(QStringLiteral("hostile-tail"), false, true, &why), qPrintable(why));
+    const auto manager = readerOf(pid, source, QStringLiteral("hostile-tail"), &why);
+    QVERIFY2(manager, qPrintable(why));
+    QSignalSpy notes(manager.get(), &MidiDeviceManager::signalRxMidi_noteOn);
+    QSignalSpy sysEx(manager.get(), &MidiDeviceManager::signalRxSysExBA);
+    QSignalSpy programs(manager.get(), &MidiDeviceManager::signalRxMidi_progChange);
+    LogCapture log;
+    source.send(QByteArray::fromHex("f07d0102"));
+    source.send(QByteArray::fromHex("903c40"));
+    source.send(QByteArray::fromHex("0304f7"));
+    source.send(QByteArray::fromHex("1020"));
+    source.send(QByteArray::fromHex("c005"));
+    QTRY_COMPARE_WITH_TIMEOUT(programs.count(), 1, 5000);
+    QCOMPARE(notes.count(), 1);
+    QCOMPARE(notes.first().at(1).value<uchar>(), uchar(0x3C));
+    QCOMPARE(notes.first().at(2).value<uchar>(), uchar(0x40));
+    QCOMPARE(sysEx.count(), 0);
+    QVERIFY(!log.contains(QStringLiteral("running status!")));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("tail(s) or data without a message dropped")), 5000);
 }
 
 void tst_HostileInput::floodBeyondWhatTheWindowTakesIsDropped()

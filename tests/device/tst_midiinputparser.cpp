@@ -1,5 +1,6 @@
 // The input callback and the parser: gating, routing, every message type, running status, and
 // RPN/NRPN assembly; and delivery from the MIDI library's thread to the GUI thread.
+#include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"
@@ -16,6 +17,10 @@ private slots:
     void messages_data();
     void messages();
     void runningStatus();
+    void tailsNeverReachTheParser_data();
+    void tailsNeverReachTheParser();
+    void tailAfterThePortOpensAgain();
+    void endlessSysExAsAlsaHandsItOver();
     void dataEntry_data();
     void dataEntry();
     void initNrpnResetsState();
@@ -96,7 +101,8 @@ void tst_MidiInputParser::messages_data()
     QTest::newRow("F5 raw only") << QByteArray::fromHex("f5") << QStringList{"raw f0 00 00 5"};
     QTest::newRow("F9 raw only") << QByteArray::fromHex("f9") << QStringList{"raw f0 00 00 9"};
     QTest::newRow("FD raw only") << QByteArray::fromHex("fd") << QStringList{"raw f0 00 00 13"};
-    QTest::newRow("lone F7 raw only") << QByteArray::fromHex("f7") << QStringList{"raw f0 00 00 7"};
+    // A lone F7 is the end of a SysEx message nobody has: never passed to the parser.
+    QTest::newRow("lone F7 dropped") << QByteArray::fromHex("f7") << QStringList{};
     QTest::newRow("too short: missing bytes read as 0") << QByteArray::fromHex("90") << QStringList{"raw 90 00 00 0", "noteOn 0 0 0"};
     QTest::newRow("too short: one data byte") << QByteArray::fromHex("b305") << QStringList{"raw b0 05 00 3", "cc 3 5 0"};
     QTest::newRow("bytes beyond the third ignored") << QByteArray::fromHex("9001020304") << QStringList{"raw 90 01 02 0", "noteOn 0 1 2"};
@@ -121,8 +127,8 @@ void tst_MidiInputParser::runningStatus()
     Recorder recorder(&manager);
     LogCapture log;
     feed(QByteArray::fromHex("b30102"), &manager);
-    feed(QByteArray::fromHex("1020"), &manager);
-    feed(QByteArray::fromHex("11"), &manager);
+    manager.slotParsePacket(QByteArray::fromHex("1020"));
+    manager.slotParsePacket(QByteArray::fromHex("11"));
     QCOMPARE(recorder.events, QStringList({"raw b0 01 02 3", "cc 3 1 2", "raw b0 10 20 3", "cc 3 16 32",
                                            "raw b0 11 00 3", "cc 3 17 0"}));
     QCOMPARE(log.matching(QStringLiteral("running status!")), QStringList({"AUX: running status!", "AUX: running status!"}));
@@ -130,15 +136,105 @@ void tst_MidiInputParser::runningStatus()
     // Every status byte replaces the running status, real-time ones included.
     recorder.events.clear();
     feed(QByteArray::fromHex("f8"), &manager);
-    feed(QByteArray::fromHex("0102"), &manager);
+    manager.slotParsePacket(QByteArray::fromHex("0102"));
     QCOMPARE(recorder.events, QStringList({"raw f0 00 00 8", "clock", "raw f0 01 02 8", "clock"}));
+    manager.slotParsePacket(QByteArray::fromHex("f7"));
+    QCOMPARE(recorder.events.last(), QStringLiteral("raw f0 00 00 7"));
 
     // Each manager keeps its own running status.
     MidiDeviceManager other(nullptr, 0, QStringLiteral("other"), nullptr, &midi);
     Recorder otherRecorder(&other);
     feed(QByteArray::fromHex("9a4040"), &manager);
-    feed(QByteArray::fromHex("4141"), &other);
+    other.slotParsePacket(QByteArray::fromHex("4141"));
     QCOMPARE(otherRecorder.events, QStringList({"raw 00 41 41 0"}));
+}
+
+// What the input hands the parser never starts with a data byte: a SysEx message cut short leaves a
+// tail behind that running status would read as a message nobody played. Events as JACK hands
+// them over, and messages as RtMidi's ALSA input does (what it held of a SysEx message joined to
+// the event that cut it, the rest without F0).
+void tst_MidiInputParser::tailsNeverReachTheParser_data()
+{
+    QTest::addColumn<QList<QByteArray>>("delivered");
+    QTest::addColumn<QStringList>("signals_");
+    QTest::addColumn<int>("dropped");
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+    QTest::newRow("cut by a note on, in events")
+        << QList<QByteArray>{hex("f00102"), hex("903c40"), hex("0304f7")}
+        << QStringList{"raw 90 3c 40 0", "noteOn 0 60 64"} << 1;
+    QTest::newRow("cut by a note on, as ALSA hands it over")
+        << QList<QByteArray>{hex("f00102903c40"), hex("0304f7")} << QStringList{"raw 90 3c 40 0", "noteOn 0 60 64"}
+        << 1;
+    QTest::newRow("cut by a clock byte, as ALSA hands it over")
+        << QList<QByteArray>{hex("f07d0102f8"), hex("0304f7")}
+        << QStringList{"raw f0 00 00 8", "clock", "sysex f07d01020304f7"} << 0;
+    QTest::newRow("in the sequencer's pieces, cut twice by active sensing")
+        << QList<QByteArray>{hex("f07d01fe"), hex("02fe"), hex("03f7")}
+        << QStringList{"raw f0 00 00 14", "sense", "raw f0 00 00 14", "sense", "sysex f07d010203f7"} << 0;
+    QTest::newRow("data with no message under way")
+        << QList<QByteArray>{hex("b30102"), hex("1020"), hex("11")} << QStringList{"raw b0 01 02 3", "cc 3 1 2"} << 2;
+}
+
+void tst_MidiInputParser::tailsNeverReachTheParser()
+{
+    QFETCH(QList<QByteArray>, delivered);
+    QFETCH(QStringList, signals_);
+    QFETCH(int, dropped);
+    FakeMidiBackend midi;
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("MIDI Input A"), nullptr, &midi);
+    Recorder recorder(&manager);
+    LogCapture log;
+    for (const QByteArray &message : std::as_const(delivered))
+        feed(message, &manager);
+    QCOMPARE(recorder.events, signals_);
+    QCOMPARE(int(manager.strayInputDropped()), dropped);
+    QVERIFY(log.matching(QStringLiteral("running status!")).isEmpty());
+    // The drops are counted in one debug line, not one line each.
+    const QStringList told = log.matching(QStringLiteral("a SysEx tail or data without a message dropped"));
+    QCOMPARE(told, dropped == 0 ? QStringList()
+                                : QStringList{"MIDI Input A: a SysEx tail or data without a message dropped (1 so far)"});
+}
+
+// A SysEx message cut short when the input opens again: its rest is nobody's.
+void tst_MidiInputParser::tailAfterThePortOpensAgain()
+{
+    FakeMidiBackend midi;
+    midi.inputs = {QStringLiteral("Keyboard")};
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("m"), nullptr, &midi);
+    Recorder recorder(&manager);
+    QVERIFY(manager.slotUpdatePortIn(0));
+    QVERIFY(midi.openInput(0)->deliver(QByteArray::fromHex("f07d0102")));
+    QVERIFY(manager.slotUpdatePortIn(0));
+    QVERIFY(midi.openInput(0)->deliver(QByteArray::fromHex("0304f7")));
+    QVERIFY(midi.openInput(0)->deliver(QByteArray::fromHex("903c40")));
+    QCOMPARE(recorder.events, QStringList({"raw 90 3c 40 0", "noteOn 0 60 64"}));
+    QCOMPARE(manager.strayInputDropped(), 1u);
+}
+
+// RtMidi's ALSA input keeps a SysEx message to itself until an event cuts it and hands over what it
+// held with that event: a dump with a clock running beside it comes in pieces between clock bytes.
+// The controller's manager bounds what it holds of them itself: one warning at the bound, every
+// clock byte passed, nothing of the dump delivered, and the next message whole.
+void tst_MidiInputParser::endlessSysExAsAlsaHandsItOver()
+{
+    FakeMidiBackend midi;
+    MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), nullptr, &midi);
+    Recorder recorder(&manager);
+    LogCapture log;
+    const QByteArray piece(1000, '\x11');
+    const QByteArray clock = QByteArray::fromHex("f8");
+    feed(QByteArray::fromHex("f07d") + piece + clock, &manager);
+    const int pieces = int(DeviceConstants::maxHeldSysExBytes) / 1000 + 5;
+    for (int i = 0; i < pieces; ++i)
+        feed(piece + clock, &manager);
+    feed(piece.left(10) + QByteArray::fromHex("f7"), &manager);
+    feed(QByteArray::fromHex("f07d01f7"), &manager);
+    QCOMPARE(recorder.events.count(QStringLiteral("clock")), pieces + 1);
+    QCOMPARE(recorder.events.last(), QStringLiteral("sysex f07d01f7"));
+    QCOMPARE(recorder.events.filter(QStringLiteral("sysex")).size(), 1);
+    QCOMPARE(log.matching(QStringLiteral("bytes without end is dropped")),
+             QStringList({"Trevalon: a SysEx message of over 65536 bytes without end is dropped"}));
+    QCOMPARE(manager.strayInputDropped(), 0u);
 }
 
 void tst_MidiInputParser::dataEntry_data()
@@ -231,6 +327,7 @@ void tst_MidiInputParser::callbackSizeLimit()
     feed(longMessage + QByteArray(1, '\x01'), &manager);
     QByteArray longSysEx(1200, '\x01');
     longSysEx[0] = char(0xF0);
+    longSysEx[1199] = char(0xF7);
     feed(longSysEx, &manager);
     QVERIFY(recorder.events.isEmpty());
     QCOMPARE(log.lines(), QStringList({

@@ -84,11 +84,15 @@ void tst_MidiApi::agreedName_data()
     QTest::newRow("jack simulator") << int(MidiSystemApi::Jack) << "trevalon-sim-out-main:Trevalon" << 0u << "Trevalon 0";
     QTest::newRow("jack expander") << int(MidiSystemApi::Jack) << "sim:MIDIIN2 (Trevalon)" << 3u << "MIDIIN2 (Trevalon) 3";
     QTest::newRow("jack system port") << int(MidiSystemApi::Jack) << "system:midi_capture_1" << 12u << "midi_capture_1 12";
-    QTest::newRow("jack own input") << int(MidiSystemApi::Jack) << "RtMidi Input Client:RtMidi Input" << 1u << "";
+    // Other programs that use RtMidi name their ports after it: they are listed like any port.
+    QTest::newRow("jack other RtMidi program") << int(MidiSystemApi::Jack) << "RtMidi Input Client:RtMidi Input" << 1u
+                                               << "RtMidi Input 1";
     QTest::newRow("jack own output") << int(MidiSystemApi::Jack) << "Trevalon Advanced Editor:RtMidi Output" << 2u << "";
     QTest::newRow("alsa through") << int(MidiSystemApi::Alsa) << "Midi Through:Midi Through Port-0 14:0" << 0u << "Midi Through Port-0 0";
-    QTest::newRow("alsa controller") << int(MidiSystemApi::Alsa) << "Trevalon:Trevalon MIDI 1 24:0" << 1u << "Trevalon MIDI 1 1";
-    QTest::newRow("alsa own port") << int(MidiSystemApi::Alsa) << "RtMidi Output Client:RtMidi Output 129:0" << 4u << "";
+    // The controller's first port under its device's name, as the port list expects it.
+    QTest::newRow("alsa controller") << int(MidiSystemApi::Alsa) << "Trevalon:Trevalon MIDI 1 24:0" << 1u << "Trevalon 1";
+    QTest::newRow("alsa other RtMidi program") << int(MidiSystemApi::Alsa) << "RtMidi Output Client:RtMidi Output 129:0"
+                                               << 4u << "RtMidi Output 4";
     QTest::newRow("no colon") << int(MidiSystemApi::Jack) << "Loose" << 5u << "Loose 5";
     // The program's own virtual pair is its own port; a loopback of another program is not.
     QTest::newRow("jack own virtual port") << int(MidiSystemApi::Jack) << "Trevalon Advanced Editor:Trevalon Share" << 6u << "";

@@ -161,7 +161,20 @@ struct OtherProgram::Client
     mutable QList<QByteArray> messages;
 };
 
+bool OtherProgram::setAliases(const QString &sourceAlias, const QString &sinkAlias)
+{
+    if (!m_client)
+        return false;
+    return jack_port_set_alias(m_client->source, sourceAlias.toUtf8().constData()) == 0
+           && jack_port_set_alias(m_client->sink, sinkAlias.toUtf8().constData()) == 0;
+}
+
 OtherProgram::OtherProgram(const QString &clientName)
+    : OtherProgram(clientName, QStringLiteral("source"), QStringLiteral("sink"))
+{
+}
+
+OtherProgram::OtherProgram(const QString &clientName, const QString &sourceName, const QString &sinkName)
 {
     auto c = std::make_unique<Client>();
     jack_status_t status{};
@@ -170,8 +183,8 @@ OtherProgram::OtherProgram(const QString &clientName)
         qWarning() << "other program: no JACK client (status" << Qt::hex << unsigned(status) << ")";
         return;
     }
-    c->sink = jack_port_register(c->client, "sink", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    c->source = jack_port_register(c->client, "source", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    c->sink = jack_port_register(c->client, sinkName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    c->source = jack_port_register(c->client, sourceName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (!c->sink || !c->source) {
         qWarning() << "other program: JACK refused its ports";
         jack_client_close(c->client);

@@ -23,6 +23,8 @@ class OtherProgram
 {
 public:
     explicit OtherProgram(const QString &clientName = QStringLiteral("other-program"));
+    // With other names for "source" and "sink" (jackd's MIDI driver's "midi_capture_1", say).
+    OtherProgram(const QString &clientName, const QString &sourceName, const QString &sinkName);
     ~OtherProgram();
     OtherProgram(const OtherProgram &) = delete;
     OtherProgram &operator=(const OtherProgram &) = delete;
@@ -52,6 +54,10 @@ public:
     // How many connections the port named `port` ("client:port") has, as a patchbay sees them;
     // -1 when there is no such port.
     int connections(const QString &port) const;
+
+    // Gives "source" and "sink" an alias each, as jackd's own MIDI driver names the device behind
+    // its ports; false when JACK refuses one.
+    bool setAliases(const QString &sourceAlias, const QString &sinkAlias);
 
     // The position of the one name in `names` that matches `pattern`; -1 when none or several do.
     static int onlyMatch(const QStringList &names, const QRegularExpression &pattern);

@@ -48,6 +48,10 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("bootloader"), QStringLiteral("Start as a controller waiting in its bootloader.")});
     parser.addOption({QStringLiteral("old-firmware"), QStringLiteral("Start as a controller with old firmware that has no bootloader.")});
     parser.addOption({QStringLiteral("share-loopback"), QStringLiteral("Also open a \"Trevalon Share\" loopback port, as a virtual-port driver does.")});
+    parser.addOption({QStringLiteral("names"),
+                      QStringLiteral("Port names: windows (default), a2j (as a2jmidid shows a USB device on JACK) or "
+                                     "pipewire (as PipeWire's bridge shows it)."),
+                      QStringLiteral("kind"), QStringLiteral("windows")});
     parser.process(app);
 
     SimController::Identity identity;
@@ -59,6 +63,16 @@ int main(int argc, char *argv[])
         return 2;
     }
     identity.pid = static_cast<unsigned char>(pid);
+    const QString names = parser.value(QStringLiteral("names"));
+    SimController::Naming naming = SimController::Naming::Windows;
+    if (names == QLatin1String("a2j"))
+        naming = SimController::Naming::A2j;
+    else if (names == QLatin1String("pipewire"))
+        naming = SimController::Naming::PipeWire;
+    else if (names != QLatin1String("windows")) {
+        QTextStream(stderr) << "invalid --names value (windows, a2j or pipewire)\n";
+        return 2;
+    }
     const SimController::Mode mode = parser.isSet(QStringLiteral("bootloader")) ? SimController::Mode::Bootloader
         : parser.isSet(QStringLiteral("old-firmware"))                          ? SimController::Mode::OldFirmware
                                                                                  : SimController::Mode::Application;
@@ -73,6 +87,7 @@ int main(int argc, char *argv[])
     SimController sim;
     sim.setIdentity(identity);
     sim.setMode(mode);
+    sim.setNaming(naming);
     QString error;
     if (!sim.start(&error)) {
         QTextStream(stderr) << "simulator could not open its ports: " << error << "\n";
@@ -91,12 +106,13 @@ int main(int argc, char *argv[])
             << all.mid(printed[port]).toHex(' ') << Qt::endl;
         printed[port] = int(all.size());
     });
-    out << "simulated controller running; ports: " << SimController::outputPortName(SimController::Main, mode)
-        << ", " << SimController::outputPortName(SimController::Expander, mode) << Qt::endl;
+    out << "simulated controller running; ports: " << SimController::outputPortName(SimController::Main, mode, naming)
+        << ", " << SimController::outputPortName(SimController::Expander, mode, naming) << Qt::endl;
     if (loopback.isRunning())
         out << "share loopback running; port: " << loopback.portName() << Qt::endl;
     QObject::connect(&sim, &SimController::rebooted, &app, [&](int newMode) {
-        out << "rebooted; ports: " << SimController::outputPortName(SimController::Main, SimController::Mode(newMode))
+        out << "rebooted; ports: "
+            << SimController::outputPortName(SimController::Main, SimController::Mode(newMode), naming)
             << Qt::endl;
     });
     return app.exec();

@@ -33,7 +33,7 @@ namespace {
 // The port names of each mode. The main port has one name both ways; the expander port's name
 // begins with `direction`, "MIDIOUT2" among the editor's outputs and "MIDIIN2" among its inputs;
 // the bootloader has no expander port.
-QString portName(SimController::Port port, SimController::Mode mode, const char *direction)
+QString windowsPortName(SimController::Port port, SimController::Mode mode, const char *direction)
 {
     const auto expander = [direction](const char *device) {
         return QStringLiteral("%1 (%2)").arg(QLatin1String(direction), QLatin1String(device));
@@ -50,15 +50,58 @@ QString portName(SimController::Port port, SimController::Mode mode, const char 
 }
 } // namespace
 
-QString SimController::inputPortName(Port port, Mode mode)
+namespace {
+// The device as Linux names it after its USB descriptors.
+QString deviceName(SimController::Mode mode)
 {
-    // The simulator's inputs are the editor's outputs.
-    return portName(port, mode, "MIDIOUT2");
+    switch (mode) {
+    case SimController::Mode::Application:
+        return QStringLiteral("Trevalon");
+    case SimController::Mode::Bootloader:
+        return QStringLiteral("Trevalon Bootloader");
+    case SimController::Mode::OldFirmware:
+        return QStringLiteral("TVCOM");
+    }
+    return QString();
 }
 
-QString SimController::outputPortName(Port port, Mode mode)
+// The name of a port on JACK under Linux: `capture` for the device's outputs.
+QString linuxPortName(SimController::Port port, SimController::Mode mode, SimController::Naming naming,
+                      int clientId, bool capture)
 {
-    return portName(port, mode, "MIDIIN2");
+    if (port == SimController::Expander && mode == SimController::Mode::Bootloader)
+        return QString();
+    const QString device = deviceName(mode);
+    const int number = port == SimController::Main ? 1 : 2;
+    const QString own = QStringLiteral("%1 MIDI %2").arg(device).arg(number);
+    const QString direction = capture ? QStringLiteral("capture") : QStringLiteral("playback");
+    if (naming == SimController::Naming::A2j)
+        return QStringLiteral("%1 [%2] (%3): %4").arg(device).arg(clientId).arg(direction, own);
+    // PipeWire's bridge: the device's card number, and ALSA's port id (from 0).
+    return QStringLiteral("%1 %2:(%3_%4) %5").arg(device).arg(clientId).arg(direction).arg(number - 1).arg(own);
+}
+} // namespace
+
+QString SimController::inputPortName(Port port, Mode mode, Naming naming, int clientId)
+{
+    // The simulator's inputs are the editor's outputs.
+    if (naming != Naming::Windows)
+        return linuxPortName(port, mode, naming, clientId, false);
+    return windowsPortName(port, mode, "MIDIOUT2");
+}
+
+QString SimController::outputPortName(Port port, Mode mode, Naming naming, int clientId)
+{
+    if (naming != Naming::Windows)
+        return linuxPortName(port, mode, naming, clientId, true);
+    return windowsPortName(port, mode, "MIDIIN2");
+}
+
+void SimController::setNaming(Naming naming, int clientId)
+{
+    QMutexLocker lock(&m_mutex);
+    m_naming = naming;
+    m_clientId = clientId;
 }
 
 void SimController::setMode(Mode mode)
@@ -77,15 +120,26 @@ bool SimController::start(QString *error)
 {
     stop();
     const Mode current = mode();
+    Naming naming;
+    int clientId;
+    {
+        QMutexLocker lock(&m_mutex);
+        naming = m_naming;
+        clientId = m_clientId;
+    }
     for (Port port : {Main, Expander}) {
-        if (inputPortName(port, current).isEmpty())
+        if (inputPortName(port, current, naming, clientId).isEmpty())
             continue;
         auto endpoint = std::make_unique<Endpoint>();
         endpoint->owner = this;
         endpoint->port = port;
         const QString suffix = port == Main ? QStringLiteral("main") : QStringLiteral("expander");
-        endpoint->in = MidiBackend::system().createIn(QStringLiteral("trevalon-sim-in-") + suffix, error);
-        endpoint->out = MidiBackend::system().createOut(QStringLiteral("trevalon-sim-out-") + suffix, error);
+        // The bridges' clients bear their own names (JACK numbers a second client of a name).
+        const QString bridge = naming == Naming::A2j ? QStringLiteral("a2j") : QStringLiteral("Midi-Bridge");
+        endpoint->in = MidiBackend::system().createIn(
+            naming == Naming::Windows ? QStringLiteral("trevalon-sim-in-") + suffix : bridge, error);
+        endpoint->out = MidiBackend::system().createOut(
+            naming == Naming::Windows ? QStringLiteral("trevalon-sim-out-") + suffix : bridge, error);
         if (!endpoint->in || !endpoint->out)
             return false;
         // In place before its input can call back: a request that arrives the moment the port
@@ -93,8 +147,8 @@ bool SimController::start(QString *error)
         Endpoint *const placed = endpoint.get();
         m_endpoints[port] = std::move(endpoint);
         placed->in->setCallback(&SimController::onInput, placed);
-        if (!placed->in->openVirtualPort(inputPortName(port, current), error)
-            || !placed->out->openVirtualPort(outputPortName(port, current), error)) {
+        if (!placed->in->openVirtualPort(inputPortName(port, current, naming, clientId), error)
+            || !placed->out->openVirtualPort(outputPortName(port, current, naming, clientId), error)) {
             placed->in->cancelCallback();
             m_endpoints[port].reset();
             return false;

@@ -32,6 +32,13 @@ public:
     // only the legacy version request.
     enum class Mode { Application, Bootloader, OldFirmware };
 
+    // How the controller's ports are named where the editor lists them: as Windows names them
+    // (above), or as a USB MIDI device's ports show on JACK under Linux, through a2jmidid
+    // ("a2j:Trevalon [24] (capture): Trevalon MIDI 1", "(playback)" for its inputs) or through
+    // PipeWire's bridge ("Midi-Bridge:Trevalon 1:(capture_0) Trevalon MIDI 1"). The device is
+    // "Trevalon", "Trevalon Bootloader" or "TVCOM" by the mode, its ports "MIDI 1" and "MIDI 2".
+    enum class Naming { Windows, A2j, PipeWire };
+
     struct Identity
     {
         unsigned char pid = 11;
@@ -56,6 +63,9 @@ public:
     // The mode the next start() opens ports for.
     void setMode(Mode mode);
     Mode mode() const;
+    // The names the next start() gives the ports; `clientId` is the number ALSA gave the device
+    // (a device plugged in again gets another).
+    void setNaming(Naming naming, int clientId = 24);
     // When false the controller ignores enter-bootloader commands and images (a stuck device).
     void setFollowCommands(bool follow) { m_followCommands = follow; }
     // How long a rebooting controller stays away before its ports return.
@@ -79,8 +89,10 @@ public:
     QByteArray identityReply() const;
 
     // Port names as the simulator creates them (empty where the mode has no such port).
-    static QString inputPortName(Port port, Mode mode = Mode::Application);
-    static QString outputPortName(Port port, Mode mode = Mode::Application);
+    static QString inputPortName(Port port, Mode mode = Mode::Application, Naming naming = Naming::Windows,
+                                 int clientId = 24);
+    static QString outputPortName(Port port, Mode mode = Mode::Application, Naming naming = Naming::Windows,
+                                  int clientId = 24);
 
     // The old firmware's answer to the legacy version request.
     QByteArray legacyReply() const;
@@ -137,6 +149,8 @@ private:
     std::atomic<int> m_enterBootloaderCommands{0};
     std::atomic<int> m_imagesAccepted{0};
     Mode m_mode = Mode::Application;
+    Naming m_naming = Naming::Windows;
+    int m_clientId = 24;
     StandInFirmware::Receiver m_imageReceiver;
     QByteArray m_cvCalibration = factoryCvCalibration();
     QMap<int, int> m_deviceParameters;
