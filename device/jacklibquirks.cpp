@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -180,9 +181,55 @@ void takeJackLines()
         qCDebug(lcDevice).noquote() << "JACK:" << left << "more lines left out";
 }
 
+Library library()
+{
+    static const Library which = libraryVersion().find("PipeWire") != std::string::npos ? Library::PipeWire
+                                                                                          : Library::Jackd;
+    return which;
+}
+
+std::string libraryVersion()
+{
+    const char *version = jack_get_version_string();
+    return version ? std::string(version) : std::string();
+}
+
+bool unregisterLeaves()
+{
+    return library() != Library::Jackd;
+}
+
+namespace {
+void infoShutdown(jack_status_t, const char *, void *arg)
+{
+    const auto *watch = static_cast<const std::pair<void (*)(void *), void *> *>(arg);
+    watch->first(watch->second);
+}
+
+void shutdown(void *arg)
+{
+    infoShutdown(jack_status_t(0), nullptr, arg);
+}
+} // namespace
+
+void watchLoss(jack_client_t *client, void (*notice)(void *), void *arg)
+{
+    // Lives as long as the client, which is never freed while the program runs.
+    auto *watch = new std::pair<void (*)(void *), void *>(notice, arg);
+    jack_on_info_shutdown(client, &infoShutdown, watch);
+    jack_on_shutdown(client, &shutdown, watch);
+}
+
+bool lossToldOnlyWhenActive()
+{
+    return library() == Library::PipeWire;
+}
+
 bool keepClosed(jack_client_t *client, jack_port_t *port)
 {
-    return jack_port_connected(port) <= 0 || jack_port_disconnect(client, port) == 0;
+    // Not guarded by jack_port_connected: PipeWire's answers 0 for ports other programs list links
+    // to, and a disconnect of a port without links does nothing.
+    return jack_port_disconnect(client, port) == 0;
 }
 
 namespace {

@@ -44,7 +44,32 @@
 //    buffer against the other client's write of it. -> Under ThreadSanitizer the process thread
 //    copies a port's bytes through a scratch buffer, out of its view (PortBytes); the rings' own
 //    copies stay in it. Other builds copy straight between the port and the ring.
+//
+// PipeWire's libjack (Debian 12: pipewire-jack 0.3.65), which a JACK program meets on most Linux
+// desktops, differs; the library says which it is in its version string (library()):
+// 9. When its daemon ends, it calls the callback given to jack_on_shutdown, not the one given to
+//    jack_on_info_shutdown, and only for a client that is activated. -> Both are given, and on
+//    PipeWire each client is activated as it opens (watchLoss()).
+// 10. jack_port_rename answers 0, but other clients keep seeing the old name. -> The program's
+//    own virtual ports leave by being unregistered on PipeWire (unregisterLeaves()): libjack's
+//    unlocked walk of 3 is jackd's own libjack's.
+// 11. jack_port_connected of a client's own port can answer 0 while other programs list links
+//    to it. -> A closed port is disconnected whatever the count says (keepClosed()).
 namespace JackQuirks {
+
+// The libjack the process runs on, as it tells itself (jack_get_version_string()).
+enum class Library { Jackd, PipeWire };
+Library library();
+// The library's own version string, for the log.
+std::string libraryVersion();
+// Whether a port other programs find by its name leaves by being unregistered (a library without
+// libjack's unlocked walk of its ports, where a rename may not show to others), rather than by
+// being renamed away (jackd's libjack).
+bool unregisterLeaves();
+// Has libjack tell `notice(arg)` when the client's server ends, however the library tells it.
+void watchLoss(jack_client_t *client, void (*notice)(void *), void *arg);
+// Whether the library tells of its server's end only to an activated client.
+bool lossToldOnlyWhenActive();
 
 class PortBytes
 {

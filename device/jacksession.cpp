@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -198,10 +199,43 @@ void setProcessHook(void (*hook)())
     g_processHook.store(hook);
 }
 
+long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last)
+{
+    if (stamp == OutputStamp::none || !clock.known || clock.frames == 0)
+        return long(last);
+    const double due = double(stamp - clock.startUs) * clock.framesPerUs + double(clock.frames);
+    if (due >= double(clock.frames)) {
+        // A clock that places a message periods ahead is not to be trusted with it.
+        if (due < 3.0 * double(clock.frames))
+            return -1;
+        return long(last);
+    }
+    return due <= double(last) ? long(last) : long(due);
+}
+
 // ---------------------------------------------------------------------------------------------
 // JACK's process thread: no allocation, no lock, no log line.
 
 namespace {
+
+// Where this period lies on the steady clock of the stamps.
+PeriodClock periodClock(jack_client_t *client, jack_nframes_t frames)
+{
+    PeriodClock clock;
+    jack_nframes_t startFrame = 0;
+    jack_time_t startUs = 0;
+    jack_time_t nextUs = 0;
+    float periodUs = 0;
+    if (jack_get_cycle_times(client, &startFrame, &startUs, &nextUs, &periodUs) != 0 || nextUs <= startUs)
+        return clock;
+    // JACK's clock and the steady clock run alike but need not start alike.
+    const std::int64_t offset = std::int64_t(jack_get_time()) - OutputStamp::now();
+    clock.known = true;
+    clock.startUs = std::int64_t(startUs) - offset;
+    clock.framesPerUs = double(frames) / double(nextUs - startUs);
+    clock.frames = frames;
+    return clock;
+}
 
 bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
 {
@@ -228,7 +262,8 @@ bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
     return wrote;
 }
 
-void giveOutput(PortUse &use, jack_port_t *port, void *buffer, JackQuirks::PortBytes &portBytes)
+void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock &clock,
+                JackQuirks::PortBytes &portBytes)
 {
     if (!use.connected.load(std::memory_order_relaxed)) {
         if (jack_port_connected(port) > 0)
@@ -236,14 +271,27 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer, JackQuirks::PortB
         else if (use.awaitConnection.load(std::memory_order_relaxed))
             return;
     }
-    while (const std::size_t size = use.ring.nextSize()) {
+    std::uint32_t last = 0;
+    while (const std::size_t framed = use.ring.nextSize()) {
+        std::int64_t stamp = OutputStamp::none;
+        unsigned char head[OutputStamp::bytes];
+        if (framed <= OutputStamp::bytes || !use.ring.peek(head, sizeof head)) {
+            use.ring.skip();
+            continue;
+        }
+        std::memcpy(&stamp, head, sizeof stamp);
+        const std::size_t size = framed - OutputStamp::bytes;
         // What does not fit into this period's buffer leaves in the next.
         if (size > jack_midi_max_event_size(buffer))
             return;
-        jack_midi_data_t *event = jack_midi_event_reserve(buffer, 0, size);
+        const long at = placeInPeriod(clock, stamp, last);
+        if (at < 0)
+            return;
+        jack_midi_data_t *event = jack_midi_event_reserve(buffer, jack_nframes_t(at), size);
         if (!event)
             return;
-        use.ring.read(portBytes.to(event));
+        last = std::uint32_t(at);
+        use.ring.readFrom(OutputStamp::bytes, portBytes.to(event));
         portBytes.written(event, size);
     }
 }
@@ -253,6 +301,8 @@ int process(jack_nframes_t frames, void *arg)
     auto *context = static_cast<ClientContext *>(arg);
     context->periods.enter();
     bool arrived = false;
+    bool clockTaken = false;
+    PeriodClock clock;
     for (std::size_t i = 0; i < slotsPerClient; ++i) {
         SlotPort &slot = context->slotPorts[i];
         jack_port_t *port = slot.port.load(std::memory_order_acquire);
@@ -273,8 +323,13 @@ int process(jack_nframes_t frames, void *arg)
             hook();
         if (slot.input)
             arrived = takeInput(*use, buffer, *context->portBytes) || arrived;
-        else
-            giveOutput(*use, port, buffer, *context->portBytes);
+        else {
+            if (!clockTaken) {
+                clock = periodClock(context->client, frames);
+                clockTaken = true;
+            }
+            giveOutput(*use, port, buffer, clock, *context->portBytes);
+        }
     }
     context->periods.leave();
     if (arrived)
@@ -282,7 +337,7 @@ int process(jack_nframes_t frames, void *arg)
     return 0;
 }
 
-void serverGone(jack_status_t, const char *, void *arg)
+void serverGone(void *arg)
 {
     auto *session = static_cast<Session *>(arg);
     if (!session->lost.exchange(true))
@@ -402,10 +457,20 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
         std::make_unique<JackSlots>(slotsPerClient, context.periods, deliveryPasses(), session.lost, spareName);
     context.slotPorts = std::make_unique<SlotPort[]>(slotsPerClient);
     context.portBytes = std::make_unique<JackQuirks::PortBytes>(client);
-    jack_on_info_shutdown(client, &serverGone, &session);
+    JackQuirks::watchLoss(client, &serverGone, &session);
     if (jack_set_process_callback(client, &process, &context) != 0) {
         *failure = QStringLiteral("the JACK server refused the client's process callback");
         return false;
+    }
+    // A library that tells of the server's end only to an activated client gets its clients
+    // activated at once: else a program with no port open would not notice a server that ended,
+    // and would list the dead server's ports for ever.
+    if (JackQuirks::lossToldOnlyWhenActive()) {
+        if (jack_activate(client) != 0) {
+            *failure = QStringLiteral("the JACK server did not activate the program's client");
+            return false;
+        }
+        context.activated = true;
     }
     return true;
 }
@@ -413,6 +478,11 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
 void runTry(const std::shared_ptr<Session> &session)
 {
     JackQuirks::installLines();
+    static std::once_flag told;
+    std::call_once(told, [] {
+        deviceDebug() << "MIDI system: libjack " << QString::fromStdString(JackQuirks::libraryVersion())
+                      << (JackQuirks::library() == JackQuirks::Library::PipeWire ? " (PipeWire's)" : "");
+    });
     QString failure;
     bool ok = openClient(*session, session->main, &failure);
     if (ok && session->wantPair)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -47,6 +48,36 @@ constexpr std::size_t slotsPerClient = 64;
 constexpr std::size_t ringBytes = 64 * 1024;
 // The longest event written: longer messages (SysEx) leave in pieces of this size.
 constexpr std::size_t maxEventBytes = MidiPacing::maxPieceBytes;
+// What goes before each message in an output's ring: the moment a paced message was handed over
+// (MidiOutPort::sendPacedMessage), in microseconds of the steady clock, or `none`.
+namespace OutputStamp {
+inline constexpr std::size_t bytes = sizeof(std::int64_t);
+inline constexpr std::int64_t none = 0;
+inline std::int64_t now()
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch());
+    return us.count() > 0 ? us.count() : 1;
+}
+} // namespace OutputStamp
+
+// The period the process thread fills, on the steady clock: where its first frame lies and how
+// many frames a microsecond holds. Unknown where the library gives no cycle times.
+struct PeriodClock
+{
+    bool known = false;
+    std::int64_t startUs = 0;
+    double framesPerUs = 0.0;
+    std::uint32_t frames = 0;
+};
+
+// The frame of the period at which an output message goes, given the last frame written so far
+// (frames only grow within a period). A paced message keeps the spacing it was handed over with:
+// it goes one period after the moment of its stamp, which lies in the period before for a message
+// handed over in time; one that is late goes at once, in order. Plain messages go at once.
+// -1: the message belongs to a later period (it was handed over after this one began), and so does
+// everything behind it.
+long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last);
+
 // What a closed virtual port is renamed to ("closed 3"), so that other programs no longer find it
 // under the name they look for; a later open of any name may take it.
 inline const std::string spareName = "closed";
@@ -83,8 +114,10 @@ struct PortUse
 // The port registered on a slot, as the process and delivering threads see it.
 struct SlotPort
 {
-    // Set once, as the slot's first port is registered (with `input` written before it), and kept
-    // for the client's life: no port is unregistered while its client lives.
+    // Set as the slot's port is registered (with `input` written before it), and kept for the
+    // client's life; only a port that leaves the server where the library allows it (see
+    // JackQuirks::unregisterLeaves()) is taken away again, and unregistered once the threads that
+    // pass over the ports are seen to have left it.
     std::atomic<jack_port_t *> port{nullptr};
     bool input = false;
     // What the slot's open brought; set before the slot turns Active.
