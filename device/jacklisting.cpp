@@ -13,6 +13,16 @@
 
 namespace JackBackend {
 
+namespace {
+// Whether `jackName` ("client:port") is a port of one of the session's own clients.
+bool isOwn(const Session &session, const QString &jackName)
+{
+    const QString client = jackName.left(jackName.indexOf(QLatin1Char(':')));
+    return client == QString::fromStdString(session.main.name)
+           || (session.pair.client && client == QString::fromStdString(session.pair.name));
+}
+} // namespace
+
 QStringList listPorts(Session &session, bool sources)
 {
     QStringList names;
@@ -20,8 +30,13 @@ QStringList listPorts(Session &session, bool sources)
         return names;
     const char **ports = jack_get_ports(session.main.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
-    for (qsizetype i = 0; ports && ports[i]; ++i)
-        names.append(QString::fromUtf8(ports[i]));
+    // The program's own ports are left out of the indexes, which an open of its own would shift
+    // otherwise: PipeWire lists a port just registered anywhere among the others.
+    for (qsizetype i = 0; ports && ports[i]; ++i) {
+        const QString name = QString::fromUtf8(ports[i]);
+        if (!isOwn(session, name))
+            names.append(name);
+    }
     if (ports)
         jack_free(ports);
     return names;
@@ -29,9 +44,7 @@ QStringList listPorts(Session &session, bool sources)
 
 QString agreedName(const Session &session, const QString &jackName, unsigned index)
 {
-    const QString client = jackName.left(jackName.indexOf(QLatin1Char(':')));
-    if (client == QString::fromStdString(session.main.name)
-        || (session.pair.client && client == QString::fromStdString(session.pair.name)))
+    if (isOwn(session, jackName))
         return QString();
     return MidiPortNames::agreedName(MidiSystemApi::Jack, jackName, index);
 }

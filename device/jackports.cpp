@@ -85,13 +85,12 @@ void putAway(ClientContext &context, int index, jack_port_t *port, bool renamedA
     context.slotStates->named(index, jack_port_short_name(port), context.slotPorts[std::size_t(index)].input);
 }
 
-// Worker thread: a port other programs find by its name leaves the server, where the library
-// allows it and a rename would not show (see JackQuirks::unregisterLeaves()). The threads that
-// pass over the ports stop looking at it first: the process thread, which uses the port itself,
-// and the delivering thread, which may still be inside what its open brought. Then the slot is
-// free. False when a thread did not leave in time: the port then stays, and goes back as any
-// closed port.
-bool leave(ClientContext &context, int index)
+// Worker thread: unregisters the slot's port, where the library allows it (see
+// JackQuirks::unregisterLeaves()). The threads that pass over the ports stop looking at it first:
+// the process thread, which uses the port itself, and the delivering thread, which may still be
+// inside what its open brought. False when a thread did not leave in time: the port then stays as
+// it was.
+bool unregister(ClientContext &context, int index)
 {
     SlotPort &slot = context.slotPorts[std::size_t(index)];
     jack_port_t *const port = slot.port.exchange(nullptr, std::memory_order_seq_cst);
@@ -113,6 +112,14 @@ bool leave(ClientContext &context, int index)
         slot.port.store(port, std::memory_order_seq_cst);
         return false;
     }
+    return true;
+}
+
+// Worker thread: the slot's port leaves the server, and the slot is free.
+bool leave(ClientContext &context, int index)
+{
+    if (!unregister(context, index))
+        return false;
     context.slotStates->forget(index);
     return true;
 }
@@ -175,8 +182,23 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
         slot.port.store(port, std::memory_order_release);
         break;
     case JackSlots::Fit::Renamed:
-        if (JackQuirks::renameTo(context.client, port, call->portName).empty())
+        if (JackQuirks::unregisterLeaves()) {
+            // Others would keep seeing the old name: the port goes, and one of the name comes.
+            if (!unregister(context, index)) {
+                port = nullptr;
+                return fail(QStringLiteral("the port the program would take again is still in use"));
+            }
+            port = JackQuirks::registerNamed(context.client, call->portName, input);
+            if (!port) {
+                context.slotStates->forget(index);
+                index = -1;
+                return fail(QStringLiteral("the JACK server refused to register the port"));
+            }
+            slot.input = input;
+            slot.port.store(port, std::memory_order_release);
+        } else if (JackQuirks::renameTo(context.client, port, call->portName).empty()) {
             return fail(QStringLiteral("the JACK server refused to rename the port"));
+        }
         break;
     case JackSlots::Fit::Exact:
     case JackSlots::Fit::Numbered:

@@ -337,11 +337,40 @@ int process(jack_nframes_t frames, void *arg)
     return 0;
 }
 
+void markLost(Session &session)
+{
+    if (!session.lost.exchange(true))
+        ++g_serverLosses;
+}
+
+// Worker thread: whether a notice of the server's end was one (see JackQuirks::lossNeedsChecking()).
+void checkLoss(Session &session)
+{
+    if (!session.lost.load()) {
+        if (JackQuirks::serverStillHolds(session.wantedName + " check", session.main.name, session.main.uuid))
+            deviceDebug() << "MIDI system: the JACK server reported an error on the program's connection, "
+                             "and still holds its clients";
+        else
+            markLost(session);
+    }
+    session.lossSuspected.store(false);
+}
+
+// libjack's notice that the server ended (on one of libjack's threads; the session is never
+// destroyed once its clients opened).
 void serverGone(void *arg)
 {
     auto *session = static_cast<Session *>(arg);
-    if (!session->lost.exchange(true))
-        ++g_serverLosses;
+    if (session->lost.load())
+        return;
+    if (!JackQuirks::lossNeedsChecking()) {
+        markLost(*session);
+        return;
+    }
+    if (session->lossSuspected.exchange(true))
+        return;
+    if (!Worker::instance().post([session] { checkLoss(*session); }))
+        markLost(*session);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -445,7 +474,7 @@ QString failureText(jack_status_t status)
 bool openClient(Session &session, ClientContext &context, QString *failure)
 {
     jack_status_t status = jack_status_t(0);
-    jack_client_t *client = jack_client_open(session.wantedName.c_str(), JackNoStartServer, &status);
+    jack_client_t *client = JackQuirks::openClient(session.wantedName, session.main.client, &status);
     if (!client) {
         *failure = failureText(status);
         return false;
@@ -453,6 +482,7 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
     context.session = &session;
     context.client = client;
     context.name = jack_get_client_name(client);
+    context.uuid = JackQuirks::clientUuid(client);
     context.slotStates =
         std::make_unique<JackSlots>(slotsPerClient, context.periods, deliveryPasses(), session.lost, spareName);
     context.slotPorts = std::make_unique<SlotPort[]>(slotsPerClient);

@@ -134,6 +134,8 @@ struct ClientContext
     Session *session = nullptr;
     jack_client_t *client = nullptr;
     std::string name;
+    // The server's uuid of the client, set as it opens.
+    std::string uuid;
     bool activated = false; // worker thread only
     // The process thread's periods.
     PassCounter periods;
@@ -159,6 +161,8 @@ struct Session
 
     std::atomic<bool> ready{false};
     std::atomic<bool> lost{false};
+    // A notice of the server's end that is being checked (JackQuirks::lossNeedsChecking()).
+    std::atomic<bool> lossSuspected{false};
     ClientContext main;
     ClientContext pair;
 

@@ -4,6 +4,7 @@
 // Opening and closing ports, failed opens included, never opens or closes a client, and the first
 // message after every open arrives.
 #include "device/deviceconstants.h"
+#include "device/jacklibquirks.h"
 #include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -107,12 +109,14 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
     const int onMainThreadBefore = JackOpenProbe::opensOnMainThread();
     const int activationsBefore = JackOpenProbe::activations();
     // The program reaches the server once: its client and the one for its share pair's
-    // output, opened off the GUI thread and not woken by JACK until a port opens.
+    // output, opened off the GUI thread and not woken by JACK until a port opens (on PipeWire's
+    // libjack, which tells only an activated client that its server ended, at once).
     ZEL_Ports ports;
+    const int activatedAtOnce = JackQuirks::lossToldOnlyWhenActive() ? 2 : 0;
     QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
     QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThreadBefore);
     QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
-    QCOMPARE(JackOpenProbe::activations(), activationsBefore);
+    QCOMPARE(JackOpenProbe::activations(), activationsBefore + activatedAtOnce);
     QVERIFY(ownPorts(other.sinks()).isEmpty());
 
     // As many managers as the Advanced Editor keeps.
@@ -136,7 +140,7 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
     // Ports of the program's client, named after their manager.
     QCOMPARE(ownPorts(other.sinks()), QStringList{program + QStringLiteral(":m11 in")});
     QCOMPARE(ownPorts(other.sources()), QStringList{program + QStringLiteral(":m11 out")});
-    QCOMPARE(JackOpenProbe::activations(), activationsBefore + 1);
+    QCOMPARE(JackOpenProbe::activations(), activationsBefore + std::max(activatedAtOnce, 1));
 
     // The first message each way arrives, sent once.
     QSignalSpy cc(&last, &MidiDeviceManager::signalRxMidi_controlChange);
@@ -189,7 +193,9 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
 }
 
 // More names than a client keeps ports for, opened and closed one after the other: once every
-// slot has held a port, an open renames a held port of another name, and its messages arrive.
+// slot has held a port, an open renames a held port of another name (on PipeWire's libjack, where
+// others would not see the new name, it registers the port anew in its place), and its messages
+// arrive.
 void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
 {
     OtherProgram other;
@@ -226,6 +232,7 @@ void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
 // the held slot is taken again once the period is over.
 void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
 {
+    const int unregisteredBefore = JackOpenProbe::unregistersOf(program.toStdString());
     OtherProgram other;
     CapturedInput in;
     QString error;
@@ -262,7 +269,10 @@ void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
     QTRY_COMPARE_WITH_TIMEOUT(other.connections(held) + other.connections(held + QStringLiteral(" 2")), 1, 5000);
     other.send(controlChange(4));
     QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(4)), 5000);
-    QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
+    // On jackd's libjack no port is unregistered while the client lives (its notification thread
+    // walks them unlocked); PipeWire's registers a port taken under another name anew.
+    if (!JackQuirks::unregisterLeaves())
+        QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), unregisteredBefore);
 }
 
 // Another program floods an input with control changes and a SysEx message that never ends while
