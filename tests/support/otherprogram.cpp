@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -36,13 +38,34 @@ struct OtherProgram::Client
     {
         auto *c = static_cast<Client *>(self);
         c->periods.fetch_add(1);
+        c->periodFrames.store(frames, std::memory_order_relaxed);
+
+        // Where this period lies: its first frame, and that frame's moment on the steady clock.
+        jack_nframes_t first = jack_last_frame_time(c->client);
+        jack_time_t firstUs = 0;
+        jack_time_t nextUs = 0;
+        float periodUs = 0;
+        double usPerFrame = 0.0;
+        std::int64_t steadyFromJack = 0;
+        if (jack_get_cycle_times(c->client, &first, &firstUs, &nextUs, &periodUs) == 0 && nextUs > firstUs) {
+            usPerFrame = double(nextUs - firstUs) / double(frames);
+            const auto steadyNow = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            steadyFromJack = steadyNow.count() - std::int64_t(jack_get_time());
+        }
 
         void *in = jack_port_get_buffer(c->sink, frames);
         const std::uint32_t events = jack_midi_get_event_count(in);
         for (std::uint32_t i = 0; i < events; ++i) {
             jack_midi_event_t event;
-            if (jack_midi_event_get(&event, in, i) == 0 && event.size > 0
-                && !c->arrived.write(event.buffer, event.size))
+            if (jack_midi_event_get(&event, in, i) != 0 || event.size == 0)
+                continue;
+            Arrival arrival;
+            arrival.frame = first + event.time;
+            arrival.offset = event.time;
+            arrival.steadyUs = std::int64_t(double(firstUs) + double(event.time) * usPerFrame) + steadyFromJack;
+            if (!c->arrived.write(reinterpret_cast<const unsigned char *>(&arrival), sizeof arrival, event.buffer,
+                                  event.size))
                 c->lost.fetch_add(1, std::memory_order_relaxed);
         }
 
@@ -132,10 +155,16 @@ struct OtherProgram::Client
     void takeArrived() const
     {
         while (const std::size_t size = arrived.nextSize()) {
-            QByteArray message(qsizetype(size), Qt::Uninitialized);
-            arrived.read(reinterpret_cast<unsigned char *>(message.data()));
+            Arrival arrival;
+            if (size <= sizeof arrival || !arrived.peek(reinterpret_cast<unsigned char *>(&arrival), sizeof arrival)) {
+                arrived.skip();
+                continue;
+            }
+            QByteArray message(qsizetype(size - sizeof arrival), Qt::Uninitialized);
+            arrived.readFrom(sizeof arrival, reinterpret_cast<unsigned char *>(message.data()));
             bytes.append(message);
             messages.append(message);
+            arrivals.append(arrival);
         }
         if (const unsigned long n = lost.exchange(0, std::memory_order_relaxed))
             qWarning() << "other program:" << n << "messages that arrived were lost: the ring was full";
@@ -146,6 +175,7 @@ struct OtherProgram::Client
     jack_port_t *source = nullptr;
     std::atomic<bool> serverGone{false};
     std::atomic<unsigned long> periods{0};
+    std::atomic<unsigned> periodFrames{0};
     MidiRing toSend;
     // The process thread pushes, the test's thread (under `mutex`) takes.
     mutable MidiRing arrived;
@@ -159,6 +189,7 @@ struct OtherProgram::Client
     QMutex sending;
     mutable QByteArray bytes;
     mutable QList<QByteArray> messages;
+    mutable QList<Arrival> arrivals;
 };
 
 OtherProgram::OtherProgram(const QString &clientName)
@@ -274,6 +305,15 @@ QList<QByteArray> OtherProgram::messages() const
     return m_client->messages;
 }
 
+QList<OtherProgram::Arrival> OtherProgram::arrivals() const
+{
+    if (!m_client)
+        return {};
+    QMutexLocker lock(&m_client->mutex);
+    m_client->takeArrived();
+    return m_client->arrivals;
+}
+
 void OtherProgram::clearReceived()
 {
     if (!m_client)
@@ -282,6 +322,18 @@ void OtherProgram::clearReceived()
     m_client->takeArrived();
     m_client->bytes.clear();
     m_client->messages.clear();
+    m_client->arrivals.clear();
+}
+
+bool OtherProgram::setPeriod(unsigned frames)
+{
+    if (!m_client || !m_client->usable("set the period"))
+        return false;
+    if (jack_set_buffer_size(m_client->client, frames) != 0) {
+        qWarning() << "other program: the server refused a period of" << frames << "frames";
+        return false;
+    }
+    return QTest::qWaitFor([this, frames] { return m_client->periodFrames.load() == frames; }, connectionDeadlineMs);
 }
 
 int OtherProgram::connections(const QString &port) const

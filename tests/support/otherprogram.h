@@ -47,6 +47,18 @@ public:
     QByteArray received() const;
     // The same, one entry per JACK event.
     QList<QByteArray> messages() const;
+    // When each of those events was due: its frame (the server's count since it started), its
+    // frame within its period, and the moment of that frame on the steady clock, in microseconds.
+    struct Arrival
+    {
+        quint32 frame = 0;
+        quint32 offset = 0;
+        qint64 steadyUs = 0;
+    };
+    QList<Arrival> arrivals() const;
+    // Asks the server for another period, as a user's patchbay does (jack_set_buffer_size); true
+    // once this client's periods have that many frames.
+    bool setPeriod(unsigned frames);
     void clearReceived();
 
     // How many connections the port named `port` ("client:port") has, as a patchbay sees them;

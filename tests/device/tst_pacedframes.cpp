@@ -1,0 +1,304 @@
+// Paced output keeps its pace in the JACK graph, on a private server of the test's own (jackd with
+// 1,024-frame periods, or PipeWire with its own default of 1,024): another client records the frame
+// at which each event reaches it. The controller's manager sends a long SysEx message in 48-byte
+// pieces a millisecond apart; in the graph they stay as far apart as they were handed over (not
+// bunched at the first frame of a period, as a period's events used to be), at 1,024 frames, at
+// 128 and again at 1,024 after the period changed while the program runs, and the transfer ends
+// one period after its last piece was handed over. Messages that are not paced (a computer's port)
+// go at the first frame of the next period, as early as JACK allows.
+#include "bench/support/jackserver.h"
+#include "device/jackmidi.h"
+#include "device/mididevicemanager.h"
+#include "device/midiport.h"
+#include "device/zel_ports.h"
+#include "tests/support/otherprogram.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+qint64 steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// When the manager handed each message to its port: just before and just after the call, so that
+// the moment the port took (in between) is known however the thread was held up.
+struct Handed
+{
+    qint64 beforeUs = 0;
+    qint64 afterUs = 0;
+    int size = 0;
+    bool paced = false;
+};
+
+// The system's output port, with each send written down.
+class RecordingOut final : public MidiOutPort
+{
+public:
+    RecordingOut(std::unique_ptr<MidiOutPort> port, QList<Handed> *handed)
+        : m_port(std::move(port))
+        , m_handed(handed)
+    {
+    }
+    unsigned portCount() override { return m_port->portCount(); }
+    QString portName(unsigned index) override { return m_port->portName(index); }
+    bool openPort(unsigned index, QString *error) override { return m_port->openPort(index, error); }
+    bool openVirtualPort(const QString &name, QString *error) override { return m_port->openVirtualPort(name, error); }
+    bool closePort(QString *error) override { return m_port->closePort(error); }
+    bool isPortOpen() const override { return m_port->isPortOpen(); }
+    bool connectionLive() const override { return m_port->connectionLive(); }
+    bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
+    {
+        return record(size, false, [&] { return m_port->sendMessage(data, size, error); });
+    }
+    bool sendPacedMessage(const unsigned char *data, std::size_t size, QString *error) override
+    {
+        return record(size, true, [&] { return m_port->sendPacedMessage(data, size, error); });
+    }
+
+private:
+    template<typename Send>
+    bool record(std::size_t size, bool paced, const Send &send)
+    {
+        Handed handed;
+        handed.size = int(size);
+        handed.paced = paced;
+        handed.beforeUs = steadyUs();
+        const bool sent = send();
+        handed.afterUs = steadyUs();
+        if (sent)
+            m_handed->append(handed);
+        return sent;
+    }
+
+    std::unique_ptr<MidiOutPort> m_port;
+    QList<Handed> *m_handed;
+};
+
+class RecordingBackend final : public MidiBackend
+{
+public:
+    std::unique_ptr<MidiInPort> createIn(const QString &name, QString *error) override
+    {
+        return system().createIn(name, error);
+    }
+    std::unique_ptr<MidiOutPort> createOut(const QString &name, QString *error) override
+    {
+        std::unique_ptr<MidiOutPort> port = system().createOut(name, error);
+        return port ? std::make_unique<RecordingOut>(std::move(port), &handed) : nullptr;
+    }
+    std::unique_ptr<MidiInPort> createDeferredIn(const QString &name, QString *error) override
+    {
+        return system().createDeferredIn(name, error);
+    }
+    std::unique_ptr<MidiOutPort> createDeferredOut(const QString &name, QString *error) override
+    {
+        std::unique_ptr<MidiOutPort> port = system().createDeferredOut(name, error);
+        return port ? std::make_unique<RecordingOut>(std::move(port), &handed) : nullptr;
+    }
+
+    QList<Handed> handed;
+};
+
+QByteArray sysEx(int size)
+{
+    QByteArray message(size, '\0');
+    message[0] = char(0xF0);
+    for (int i = 1; i < size - 1; ++i)
+        message[i] = char((i * 13) % 0x80);
+    message[size - 1] = char(0xF7);
+    return message;
+}
+
+// Runs the event loop until `done` holds, `ms` at most, as the program's own loop runs: QTest's
+// waits sleep 10 ms between their turns, which would space the queue's 1 ms timer out tenfold.
+bool runUntil(const std::function<bool()> &done, int ms)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.start(5);
+    deadline.start(ms);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// How far the graph may place an event from where the handed-over moment puts it: the two
+// clocks' conversions (the server's estimate of a period's start), a few frames.
+constexpr qint64 toleranceUs = 200;
+
+} // namespace
+
+class tst_PacedFrames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void piecesKeepTheirSpacing_data();
+    void piecesKeepTheirSpacing();
+    void plainMessagesGoAtOnce();
+
+private:
+    // Opens `manager`'s output to the recorder's input and waits until a message goes through.
+    bool openToRecorder(MidiDeviceManager &manager);
+    QString serverNote() const;
+
+    JackServer m_server;
+    std::unique_ptr<ZEL_Ports> m_ports;
+    std::unique_ptr<OtherProgram> m_recorder;
+    RecordingBackend m_backend;
+};
+
+void tst_PacedFrames::initTestCase()
+{
+    std::string why;
+    QVERIFY2(m_server.start(TREVALON_PRIVATE_JACK_KEY, &why, std::string(TREVALON_PRIVATE_JACK_KEY) + ".log", 1024),
+             why.c_str());
+    QStandardPaths::setTestModeEnabled(true);
+    JackMidi::setProgram(QStringLiteral("Trevalon Advanced Editor"), true);
+    JackMidi::startAfresh();
+    m_recorder = std::make_unique<OtherProgram>(QStringLiteral("recorder"));
+    m_ports = std::make_unique<ZEL_Ports>();
+    QVERIFY(QTest::qWaitFor([this] {
+        m_ports->slotPollDevices();
+        return m_ports->outputPortIndex(QStringLiteral("sink")) >= 0;
+    }, 10000));
+}
+
+void tst_PacedFrames::cleanupTestCase()
+{
+    m_recorder.reset();
+}
+
+bool tst_PacedFrames::openToRecorder(MidiDeviceManager &manager)
+{
+    m_ports->slotPollDevices();
+    if (!manager.slotUpdatePortOut(m_ports->outputPortIndex(QStringLiteral("sink"))))
+        return false;
+    m_recorder->clearReceived();
+    // A short SysEx message: the controller's manager sends nothing else before it is recognised.
+    const QByteArray probe = QByteArray::fromHex("f07d01f7");
+    manager.slotSendSysExBA(probe);
+    return QTest::qWaitFor([&] { return m_recorder->received() == probe; }, 10000);
+}
+
+QString tst_PacedFrames::serverNote() const
+{
+    const int xruns = m_server.xruns();
+    return xruns > 0 ? QStringLiteral(" (the server logged %1 XRuns: it skipped periods on a busy machine)").arg(xruns)
+                     : QString();
+}
+
+void tst_PacedFrames::piecesKeepTheirSpacing_data()
+{
+    QTest::addColumn<unsigned>("frames");
+    QTest::newRow("1024 frames") << 1024u;
+    QTest::newRow("128 frames, changed while the program runs") << 128u;
+    QTest::newRow("1024 frames again") << 1024u;
+}
+
+void tst_PacedFrames::piecesKeepTheirSpacing()
+{
+    QFETCH(unsigned, frames);
+    QVERIFY2(m_recorder->setPeriod(frames), "the server did not take the period");
+    const qint64 periodUs = qint64(frames) * 1000000 / 48000;
+
+    MidiDeviceManager controller(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get(), &m_backend);
+    QVERIFY2(openToRecorder(controller), "the controller's port carried nothing");
+    m_recorder->clearReceived();
+    m_backend.handed.clear();
+
+    // A preset image's worth: 99 pieces of 48 bytes and one of 19.
+    const QByteArray image = sysEx(4771);
+    controller.slotSendSysExBA(image);
+    QVERIFY(runUntil([&] { return m_recorder->received().size() >= image.size(); }, 10000));
+    const QList<QByteArray> pieces = m_recorder->messages();
+    const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
+    const QList<Handed> handed = m_backend.handed;
+    QCOMPARE(m_recorder->received(), image);
+    QCOMPARE(pieces.size(), 100);
+    QCOMPARE(handed.size(), 100);
+    for (const Handed &piece : handed)
+        QVERIFY(piece.paced);
+
+    int samePeriod = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        // One period after it was handed over, never later.
+        const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
+        QVERIFY2(latestUs <= periodUs + toleranceUs,
+                 qPrintable(QStringLiteral("piece %1 arrived %2 us after it was handed over, in periods of %3 us%4")
+                                .arg(i).arg(latestUs).arg(periodUs).arg(serverNote())));
+        if (i == 0)
+            continue;
+        // As far from the piece before as it was handed over after it.
+        const qint64 arrivedUs = arrivals.at(i).steadyUs - arrivals.at(i - 1).steadyUs;
+        const qint64 leastUs = handed.at(i).beforeUs - handed.at(i - 1).afterUs;
+        const qint64 mostUs = handed.at(i).afterUs - handed.at(i - 1).beforeUs;
+        QVERIFY2(arrivedUs >= leastUs - toleranceUs && arrivedUs <= mostUs + toleranceUs,
+                 qPrintable(QStringLiteral("piece %1 arrived %2 us after piece %3 (frames %4 and %5), which was "
+                                           "handed over %6 to %7 us before it%8")
+                                .arg(i).arg(arrivedUs).arg(i - 1).arg(arrivals.at(i).frame)
+                                .arg(arrivals.at(i - 1).frame).arg(leastUs).arg(mostUs).arg(serverNote())));
+        if (arrivals.at(i).frame - arrivals.at(i).offset == arrivals.at(i - 1).frame - arrivals.at(i - 1).offset)
+            ++samePeriod;
+    }
+    // The transfer takes what its pace takes, and one period more.
+    const qint64 pacedUs = handed.last().afterUs - handed.first().beforeUs;
+    const qint64 tookUs = arrivals.last().steadyUs - handed.first().beforeUs;
+    QVERIFY2(tookUs <= pacedUs + periodUs + toleranceUs,
+             qPrintable(QStringLiteral("%1 us for a transfer handed over in %2 us%3").arg(tookUs).arg(pacedUs).arg(serverNote())));
+    qInfo("%u frames: 100 pieces handed over in %lld us arrived in %lld us; %d shared a period with the one before",
+          frames, pacedUs, tookUs, samePeriod);
+}
+
+void tst_PacedFrames::plainMessagesGoAtOnce()
+{
+    QVERIFY2(m_recorder->setPeriod(1024), "the server did not take the period");
+    const qint64 periodUs = 1024 * 1000000 / 48000;
+    MidiDeviceManager computer(nullptr, 0, QStringLiteral("MIDI THRU"), m_ports.get(), &m_backend);
+    QVERIFY2(openToRecorder(computer), "the port carried nothing");
+    m_recorder->clearReceived();
+    m_backend.handed.clear();
+
+    // A burst of control changes and a long SysEx message, which leaves whole.
+    for (int n = 0; n < 40; ++n)
+        computer.slotSendMIDI(0xB0, uchar(n), 0x40, 1);
+    const QByteArray message = sysEx(600);
+    computer.slotSendSysExBA(message);
+    QVERIFY(runUntil([&] { return m_recorder->messages().size() >= 41; }, 10000));
+    QCOMPARE(m_recorder->messages().size(), 41);
+    const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
+    const QList<Handed> handed = m_backend.handed;
+    QCOMPARE(m_recorder->messages().last(), message);
+    QCOMPARE(handed.size(), 41);
+    for (int i = 0; i < arrivals.size(); ++i) {
+        QVERIFY(!handed.at(i).paced);
+        // At the first frame of the period after it was handed over.
+        QVERIFY2(arrivals.at(i).offset == 0,
+                 qPrintable(QStringLiteral("message %1 at frame %2 of its period").arg(i).arg(arrivals.at(i).offset)));
+        const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
+        QVERIFY2(latestUs <= periodUs + toleranceUs,
+                 qPrintable(QStringLiteral("message %1 arrived %2 us after it was handed over%3")
+                                .arg(i).arg(latestUs).arg(serverNote())));
+    }
+}
+
+QTEST_MAIN(tst_PacedFrames)
+#include "tst_pacedframes.moc"
