@@ -25,8 +25,9 @@
 // refused, and its jack_client_close can wait for ever when another client of the server comes or
 // goes at that moment. A program that opens its clients once, and never closes them, meets
 // neither. A client is opened anew only when the server it reached went away (or was never
-// there), at most once a second, as the port list asks. Everything the backend does because of
-// libjack is listed in jacklibquirks.h.
+// there), at most once a second, as the port list asks (on PipeWire's libjack, which frees no
+// other client, a short-lived one also checks a notice of the server's end). Everything the
+// backend does because of libjack is listed in jacklibquirks.h.
 //
 // Threads: every call that can wait on the server (opening and activating a client, registering,
 // renaming, connecting and disconnecting a port) runs on one thread of this module's own, one
