@@ -12,6 +12,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -199,14 +200,43 @@ void setProcessHook(void (*hook)())
     g_processHook.store(hook);
 }
 
+std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate,
+                               std::int64_t ranUs)
+{
+    const double usPerFrame = 1e6 / double(sampleRate);
+    if (sampleRate != m_sampleRate || frames != m_frames) {
+        m_sampleRate = sampleRate;
+        m_frames = frames;
+        m_firstFrame = firstFrame;
+        m_seen = 0;
+    }
+    // Unsigned: the frame count wraps after a day at 48 kHz.
+    const double sinceFirst = double(std::uint32_t(firstFrame - m_firstFrame)) * usPerFrame;
+    m_zeroUs[m_seen % wakeups] = double(ranUs) - sinceFirst;
+    ++m_seen;
+    double zero = m_zeroUs[0];
+    for (int i = 1; i < std::min(m_seen, wakeups); ++i)
+        zero = std::min(zero, m_zeroUs[i]);
+    const std::int64_t dueUs = std::int64_t(zero + sinceFirst);
+    // Counts from this period after an hour, far from where the frame count wraps against the
+    // first.
+    if (sinceFirst > 3600e6) {
+        for (double &moment : m_zeroUs)
+            moment += sinceFirst;
+        m_firstFrame = firstFrame;
+    }
+    return dueUs;
+}
+
 long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last)
 {
     if (stamp == OutputStamp::none || !clock.known || clock.frames == 0)
         return long(last);
-    const double due = double(stamp - clock.startUs) * clock.framesPerUs + double(clock.frames);
+    const double due = double(stamp - clock.fromUs) * clock.framesPerUs;
     if (due >= double(clock.frames)) {
-        // A clock that places a message periods ahead is not to be trusted with it.
-        if (due < 3.0 * double(clock.frames))
+        // A message is held for a later period (a pass that ran late found it handed over after
+        // its period was due), but not for longer than the clock can be wrong.
+        if (due < double(FrameAnchor::wakeups) * double(clock.frames))
             return -1;
         return long(last);
     }
@@ -218,22 +248,19 @@ long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t l
 
 namespace {
 
-// Where this period lies on the steady clock of the stamps.
-PeriodClock periodClock(jack_client_t *client, jack_nframes_t frames)
+// Where this period lies on the steady clock of the stamps (see FrameAnchor). `runUs` is the
+// moment this pass began.
+PeriodClock periodClock(ClientContext &context, jack_nframes_t frames, std::int64_t runUs)
 {
     PeriodClock clock;
-    jack_nframes_t startFrame = 0;
-    jack_time_t startUs = 0;
-    jack_time_t nextUs = 0;
-    float periodUs = 0;
-    if (jack_get_cycle_times(client, &startFrame, &startUs, &nextUs, &periodUs) != 0 || nextUs <= startUs)
+    const jack_nframes_t rate = jack_get_sample_rate(context.client);
+    if (rate == 0 || frames == 0)
         return clock;
-    // JACK's clock and the steady clock run alike but need not start alike.
-    const std::int64_t offset = std::int64_t(jack_get_time()) - OutputStamp::now();
+    const std::int64_t dueUs = context.anchor.pass(jack_last_frame_time(context.client), frames, rate, runUs);
     clock.known = true;
-    clock.startUs = std::int64_t(startUs) - offset;
-    clock.framesPerUs = double(frames) / double(nextUs - startUs);
+    clock.framesPerUs = double(rate) / 1e6;
     clock.frames = frames;
+    clock.fromUs = dueUs - std::int64_t(double(frames) / clock.framesPerUs);
     return clock;
 }
 
@@ -300,9 +327,9 @@ int process(jack_nframes_t frames, void *arg)
 {
     auto *context = static_cast<ClientContext *>(arg);
     context->periods.enter();
+    // Before any ring is read: what is handed over from now on is for the next pass.
+    const PeriodClock clock = periodClock(*context, frames, OutputStamp::now());
     bool arrived = false;
-    bool clockTaken = false;
-    PeriodClock clock;
     for (std::size_t i = 0; i < slotsPerClient; ++i) {
         SlotPort &slot = context->slotPorts[i];
         jack_port_t *port = slot.port.load(std::memory_order_acquire);
@@ -323,13 +350,8 @@ int process(jack_nframes_t frames, void *arg)
             hook();
         if (slot.input)
             arrived = takeInput(*use, buffer, *context->portBytes) || arrived;
-        else {
-            if (!clockTaken) {
-                clock = periodClock(context->client, frames);
-                clockTaken = true;
-            }
+        else
             giveOutput(*use, port, buffer, clock, *context->portBytes);
-        }
     }
     context->periods.leave();
     if (arrived)

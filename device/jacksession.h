@@ -60,22 +60,50 @@ inline std::int64_t now()
 }
 } // namespace OutputStamp
 
-// The period the process thread fills, on the steady clock: where its first frame lies and how
-// many frames a microsecond holds. Unknown where the library gives no cycle times.
+// Where a JACK client's periods lie on the steady clock of the stamps, from the moments its
+// process thread ran: a thread is woken when its period is due or later, never sooner, so the
+// earliest of its last wakeups marks when the periods are due. Each pass gives the frame its period
+// starts at (jack_last_frame_time) and the moment the pass began. The server's frame count may jump
+// against the clock as the period changes (jackd's and PipeWire's fall a whole old period behind),
+// so the reckoning starts afresh with each new period length. It uses none of the server's own
+// estimates of a period's moments (jack_get_cycle_times), which jackd, after the period changed,
+// keeps a whole old period behind as well. Process thread only.
+class FrameAnchor
+{
+public:
+    // The moment the period that starts at `firstFrame` was due, in microseconds of the steady
+    // clock.
+    std::int64_t pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate, std::int64_t ranUs);
+
+    // How many of the last wakeups are looked at: a reckoning wrong after a jump of the frame count
+    // is right again after as many periods.
+    static constexpr int wakeups = 16;
+
+private:
+    std::uint32_t m_sampleRate = 0;
+    std::uint32_t m_frames = 0;
+    std::uint32_t m_firstFrame = 0;
+    // The moment frame m_firstFrame would have been due by each of the last wakeups.
+    double m_zeroUs[wakeups] = {};
+    int m_seen = 0;
+};
+
+// The period the process thread fills: the moment whose messages go at its first frame (the start
+// of the period before) and how many frames a microsecond holds. Unknown without a sample rate.
 struct PeriodClock
 {
     bool known = false;
-    std::int64_t startUs = 0;
+    std::int64_t fromUs = 0;
     double framesPerUs = 0.0;
     std::uint32_t frames = 0;
 };
 
 // The frame of the period at which an output message goes, given the last frame written so far
 // (frames only grow within a period). A paced message keeps the spacing it was handed over with:
-// it goes one period after the moment of its stamp, which lies in the period before for a message
-// handed over in time; one that is late goes at once, in order. Plain messages go at once.
-// -1: the message belongs to a later period (it was handed over after this one began), and so does
-// everything behind it.
+// it goes as far into the period as it was handed over after the clock's moment: one period after
+// it was handed over. One that is late (a period missed) goes at once, in order, and so does one
+// that a clock puts further ahead than it can be wrong by (FrameAnchor::wakeups periods). Plain messages go at once. -1: the message belongs to a later period (it was
+// handed over after this one's messages were due), and so does everything behind it.
 long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last);
 
 // What a closed virtual port is renamed to ("closed 3"), so that other programs no longer find it
@@ -143,6 +171,7 @@ struct ClientContext
     std::unique_ptr<SlotPort[]> slotPorts;
     // Process thread only.
     std::unique_ptr<JackQuirks::PortBytes> portBytes;
+    FrameAnchor anchor;
 };
 
 // One reach of the server: the program's clients as one try opened them. A session whose clients

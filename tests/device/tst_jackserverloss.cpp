@@ -79,8 +79,9 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
         TestPort peer;
         QString why2;
         QVERIFY2(peer.open(QStringLiteral("loss-peer"), true, false, &why2), qPrintable(why2));
-        const int index = indexOf(*out, QStringLiteral("loss-peer"));
-        QVERIFY(index >= 0);
+        // PipeWire tells its clients of another client's new port a moment later.
+        int index = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((index = indexOf(*out, QStringLiteral("loss-peer"))) >= 0, 5000);
         QVERIFY2(out->openPort(unsigned(index), &error), qPrintable(error));
         const unsigned char note[] = {0x90, 60, 100};
         QVERIFY2(out->sendMessage(note, sizeof note, &error), qPrintable(error));
@@ -135,8 +136,8 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
 
     TestPort peer;
     QVERIFY2(peer.open(QStringLiteral("loss-peer-again"), true, false, &error), qPrintable(error));
-    const int index = indexOf(*out, QStringLiteral("loss-peer-again"));
-    QVERIFY(index >= 0);
+    int index = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((index = indexOf(*out, QStringLiteral("loss-peer-again"))) >= 0, 5000);
     QVERIFY2(out->openPort(unsigned(index), &error), qPrintable(error));
     const unsigned char change[] = {0xC0, 7};
     QVERIFY2(out->sendMessage(change, sizeof change, &error), qPrintable(error));

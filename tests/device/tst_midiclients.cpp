@@ -50,6 +50,20 @@ void holdAPeriod()
     g_held.store(false);
 }
 
+// The index of another program's port as the port list finds it: PipeWire tells its clients of
+// another client's new port a moment later, so the list is asked again until it is there (5 s at
+// most); -1 when it never is.
+int listedIndex(ZEL_Ports &ports, const QString &name, bool input)
+{
+    int index = -1;
+    const bool listed = QTest::qWaitFor([&] {
+        ports.slotPollDevices();
+        index = input ? ports.inputPortIndex(name) : ports.outputPortIndex(name);
+        return index >= 0;
+    }, 5000);
+    return listed ? index : -1;
+}
+
 // An input of the program's own on the other program's source, collecting what arrives.
 struct CapturedInput
 {
@@ -61,8 +75,7 @@ struct CapturedInput
 
     bool open(const QString &name, QString *error)
     {
-        ports.slotPollDevices();
-        source = ports.inputPortIndex(QStringLiteral("source"));
+        source = listedIndex(ports, QStringLiteral("source"), true);
         port = JackMidi::createIn(name);
         port->setCallback(&MidiCapture::callback, &capture);
         return source >= 0 && reopen(error);
@@ -131,9 +144,8 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
     QVERIFY(!first.slotUpdatePortOut(4000));
     QVERIFY(ownPorts(other.sinks()).isEmpty());
 
-    ports.slotPollDevices();
-    const int source = ports.inputPortIndex(QStringLiteral("source"));
-    const int sink = ports.outputPortIndex(QStringLiteral("sink"));
+    const int source = listedIndex(ports, QStringLiteral("source"), true);
+    const int sink = listedIndex(ports, QStringLiteral("sink"), false);
     QVERIFY(source >= 0 && sink >= 0);
     QVERIFY(last.slotUpdatePortIn(source));
     QVERIFY(last.slotUpdatePortOut(sink));
@@ -200,8 +212,7 @@ void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
 {
     OtherProgram other;
     ZEL_Ports ports;
-    ports.slotPollDevices();
-    const int sink = ports.outputPortIndex(QStringLiteral("sink"));
+    const int sink = listedIndex(ports, QStringLiteral("sink"), false);
     QVERIFY(sink >= 0);
     std::unique_ptr<MidiOutPort> last;
     for (int i = 0; i < 80; ++i) {

@@ -12,11 +12,14 @@
 #include "device/midiport.h"
 #include "device/zel_ports.h"
 #include "tests/support/otherprogram.h"
+#include "tests/support/testskip.h"
+#include "tests/support/uncappedtestmain.h"
 
 #include <QEventLoop>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -139,7 +142,7 @@ bool runUntil(const std::function<bool()> &done, int ms)
 }
 
 // How far the graph may place an event from where the handed-over moment puts it: the two
-// clocks' conversions (the server's estimate of a period's start), a few frames.
+// clocks' conversions (the moments the process threads were woken), a few frames.
 constexpr qint64 toleranceUs = 200;
 
 } // namespace
@@ -158,6 +161,10 @@ private slots:
 private:
     // Opens `manager`'s output to the recorder's input and waits until a message goes through.
     bool openToRecorder(MidiDeviceManager &manager);
+    // Runs a transfer until one met a server that kept its periods; what it found wrong, or
+    // nothing. Where none did, m_tooBusy says so, and the test skips.
+    QString withoutSkips(MidiDeviceManager &manager, const std::function<QString()> &transfer);
+    QString m_tooBusy;
     QString serverNote() const;
 
     JackServer m_server;
@@ -202,8 +209,7 @@ bool tst_PacedFrames::openToRecorder(MidiDeviceManager &manager)
 QString tst_PacedFrames::serverNote() const
 {
     const int xruns = m_server.xruns();
-    return xruns > 0 ? QStringLiteral(" (the server logged %1 XRuns: it skipped periods on a busy machine)").arg(xruns)
-                     : QString();
+    return xruns > 0 ? QStringLiteral("; the server logged %1 XRuns").arg(xruns) : QString();
 }
 
 void tst_PacedFrames::piecesKeepTheirSpacing_data()
@@ -218,87 +224,133 @@ void tst_PacedFrames::piecesKeepTheirSpacing()
 {
     QFETCH(unsigned, frames);
     QVERIFY2(m_recorder->setPeriod(frames), "the server did not take the period");
-    const qint64 periodUs = qint64(frames) * 1000000 / 48000;
-
     MidiDeviceManager controller(nullptr, 11, QStringLiteral("Trevalon"), m_ports.get(), &m_backend);
     QVERIFY2(openToRecorder(controller), "the controller's port carried nothing");
-    m_recorder->clearReceived();
-    m_backend.handed.clear();
 
     // A preset image's worth: 99 pieces of 48 bytes and one of 19.
     const QByteArray image = sysEx(4771);
-    controller.slotSendSysExBA(image);
-    QVERIFY(runUntil([&] { return m_recorder->received().size() >= image.size(); }, 10000));
-    const QList<QByteArray> pieces = m_recorder->messages();
-    const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
-    const QList<Handed> handed = m_backend.handed;
-    QCOMPARE(m_recorder->received(), image);
-    QCOMPARE(pieces.size(), 100);
-    QCOMPARE(handed.size(), 100);
-    for (const Handed &piece : handed)
-        QVERIFY(piece.paced);
-
-    int samePeriod = 0;
-    for (int i = 0; i < pieces.size(); ++i) {
-        // One period after it was handed over, never later.
-        const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
-        QVERIFY2(latestUs <= periodUs + toleranceUs,
-                 qPrintable(QStringLiteral("piece %1 arrived %2 us after it was handed over, in periods of %3 us%4")
-                                .arg(i).arg(latestUs).arg(periodUs).arg(serverNote())));
-        if (i == 0)
-            continue;
-        // As far from the piece before as it was handed over after it.
-        const qint64 arrivedUs = arrivals.at(i).steadyUs - arrivals.at(i - 1).steadyUs;
-        const qint64 leastUs = handed.at(i).beforeUs - handed.at(i - 1).afterUs;
-        const qint64 mostUs = handed.at(i).afterUs - handed.at(i - 1).beforeUs;
-        QVERIFY2(arrivedUs >= leastUs - toleranceUs && arrivedUs <= mostUs + toleranceUs,
-                 qPrintable(QStringLiteral("piece %1 arrived %2 us after piece %3 (frames %4 and %5), which was "
-                                           "handed over %6 to %7 us before it%8")
-                                .arg(i).arg(arrivedUs).arg(i - 1).arg(arrivals.at(i).frame)
-                                .arg(arrivals.at(i - 1).frame).arg(leastUs).arg(mostUs).arg(serverNote())));
-        if (arrivals.at(i).frame - arrivals.at(i).offset == arrivals.at(i - 1).frame - arrivals.at(i - 1).offset)
-            ++samePeriod;
+    const QString fault = withoutSkips(controller, [&]() -> QString {
+        controller.slotSendSysExBA(image);
+        if (!runUntil([&] { return m_recorder->received().size() >= image.size(); }, 10000))
+            return QStringLiteral("%1 of %2 bytes arrived").arg(m_recorder->received().size()).arg(image.size());
+        const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
+        const QList<Handed> handed = m_backend.handed;
+        if (m_recorder->received() != image || arrivals.size() != 100 || handed.size() != 100)
+            return QStringLiteral("%1 pieces handed over, %2 arrived, %3 bytes").arg(handed.size())
+                .arg(arrivals.size()).arg(m_recorder->received().size());
+        int samePeriod = 0;
+        for (int i = 0; i < arrivals.size(); ++i) {
+            if (!handed.at(i).paced)
+                return QStringLiteral("piece %1 was handed over as a plain message").arg(i);
+            // One period after it was handed over, never later (a period as long as the server's
+            // clock makes it, which a busy machine stretches a little).
+            const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
+            if (latestUs > arrivals.at(i).periodUs + toleranceUs)
+                return QStringLiteral("piece %1 arrived %2 us after it was handed over, in a period of %3 us")
+                    .arg(i).arg(latestUs).arg(arrivals.at(i).periodUs);
+            if (i == 0)
+                continue;
+            // As far from the piece before, in frame time, as it was handed over after it.
+            const qint64 arrivedUs =
+                qint64(quint32(arrivals.at(i).frame - arrivals.at(i - 1).frame)) * 1000000 / 48000;
+            const qint64 leastUs = handed.at(i).beforeUs - handed.at(i - 1).afterUs;
+            const qint64 mostUs = handed.at(i).afterUs - handed.at(i - 1).beforeUs;
+            if (arrivedUs < leastUs - toleranceUs || arrivedUs > mostUs + toleranceUs)
+                return QStringLiteral("piece %1 arrived %2 us after piece %3 (frames %4 and %5, in periods of "
+                                      "%8 and %9 us), which was handed over %6 to %7 us before it")
+                    .arg(i).arg(arrivedUs).arg(i - 1).arg(arrivals.at(i).frame).arg(arrivals.at(i - 1).frame)
+                    .arg(leastUs).arg(mostUs).arg(arrivals.at(i).periodUs).arg(arrivals.at(i - 1).periodUs);
+            if (arrivals.at(i).frame - arrivals.at(i).offset == arrivals.at(i - 1).frame - arrivals.at(i - 1).offset)
+                ++samePeriod;
+        }
+        // The transfer takes what its pace takes, and one period more.
+        const qint64 pacedUs = handed.last().afterUs - handed.first().beforeUs;
+        const qint64 tookUs = arrivals.last().steadyUs - handed.first().beforeUs;
+        if (tookUs > pacedUs + arrivals.last().periodUs + toleranceUs)
+            return QStringLiteral("%1 us for a transfer handed over in %2 us").arg(tookUs).arg(pacedUs);
+        qInfo("%u frames: 100 pieces handed over in %lld us arrived in %lld us; %d shared a period with the one "
+              "before", frames, pacedUs, tookUs, samePeriod);
+        return QString();
+    });
+    if (!m_tooBusy.isEmpty()) {
+        // CTest shows the test as skipped, not passed.
+        TestSkip::mark();
+        QSKIP(qPrintable(m_tooBusy));
     }
-    // The transfer takes what its pace takes, and one period more.
-    const qint64 pacedUs = handed.last().afterUs - handed.first().beforeUs;
-    const qint64 tookUs = arrivals.last().steadyUs - handed.first().beforeUs;
-    QVERIFY2(tookUs <= pacedUs + periodUs + toleranceUs,
-             qPrintable(QStringLiteral("%1 us for a transfer handed over in %2 us%3").arg(tookUs).arg(pacedUs).arg(serverNote())));
-    qInfo("%u frames: 100 pieces handed over in %lld us arrived in %lld us; %d shared a period with the one before",
-          frames, pacedUs, tookUs, samePeriod);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void tst_PacedFrames::plainMessagesGoAtOnce()
 {
     QVERIFY2(m_recorder->setPeriod(1024), "the server did not take the period");
-    const qint64 periodUs = 1024 * 1000000 / 48000;
     MidiDeviceManager computer(nullptr, 0, QStringLiteral("MIDI THRU"), m_ports.get(), &m_backend);
     QVERIFY2(openToRecorder(computer), "the port carried nothing");
-    m_recorder->clearReceived();
-    m_backend.handed.clear();
 
     // A burst of control changes and a long SysEx message, which leaves whole.
-    for (int n = 0; n < 40; ++n)
-        computer.slotSendMIDI(0xB0, uchar(n), 0x40, 1);
     const QByteArray message = sysEx(600);
-    computer.slotSendSysExBA(message);
-    QVERIFY(runUntil([&] { return m_recorder->messages().size() >= 41; }, 10000));
-    QCOMPARE(m_recorder->messages().size(), 41);
-    const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
-    const QList<Handed> handed = m_backend.handed;
-    QCOMPARE(m_recorder->messages().last(), message);
-    QCOMPARE(handed.size(), 41);
-    for (int i = 0; i < arrivals.size(); ++i) {
-        QVERIFY(!handed.at(i).paced);
-        // At the first frame of the period after it was handed over.
-        QVERIFY2(arrivals.at(i).offset == 0,
-                 qPrintable(QStringLiteral("message %1 at frame %2 of its period").arg(i).arg(arrivals.at(i).offset)));
-        const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
-        QVERIFY2(latestUs <= periodUs + toleranceUs,
-                 qPrintable(QStringLiteral("message %1 arrived %2 us after it was handed over%3")
-                                .arg(i).arg(latestUs).arg(serverNote())));
+    const QString fault = withoutSkips(computer, [&]() -> QString {
+        for (int n = 0; n < 40; ++n)
+            computer.slotSendMIDI(0xB0, uchar(n), 0x40, 1);
+        computer.slotSendSysExBA(message);
+        if (!runUntil([&] { return m_recorder->messages().size() >= 41; }, 10000))
+            return QStringLiteral("%1 of 41 messages arrived").arg(m_recorder->messages().size());
+        const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
+        const QList<Handed> handed = m_backend.handed;
+        if (arrivals.size() != 41 || handed.size() != 41 || m_recorder->messages().last() != message)
+            return QStringLiteral("%1 messages handed over, %2 arrived").arg(handed.size()).arg(arrivals.size());
+        for (int i = 0; i < arrivals.size(); ++i) {
+            if (handed.at(i).paced)
+                return QStringLiteral("message %1 was handed over as a paced one").arg(i);
+            // At the first frame of the period after it was handed over.
+            if (arrivals.at(i).offset != 0)
+                return QStringLiteral("message %1 at frame %2 of its period").arg(i).arg(arrivals.at(i).offset);
+            const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
+            if (latestUs > arrivals.at(i).periodUs + toleranceUs)
+                return QStringLiteral("message %1 arrived %2 us after it was handed over").arg(i).arg(latestUs);
+        }
+        return QString();
+    });
+    if (!m_tooBusy.isEmpty()) {
+        // CTest shows the test as skipped, not passed.
+        TestSkip::mark();
+        QSKIP(qPrintable(m_tooBusy));
     }
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-QTEST_MAIN(tst_PacedFrames)
+// Runs `transfer` of `manager` (which says what was wrong, or nothing) on a fresh recording. A
+// server that skipped periods meanwhile (an XRun: the dummy driver on a busy machine), or ran one
+// a whole period late, drops or delays what those periods carried, through no fault of the
+// program's: such a transfer is made again, up to three times in all, and said so.
+QString tst_PacedFrames::withoutSkips(MidiDeviceManager &manager, const std::function<QString()> &transfer)
+{
+    m_tooBusy.clear();
+    QString fault;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_recorder->clearReceived();
+        m_backend.handed.clear();
+        // The server tells its clients of some of them, and logs others (jackd: a client it did
+        // not wait for); a period that runs a whole period late is one the server did not keep.
+        const auto skips = [this] {
+            return m_recorder->xruns() + m_recorder->latePeriods() + unsigned(std::max(0, m_server.xruns()));
+        };
+        const unsigned skipsBefore = skips();
+        fault = transfer();
+        const unsigned skipped = skips() - skipsBefore;
+        if (fault.isEmpty() || skipped == 0)
+            return fault;
+        qInfo("transfer %d: the server skipped periods %u times meanwhile (%s); made again", attempt, skipped,
+              qPrintable(fault));
+        // Whatever the skipped periods held back has come once a message sent after it has.
+        if (!openToRecorder(manager))
+            return fault + QStringLiteral("; and the port carried nothing afterwards");
+    }
+    // Nothing was shown either way: the caller skips.
+    m_tooBusy = QStringLiteral("the server did not keep its periods during any of three transfers (%1%2): a "
+                               "machine too busy for this test")
+                    .arg(fault, serverNote());
+    return QString();
+}
+
+TREVALON_UNCAPPED_TEST_MAIN(tst_PacedFrames)
 #include "tst_pacedframes.moc"

@@ -1,5 +1,6 @@
 #include "tests/support/otherprogram.h"
 
+#include "device/jacksession.h"
 #include "device/midiring.h"
 
 #include <QDeadlineTimer>
@@ -40,19 +41,17 @@ struct OtherProgram::Client
         c->periods.fetch_add(1);
         c->periodFrames.store(frames, std::memory_order_relaxed);
 
-        // Where this period lies: its first frame, and that frame's moment on the steady clock.
-        jack_nframes_t first = jack_last_frame_time(c->client);
-        jack_time_t firstUs = 0;
-        jack_time_t nextUs = 0;
-        float periodUs = 0;
-        double usPerFrame = 0.0;
-        std::int64_t steadyFromJack = 0;
-        if (jack_get_cycle_times(c->client, &first, &firstUs, &nextUs, &periodUs) == 0 && nextUs > firstUs) {
-            usPerFrame = double(nextUs - firstUs) / double(frames);
-            const auto steadyNow = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-            steadyFromJack = steadyNow.count() - std::int64_t(jack_get_time());
-        }
+        // Where this period lies: its first frame, and when it was due on the steady clock, as the
+        // program's own backend reckons it (from the moments the thread was woken).
+        const std::int64_t ranUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
+        const jack_nframes_t first = jack_last_frame_time(c->client);
+        const jack_nframes_t rate = jack_get_sample_rate(c->client);
+        const double usPerFrame = rate > 0 ? 1e6 / double(rate) : 0.0;
+        const std::int64_t firstUs = rate > 0 ? c->anchor.pass(first, frames, rate, ranUs) : ranUs;
+        if (double(ranUs - firstUs) > double(frames) * usPerFrame)
+            c->latePasses.fetch_add(1, std::memory_order_relaxed);
 
         void *in = jack_port_get_buffer(c->sink, frames);
         const std::uint32_t events = jack_midi_get_event_count(in);
@@ -63,7 +62,8 @@ struct OtherProgram::Client
             Arrival arrival;
             arrival.frame = first + event.time;
             arrival.offset = event.time;
-            arrival.steadyUs = std::int64_t(double(firstUs) + double(event.time) * usPerFrame) + steadyFromJack;
+            arrival.steadyUs = firstUs + std::int64_t(double(event.time) * usPerFrame);
+            arrival.periodUs = std::int64_t(double(frames) * usPerFrame);
             if (!c->arrived.write(reinterpret_cast<const unsigned char *>(&arrival), sizeof arrival, event.buffer,
                                   event.size))
                 c->lost.fetch_add(1, std::memory_order_relaxed);
@@ -90,6 +90,11 @@ struct OtherProgram::Client
     }
 
     static void shutdown(void *self) { static_cast<Client *>(self)->serverGone.store(true); }
+    static int xrun(void *self)
+    {
+        static_cast<Client *>(self)->xruns.fetch_add(1);
+        return 0;
+    }
 
     bool usable(const char *what) const
     {
@@ -176,6 +181,10 @@ struct OtherProgram::Client
     std::atomic<bool> serverGone{false};
     std::atomic<unsigned long> periods{0};
     std::atomic<unsigned> periodFrames{0};
+    std::atomic<unsigned> xruns{0};
+    std::atomic<unsigned> latePasses{0};
+    // Process thread only.
+    JackBackend::FrameAnchor anchor;
     MidiRing toSend;
     // The process thread pushes, the test's thread (under `mutex`) takes.
     mutable MidiRing arrived;
@@ -210,6 +219,7 @@ OtherProgram::OtherProgram(const QString &clientName)
     }
     jack_set_process_callback(c->client, &Client::process, c.get());
     jack_on_shutdown(c->client, &Client::shutdown, c.get());
+    jack_set_xrun_callback(c->client, &Client::xrun, c.get());
     if (jack_activate(c->client) != 0) {
         qWarning() << "other program: JACK did not activate its client";
         jack_client_close(c->client);
@@ -323,6 +333,16 @@ void OtherProgram::clearReceived()
     m_client->bytes.clear();
     m_client->messages.clear();
     m_client->arrivals.clear();
+}
+
+unsigned OtherProgram::xruns() const
+{
+    return m_client ? m_client->xruns.load() : 0;
+}
+
+unsigned OtherProgram::latePeriods() const
+{
+    return m_client ? m_client->latePasses.load() : 0;
 }
 
 bool OtherProgram::setPeriod(unsigned frames)
