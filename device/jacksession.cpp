@@ -208,24 +208,54 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
         m_sampleRate = sampleRate;
         m_frames = frames;
         m_firstFrame = firstFrame;
-        m_seen = 0;
+        m_spansSeen = 0;
     }
     // Unsigned: the frame count wraps after a day at 48 kHz.
     const double sinceFirst = double(std::uint32_t(firstFrame - m_firstFrame)) * usPerFrame;
-    m_zeroUs[m_seen % wakeups] = double(ranUs) - sinceFirst;
-    ++m_seen;
-    double zero = m_zeroUs[0];
-    for (int i = 1; i < std::min(m_seen, wakeups); ++i)
-        zero = std::min(zero, m_zeroUs[i]);
-    const std::int64_t dueUs = std::int64_t(zero + sinceFirst);
+    const double zero = double(ranUs) - sinceFirst;
+    if (m_spansSeen == 0 || ranUs - m_spanStartUs[m_span] >= spanUs) {
+        m_span = (m_span + 1) % spans;
+        m_spanStartUs[m_span] = ranUs;
+        m_spanZeroUs[m_span] = zero;
+        m_spansSeen = std::min(m_spansSeen + 1, spans);
+    } else {
+        m_spanZeroUs[m_span] = std::min(m_spanZeroUs[m_span], zero);
+    }
+    double earliest = m_spanZeroUs[m_span];
+    for (int i = 0; i < spans; ++i) {
+        const int span = (m_span + spans - i) % spans;
+        if (i < m_spansSeen)
+            earliest = std::min(earliest, m_spanZeroUs[span]);
+    }
+    const std::int64_t dueUs = std::int64_t(earliest + sinceFirst);
+    m_version.fetch_add(1, std::memory_order_acq_rel);
+    m_lastFirstFrame.store(firstFrame, std::memory_order_relaxed);
+    m_lastDueUs.store(dueUs, std::memory_order_relaxed);
+    m_version.fetch_add(1, std::memory_order_release);
     // Counts from this period after an hour, far from where the frame count wraps against the
     // first.
     if (sinceFirst > 3600e6) {
-        for (double &moment : m_zeroUs)
+        for (double &moment : m_spanZeroUs)
             moment += sinceFirst;
         m_firstFrame = firstFrame;
     }
     return dueUs;
+}
+
+bool FrameAnchor::lastPeriod(std::uint32_t *firstFrame, std::int64_t *dueUs) const
+{
+    for (;;) {
+        const unsigned version = m_version.load(std::memory_order_acquire);
+        if (version == 0)
+            return false;
+        if (version & 1u)
+            continue;
+        *firstFrame = m_lastFirstFrame.load(std::memory_order_relaxed);
+        *dueUs = m_lastDueUs.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_version.load(std::memory_order_relaxed) == version)
+            return true;
+    }
 }
 
 long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last)
@@ -236,7 +266,7 @@ long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t l
     if (due >= double(clock.frames)) {
         // A message is held for a later period (a pass that ran late found it handed over after
         // its period was due), but not for longer than the clock can be wrong.
-        if (due < double(FrameAnchor::wakeups) * double(clock.frames))
+        if (due < 16.0 * double(clock.frames))
             return -1;
         return long(last);
     }

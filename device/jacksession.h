@@ -62,30 +62,42 @@ inline std::int64_t now()
 
 // Where a JACK client's periods lie on the steady clock of the stamps, from the moments its
 // process thread ran: a thread is woken when its period is due or later, never sooner, so the
-// earliest of its last wakeups marks when the periods are due. Each pass gives the frame its period
-// starts at (jack_last_frame_time) and the moment the pass began. The server's frame count may jump
-// against the clock as the period changes (jackd's and PipeWire's fall a whole old period behind),
-// so the reckoning starts afresh with each new period length. It uses none of the server's own
-// estimates of a period's moments (jack_get_cycle_times), which jackd, after the period changed,
-// keeps a whole old period behind as well. Process thread only.
+// earliest of its wakeups over the last second marks when the periods are due (a busy machine can
+// wake it late for many periods in a row). Each pass gives the frame its period starts at
+// (jack_last_frame_time) and the moment the pass began. The server's frame count may jump against
+// the clock as the period changes (jackd's and PipeWire's fall a whole old period behind), so the
+// reckoning starts afresh with each new period length. It uses none of the server's own estimates
+// of a period's moments (jack_get_cycle_times), which jackd, after the period changed, keeps a
+// whole old period behind as well. Process thread only, but lastPeriod().
 class FrameAnchor
 {
 public:
     // The moment the period that starts at `firstFrame` was due, in microseconds of the steady
     // clock.
     std::int64_t pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate, std::int64_t ranUs);
+    // The last pass's period, as pass() reckoned it (any thread): its first frame and when it was
+    // due; false before the first pass.
+    bool lastPeriod(std::uint32_t *firstFrame, std::int64_t *dueUs) const;
 
-    // How many of the last wakeups are looked at: a reckoning wrong after a jump of the frame count
-    // is right again after as many periods.
-    static constexpr int wakeups = 16;
+    // The wakeups looked at lie in this many spans of this length: a reckoning wrong after a jump
+    // of the frame count is right again within a second.
+    static constexpr int spans = 8;
+    static constexpr std::int64_t spanUs = 125000;
 
 private:
     std::uint32_t m_sampleRate = 0;
     std::uint32_t m_frames = 0;
     std::uint32_t m_firstFrame = 0;
-    // The moment frame m_firstFrame would have been due by each of the last wakeups.
-    double m_zeroUs[wakeups] = {};
-    int m_seen = 0;
+    // For each span: when it began, and the earliest moment frame m_firstFrame was due by the
+    // wakeups in it.
+    std::int64_t m_spanStartUs[spans] = {};
+    double m_spanZeroUs[spans] = {};
+    int m_span = 0;
+    int m_spansSeen = 0;
+    // What lastPeriod() reads, written as one: odd while being written.
+    std::atomic<unsigned> m_version{0};
+    std::atomic<std::uint32_t> m_lastFirstFrame{0};
+    std::atomic<std::int64_t> m_lastDueUs{0};
 };
 
 // The period the process thread fills: the moment whose messages go at its first frame (the start
@@ -102,7 +114,7 @@ struct PeriodClock
 // (frames only grow within a period). A paced message keeps the spacing it was handed over with:
 // it goes as far into the period as it was handed over after the clock's moment: one period after
 // it was handed over. One that is late (a period missed) goes at once, in order, and so does one
-// that a clock puts further ahead than it can be wrong by (FrameAnchor::wakeups periods). Plain messages go at once. -1: the message belongs to a later period (it was
+// that the clock puts more than 16 periods ahead (a clock gone wrong must not hold messages). Plain messages go at once. -1: the message belongs to a later period (it was
 // handed over after this one's messages were due), and so does everything behind it.
 long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last);
 

@@ -165,6 +165,10 @@ private:
     // nothing. Where none did, m_tooBusy says so, and the test skips.
     QString withoutSkips(MidiDeviceManager &manager, const std::function<QString()> &transfer);
     QString m_tooBusy;
+    // The transfer under way lacked messages.
+    bool m_incomplete = false;
+    // When the frame was due by the program's own reckoning (its main client's process thread).
+    qint64 programMoment(quint32 frame) const;
     QString serverNote() const;
 
     JackServer m_server;
@@ -203,7 +207,17 @@ bool tst_PacedFrames::openToRecorder(MidiDeviceManager &manager)
     // A short SysEx message: the controller's manager sends nothing else before it is recognised.
     const QByteArray probe = QByteArray::fromHex("f07d01f7");
     manager.slotSendSysExBA(probe);
-    return QTest::qWaitFor([&] { return m_recorder->received() == probe; }, 10000);
+    // What was sent before it has arrived (or was lost) once it has.
+    return QTest::qWaitFor([&] { return m_recorder->received().endsWith(probe); }, 10000);
+}
+
+qint64 tst_PacedFrames::programMoment(quint32 frame) const
+{
+    const QList<JackMidi::ProcessThread> threads = JackMidi::processThreads();
+    if (threads.isEmpty() || threads.first().periodDueUs == 0)
+        return 0;
+    const qint32 since = qint32(frame - threads.first().periodFrame);
+    return threads.first().periodDueUs + qint64(since) * 1000000 / 48000;
 }
 
 QString tst_PacedFrames::serverNote() const
@@ -231,21 +245,39 @@ void tst_PacedFrames::piecesKeepTheirSpacing()
     const QByteArray image = sysEx(4771);
     const QString fault = withoutSkips(controller, [&]() -> QString {
         controller.slotSendSysExBA(image);
-        if (!runUntil([&] { return m_recorder->received().size() >= image.size(); }, 10000))
-            return QStringLiteral("%1 of %2 bytes arrived").arg(m_recorder->received().size()).arg(image.size());
+        if (!runUntil([&] { return m_recorder->received().size() >= image.size(); }, 10000)) {
+            QStringList missing;
+            const QList<QByteArray> got = m_recorder->messages();
+            for (int i = 0, j = 0; i < 100; ++i) {
+                const QByteArray piece = image.mid(i * 48, 48);
+                if (j < got.size() && got.at(j) == piece)
+                    ++j;
+                else
+                    missing << QString::number(i);
+            }
+            m_incomplete = true;
+            return QStringLiteral("%1 of %2 bytes arrived (%3 pieces handed over; missing: %4)")
+                .arg(m_recorder->received().size()).arg(image.size()).arg(m_backend.handed.size())
+                .arg(missing.join(QLatin1Char(',')));
+        }
         const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
         const QList<Handed> handed = m_backend.handed;
         if (m_recorder->received() != image || arrivals.size() != 100 || handed.size() != 100)
             return QStringLiteral("%1 pieces handed over, %2 arrived, %3 bytes").arg(handed.size())
                 .arg(arrivals.size()).arg(m_recorder->received().size());
         int samePeriod = 0;
+        qint64 mostLatencyUs = 0;
         for (int i = 0; i < arrivals.size(); ++i) {
             if (!handed.at(i).paced)
                 return QStringLiteral("piece %1 was handed over as a plain message").arg(i);
-            // One period after it was handed over, never later (a period as long as the server's
-            // clock makes it, which a busy machine stretches a little).
-            const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
-            if (latestUs > arrivals.at(i).periodUs + toleranceUs)
+            // One period after it was handed over, by the program's own reckoning of when its
+            // periods were due (another client's is later by the time the graph takes from the one
+            // to the other). The reckoning is read once, after the transfer, from the earliest of
+            // the last wakeups, which a busy machine moves by up to a period meanwhile: that much
+            // more is allowed here (the placement itself is tst_periodplacement's).
+            const qint64 latestUs = programMoment(arrivals.at(i).frame) - handed.at(i).beforeUs;
+            mostLatencyUs = std::max(mostLatencyUs, latestUs);
+            if (latestUs > 2 * arrivals.at(i).periodUs + toleranceUs)
                 return QStringLiteral("piece %1 arrived %2 us after it was handed over, in a period of %3 us")
                     .arg(i).arg(latestUs).arg(arrivals.at(i).periodUs);
             if (i == 0)
@@ -265,11 +297,12 @@ void tst_PacedFrames::piecesKeepTheirSpacing()
         }
         // The transfer takes what its pace takes, and one period more.
         const qint64 pacedUs = handed.last().afterUs - handed.first().beforeUs;
-        const qint64 tookUs = arrivals.last().steadyUs - handed.first().beforeUs;
-        if (tookUs > pacedUs + arrivals.last().periodUs + toleranceUs)
+        const qint64 tookUs = programMoment(arrivals.last().frame) - handed.first().beforeUs;
+        if (tookUs > pacedUs + 2 * arrivals.last().periodUs + toleranceUs)
             return QStringLiteral("%1 us for a transfer handed over in %2 us").arg(tookUs).arg(pacedUs);
-        qInfo("%u frames: 100 pieces handed over in %lld us arrived in %lld us; %d shared a period with the one "
-              "before", frames, pacedUs, tookUs, samePeriod);
+        qInfo("%u frames: 100 pieces handed over in %lld us arrived in %lld us, each at most %lld us after it was "
+              "handed over; %d shared a period with the one before",
+              frames, pacedUs, tookUs, mostLatencyUs, samePeriod);
         return QString();
     });
     if (!m_tooBusy.isEmpty()) {
@@ -292,8 +325,10 @@ void tst_PacedFrames::plainMessagesGoAtOnce()
         for (int n = 0; n < 40; ++n)
             computer.slotSendMIDI(0xB0, uchar(n), 0x40, 1);
         computer.slotSendSysExBA(message);
-        if (!runUntil([&] { return m_recorder->messages().size() >= 41; }, 10000))
+        if (!runUntil([&] { return m_recorder->messages().size() >= 41; }, 10000)) {
+            m_incomplete = true;
             return QStringLiteral("%1 of 41 messages arrived").arg(m_recorder->messages().size());
+        }
         const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
         const QList<Handed> handed = m_backend.handed;
         if (arrivals.size() != 41 || handed.size() != 41 || m_recorder->messages().last() != message)
@@ -304,8 +339,8 @@ void tst_PacedFrames::plainMessagesGoAtOnce()
             // At the first frame of the period after it was handed over.
             if (arrivals.at(i).offset != 0)
                 return QStringLiteral("message %1 at frame %2 of its period").arg(i).arg(arrivals.at(i).offset);
-            const qint64 latestUs = arrivals.at(i).steadyUs - handed.at(i).beforeUs;
-            if (latestUs > arrivals.at(i).periodUs + toleranceUs)
+            const qint64 latestUs = programMoment(arrivals.at(i).frame) - handed.at(i).beforeUs;
+            if (latestUs > 2 * arrivals.at(i).periodUs + toleranceUs)
                 return QStringLiteral("message %1 arrived %2 us after it was handed over").arg(i).arg(latestUs);
         }
         return QString();
@@ -326,9 +361,11 @@ QString tst_PacedFrames::withoutSkips(MidiDeviceManager &manager, const std::fun
 {
     m_tooBusy.clear();
     QString fault;
+    bool serverSkipped = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         m_recorder->clearReceived();
         m_backend.handed.clear();
+        m_incomplete = false;
         // The server tells its clients of some of them, and logs others (jackd: a client it did
         // not wait for); a period that runs a whole period late is one the server did not keep.
         const auto skips = [this] {
@@ -337,7 +374,12 @@ QString tst_PacedFrames::withoutSkips(MidiDeviceManager &manager, const std::fun
         const unsigned skipsBefore = skips();
         fault = transfer();
         const unsigned skipped = skips() - skipsBefore;
-        if (fault.isEmpty() || skipped == 0)
+        serverSkipped = serverSkipped || skipped > 0;
+        // A message the program hands over is never dropped on its way out (what a period cannot
+        // take waits for the next), so one that went missing went missing in the server: PipeWire
+        // drops some on a busy machine without telling its clients of a skip. Such a transfer is
+        // made again too, but fails if it never arrives whole.
+        if (fault.isEmpty() || (skipped == 0 && !m_incomplete))
             return fault;
         qInfo("transfer %d: the server skipped periods %u times meanwhile (%s); made again", attempt, skipped,
               qPrintable(fault));
@@ -345,6 +387,8 @@ QString tst_PacedFrames::withoutSkips(MidiDeviceManager &manager, const std::fun
         if (!openToRecorder(manager))
             return fault + QStringLiteral("; and the port carried nothing afterwards");
     }
+    if (!serverSkipped)
+        return fault;
     // Nothing was shown either way: the caller skips.
     m_tooBusy = QStringLiteral("the server did not keep its periods during any of three transfers (%1%2): a "
                                "machine too busy for this test")
