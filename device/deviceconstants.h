@@ -19,6 +19,9 @@ inline constexpr int jackQuitWaitMs = 1000;
 // messages to leave it (they do within a period, or one delivery to the owner) before it takes
 // another port instead.
 inline constexpr int jackSlotWaitMs = 100;
+// JACK: how long the MIDI layer's own thread waits for those threads to leave a port that leaves
+// the server (on the worker, never the window); a port they do not leave in time stays registered.
+inline constexpr int jackLeaveWaitMs = 1000;
 
 // MIDI device manager: clients and ports
 // Client of the program's own virtual ports ("Trevalon Share" on systems without a loopback

@@ -4,13 +4,16 @@
 #include "device/jacksession.h"
 
 #include <jack/midiport.h>
+#include <jack/session.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -180,9 +183,134 @@ void takeJackLines()
         qCDebug(lcDevice).noquote() << "JACK:" << left << "more lines left out";
 }
 
+Library library()
+{
+    static const Library which = libraryVersion().find("PipeWire") != std::string::npos ? Library::PipeWire
+                                                                                          : Library::Jackd;
+    return which;
+}
+
+std::string libraryVersion()
+{
+    const char *version = jack_get_version_string();
+    return version ? std::string(version) : std::string();
+}
+
+bool unregisterLeaves()
+{
+    return library() != Library::Jackd;
+}
+
+namespace {
+// Whether the server's client named `name` is `client` itself (and no other client came first).
+bool bearsItsNameAlone(jack_client_t *client, const std::string &name)
+{
+    const std::string own = clientUuid(client);
+    char *found = jack_get_uuid_for_client_name(client, name.c_str());
+    const bool alone = found && !own.empty() && own == found;
+    if (found)
+        jack_free(found);
+    return alone;
+}
+
+// "name", "name-01", "name-02", ...: jackd's numbering of a taken name.
+std::string clientName(const std::string &name, int n)
+{
+    if (n == 0)
+        return name;
+    char number[16];
+    std::snprintf(number, sizeof number, "-%02d", n);
+    return name + number;
+}
+
+// As many copies of the program as a machine may sensibly run.
+constexpr int clientNamesTried = 32;
+} // namespace
+
+jack_client_t *openClient(const std::string &name, jack_client_t *lookWith, jack_status_t *status)
+{
+    *status = jack_status_t(0);
+    if (library() == Library::Jackd)
+        return jack_client_open(name.c_str(), JackNoStartServer, status);
+    for (int n = 0; n < clientNamesTried; ++n) {
+        const std::string candidate = clientName(name, n);
+        if (lookWith) {
+            char *taken = jack_get_uuid_for_client_name(lookWith, candidate.c_str());
+            if (taken) {
+                jack_free(taken);
+                continue;
+            }
+        }
+        jack_client_t *client = jack_client_open(candidate.c_str(), JackNoStartServer, status);
+        if (!client)
+            return nullptr;
+        if (bearsItsNameAlone(client, candidate))
+            return client;
+        jack_client_close(client);
+    }
+    *status = jack_status_t(JackFailure | JackNameNotUnique);
+    return nullptr;
+}
+
+namespace {
+void infoShutdown(jack_status_t, const char *, void *arg)
+{
+    const auto *watch = static_cast<const std::pair<void (*)(void *), void *> *>(arg);
+    watch->first(watch->second);
+}
+
+void shutdown(void *arg)
+{
+    infoShutdown(jack_status_t(0), nullptr, arg);
+}
+} // namespace
+
+void watchLoss(jack_client_t *client, void (*notice)(void *), void *arg)
+{
+    // Lives as long as the client, which is never freed while the program runs.
+    auto *watch = new std::pair<void (*)(void *), void *>(notice, arg);
+    jack_on_info_shutdown(client, &infoShutdown, watch);
+    jack_on_shutdown(client, &shutdown, watch);
+}
+
+bool lossToldOnlyWhenActive()
+{
+    return library() == Library::PipeWire;
+}
+
+bool lossNeedsChecking()
+{
+    return library() == Library::PipeWire;
+}
+
+std::string clientUuid(jack_client_t *client)
+{
+    char *uuid = jack_client_get_uuid(client);
+    const std::string text = uuid ? std::string(uuid) : std::string();
+    if (uuid)
+        jack_free(uuid);
+    return text;
+}
+
+bool serverStillHolds(const std::string &lookerName, const std::string &clientName, const std::string &uuid)
+{
+    jack_status_t status = jack_status_t(0);
+    jack_client_t *looker = jack_client_open(lookerName.c_str(), JackNoStartServer, &status);
+    if (!looker)
+        return false;
+    char *found = jack_get_uuid_for_client_name(looker, clientName.c_str());
+    const bool holds = found && !uuid.empty() && uuid == found;
+    if (found)
+        jack_free(found);
+    jack_client_close(looker);
+    return holds;
+}
+
 bool keepClosed(jack_client_t *client, jack_port_t *port)
 {
-    return jack_port_connected(port) <= 0 || jack_port_disconnect(client, port) == 0;
+    // Not guarded by jack_port_connected: PipeWire's answers 0 for ports other programs list links
+    // to, and a disconnect of a port without links does nothing.
+    return jack_port_disconnect(client, port) == 0;
 }
 
 namespace {
@@ -226,7 +354,12 @@ jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool 
 {
     const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
     for (int n = 1; n <= namesTried; ++n) {
-        if (jack_port_t *port = jack_port_register(client, numbered(name, n).c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
+        // jackd refuses a name the client carries; PipeWire's libjack registers a second port of
+        // it, which others then see numbered by the server.
+        const std::string candidate = numbered(name, n);
+        if (carries(client, candidate))
+            continue;
+        if (jack_port_t *port = jack_port_register(client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
             return port;
     }
     return nullptr;

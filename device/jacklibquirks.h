@@ -44,7 +44,61 @@
 //    buffer against the other client's write of it. -> Under ThreadSanitizer the process thread
 //    copies a port's bytes through a scratch buffer, out of its view (PortBytes); the rings' own
 //    copies stay in it. Other builds copy straight between the port and the ring.
+//
+// PipeWire's libjack (Debian 12: pipewire-jack 0.3.65), which a JACK program meets on most Linux
+// desktops, differs; the library says which it is in its version string (library()):
+// 9. When its daemon ends, it calls the callback given to jack_on_shutdown, not the one given to
+//    jack_on_info_shutdown, and only for a client that is activated. -> Both are given, and on
+//    PipeWire each client is activated as it opens (watchLoss()).
+// 10. jack_port_rename answers 0, but other clients keep seeing the old name. -> The program's
+//    own virtual ports leave by being unregistered on PipeWire (unregisterLeaves()): libjack's
+//    unlocked walk of 3 is jackd's own libjack's.
+// 11. jack_port_connected of a client's own port can answer 0 while other programs list links
+//    to it. -> A closed port is disconnected whatever the count says (keepClosed()).
+// 12. It lets a client take a name another client bears (JackUseExactName or not), and then names
+//    that client's ports after the other's (jack_port_name), so that connecting, disconnecting
+//    and counting connections by them reach the other client's ports, and its ports cannot be
+//    renamed or disconnected. Its second client of one process is such a client, as is a second
+//    copy of the program. -> On PipeWire each client is opened under the first name no other
+//    client bears, numbered as jackd numbers them ("name-01", "name-02"), asked of the server; one
+//    that finds its name taken after all is closed again at once (openClient()).
+// 13. jack_port_rename does not show (10), so a port taken again under another name would keep
+//    its old name for others. -> On PipeWire such a port is unregistered and registered anew.
+// 14. It calls that shutdown callback (9) also at an error the server reports on the client's
+//    connection that is not its end (a request about a port that went meanwhile, as ports come
+//    and go quickly: "unknown resource"), and the client goes on working. -> On PipeWire the
+//    notice is checked before the session counts as lost: a fresh client of the program looks
+//    for the program's own client on the server (serverStillHolds()), which a server that ended,
+//    or one started anew, no longer lists. A server that only stalls tells nothing at all.
 namespace JackQuirks {
+
+// The libjack the process runs on, as it tells itself (jack_get_version_string()).
+enum class Library { Jackd, PipeWire };
+Library library();
+// The library's own version string, for the log.
+std::string libraryVersion();
+// Whether a port other programs find by its name leaves by being unregistered (a library without
+// libjack's unlocked walk of its ports, where a rename may not show to others), rather than by
+// being renamed away (jackd's libjack).
+bool unregisterLeaves();
+// Opens a client of the program named `name` (JackNoStartServer), or as close to it as the
+// server allows: jackd numbers a name already taken itself; on PipeWire the first name no other
+// client bears is chosen here. `lookWith` (may be null) is a client of the program that already
+// looks at the server. Null when the server refuses, with its status.
+jack_client_t *openClient(const std::string &name, jack_client_t *lookWith, jack_status_t *status);
+// Has libjack tell `notice(arg)` when the client's server ends, however the library tells it.
+void watchLoss(jack_client_t *client, void (*notice)(void *), void *arg);
+// Whether the library tells of its server's end only to an activated client.
+bool lossToldOnlyWhenActive();
+// Whether the library's notice of its server's end may also come at a lesser error, and is to be
+// checked with serverStillHolds().
+bool lossNeedsChecking();
+// Whether a server answers a fresh client named `lookerName` and lists the client `clientName`
+// whose uuid is `uuid`: the client's server still runs. The fresh client leaves again at once.
+// Only where a refused open frees no other client of the process (not on jackd's libjack).
+bool serverStillHolds(const std::string &lookerName, const std::string &clientName, const std::string &uuid);
+// The uuid the server gave `client`; empty where the library gives none.
+std::string clientUuid(jack_client_t *client);
 
 class PortBytes
 {

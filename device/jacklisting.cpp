@@ -14,6 +14,16 @@
 
 namespace JackBackend {
 
+namespace {
+// Whether `jackName` ("client:port") is a port of one of the session's own clients.
+bool isOwn(const Session &session, const QString &jackName)
+{
+    const QString client = MidiPortNames::clientOf(jackName);
+    return client == QString::fromStdString(session.main.name)
+           || (session.pair.client && client == QString::fromStdString(session.pair.name));
+}
+} // namespace
+
 QStringList listPorts(Session &session, bool sources)
 {
     QStringList names;
@@ -21,21 +31,19 @@ QStringList listPorts(Session &session, bool sources)
         return names;
     const char **ports = jack_get_ports(session.main.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
-    for (qsizetype i = 0; ports && ports[i]; ++i)
-        names.append(QString::fromUtf8(ports[i]));
+    // The program's own ports are left out of the indexes, which an open of its own would shift
+    // otherwise: PipeWire lists a port just registered anywhere among the others.
+    for (qsizetype i = 0; ports && ports[i]; ++i) {
+        const QString name = QString::fromUtf8(ports[i]);
+        if (!isOwn(session, name))
+            names.append(name);
+    }
     if (ports)
         jack_free(ports);
     return names;
 }
 
 namespace {
-
-bool isOwnPort(const Session &session, const QString &jackName)
-{
-    const QString client = MidiPortNames::clientOf(jackName);
-    return client == QString::fromStdString(session.main.name)
-           || (session.pair.client && client == QString::fromStdString(session.pair.name));
-}
 
 // A port's aliases: jackd's own MIDI driver names the device there. Read from the client's view
 // of the graph, without a call to the server.
@@ -75,7 +83,7 @@ unsigned PortListing::take(std::shared_ptr<Session> session, bool sources)
     for (const QString &port : ports) {
         const QString own = port.mid(MidiPortNames::clientOf(port).size() + 1);
         const bool driver = own.startsWith(QLatin1String("midi_capture_")) || own.startsWith(QLatin1String("midi_playback_"));
-        listed.append({port, driver ? aliasesOf(*m_session, port) : QStringList(), isOwnPort(*m_session, port)});
+        listed.append({port, driver ? aliasesOf(*m_session, port) : QStringList(), isOwn(*m_session, port)});
     }
     m_names = MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, listed);
     return unsigned(ports.size());

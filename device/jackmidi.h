@@ -25,8 +25,9 @@
 // refused, and its jack_client_close can wait for ever when another client of the server comes or
 // goes at that moment. A program that opens its clients once, and never closes them, meets
 // neither. A client is opened anew only when the server it reached went away (or was never
-// there), at most once a second, as the port list asks. Everything the backend does because of
-// libjack is listed in jacklibquirks.h.
+// there), at most once a second, as the port list asks (on PipeWire's libjack, which frees no
+// other client, a short-lived one also checks a notice of the server's end). Everything the
+// backend does because of libjack is listed in jacklibquirks.h.
 //
 // Threads: every call that can wait on the server (opening and activating a client, registering,
 // renaming, connecting and disconnecting a port) runs on one thread of this module's own, one
@@ -90,6 +91,10 @@ struct ProcessThread
     QString client;
     unsigned periods = 0;
     bool inside = false;
+    // Its last period as the program reckons it for paced output: the period's first frame and
+    // when it was due, in microseconds of the steady clock (0 before the first period).
+    quint32 periodFrame = 0;
+    qint64 periodDueUs = 0;
 };
 QList<ProcessThread> processThreads();
 

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace JackBackend {
@@ -83,6 +85,56 @@ void putAway(ClientContext &context, int index, jack_port_t *port, bool renamedA
     context.slotStates->named(index, jack_port_short_name(port), context.slotPorts[std::size_t(index)].input);
 }
 
+// Worker thread: unregisters the slot's port, where the library allows it (see
+// JackQuirks::unregisterLeaves()). The threads that pass over the ports stop looking at it first:
+// the process thread, which uses the port itself, and the delivering thread, which may still be
+// inside what its open brought. False when a thread did not leave in time: the port then stays as
+// it was.
+bool unregister(ClientContext &context, int index)
+{
+    SlotPort &slot = context.slotPorts[std::size_t(index)];
+    jack_port_t *const port = slot.port.exchange(nullptr, std::memory_order_seq_cst);
+    if (!port)
+        return false;
+    const unsigned processMark = context.periods.mark();
+    const unsigned deliveryMark = deliveryPasses().mark();
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackLeaveWaitMs);
+    while (!context.periods.leftSince(processMark) || !deliveryPasses().leftSince(deliveryMark)) {
+        if (context.session->lost.load() || SteadyClock::now() >= deadline) {
+            slot.port.store(port, std::memory_order_seq_cst);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const std::string name = jack_port_name(port);
+    if (jack_port_unregister(context.client, port) != 0) {
+        deviceDebug() << "MIDI system: JACK did not unregister the port " << QString::fromStdString(name);
+        slot.port.store(port, std::memory_order_seq_cst);
+        return false;
+    }
+    return true;
+}
+
+// Worker thread: the slot's port leaves the server, and the slot is free.
+bool leave(ClientContext &context, int index)
+{
+    if (!unregister(context, index))
+        return false;
+    context.slotStates->forget(index);
+    return true;
+}
+
+// Worker thread: what a port no open uses any more becomes. A port other programs find by its name
+// leaves where it can (the slot is then free: true), else it is renamed away; every other port is
+// kept without connections.
+bool letGo(ClientContext &context, int index, jack_port_t *port, bool findByName)
+{
+    if (findByName && JackQuirks::unregisterLeaves() && leave(context, index))
+        return true;
+    putAway(context, index, port, findByName);
+    return false;
+}
+
 // Worker thread: registers (or takes again, or renames) the call's port, connects it, and hands it
 // what the open brought.
 void runOpen(const std::shared_ptr<OpenCall> &call)
@@ -97,9 +149,8 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
 
     const auto fail = [&](const QString &failure) {
         if (index >= 0) {
-            if (port && !session.lost.load())
-                putAway(context, index, port, call->isVirtual() && named);
-            context.slotStates->release(index);
+            if (!port || session.lost.load() || !letGo(context, index, port, call->isVirtual() && named))
+                context.slotStates->release(index);
         }
         std::lock_guard<std::mutex> lock(call->mutex);
         call->decide(false, failure);
@@ -131,8 +182,23 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
         slot.port.store(port, std::memory_order_release);
         break;
     case JackSlots::Fit::Renamed:
-        if (JackQuirks::renameTo(context.client, port, call->portName).empty())
+        if (JackQuirks::unregisterLeaves()) {
+            // Others would keep seeing the old name: the port goes, and one of the name comes.
+            if (!unregister(context, index)) {
+                port = nullptr;
+                return fail(QStringLiteral("the port the program would take again is still in use"));
+            }
+            port = JackQuirks::registerNamed(context.client, call->portName, input);
+            if (!port) {
+                context.slotStates->forget(index);
+                index = -1;
+                return fail(QStringLiteral("the JACK server refused to register the port"));
+            }
+            slot.input = input;
+            slot.port.store(port, std::memory_order_release);
+        } else if (JackQuirks::renameTo(context.client, port, call->portName).empty()) {
             return fail(QStringLiteral("the JACK server refused to rename the port"));
+        }
         break;
     case JackSlots::Fit::Exact:
     case JackSlots::Fit::Numbered:
@@ -185,8 +251,8 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
 void retire(const std::shared_ptr<Session> &session, ClientContext &context, int index, bool virtualPort)
 {
     jack_port_t *port = context.slotPorts[std::size_t(index)].port.load(std::memory_order_acquire);
-    if (port && !session->lost.load())
-        putAway(context, index, port, virtualPort);
+    if (port && !session->lost.load() && letGo(context, index, port, virtualPort))
+        return;
     context.slotStates->retire(index);
 }
 
@@ -476,25 +542,14 @@ public:
     // cannot take leaves in the next one.
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
     {
-        if (!data || size == 0) {
-            qCWarning(lcDevice) << "MIDI send of an empty message ignored";
-            return failed(QStringLiteral("empty MIDI message"), error);
-        }
-        if (!m_call)
-            return failed(QStringLiteral("no MIDI port open"), error);
-        if (m_call->session->lost.load())
-            return failed(QStringLiteral("the JACK server went away"), error);
-        if (m_call->decided.load() && !m_call->ok.load())
-            return failed(m_call->error, error);
-        MidiRing &ring = m_call->use->ring;
-        const std::size_t pieces = (size + maxEventBytes - 1) / maxEventBytes;
-        if (ring.writeSpace() < size + pieces * MidiRing::framingBytes)
-            return failed(QStringLiteral("the JACK server takes no MIDI from this port now: %1 bytes wait for it")
-                              .arg(ring.bytesWaiting()),
-                          error);
-        for (std::size_t offset = 0; offset < size; offset += maxEventBytes)
-            ring.write(data + offset, std::min(maxEventBytes, size - offset));
-        return true;
+        return send(data, size, OutputStamp::none, error);
+    }
+
+    // The moment the message was handed over goes with it: the process thread places it that far
+    // into the period after (OutputStamp).
+    bool sendPacedMessage(const unsigned char *data, std::size_t size, QString *error) override
+    {
+        return send(data, size, OutputStamp::now(), error);
     }
 
     bool connectionLive() const override
@@ -510,6 +565,31 @@ public:
 private:
     bool sources() const override { return false; }
     void describe(PortUse &open, const std::string &target) override { open.awaitConnection.store(!target.empty()); }
+
+    bool send(const unsigned char *data, std::size_t size, std::int64_t stamp, QString *error)
+    {
+        if (!data || size == 0) {
+            qCWarning(lcDevice) << "MIDI send of an empty message ignored";
+            return failed(QStringLiteral("empty MIDI message"), error);
+        }
+        if (!m_call)
+            return failed(QStringLiteral("no MIDI port open"), error);
+        if (m_call->session->lost.load())
+            return failed(QStringLiteral("the JACK server went away"), error);
+        if (m_call->decided.load() && !m_call->ok.load())
+            return failed(m_call->error, error);
+        MidiRing &ring = m_call->use->ring;
+        const std::size_t pieces = (size + maxEventBytes - 1) / maxEventBytes;
+        if (ring.writeSpace() < size + pieces * (MidiRing::framingBytes + OutputStamp::bytes))
+            return failed(QStringLiteral("the JACK server takes no MIDI from this port now: %1 bytes wait for it")
+                              .arg(ring.bytesWaiting()),
+                          error);
+        unsigned char head[OutputStamp::bytes];
+        std::memcpy(head, &stamp, sizeof head);
+        for (std::size_t offset = 0; offset < size; offset += maxEventBytes)
+            ring.write(head, sizeof head, data + offset, std::min(maxEventBytes, size - offset));
+        return true;
+    }
 };
 
 } // namespace

@@ -12,9 +12,11 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -198,10 +200,99 @@ void setProcessHook(void (*hook)())
     g_processHook.store(hook);
 }
 
+std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate,
+                               std::int64_t ranUs)
+{
+    const double usPerFrame = 1e6 / double(sampleRate);
+    if (sampleRate != m_sampleRate || frames != m_frames) {
+        m_sampleRate = sampleRate;
+        m_frames = frames;
+        m_firstFrame = firstFrame;
+        m_spansSeen = 0;
+    }
+    // Unsigned: the frame count wraps after a day at 48 kHz.
+    const double sinceFirst = double(std::uint32_t(firstFrame - m_firstFrame)) * usPerFrame;
+    const double zero = double(ranUs) - sinceFirst;
+    if (m_spansSeen == 0 || ranUs - m_spanStartUs[m_span] >= spanUs) {
+        m_span = (m_span + 1) % spans;
+        m_spanStartUs[m_span] = ranUs;
+        m_spanZeroUs[m_span] = zero;
+        m_spansSeen = std::min(m_spansSeen + 1, spans);
+    } else {
+        m_spanZeroUs[m_span] = std::min(m_spanZeroUs[m_span], zero);
+    }
+    double earliest = m_spanZeroUs[m_span];
+    for (int i = 0; i < spans; ++i) {
+        const int span = (m_span + spans - i) % spans;
+        if (i < m_spansSeen)
+            earliest = std::min(earliest, m_spanZeroUs[span]);
+    }
+    const std::int64_t dueUs = std::int64_t(earliest + sinceFirst);
+    m_version.fetch_add(1, std::memory_order_acq_rel);
+    m_lastFirstFrame.store(firstFrame, std::memory_order_relaxed);
+    m_lastDueUs.store(dueUs, std::memory_order_relaxed);
+    m_version.fetch_add(1, std::memory_order_release);
+    // Counts from this period after an hour, far from where the frame count wraps against the
+    // first.
+    if (sinceFirst > 3600e6) {
+        for (double &moment : m_spanZeroUs)
+            moment += sinceFirst;
+        m_firstFrame = firstFrame;
+    }
+    return dueUs;
+}
+
+bool FrameAnchor::lastPeriod(std::uint32_t *firstFrame, std::int64_t *dueUs) const
+{
+    for (;;) {
+        const unsigned version = m_version.load(std::memory_order_acquire);
+        if (version == 0)
+            return false;
+        if (version & 1u)
+            continue;
+        *firstFrame = m_lastFirstFrame.load(std::memory_order_relaxed);
+        *dueUs = m_lastDueUs.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_version.load(std::memory_order_relaxed) == version)
+            return true;
+    }
+}
+
+long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last)
+{
+    if (stamp == OutputStamp::none || !clock.known || clock.frames == 0)
+        return long(last);
+    const double due = double(stamp - clock.fromUs) * clock.framesPerUs;
+    if (due >= double(clock.frames)) {
+        // A message is held for a later period (a pass that ran late found it handed over after
+        // its period was due), but not for longer than the clock can be wrong.
+        if (due < 16.0 * double(clock.frames))
+            return -1;
+        return long(last);
+    }
+    return due <= double(last) ? long(last) : long(due);
+}
+
 // ---------------------------------------------------------------------------------------------
 // JACK's process thread: no allocation, no lock, no log line.
 
 namespace {
+
+// Where this period lies on the steady clock of the stamps (see FrameAnchor). `runUs` is the
+// moment this pass began.
+PeriodClock periodClock(ClientContext &context, jack_nframes_t frames, std::int64_t runUs)
+{
+    PeriodClock clock;
+    const jack_nframes_t rate = jack_get_sample_rate(context.client);
+    if (rate == 0 || frames == 0)
+        return clock;
+    const std::int64_t dueUs = context.anchor.pass(jack_last_frame_time(context.client), frames, rate, runUs);
+    clock.known = true;
+    clock.framesPerUs = double(rate) / 1e6;
+    clock.frames = frames;
+    clock.fromUs = dueUs - std::int64_t(double(frames) / clock.framesPerUs);
+    return clock;
+}
 
 bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
 {
@@ -235,7 +326,8 @@ bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
     return wrote;
 }
 
-void giveOutput(PortUse &use, jack_port_t *port, void *buffer, JackQuirks::PortBytes &portBytes)
+void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock &clock,
+                JackQuirks::PortBytes &portBytes)
 {
     if (!use.connected.load(std::memory_order_relaxed)) {
         if (jack_port_connected(port) > 0)
@@ -243,14 +335,27 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer, JackQuirks::PortB
         else if (use.awaitConnection.load(std::memory_order_relaxed))
             return;
     }
-    while (const std::size_t size = use.ring.nextSize()) {
+    std::uint32_t last = 0;
+    while (const std::size_t framed = use.ring.nextSize()) {
+        std::int64_t stamp = OutputStamp::none;
+        unsigned char head[OutputStamp::bytes];
+        if (framed <= OutputStamp::bytes || !use.ring.peek(head, sizeof head)) {
+            use.ring.skip();
+            continue;
+        }
+        std::memcpy(&stamp, head, sizeof stamp);
+        const std::size_t size = framed - OutputStamp::bytes;
         // What does not fit into this period's buffer leaves in the next.
         if (size > jack_midi_max_event_size(buffer))
             return;
-        jack_midi_data_t *event = jack_midi_event_reserve(buffer, 0, size);
+        const long at = placeInPeriod(clock, stamp, last);
+        if (at < 0)
+            return;
+        jack_midi_data_t *event = jack_midi_event_reserve(buffer, jack_nframes_t(at), size);
         if (!event)
             return;
-        use.ring.read(portBytes.to(event));
+        last = std::uint32_t(at);
+        use.ring.readFrom(OutputStamp::bytes, portBytes.to(event));
         portBytes.written(event, size);
     }
 }
@@ -259,6 +364,8 @@ int process(jack_nframes_t frames, void *arg)
 {
     auto *context = static_cast<ClientContext *>(arg);
     context->periods.enter();
+    // Before any ring is read: what is handed over from now on is for the next pass.
+    const PeriodClock clock = periodClock(*context, frames, OutputStamp::now());
     bool arrived = false;
     for (std::size_t i = 0; i < slotsPerClient; ++i) {
         SlotPort &slot = context->slotPorts[i];
@@ -281,7 +388,7 @@ int process(jack_nframes_t frames, void *arg)
         if (slot.input)
             arrived = takeInput(*use, buffer, *context->portBytes) || arrived;
         else
-            giveOutput(*use, port, buffer, *context->portBytes);
+            giveOutput(*use, port, buffer, clock, *context->portBytes);
     }
     context->periods.leave();
     if (arrived)
@@ -289,11 +396,40 @@ int process(jack_nframes_t frames, void *arg)
     return 0;
 }
 
-void serverGone(jack_status_t, const char *, void *arg)
+void markLost(Session &session)
+{
+    if (!session.lost.exchange(true))
+        ++g_serverLosses;
+}
+
+// Worker thread: whether a notice of the server's end was one (see JackQuirks::lossNeedsChecking()).
+void checkLoss(Session &session)
+{
+    if (!session.lost.load()) {
+        if (JackQuirks::serverStillHolds(session.wantedName + " check", session.main.name, session.main.uuid))
+            deviceDebug() << "MIDI system: the JACK server reported an error on the program's connection, "
+                             "and still holds its clients";
+        else
+            markLost(session);
+    }
+    session.lossSuspected.store(false);
+}
+
+// libjack's notice that the server ended (on one of libjack's threads; the session is never
+// destroyed once its clients opened).
+void serverGone(void *arg)
 {
     auto *session = static_cast<Session *>(arg);
-    if (!session->lost.exchange(true))
-        ++g_serverLosses;
+    if (session->lost.load())
+        return;
+    if (!JackQuirks::lossNeedsChecking()) {
+        markLost(*session);
+        return;
+    }
+    if (session->lossSuspected.exchange(true))
+        return;
+    if (!Worker::instance().post([session] { checkLoss(*session); }))
+        markLost(*session);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,7 +551,7 @@ QString failureText(jack_status_t status)
 bool openClient(Session &session, ClientContext &context, QString *failure)
 {
     jack_status_t status = jack_status_t(0);
-    jack_client_t *client = jack_client_open(session.wantedName.c_str(), JackNoStartServer, &status);
+    jack_client_t *client = JackQuirks::openClient(session.wantedName, session.main.client, &status);
     if (!client) {
         *failure = failureText(status);
         return false;
@@ -423,14 +559,25 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
     context.session = &session;
     context.client = client;
     context.name = jack_get_client_name(client);
+    context.uuid = JackQuirks::clientUuid(client);
     context.slotStates =
         std::make_unique<JackSlots>(slotsPerClient, context.periods, deliveryPasses(), session.lost, spareName);
     context.slotPorts = std::make_unique<SlotPort[]>(slotsPerClient);
     context.portBytes = std::make_unique<JackQuirks::PortBytes>(client);
-    jack_on_info_shutdown(client, &serverGone, &session);
+    JackQuirks::watchLoss(client, &serverGone, &session);
     if (jack_set_process_callback(client, &process, &context) != 0) {
         *failure = QStringLiteral("the JACK server refused the client's process callback");
         return false;
+    }
+    // A library that tells of the server's end only to an activated client gets its clients
+    // activated at once: else a program with no port open would not notice a server that ended,
+    // and would list the dead server's ports for ever.
+    if (JackQuirks::lossToldOnlyWhenActive()) {
+        if (jack_activate(client) != 0) {
+            *failure = QStringLiteral("the JACK server did not activate the program's client");
+            return false;
+        }
+        context.activated = true;
     }
     return true;
 }
@@ -438,6 +585,11 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
 void runTry(const std::shared_ptr<Session> &session)
 {
     JackQuirks::installLines();
+    static std::once_flag told;
+    std::call_once(told, [] {
+        deviceDebug() << "MIDI system: libjack " << QString::fromStdString(JackQuirks::libraryVersion())
+                      << (JackQuirks::library() == JackQuirks::Library::PipeWire ? " (PipeWire's)" : "");
+    });
     QString failure;
     bool ok = openClient(*session, session->main, &failure);
     if (ok && session->wantPair)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -47,6 +48,76 @@ constexpr std::size_t slotsPerClient = 64;
 constexpr std::size_t ringBytes = 64 * 1024;
 // The longest event written: longer messages (SysEx) leave in pieces of this size.
 constexpr std::size_t maxEventBytes = MidiPacing::maxPieceBytes;
+// What goes before each message in an output's ring: the moment a paced message was handed over
+// (MidiOutPort::sendPacedMessage), in microseconds of the steady clock, or `none`.
+namespace OutputStamp {
+inline constexpr std::size_t bytes = sizeof(std::int64_t);
+inline constexpr std::int64_t none = 0;
+inline std::int64_t now()
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch());
+    return us.count() > 0 ? us.count() : 1;
+}
+} // namespace OutputStamp
+
+// Where a JACK client's periods lie on the steady clock of the stamps, from the moments its
+// process thread ran: a thread is woken when its period is due or later, never sooner, so the
+// earliest of its wakeups over the last second marks when the periods are due (a busy machine can
+// wake it late for many periods in a row). Each pass gives the frame its period starts at
+// (jack_last_frame_time) and the moment the pass began. The server's frame count may jump against
+// the clock as the period changes (jackd's and PipeWire's fall a whole old period behind), so the
+// reckoning starts afresh with each new period length. It uses none of the server's own estimates
+// of a period's moments (jack_get_cycle_times), which jackd, after the period changed, keeps a
+// whole old period behind as well. Process thread only, but lastPeriod().
+class FrameAnchor
+{
+public:
+    // The moment the period that starts at `firstFrame` was due, in microseconds of the steady
+    // clock.
+    std::int64_t pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate, std::int64_t ranUs);
+    // The last pass's period, as pass() reckoned it (any thread): its first frame and when it was
+    // due; false before the first pass.
+    bool lastPeriod(std::uint32_t *firstFrame, std::int64_t *dueUs) const;
+
+    // The wakeups looked at lie in this many spans of this length: a reckoning wrong after a jump
+    // of the frame count is right again within a second.
+    static constexpr int spans = 8;
+    static constexpr std::int64_t spanUs = 125000;
+
+private:
+    std::uint32_t m_sampleRate = 0;
+    std::uint32_t m_frames = 0;
+    std::uint32_t m_firstFrame = 0;
+    // For each span: when it began, and the earliest moment frame m_firstFrame was due by the
+    // wakeups in it.
+    std::int64_t m_spanStartUs[spans] = {};
+    double m_spanZeroUs[spans] = {};
+    int m_span = 0;
+    int m_spansSeen = 0;
+    // What lastPeriod() reads, written as one: odd while being written.
+    std::atomic<unsigned> m_version{0};
+    std::atomic<std::uint32_t> m_lastFirstFrame{0};
+    std::atomic<std::int64_t> m_lastDueUs{0};
+};
+
+// The period the process thread fills: the moment whose messages go at its first frame (the start
+// of the period before) and how many frames a microsecond holds. Unknown without a sample rate.
+struct PeriodClock
+{
+    bool known = false;
+    std::int64_t fromUs = 0;
+    double framesPerUs = 0.0;
+    std::uint32_t frames = 0;
+};
+
+// The frame of the period at which an output message goes, given the last frame written so far
+// (frames only grow within a period). A paced message keeps the spacing it was handed over with:
+// it goes as far into the period as it was handed over after the clock's moment: one period after
+// it was handed over. One that is late (a period missed) goes at once, in order, and so does one
+// that the clock puts more than 16 periods ahead (a clock gone wrong must not hold messages). Plain messages go at once. -1: the message belongs to a later period (it was
+// handed over after this one's messages were due), and so does everything behind it.
+long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last);
+
 // What a closed virtual port is renamed to ("closed 3"), so that other programs no longer find it
 // under the name they look for; a later open of any name may take it.
 inline const std::string spareName = "closed";
@@ -86,8 +157,10 @@ struct PortUse
 // The port registered on a slot, as the process and delivering threads see it.
 struct SlotPort
 {
-    // Set once, as the slot's first port is registered (with `input` written before it), and kept
-    // for the client's life: no port is unregistered while its client lives.
+    // Set as the slot's port is registered (with `input` written before it), and kept for the
+    // client's life; only a port that leaves the server where the library allows it (see
+    // JackQuirks::unregisterLeaves()) is taken away again, and unregistered once the threads that
+    // pass over the ports are seen to have left it.
     std::atomic<jack_port_t *> port{nullptr};
     bool input = false;
     // What the slot's open brought; set before the slot turns Active.
@@ -104,6 +177,8 @@ struct ClientContext
     Session *session = nullptr;
     jack_client_t *client = nullptr;
     std::string name;
+    // The server's uuid of the client, set as it opens.
+    std::string uuid;
     bool activated = false; // worker thread only
     // The process thread's periods.
     PassCounter periods;
@@ -111,6 +186,7 @@ struct ClientContext
     std::unique_ptr<SlotPort[]> slotPorts;
     // Process thread only.
     std::unique_ptr<JackQuirks::PortBytes> portBytes;
+    FrameAnchor anchor;
 };
 
 // One reach of the server: the program's clients as one try opened them. A session whose clients
@@ -129,6 +205,8 @@ struct Session
 
     std::atomic<bool> ready{false};
     std::atomic<bool> lost{false};
+    // A notice of the server's end that is being checked (JackQuirks::lossNeedsChecking()).
+    std::atomic<bool> lossSuspected{false};
     ClientContext main;
     ClientContext pair;
 

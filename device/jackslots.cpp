@@ -133,6 +133,15 @@ void JackSlots::retire(int index)
     entry.state.store(int(State::Retired), std::memory_order_seq_cst);
 }
 
+void JackSlots::forget(int index)
+{
+    Entry &entry = m_entries[std::size_t(index)];
+    entry.name.clear();
+    entry.registered = false;
+    entry.waitForThreads = false;
+    entry.state.store(int(State::Free), std::memory_order_seq_cst);
+}
+
 bool bearsName(const std::string &registered, const std::string &name)
 {
     if (registered == name)

@@ -39,7 +39,8 @@ private:
 // The ports of one JACK client, as slots that ports are registered on and that opens take. A port,
 // once registered, stays registered as long as the client lives (libjack walks a client's ports
 // without a lock as latency notifications come: a port taken off that list meanwhile can crash the
-// walk). A close leaves its slot out of use until the threads that pass over the ports have left
+// walk), but where the library has no such walk and a port other programs find by its name must
+// leave (see JackQuirks::unregisterLeaves()). A close leaves its slot out of use until the threads that pass over the ports have left
 // it; then an open of the same name, of a numbered form of it, or any open once no slot is free,
 // takes the port again.
 //
@@ -97,6 +98,9 @@ public:
     void release(int index);
     // Closing -> Retired, once the port is disconnected.
     void retire(int index);
+    // Closing or Opening -> Free, once the slot's port has left the server (unregistered) and the
+    // passing threads have been seen to leave it.
+    void forget(int index);
     // Once the server is gone, no slot is taken again.
     bool lost() const { return m_lost.load(); }
 

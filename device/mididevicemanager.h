@@ -269,7 +269,8 @@ private:
     void queueBytes(const uchar *data, int size);
     void queueSysEx(const uchar *sysEx, int len);
     void consumeOutput(std::size_t count);
-    bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued);
+    bool sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued,
+                    bool paced = false);
     void splitAndSend();
     bool pacesSysEx() const;
     std::size_t messageLength(std::size_t from, bool *closed) const;

@@ -176,13 +176,16 @@ void MidiDeviceManager::consumeOutput(std::size_t count)
     }
 }
 
-bool MidiDeviceManager::sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued)
+// `paced`: the queue spaced the message out from the one before (see pacesSysEx()), and the MIDI
+// system is to keep that spacing on its way.
+bool MidiDeviceManager::sendToPort(const uchar *data, std::size_t size, const char *errorFormat, std::size_t queued,
+                                   bool paced)
 {
     // A port that is not open swallows the message without a word.
     if (!m_midiOut || !m_midiOut->isPortOpen())
         return true;
     QString error;
-    if (m_midiOut->sendMessage(data, size, &error))
+    if (paced ? m_midiOut->sendPacedMessage(data, size, &error) : m_midiOut->sendMessage(data, size, &error))
         return true;
     deviceDebug() << logPrefix() << QString::fromLatin1(errorFormat).arg(error).arg(queued);
     // Empty the queue first, so that the flush inside the output close finds nothing.
@@ -198,7 +201,10 @@ bool MidiDeviceManager::sendToPort(const uchar *data, std::size_t size, const ch
 }
 
 // Whether a SysEx message longer than a chunk leaves in pieces at the chunk interval, as the
-// controller takes it, or whole, as a computer's MIDI system carries every message.
+// controller takes it, or whole, as a computer's MIDI system carries every message. What the queue
+// spaces out towards the controller (the pieces, and a long queue's messages) keeps its spacing on
+// its way (MidiOutPort::sendPacedMessage): a MIDI system that hands over a whole period's events at
+// once would bunch them up again. Every other message leaves as early as it can.
 bool MidiDeviceManager::pacesSysEx() const
 {
     return m_pid != 0;
@@ -279,7 +285,7 @@ void MidiDeviceManager::slotEmptyMIDIBuffer()
         }
         const char *errorFormat =
             sysEx ? "MIDI SEND SMALL SYSEX ERR: %1 \n Size: %2" : "MIDI SEND PACKET ERR: %1 \n Size: %2";
-        if (!sendToPort(message, messageSize, errorFormat, m_txBuffer.size() - m_txHead))
+        if (!sendToPort(message, messageSize, errorFormat, m_txBuffer.size() - m_txHead, pacesSysEx()))
             return;
         consumeOutput(length);
         sent += length;
@@ -312,7 +318,8 @@ void MidiDeviceManager::sendSysExPiece()
         piece = m_txScratch.data();
         pieceLength = m_txScratch.size();
     }
-    if (!sendToPort(piece, pieceLength, "MIDI SEND LARGE SYSEX ERR: %1 \n Size: %2", m_txBuffer.size() - m_txHead))
+    if (!sendToPort(piece, pieceLength, "MIDI SEND LARGE SYSEX ERR: %1 \n Size: %2", m_txBuffer.size() - m_txHead,
+                    true))
         return;
     consumeOutput(length);
     m_sysExLeft -= length;

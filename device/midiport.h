@@ -68,6 +68,14 @@ public:
     // Sends one message of one byte or more. Long messages leave in pieces the backend can
     // carry, and bursts are paced so the backend loses nothing; an empty message is refused.
     virtual bool sendMessage(const unsigned char *data, std::size_t size, QString *error) = 0;
+    // The same for a message its sender spaced out from the one before on purpose (a long
+    // transfer to a device that must not be flooded): a backend that places each message in time
+    // keeps that spacing, where it would otherwise hand over together what arrived within one of
+    // its cycles. Plain messages leave as early as they can.
+    virtual bool sendPacedMessage(const unsigned char *data, std::size_t size, QString *error)
+    {
+        return sendMessage(data, size, error);
+    }
     // False for a short while after openPort where the backend makes the connection only at its
     // next cycle: a message sent before then goes into a port nobody is connected to yet and is
     // lost. Owners keep their messages until it turns true.

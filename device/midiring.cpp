@@ -67,18 +67,28 @@ std::size_t MidiRing::writeSpace()
 
 bool MidiRing::write(const unsigned char *data, std::size_t size)
 {
+    return write(nullptr, 0, data, size);
+}
+
+bool MidiRing::write(const unsigned char *head, std::size_t headSize, const unsigned char *data, std::size_t size)
+{
     if (!m_writer.isOwnThread())
         return refused();
-    if (size == 0 || !data || size > capacity() || size > UINT32_MAX)
+    if (size == 0 || !data || (headSize > 0 && !head) || headSize > capacity() || size > capacity() - headSize)
+        return false;
+    const std::size_t total = headSize + size;
+    if (total > UINT32_MAX)
         return false;
     const std::size_t begin = m_begin.load(std::memory_order_acquire);
     const std::size_t end = m_end.load(std::memory_order_relaxed);
-    if (capacity() - (end - begin) < framingBytes + size)
+    if (capacity() - (end - begin) < framingBytes + total)
         return false;
-    const std::uint32_t frame = std::uint32_t(size);
+    const std::uint32_t frame = std::uint32_t(total);
     copyIn(end, reinterpret_cast<const unsigned char *>(&frame), framingBytes);
-    copyIn(end + framingBytes, data, size);
-    m_end.store(end + framingBytes + size, std::memory_order_release);
+    if (headSize > 0)
+        copyIn(end + framingBytes, head, headSize);
+    copyIn(end + framingBytes + headSize, data, size);
+    m_end.store(end + framingBytes + total, std::memory_order_release);
     return true;
 }
 
@@ -112,6 +122,26 @@ std::size_t MidiRing::skip()
     if (size > 0)
         m_begin.store(m_begin.load(std::memory_order_relaxed) + framingBytes + size, std::memory_order_release);
     return size;
+}
+
+bool MidiRing::peek(unsigned char *into, std::size_t count)
+{
+    const std::size_t size = nextSize();
+    if (size == 0 || size < count)
+        return false;
+    copyOut(m_begin.load(std::memory_order_relaxed) + framingBytes, into, count);
+    return true;
+}
+
+std::size_t MidiRing::readFrom(std::size_t from, unsigned char *into)
+{
+    const std::size_t size = nextSize();
+    if (size == 0 || size <= from)
+        return 0;
+    const std::size_t begin = m_begin.load(std::memory_order_relaxed);
+    copyOut(begin + framingBytes + from, into, size - from);
+    m_begin.store(begin + framingBytes + size, std::memory_order_release);
+    return size - from;
 }
 
 std::size_t MidiRing::bytesWaiting() const

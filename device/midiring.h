@@ -29,6 +29,9 @@ public:
     // Writing side. Puts one message of `size` bytes (at least one) in, whole, or nothing when
     // there is no room for all of it.
     bool write(const unsigned char *data, std::size_t size);
+    // Puts one message made of `head` and then `data` in, whole, or nothing: for a message that
+    // carries a header of its owner's before its bytes.
+    bool write(const unsigned char *head, std::size_t headSize, const unsigned char *data, std::size_t size);
     // Bytes a write may take now, framing included.
     std::size_t writeSpace();
 
@@ -39,6 +42,12 @@ public:
     std::size_t read(unsigned char *into);
     // Takes the next message out unread; its size, or 0 when none waits.
     std::size_t skip();
+    // Copies the first `count` bytes of the next message to `into` and leaves it in; false when
+    // none waits or it is shorter.
+    bool peek(unsigned char *into, std::size_t count);
+    // Copies the next message without its first `from` bytes to `into` (room for nextSize() - from
+    // bytes) and takes it out; the bytes copied, or 0 when none waits or it is not longer.
+    std::size_t readFrom(std::size_t from, unsigned char *into);
 
     // Bytes of messages and framing waiting; either side (or another thread) may ask.
     std::size_t bytesWaiting() const;

@@ -9,6 +9,8 @@ TREVALON_PACKAGES=(
     # Qt's platform layer: a screen's own pixels, for the scale chosen at start (forms/screenfit.cpp)
     qt6-base-private-dev
     librtmidi-dev libjack-jackd2-dev jackd2 libbenchmark-dev
+    # tests only: the JACK tests run on a private PipeWire too, through PipeWire's libjack
+    pipewire pipewire-jack wireplumber
     clang-14 libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-mono fonts-dosis fonts-crosextra-carlito fonts-open-sans

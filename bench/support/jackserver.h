@@ -28,9 +28,21 @@
 // process however it ends (a fuzz crash aborts without running destructors), so none is left
 // running. Make it (static) before any MIDI client, so that it stops after the last retired
 // client has gone at exit.
+//
+// Where the environment asks for PipeWire (TREVALON_TEST_SERVER=pipewire, with PipeWire's libjack
+// first on LD_LIBRARY_PATH, as CTest's PipeWire runs set them), the server is a private PipeWire
+// instead: pipewire and wireplumber without D-Bus on PipeWire's dummy driver, in the folder
+// "<program path>-pipewire" (scripts/pipewire.sh writes their configuration), reached through
+// PipeWire's libjack.
 class JackServer
 {
 public:
+    static bool onPipeWire()
+    {
+        const char *server = std::getenv("TREVALON_TEST_SERVER");
+        return server && std::string(server) == "pipewire";
+    }
+
     JackServer() = default;
     JackServer(const JackServer &) = delete;
     JackServer &operator=(const JackServer &) = delete;
@@ -42,34 +54,24 @@ public:
 
     // Starts the server and points this process's MIDI clients at it; false, with the reason in
     // `error`, when it does not answer within `startDeadline` (the server is then stopped). The
-    // server's output goes to `logPath`, or nowhere when it is empty.
-    bool start(const char *programPath, std::string *error, const std::string &logPath = {})
+    // server's output goes to `logPath`, or nowhere when it is empty. `periodFrames`: the period
+    // of jackd; PipeWire keeps its own default (1,024) unless another is asked for.
+    bool start(const char *programPath, std::string *error, const std::string &logPath = {},
+               unsigned periodFrames = 0)
     {
         char resolved[PATH_MAX];
         const std::string self = realpath(programPath, resolved) ? resolved : programPath;
-        m_name = "trevalon-bench-" + std::to_string(std::hash<std::string>()(self) % 1000000000u);
         m_log = logPath;
         setenv("TREVALON_MIDI_API", "jack", 1);
-        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
+        if (onPipeWire())
+            return startPipeWire(self, periodFrames, error);
+        m_name = "trevalon-bench-" + std::to_string(std::hash<std::string>()(self) % 1000000000u);
+        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+        const std::string period = std::to_string(periodFrames ? periodFrames : 128);
         const char *const args[] = {"jackd", "-n", m_name.c_str(), "-r", "-S", "-d", "dummy",
-                                    "-r", "48000", "-p", "128", nullptr};
-        const char *const output = m_log.empty() ? "/dev/null" : m_log.c_str();
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(1);
-            int out = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (out < 0)
-                out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-            dup2(out, 1);
-            dup2(out, 2);
-            execvp("jackd", const_cast<char *const *>(args));
-            _exit(127);
-        }
+                                    "-r", "48000", "-p", period.c_str(), nullptr};
+        m_pid = spawn(args, m_log);
         if (m_pid < 0) {
             *error = "could not start jackd";
             m_pid = 0;
@@ -113,8 +115,28 @@ public:
     // killed server keeps one of the machine's few server slots: the reclaim script gives it back.
     void stop()
     {
+        if (m_wpPid > 0) {
+            const pid_t pid = m_wpPid;
+            m_wpPid = 0;
+            kill(pid, SIGTERM);
+            if (!reaped(pid)) {
+                kill(pid, SIGKILL);
+                reaped(pid);
+            }
+        }
         if (m_pid <= 0)
             return;
+        if (onPipeWire()) {
+            const pid_t pid = m_pid;
+            m_pid = 0;
+            kill(pid, SIGTERM);
+            if (!reaped(pid)) {
+                kill(pid, SIGKILL);
+                std::fprintf(stderr, "pipewire (pid %d) did not end within 5 s of SIGTERM: killed it\n", int(pid));
+                reaped(pid);
+            }
+            return;
+        }
         const pid_t pid = m_pid;
         m_pid = 0;
         kill(pid, SIGTERM);
@@ -127,6 +149,33 @@ public:
             m_name.c_str(), int(pid),
             reaped(pid) ? "" : ", and it did not end within 5 s of that either");
         reclaimSlot();
+    }
+
+    // Ends the server at once (SIGKILL), as a crash or `kill -9` ends it: nothing of it says
+    // goodbye to its clients. A killed jackd's slot is given back.
+    void killNow()
+    {
+        for (pid_t *pid : {&m_wpPid, &m_pid}) {
+            if (*pid <= 0)
+                continue;
+            kill(*pid, SIGKILL);
+            reaped(*pid);
+            *pid = 0;
+        }
+        if (!onPipeWire())
+            reclaimSlot();
+    }
+
+    // Holds the server still (SIGSTOP), as a server that stalls; resume() lets it go on.
+    void pause() const
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGSTOP);
+    }
+    void resume() const
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGCONT);
     }
 
     // The XRuns the server logged so far; -1 without a log.
@@ -143,6 +192,105 @@ public:
     }
 
 private:
+    // Starts `args` in a child that ends with this process, its output to `logPath` (or nowhere),
+    // with XDG_CONFIG_HOME `configHome` where one is given; the child's process id, -1 when none
+    // could be made.
+    static pid_t spawn(const char *const *args, const std::string &logPath, const std::string &configHome = {})
+    {
+        const char *const output = logPath.empty() ? "/dev/null" : logPath.c_str();
+        const pid_t parent = getpid();
+        // The child's environment is set here, before the fork: a child may only make
+        // async-signal-safe calls before it runs the program.
+        const char *const before = std::getenv("XDG_CONFIG_HOME");
+        const std::string kept = before ? before : "";
+        if (!configHome.empty())
+            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        const pid_t pid = fork();
+        if (pid != 0 && !configHome.empty()) {
+            if (before)
+                setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+        }
+        if (pid == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+            int out = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0)
+                out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            dup2(out, 1);
+            dup2(out, 2);
+            execvp(args[0], const_cast<char *const *>(args));
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // A private PipeWire in "<self>-pipewire" (see the class comment).
+    bool startPipeWire(const std::string &self, unsigned periodFrames, std::string *error)
+    {
+        const char *libraries = std::getenv("LD_LIBRARY_PATH");
+        if (!libraries || std::string(libraries).find("pipewire-0.3/jack") == std::string::npos) {
+            *error = "PipeWire's libjack is not on LD_LIBRARY_PATH: run the test through CTest (its PipeWire run)";
+            return false;
+        }
+        const std::string dir = self + "-pipewire";
+        const std::string script = std::string(TREVALON_JACK_RECLAIM).substr(
+                                       0, std::string(TREVALON_JACK_RECLAIM).rfind('/'))
+                                   + "/pipewire.sh";
+        const std::string quantum = periodFrames ? std::to_string(periodFrames) : std::string();
+        const char *const configure[] = {"bash", script.c_str(), "configure", dir.c_str(),
+                                         quantum.empty() ? nullptr : quantum.c_str(), nullptr};
+        const pid_t configuring = spawn(configure, m_log.empty() ? std::string() : m_log + ".configure");
+        int status = 0;
+        if (configuring < 0 || waitpid(configuring, &status, 0) != configuring || !WIFEXITED(status)
+            || WEXITSTATUS(status) != 0) {
+            *error = "could not configure a private PipeWire in " + dir + " (" + script + ")";
+            return false;
+        }
+        m_name = "pipewire in " + dir;
+        // The daemons' socket lies in the runtime folder, where this process's clients look too;
+        // their configuration is for them alone.
+        setenv("PIPEWIRE_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        setenv("JACK_DEFAULT_SERVER", "pipewire-0", 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("PIPEWIRE_REMOTE");
+        m_configHome = dir + "/config";
+        const char *const pipewire[] = {"pipewire", nullptr};
+        m_pid = spawn(pipewire, m_log, m_configHome);
+        if (m_pid < 0) {
+            m_pid = 0;
+            *error = "could not start pipewire";
+            return false;
+        }
+        const std::string answers =
+            "timeout -k 1 " + std::to_string(jackLspSeconds) + " jack_lsp >/dev/null 2>&1";
+        const auto deadline = std::chrono::steady_clock::now() + startDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                *error = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                             ? std::string("pipewire could not be run (Debian package pipewire)")
+                             : "pipewire ended at start" + logNote();
+                return false;
+            }
+            if (std::system(answers.c_str()) == 0) {
+                const char *const wireplumber[] = {"wireplumber", nullptr};
+                m_wpPid = spawn(wireplumber, m_log.empty() ? std::string() : m_log + ".wireplumber", m_configHome);
+                if (m_wpPid < 0)
+                    m_wpPid = 0;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        *error = "pipewire (pid " + std::to_string(m_pid) + ") did not answer jack_lsp within "
+                 + std::to_string(startDeadline.count()) + " s; stopped it" + logNote();
+        stop();
+        return false;
+    }
+
     // Whether the child `pid` ended (and was reaped) within 5 s.
     static bool reaped(pid_t pid)
     {
@@ -170,6 +318,9 @@ private:
     }
 
     pid_t m_pid = 0;
+    // PipeWire's session manager, beside pipewire, and the two's configuration folder.
+    pid_t m_wpPid = 0;
+    std::string m_configHome;
     std::string m_name;
     std::string m_log;
 };

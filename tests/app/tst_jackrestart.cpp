@@ -3,8 +3,10 @@
 // server of the test's own, the real Advanced Editor window (in hosted mode, its own share pair
 // open) and then the Basic Editor's window, each with the simulated controller in a process of
 // its own (tools/simcontroller), which comes back with the server as a USB device's ports do.
+// The server goes while a transfer is under way, and every other time it is killed outright.
 // After each start the window connects to the controller again and what it sends arrives; the
-// program neither crashes nor hangs (HangWatch prints every thread's stack first).
+// program neither crashes nor hangs (HangWatch prints every thread's stack first). Its PipeWire
+// run restarts pipewire and wireplumber the same way.
 //
 // CI runs 3 cycles a window; TREVALON_RESTART_CYCLES=N runs N.
 #include "app/Mainwindow.h"
@@ -195,8 +197,14 @@ void tst_JackRestart::restartUnder(SimProcess &sim, const std::function<bool()> 
     QVERIFY2(waitFor(connected, 30000), "the window did not connect to the controller at first");
     const int cycles = restartCycles();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        // The server goes under the window's open ports and the controller's connection.
-        m_server.stop();
+        // The server goes under the window's open ports and the controller's connection, in the
+        // middle of a transfer of a preset image's size; every other time it is killed outright,
+        // as a crash (or `kill -9`) ends it, saying nothing to its clients.
+        send(QByteArray(1, char(0xF0)) + QByteArray(4769, char(0x11)) + QByteArray(1, char(0xF7)));
+        if (cycle % 2 == 0)
+            m_server.killNow();
+        else
+            m_server.stop();
         sim.stop();
         QVERIFY2(waitFor([&] { return !connected(); }, 10000),
                  qPrintable(QStringLiteral("cycle %1: the window still shows the controller "

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <functional>
@@ -51,6 +52,8 @@ class tst_JackServerLoss : public QObject
 
 private slots:
     void portsLetGoOfClientsOfAServerThatWentAway();
+    void aKilledServerIsNoticedAndReachedAgain();
+    void aServerThatStallsIsTheSameServer();
 };
 
 void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
@@ -76,8 +79,9 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
         TestPort peer;
         QString why2;
         QVERIFY2(peer.open(QStringLiteral("loss-peer"), true, false, &why2), qPrintable(why2));
-        const int index = indexOf(*out, QStringLiteral("loss-peer"));
-        QVERIFY(index >= 0);
+        // PipeWire tells its clients of another client's new port a moment later.
+        int index = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((index = indexOf(*out, QStringLiteral("loss-peer"))) >= 0, 5000);
         QVERIFY2(out->openPort(unsigned(index), &error), qPrintable(error));
         const unsigned char note[] = {0x90, 60, 100};
         QVERIFY2(out->sendMessage(note, sizeof note, &error), qPrintable(error));
@@ -132,8 +136,8 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
 
     TestPort peer;
     QVERIFY2(peer.open(QStringLiteral("loss-peer-again"), true, false, &error), qPrintable(error));
-    const int index = indexOf(*out, QStringLiteral("loss-peer-again"));
-    QVERIFY(index >= 0);
+    int index = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((index = indexOf(*out, QStringLiteral("loss-peer-again"))) >= 0, 5000);
     QVERIFY2(out->openPort(unsigned(index), &error), qPrintable(error));
     const unsigned char change[] = {0xC0, 7};
     QVERIFY2(out->sendMessage(change, sizeof change, &error), qPrintable(error));
@@ -141,6 +145,111 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
     in->cancelCallback();
     out.reset();
     in.reset();
+}
+
+// A server killed outright (as `kill -9`, or a crash) says nothing to its clients; the program
+// notices that it went away (PipeWire's libjack gives no notice jackd's would, and gives the same
+// notice for lesser errors: see jacklibquirks.h), and once a server answers again it carries
+// messages again. Both moments are printed: within 3 s each on an idle machine.
+void tst_JackServerLoss::aKilledServerIsNoticedAndReachedAgain()
+{
+    JackServer server;
+    std::string why;
+    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
+    JackMidi::startAfresh();
+    QString error;
+    MidiBackend &midi = MidiBackend::system();
+    const MidiBackend::PortListers listers = midi.createListers(QString(), QString(), &error);
+    QVERIFY2(listers.in && listers.out, qPrintable(error));
+    QVERIFY(waitFor(listers, [] { return JackMidi::serverReachable(); }, 10000));
+    std::unique_ptr<MidiInPort> in = midi.createDeferredIn(QStringLiteral("killed in"), &error);
+    QVERIFY(in);
+    MidiCapture capture;
+    in->setCallback(&MidiCapture::callback, &capture);
+
+    for (int round = 0; round < 2; ++round) {
+        const QString name = QStringLiteral("Killed %1").arg(round);
+        QVERIFY2(in->openVirtualPort(name, &error), qPrintable(error));
+        {
+            TestPort writer;
+            QVERIFY2(writer.writeTo(name, &error), qPrintable(error));
+            QVERIFY(writer.send(QByteArray::fromHex("b00100") + char(round)));
+            QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("b00100") + char(round), 5000);
+            capture.clear();
+
+            const unsigned losses = JackMidi::serverLosses();
+            QElapsedTimer noticed;
+            noticed.start();
+            server.killNow();
+            QVERIFY(waitFor(listers, [losses] { return JackMidi::serverLosses() != losses; }, 10000));
+            qInfo("round %d: the killed server was noticed after %lld ms", round, noticed.elapsed());
+            QVERIFY(!in->isPortOpen());
+            QVERIFY(in->closePort(&error));
+        }
+        QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
+        QElapsedTimer reached;
+        reached.start();
+        QVERIFY(waitFor(listers, [] { return JackMidi::serverReachable(); }, 10000));
+        qInfo("round %d: the server that answers again was reached after %lld ms", round, reached.elapsed());
+        QVERIFY2(in->openVirtualPort(name, &error), qPrintable(error));
+        TestPort writer;
+        QVERIFY2(writer.writeTo(name, &error), qPrintable(error));
+        QVERIFY(writer.send(QByteArray::fromHex("b00200") + char(round)));
+        QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("b00200") + char(round), 5000);
+        capture.clear();
+        QVERIFY(in->closePort(&error));
+    }
+    in->cancelCallback();
+}
+
+// A server held still for longer than a lost one takes to be noticed (as a synchronous server is
+// held by a client that does not end its period) is not taken for one that went away: afterwards
+// the program holds the same clients, and its ports carry messages again.
+void tst_JackServerLoss::aServerThatStallsIsTheSameServer()
+{
+    JackServer server;
+    std::string why;
+    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
+    JackMidi::startAfresh();
+    QString error;
+    MidiBackend &midi = MidiBackend::system();
+    const MidiBackend::PortListers listers = midi.createListers(QString(), QString(), &error);
+    QVERIFY2(listers.in && listers.out, qPrintable(error));
+    QVERIFY(waitFor(listers, [] { return JackMidi::serverReachable(); }, 10000));
+    std::unique_ptr<MidiInPort> in = midi.createDeferredIn(QStringLiteral("stalled in"), &error);
+    QVERIFY(in);
+    MidiCapture capture;
+    in->setCallback(&MidiCapture::callback, &capture);
+    QVERIFY2(in->openVirtualPort(QStringLiteral("Stalled"), &error), qPrintable(error));
+    TestPort writer;
+    QVERIFY2(writer.writeTo(QStringLiteral("Stalled"), &error), qPrintable(error));
+    QVERIFY(writer.send(QByteArray::fromHex("b00301")));
+    QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("b00301"), 5000);
+    capture.clear();
+
+    const unsigned losses = JackMidi::serverLosses();
+    const QStringList clients = JackMidi::clientNames();
+    server.pause();
+    // Longer than a lost server takes to be noticed; the port list asks meanwhile, as it does.
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 5000) {
+        listers.in->portCount();
+        QTest::qWait(50);
+    }
+    const auto periods = [] {
+        const QList<JackMidi::ProcessThread> threads = JackMidi::processThreads();
+        return threads.isEmpty() ? 0u : threads.first().periods;
+    };
+    const unsigned heldAt = periods();
+    server.resume();
+    QVERIFY(waitFor(listers, [&] { return periods() > heldAt + 2; }, 5000));
+    QCOMPARE(JackMidi::serverLosses(), losses);
+    QCOMPARE(JackMidi::clientNames(), clients);
+    QVERIFY(in->isPortOpen());
+    QVERIFY(writer.send(QByteArray::fromHex("b00302")));
+    QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("b00302"), 5000);
+    in->cancelCallback();
 }
 
 QTEST_GUILESS_MAIN(tst_JackServerLoss)

@@ -4,6 +4,7 @@
 // Opening and closing ports, failed opens included, never opens or closes a client, and the first
 // message after every open arrives.
 #include "device/deviceconstants.h"
+#include "device/jacklibquirks.h"
 #include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -49,6 +51,20 @@ void holdAPeriod()
     g_held.store(false);
 }
 
+// The index of another program's port as the port list finds it: PipeWire tells its clients of
+// another client's new port a moment later, so the list is asked again until it is there (5 s at
+// most); -1 when it never is.
+int listedIndex(ZEL_Ports &ports, const QString &name, bool input)
+{
+    int index = -1;
+    const bool listed = QTest::qWaitFor([&] {
+        ports.slotPollDevices();
+        index = input ? ports.inputPortIndex(name) : ports.outputPortIndex(name);
+        return index >= 0;
+    }, 5000);
+    return listed ? index : -1;
+}
+
 // An input of the program's own on the other program's source, collecting what arrives.
 struct CapturedInput
 {
@@ -60,8 +76,7 @@ struct CapturedInput
 
     bool open(const QString &name, QString *error)
     {
-        ports.slotPollDevices();
-        source = ports.inputPortIndex(QStringLiteral("source"));
+        source = listedIndex(ports, QStringLiteral("source"), true);
         port = JackMidi::createIn(name);
         port->setCallback(&MidiCapture::callback, &capture);
         return source >= 0 && reopen(error);
@@ -108,12 +123,14 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
     const int onMainThreadBefore = JackOpenProbe::opensOnMainThread();
     const int activationsBefore = JackOpenProbe::activations();
     // The program reaches the server once: its client and the one for its share pair's
-    // output, opened off the GUI thread and not woken by JACK until a port opens.
+    // output, opened off the GUI thread and not woken by JACK until a port opens (on PipeWire's
+    // libjack, which tells only an activated client that its server ended, at once).
     ZEL_Ports ports;
+    const int activatedAtOnce = JackQuirks::lossToldOnlyWhenActive() ? 2 : 0;
     QCOMPARE(JackOpenProbe::opens(), opensBefore + 2);
     QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThreadBefore);
     QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
-    QCOMPARE(JackOpenProbe::activations(), activationsBefore);
+    QCOMPARE(JackOpenProbe::activations(), activationsBefore + activatedAtOnce);
     QVERIFY(ownPorts(other.sinks()).isEmpty());
 
     // As many managers as the Advanced Editor keeps.
@@ -128,16 +145,15 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
     QVERIFY(!first.slotUpdatePortOut(4000));
     QVERIFY(ownPorts(other.sinks()).isEmpty());
 
-    ports.slotPollDevices();
-    const int source = ports.inputPortIndex(QStringLiteral("source"));
-    const int sink = ports.outputPortIndex(QStringLiteral("sink"));
+    const int source = listedIndex(ports, QStringLiteral("source"), true);
+    const int sink = listedIndex(ports, QStringLiteral("sink"), false);
     QVERIFY(source >= 0 && sink >= 0);
     QVERIFY(last.slotUpdatePortIn(source));
     QVERIFY(last.slotUpdatePortOut(sink));
     // Ports of the program's client, named after their manager.
     QCOMPARE(ownPorts(other.sinks()), QStringList{program + QStringLiteral(":m11 in")});
     QCOMPARE(ownPorts(other.sources()), QStringList{program + QStringLiteral(":m11 out")});
-    QCOMPARE(JackOpenProbe::activations(), activationsBefore + 1);
+    QCOMPARE(JackOpenProbe::activations(), activationsBefore + std::max(activatedAtOnce, 1));
 
     // The first message each way arrives, sent once.
     QSignalSpy cc(&last, &MidiDeviceManager::signalRxMidi_controlChange);
@@ -190,13 +206,14 @@ void tst_MidiClients::managersRegisterPortsOnTheProgramsClients()
 }
 
 // More names than a client keeps ports for, opened and closed one after the other: once every
-// slot has held a port, an open renames a held port of another name, and its messages arrive.
+// slot has held a port, an open renames a held port of another name (on PipeWire's libjack, where
+// others would not see the new name, it registers the port anew in its place), and its messages
+// arrive.
 void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
 {
     OtherProgram other;
     ZEL_Ports ports;
-    ports.slotPollDevices();
-    const int sink = ports.outputPortIndex(QStringLiteral("sink"));
+    const int sink = listedIndex(ports, QStringLiteral("sink"), false);
     QVERIFY(sink >= 0);
     std::unique_ptr<MidiOutPort> last;
     for (int i = 0; i < 80; ++i) {
@@ -227,6 +244,7 @@ void tst_MidiClients::portsOfManyNamesTakeHeldPortsOnceTheClientIsFull()
 // the held slot is taken again once the period is over.
 void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
 {
+    const int unregisteredBefore = JackOpenProbe::unregistersOf(program.toStdString());
     OtherProgram other;
     CapturedInput in;
     QString error;
@@ -263,7 +281,10 @@ void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
     QTRY_COMPARE_WITH_TIMEOUT(other.connections(held) + other.connections(held + QStringLiteral(" 2")), 1, 5000);
     other.send(controlChange(4));
     QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(controlChange(4)), 5000);
-    QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), 0);
+    // On jackd's libjack no port is unregistered while the client lives (its notification thread
+    // walks them unlocked); PipeWire's registers a port taken under another name anew.
+    if (!JackQuirks::unregisterLeaves())
+        QCOMPARE(JackOpenProbe::unregistersOf(program.toStdString()), unregisteredBefore);
 }
 
 // Another program floods an input with control changes and a SysEx message that never ends while

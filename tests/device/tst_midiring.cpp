@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@ class tst_MidiRing : public QObject
 private slots:
     void steps_data();
     void steps();
+    void headedMessages();
     void streamBetweenTwoThreads();
     void eachSideKeepsItsThread();
 };
@@ -106,6 +108,35 @@ void tst_MidiRing::steps()
         QVERIFY2(outcome == outcomes.at(i),
                  qPrintable(QStringLiteral("step %1 (%2) gave %3, not %4").arg(i).arg(step, outcome, outcomes.at(i))));
     }
+    QCOMPARE(ring.misuses(), 0u);
+}
+
+// A message written with a header of its owner's before its bytes: the header is read without
+// taking the message, and the bytes after it alone, also where either crosses the ring's end.
+void tst_MidiRing::headedMessages()
+{
+    MidiRing ring(32);
+    const unsigned char head[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const unsigned char cc[] = {0xB0, 0x07, 0x40};
+    unsigned char seen[sizeof head] = {};
+    unsigned char bytes[sizeof cc] = {};
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(ring.write(head, sizeof head, cc, sizeof cc));
+        QCOMPARE(ring.nextSize(), sizeof head + sizeof cc);
+        QVERIFY(ring.peek(seen, sizeof seen));
+        QVERIFY(std::equal(std::begin(head), std::end(head), seen));
+        // Peeking leaves the message where it was.
+        QCOMPARE(ring.nextSize(), sizeof head + sizeof cc);
+        QVERIFY(!ring.peek(seen, sizeof head + sizeof cc + 1));
+        QCOMPARE(ring.readFrom(sizeof head + sizeof cc, bytes), std::size_t(0));
+        QCOMPARE(ring.readFrom(sizeof head, bytes), sizeof cc);
+        QVERIFY(std::equal(std::begin(cc), std::end(cc), bytes));
+        QCOMPARE(ring.nextSize(), std::size_t(0));
+        QVERIFY(!ring.peek(seen, 1));
+    }
+    // Header and bytes are one message: both fit, or neither enters.
+    QVERIFY(!ring.write(head, sizeof head, cc, 32 - MidiRing::framingBytes - sizeof head + 1));
+    QCOMPARE(ring.bytesWaiting(), std::size_t(0));
     QCOMPARE(ring.misuses(), 0u);
 }
 

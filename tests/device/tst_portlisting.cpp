@@ -3,6 +3,7 @@
 // wake until a port opens on it; a server that is not there tried for at most once a second and
 // never from the GUI thread; a server that answers late taken when it does; and no port of the
 // program tried while the list has no server.
+#include "device/jacklibquirks.h"
 #include "device/jackmidi.h"
 #include "device/midiport.h"
 #include "device/mididevicemanager.h"
@@ -37,18 +38,22 @@ private:
     const QByteArray m_server;
 };
 
-// What a client of the MIDI library lists: the port list's name of every index, "" for the
-// program's own ports (which the list leaves out).
+// What a client of the MIDI library lists, in its order: the port list's name of every port but
+// the program's own, which the list leaves out (and `own` counts).
 template<typename Client>
-QStringList libraryListing(ZEL_Ports &ports)
+QStringList libraryListing(ZEL_Ports &ports, int *own)
 {
     Client client(RtMidi::UNIX_JACK, "listing-test-reference");
     QStringList names;
     const unsigned count = client.getPortCount();
+    *own = 0;
     for (unsigned i = 0; i < count; ++i) {
         const QString agreed = MidiPortNames::agreedName(
-            MidiSystemApi::Jack, QString::fromStdString(client.getPortName(i)), i);
-        names << (agreed.isEmpty() ? QString() : ports.normalizePortName(agreed));
+            MidiSystemApi::Jack, QString::fromStdString(client.getPortName(i)), unsigned(names.size()));
+        if (agreed.isEmpty())
+            ++*own;
+        else
+            names << ports.normalizePortName(agreed);
     }
     return names;
 }
@@ -112,10 +117,10 @@ void tst_PortListing::listsAsTheLibraryOpensWithoutWakingClients()
     for (int tick = 0; tick < 5; ++tick)
         ports.slotPollDevices();
     // The program's two clients, opened off the GUI thread; JACK wakes neither while no port is
-    // open on it.
+    // open on it (but on a libjack that tells only activated clients of the server's end).
     QCOMPARE(JackOpenProbe::opens(), opens + 2);
     QCOMPARE(JackOpenProbe::opensOnMainThread(), onMainThread);
-    QCOMPARE(JackOpenProbe::activations(), activations);
+    QCOMPARE(JackOpenProbe::activations(), activations + (JackQuirks::lossToldOnlyWhenActive() ? 2 : 0));
 
     // The program's own pair: registered on those clients, which now take part.
     MidiDeviceManager own(nullptr, 0, QStringLiteral("own"), &ports);
@@ -123,12 +128,15 @@ void tst_PortListing::listsAsTheLibraryOpensWithoutWakingClients()
     QCOMPARE(JackOpenProbe::opens(), opens + 2);
     QCOMPARE(JackOpenProbe::activations(), activations + 2);
 
-    // Index for index the names the library's clients list (two clients of the test's own), the
-    // program's own ports left out.
-    const QStringList sources = libraryListing<RtMidiIn>(ports);
-    const QStringList destinations = libraryListing<RtMidiOut>(ports);
+    // The names the library's clients list (two clients of the test's own), in their order, the
+    // program's own ports left out: an open of its own, which may be listed anywhere among the
+    // others (PipeWire), never shifts the indexes the list gave.
+    int ownSources = 0;
+    int ownDestinations = 0;
+    const QStringList sources = libraryListing<RtMidiIn>(ports, &ownSources);
+    const QStringList destinations = libraryListing<RtMidiOut>(ports, &ownDestinations);
     QVERIFY(sources.contains(share) && destinations.contains(share));
-    QVERIFY(sources.contains(QString()) && destinations.contains(QString()));
+    QVERIFY(ownSources > 0 && ownDestinations > 0);
     QStringList listedSources;
     QStringList listedDestinations;
     for (int i = 0; i < sources.size(); ++i)

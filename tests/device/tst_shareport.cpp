@@ -1,6 +1,7 @@
 // The share port "Trevalon Share" on real MIDI ports (the private JACK server): the manager's own
 // virtual pair as another program sees and uses it, and the loopback that stands in for a
 // virtual-port driver.
+#include "device/jacklibquirks.h"
 #include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -185,12 +186,33 @@ void tst_SharePort::ownVirtualPairSeenFromAnotherProgram()
         QCOMPARE(received.raw, (QList<RawMessage>{{0xB0, 7, 0x7F, 2}, {0xC0, 5, 0, 9}, {0xB0, 8, 1, 2}}));
         QVERIFY(received.sysEx.isEmpty());
 
-        // Closed as the switch to standalone closes it: silently, and gone from the system.
+        // Closed as the switch to standalone closes it: silently, and gone from the system, with
+        // every link that other programs made to it.
+        const QString otherSink = QStringLiteral("other-program:sink");
+        const QString otherSource = QStringLiteral("other-program:source");
+        QCOMPARE(other.connections(otherSink), 1);
+        QCOMPARE(other.connections(otherSource), 1);
         QVERIFY(manager.slotCloseMidiIn(false));
         QVERIFY(manager.slotCloseMidiOut(false));
         QVERIFY(!manager.hasVirtualPorts());
         QCOMPARE(connected.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(other.sources().filter(ours).isEmpty() && other.sinks().filter(ours).isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(otherSink), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(otherSource), 0, 5000);
+
+        // The next hosted spell: the pair is there under its name again, and carries messages.
+        QVERIFY(manager.slotOpenVirtualPorts(share));
+        QTRY_VERIFY_WITH_TIMEOUT((source = OtherProgram::onlyMatch(other.sources(), ours)) >= 0
+                                     && (sink = OtherProgram::onlyMatch(other.sinks(), ours)) >= 0,
+                                 5000);
+        other.clearReceived();
+        other.listenTo(source);
+        manager.slotSendMIDI(0xB0, 7, 101, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b20765"), 5000);
+        QVERIFY(manager.slotCloseMidiIn(false));
+        QVERIFY(manager.slotCloseMidiOut(false));
+        QTRY_VERIFY_WITH_TIMEOUT(other.sources().filter(ours).isEmpty() && other.sinks().filter(ours).isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.connections(otherSink), 0, 5000);
     }
 }
 
@@ -250,10 +272,13 @@ void tst_SharePort::loopbackHandsEverythingBack()
 }
 
 // Hosted mode begins and ends 500 times while another client makes and breaks connections as fast
-// as it can: the pair never leaves the server while the program's clients live (it is renamed away
-// from its name and takes it back), nothing crashes, and the pair carries messages at the end.
+// as it can: on jackd's libjack, whose notification thread walks a client's ports unlocked, the
+// pair never leaves the server while the program's clients live (it is renamed away from its name
+// and takes it back); on a libjack without that walk, where a rename does not show (PipeWire's),
+// it leaves and comes back. Nothing crashes, and the pair carries messages at the end.
 void tst_SharePort::pairOpenedAndClosedBesideConnectionChurn()
 {
+    const int unregisteredPerSpell = JackQuirks::unregisterLeaves() ? 2 : 0;
     const std::string program = "Trevalon Advanced Editor";
     const int unregisteredBefore = JackOpenProbe::unregistersOf(program);
     ZEL_Ports ports;
@@ -268,9 +293,10 @@ void tst_SharePort::pairOpenedAndClosedBesideConnectionChurn()
     }
     const long changes = churn.changes();
     churn.stop();
+    QVERIFY(JackMidi::finish(5000));
     QVERIFY2(changes >= 500, qPrintable(QStringLiteral("the churn made only %1 connection changes").arg(changes)));
     qInfo("500 hosted spells beside %ld connection changes of another client", changes);
-    QCOMPARE(JackOpenProbe::unregistersOf(program), unregisteredBefore);
+    QCOMPARE(JackOpenProbe::unregistersOf(program), unregisteredBefore + 500 * unregisteredPerSpell);
 
     // Closed, no port bears the name; the spares it left behind did not pile up; open again, the
     // pair is there under its name and carries messages.
@@ -290,7 +316,9 @@ void tst_SharePort::pairOpenedAndClosedBesideConnectionChurn()
     QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b30901"), 5000);
     QVERIFY(manager.slotCloseMidiIn(false));
     QVERIFY(manager.slotCloseMidiOut(false));
-    QCOMPARE(JackOpenProbe::unregistersOf(program), unregisteredBefore);
+    // A close hands its calls to the MIDI layer's own thread.
+    QVERIFY(JackMidi::finish(5000));
+    QCOMPARE(JackOpenProbe::unregistersOf(program), unregisteredBefore + 501 * unregisteredPerSpell);
 }
 
 QTEST_MAIN(tst_SharePort)

@@ -1,5 +1,6 @@
 #include "tests/support/otherprogram.h"
 
+#include "device/jacksession.h"
 #include "device/midiring.h"
 
 #include <QDeadlineTimer>
@@ -12,6 +13,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -36,13 +39,33 @@ struct OtherProgram::Client
     {
         auto *c = static_cast<Client *>(self);
         c->periods.fetch_add(1);
+        c->periodFrames.store(frames, std::memory_order_relaxed);
+
+        // Where this period lies: its first frame, and when it was due on the steady clock, as the
+        // program's own backend reckons it (from the moments the thread was woken).
+        const std::int64_t ranUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
+        const jack_nframes_t first = jack_last_frame_time(c->client);
+        const jack_nframes_t rate = jack_get_sample_rate(c->client);
+        const double usPerFrame = rate > 0 ? 1e6 / double(rate) : 0.0;
+        const std::int64_t firstUs = rate > 0 ? c->anchor.pass(first, frames, rate, ranUs) : ranUs;
+        if (double(ranUs - firstUs) > double(frames) * usPerFrame)
+            c->latePasses.fetch_add(1, std::memory_order_relaxed);
 
         void *in = jack_port_get_buffer(c->sink, frames);
         const std::uint32_t events = jack_midi_get_event_count(in);
         for (std::uint32_t i = 0; i < events; ++i) {
             jack_midi_event_t event;
-            if (jack_midi_event_get(&event, in, i) == 0 && event.size > 0
-                && !c->arrived.write(event.buffer, event.size))
+            if (jack_midi_event_get(&event, in, i) != 0 || event.size == 0)
+                continue;
+            Arrival arrival;
+            arrival.frame = first + event.time;
+            arrival.offset = event.time;
+            arrival.steadyUs = firstUs + std::int64_t(double(event.time) * usPerFrame);
+            arrival.periodUs = std::int64_t(double(frames) * usPerFrame);
+            if (!c->arrived.write(reinterpret_cast<const unsigned char *>(&arrival), sizeof arrival, event.buffer,
+                                  event.size))
                 c->lost.fetch_add(1, std::memory_order_relaxed);
         }
 
@@ -67,6 +90,11 @@ struct OtherProgram::Client
     }
 
     static void shutdown(void *self) { static_cast<Client *>(self)->serverGone.store(true); }
+    static int xrun(void *self)
+    {
+        static_cast<Client *>(self)->xruns.fetch_add(1);
+        return 0;
+    }
 
     bool usable(const char *what) const
     {
@@ -132,10 +160,16 @@ struct OtherProgram::Client
     void takeArrived() const
     {
         while (const std::size_t size = arrived.nextSize()) {
-            QByteArray message(qsizetype(size), Qt::Uninitialized);
-            arrived.read(reinterpret_cast<unsigned char *>(message.data()));
+            Arrival arrival;
+            if (size <= sizeof arrival || !arrived.peek(reinterpret_cast<unsigned char *>(&arrival), sizeof arrival)) {
+                arrived.skip();
+                continue;
+            }
+            QByteArray message(qsizetype(size - sizeof arrival), Qt::Uninitialized);
+            arrived.readFrom(sizeof arrival, reinterpret_cast<unsigned char *>(message.data()));
             bytes.append(message);
             messages.append(message);
+            arrivals.append(arrival);
         }
         if (const unsigned long n = lost.exchange(0, std::memory_order_relaxed))
             qWarning() << "other program:" << n << "messages that arrived were lost: the ring was full";
@@ -146,6 +180,11 @@ struct OtherProgram::Client
     jack_port_t *source = nullptr;
     std::atomic<bool> serverGone{false};
     std::atomic<unsigned long> periods{0};
+    std::atomic<unsigned> periodFrames{0};
+    std::atomic<unsigned> xruns{0};
+    std::atomic<unsigned> latePasses{0};
+    // Process thread only.
+    JackBackend::FrameAnchor anchor;
     MidiRing toSend;
     // The process thread pushes, the test's thread (under `mutex`) takes.
     mutable MidiRing arrived;
@@ -159,6 +198,7 @@ struct OtherProgram::Client
     QMutex sending;
     mutable QByteArray bytes;
     mutable QList<QByteArray> messages;
+    mutable QList<Arrival> arrivals;
 };
 
 bool OtherProgram::setAliases(const QString &sourceAlias, const QString &sinkAlias)
@@ -192,6 +232,7 @@ OtherProgram::OtherProgram(const QString &clientName, const QString &sourceName,
     }
     jack_set_process_callback(c->client, &Client::process, c.get());
     jack_on_shutdown(c->client, &Client::shutdown, c.get());
+    jack_set_xrun_callback(c->client, &Client::xrun, c.get());
     if (jack_activate(c->client) != 0) {
         qWarning() << "other program: JACK did not activate its client";
         jack_client_close(c->client);
@@ -287,6 +328,15 @@ QList<QByteArray> OtherProgram::messages() const
     return m_client->messages;
 }
 
+QList<OtherProgram::Arrival> OtherProgram::arrivals() const
+{
+    if (!m_client)
+        return {};
+    QMutexLocker lock(&m_client->mutex);
+    m_client->takeArrived();
+    return m_client->arrivals;
+}
+
 void OtherProgram::clearReceived()
 {
     if (!m_client)
@@ -295,6 +345,28 @@ void OtherProgram::clearReceived()
     m_client->takeArrived();
     m_client->bytes.clear();
     m_client->messages.clear();
+    m_client->arrivals.clear();
+}
+
+unsigned OtherProgram::xruns() const
+{
+    return m_client ? m_client->xruns.load() : 0;
+}
+
+unsigned OtherProgram::latePeriods() const
+{
+    return m_client ? m_client->latePasses.load() : 0;
+}
+
+bool OtherProgram::setPeriod(unsigned frames)
+{
+    if (!m_client || !m_client->usable("set the period"))
+        return false;
+    if (jack_set_buffer_size(m_client->client, frames) != 0) {
+        qWarning() << "other program: the server refused a period of" << frames << "frames";
+        return false;
+    }
+    return QTest::qWaitFor([this, frames] { return m_client->periodFrames.load() == frames; }, connectionDeadlineMs);
 }
 
 int OtherProgram::connections(const QString &port) const

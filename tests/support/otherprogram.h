@@ -49,6 +49,27 @@ public:
     QByteArray received() const;
     // The same, one entry per JACK event.
     QList<QByteArray> messages() const;
+    // When each of those events was due: its frame (the server's count since it started), its
+    // frame within its period, the moment of that frame on the steady clock, in microseconds (as
+    // the program's JACK backend reckons its periods' moments: JackBackend::FrameAnchor), and the
+    // length of its period.
+    struct Arrival
+    {
+        quint32 frame = 0;
+        quint32 offset = 0;
+        qint64 steadyUs = 0;
+        qint64 periodUs = 0;
+    };
+    QList<Arrival> arrivals() const;
+    // Asks the server for another period, as a user's patchbay does (jack_set_buffer_size); true
+    // once this client's periods have that many frames.
+    bool setPeriod(unsigned frames);
+    // How many times the server told this client that it ran late and skipped (an XRun), since
+    // the client opened.
+    unsigned xruns() const;
+    // How many of this client's periods ran more than a period after they were due (the server,
+    // or the machine, holding the graph up), since the client opened.
+    unsigned latePeriods() const;
     void clearReceived();
 
     // How many connections the port named `port` ("client:port") has, as a patchbay sees them;
