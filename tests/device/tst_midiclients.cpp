@@ -312,6 +312,9 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
         QVERIFY2(in.port->closePort(&error), qPrintable(error));
         QVERIFY2(in.reopen(&error), qPrintable(error));
     }
+    // The last open's connection may be made after the open returned (a slow server's call goes
+    // on behind it): what is sent before it exists reaches nobody, on any MIDI system.
+    QTRY_COMPARE_WITH_TIMEOUT(other.connections(program + QStringLiteral(":flooded in")), 1, 5000);
     other.send(marker);
     QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(marker), 5000);
     for (const QByteArray &message : capture.messages())
