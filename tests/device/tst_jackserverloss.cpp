@@ -32,6 +32,26 @@ bool waitFor(const MidiBackend::PortListers &listers, const std::function<bool()
     return true;
 }
 
+// Starts a private server and lets the program reach it, listing through `listers` as the port
+// list does; false, with the reason in `why`, when it cannot.
+bool reachNewServer(JackServer &server, MidiBackend::PortListers *listers, QString *why)
+{
+    std::string started;
+    if (!server.start(TREVALON_PRIVATE_JACK_KEY, &started)) {
+        *why = QString::fromStdString(started);
+        return false;
+    }
+    JackMidi::startAfresh();
+    *listers = MidiBackend::system().createListers(QString(), QString(), why);
+    if (!listers->in || !listers->out)
+        return false;
+    if (!waitFor(*listers, [] { return JackMidi::serverReachable(); }, 10000)) {
+        *why = QStringLiteral("the program did not reach the new server within 10 s");
+        return false;
+    }
+    return true;
+}
+
 // The index by which a port opens the port `name` (-1 when it is not listed).
 template<typename Port>
 int indexOf(Port &port, const QString &name)
@@ -59,15 +79,11 @@ private slots:
 void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
 {
     JackServer server;
-    std::string why;
-    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
-    JackMidi::startAfresh();
+    MidiBackend::PortListers listers;
     QString error;
+    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
     MidiBackend &midi = MidiBackend::system();
-    const MidiBackend::PortListers listers = midi.createListers(QString(), QString(), &error);
-    QVERIFY2(listers.in && listers.out, qPrintable(error));
-    QVERIFY(waitFor(
-        listers, [] { return JackMidi::serverReachable(); }, 10000));
+    std::string why;
 
     // Another program's port, and the program's own ports: a virtual input and an output to it.
     std::unique_ptr<MidiInPort> in = midi.createDeferredIn(QStringLiteral("loss in"), &error);
@@ -154,14 +170,11 @@ void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
 void tst_JackServerLoss::aKilledServerIsNoticedAndReachedAgain()
 {
     JackServer server;
-    std::string why;
-    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
-    JackMidi::startAfresh();
+    MidiBackend::PortListers listers;
     QString error;
+    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
     MidiBackend &midi = MidiBackend::system();
-    const MidiBackend::PortListers listers = midi.createListers(QString(), QString(), &error);
-    QVERIFY2(listers.in && listers.out, qPrintable(error));
-    QVERIFY(waitFor(listers, [] { return JackMidi::serverReachable(); }, 10000));
+    std::string why;
     std::unique_ptr<MidiInPort> in = midi.createDeferredIn(QStringLiteral("killed in"), &error);
     QVERIFY(in);
     MidiCapture capture;
@@ -208,14 +221,10 @@ void tst_JackServerLoss::aKilledServerIsNoticedAndReachedAgain()
 void tst_JackServerLoss::aServerThatStallsIsTheSameServer()
 {
     JackServer server;
-    std::string why;
-    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
-    JackMidi::startAfresh();
+    MidiBackend::PortListers listers;
     QString error;
+    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
     MidiBackend &midi = MidiBackend::system();
-    const MidiBackend::PortListers listers = midi.createListers(QString(), QString(), &error);
-    QVERIFY2(listers.in && listers.out, qPrintable(error));
-    QVERIFY(waitFor(listers, [] { return JackMidi::serverReachable(); }, 10000));
     std::unique_ptr<MidiInPort> in = midi.createDeferredIn(QStringLiteral("stalled in"), &error);
     QVERIFY(in);
     MidiCapture capture;
