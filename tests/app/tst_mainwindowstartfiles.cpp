@@ -79,8 +79,7 @@ void tst_MainWindowStartFiles::startsOnTheBuiltInDefaults()
     // place (the settings store beside it is the platform's, which takes what it can).
     QString kept = home.path();
     if (readOnlyHome) {
-        if (!ScratchMount::available(&why))
-            QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+        SKIP_UNLESS_SCRATCH_MOUNTS("read-only");
         QVERIFY2(mount.readOnly(home.path(), &why), qPrintable(why));
     } else {
         QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));

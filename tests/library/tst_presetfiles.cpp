@@ -146,8 +146,7 @@ void tst_PresetFiles::builtInPresetsStandInWhereNoFileCanBe()
     ScratchMount mount;
     QString why;
     if (readOnlyHome) {
-        if (!ScratchMount::available(&why))
-            QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+        SKIP_UNLESS_SCRATCH_MOUNTS("read-only");
         QVERIFY2(mount.readOnly(home.path(), &why), qPrintable(why));
     } else {
         QVERIFY(home.blockDataFolder());
@@ -486,8 +485,7 @@ void tst_PresetFiles::readOnlyFileIsShownAndToldOnce()
 {
     QFETCH(bool, wholeFolder);
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("read-only");
     TestHome home;
     LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
     QVERIFY(writeFileBytes(home.standaloneFile(), JsonObjectFile::toIndentedJson(threePresets())));
@@ -518,8 +516,7 @@ void tst_PresetFiles::readOnlyFileIsShownAndToldOnce()
 void tst_PresetFiles::fullDiskGivesTheSystemsReason()
 {
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("small");
     // Room for the two built-in preset files and about a quarter of another.
     TestHome home;
     ScratchMount disk;

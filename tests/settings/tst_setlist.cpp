@@ -558,8 +558,7 @@ void tst_Setlist::failedWriteKeepsOldBytes()
 void tst_Setlist::unreadableFileWithoutRoomForItsCopyIsLeftAlone()
 {
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("small");
     TestHome home;
     ScratchMount disk;
     // 24 pages: the hosted file takes one, the unreadable file twenty, and its copy would need
@@ -602,8 +601,7 @@ void tst_Setlist::readOnlyFileIsShownAndToldOnce()
 {
     QFETCH(bool, wholeFolder);
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("read-only");
     TestHome home;
     {
         Setlist seeds;
@@ -638,8 +636,7 @@ void tst_Setlist::readOnlyFileIsShownAndToldOnce()
 void tst_Setlist::failedSavesAreToldOncePerCause()
 {
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("small");
     TestHome home;
     ScratchMount disk;
     QVERIFY2(disk.tmpfs(home.dataFolder(), 64, &why), qPrintable(why));

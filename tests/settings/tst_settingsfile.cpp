@@ -621,8 +621,7 @@ void tst_SettingsFile::readOnlyFileIsUsedAndToldOnce()
 {
     QFETCH(bool, wholeFolder);
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no read-only disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("read-only");
     SettingsRig rig;
     const QByteArray mine = "{\"Global\": {\"key1_settings_onthresh\": 77, \"backlight_slider\": 12,"
                             " \"key3_settings_onthresh\": 300}}";
@@ -659,8 +658,7 @@ void tst_SettingsFile::readOnlyFileIsUsedAndToldOnce()
 void tst_SettingsFile::failedSavesAreToldOncePerCause()
 {
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("small");
     SettingsRig rig;
     ScratchMount disk;
     QVERIFY2(disk.tmpfs(rig.home.dataFolder(), 64, &why), qPrintable(why));
@@ -737,8 +735,7 @@ void tst_SettingsFile::fileNotKeptAsideOnAFullDisk()
     QFETCH(int, onThreshold);
     QFETCH(QString, told);
     QString why;
-    if (!ScratchMount::available(&why))
-        QSKIP(qPrintable(QStringLiteral("no small disk can be mounted here: ") + why));
+    SKIP_UNLESS_SCRATCH_MOUNTS("small");
     SettingsRig rig;
     ScratchMount disk;
     QVERIFY2(disk.tmpfs(rig.home.dataFolder(), 64, &why), qPrintable(why));

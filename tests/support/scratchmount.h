@@ -36,3 +36,12 @@ public:
 private:
     QStringList m_mounted;
 };
+
+// Skips the test where no scratch disk can be mounted, saying why; `kind` is the disk the test
+// needs ("small", "read-only"). Use inside a test function, where QSKIP may return.
+#define SKIP_UNLESS_SCRATCH_MOUNTS(kind)                                                           \
+    do {                                                                                           \
+        QString whyNot;                                                                            \
+        if (!ScratchMount::available(&whyNot))                                                     \
+            QSKIP(qPrintable(QStringLiteral("no " kind " disk can be mounted here: ") + whyNot));  \
+    } while (false)
