@@ -24,6 +24,7 @@
 #include "forms/messagedialog.h"
 #include "forms/popupcombobox.h"
 #include "forms/screenfit.h"
+#include "foundation/storewriter.h"
 #include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
@@ -190,6 +191,7 @@ MainWindow::MainWindow(QWidget *parent)
     JackMidi::setProgram(QLatin1String(AppConstants::applicationName), true);
 
     settingsStore = new QSettings(this);
+    selectionStore = std::make_unique<StoreWriter>(*settingsStore);
     // A value that is not a number reads as 0.
     lastConnectedRevision = settingsStore->value(QLatin1String(AppSettingsKey::lastConnectedRevision), 3).toUInt();
 

@@ -44,6 +44,7 @@ class QMenuBar;
 class QSettings;
 class Setlist;
 class Settings;
+class StoreWriter;
 class SysExComposer;
 class Ui_AboutForm;
 class Ui_ImportOldNotFoundForm;
@@ -164,6 +165,10 @@ public:
 
     // Construction steps 2 to 5.
     QSettings *settingsStore = nullptr;
+    // The last selected preset of each mode goes into the settings store through it: a program
+    // change on the share port selects presets as fast as it comes, and the window must not wait
+    // for the store's file to reach the disk each time.
+    std::unique_ptr<StoreWriter> selectionStore;
     uint lastConnectedRevision = 3;
     bool deviceConnected = false;
     bool forcedFirmwareUpdate = false;

@@ -9,6 +9,7 @@
 #include "editors/key.h"
 #include "editors/navkey.h"
 #include "engine/alphanummanager.h"
+#include "foundation/storewriter.h"
 #include "image/sysexcomposer.h"
 #include "library/copypastehandler.h"
 #include "library/presetinterface.h"
@@ -117,8 +118,11 @@ void MainWindow::slotPopulatePresetMenu()
 
 void MainWindow::slotRecallLastSelectedPreset()
 {
+    const QString key = QLatin1String(lastSelectedPresetKey());
+    // A selection still on its way to the store is the last one.
+    const std::optional<QVariant> pending = selectionStore->pending(key);
     bool isNumber = false;
-    const int n = settingsStore->value(QLatin1String(lastSelectedPresetKey()), 0).toInt(&isNumber);
+    const int n = (pending ? *pending : settingsStore->value(key, 0)).toInt(&isNumber);
     // The file may hold fewer presets than when the number was stored, or the store a text.
     if (populatingPresetMenu || !isNumber || n < 0 || n >= ui->presetmenu->count())
         return;
@@ -131,7 +135,7 @@ void MainWindow::slotStoreLastSelectedPreset(int presetNum)
 {
     if (populatingPresetMenu || presetNum < 0 || presetNum >= ui->presetmenu->count())
         return;
-    settingsStore->setValue(QLatin1String(lastSelectedPresetKey()), presetNum);
+    selectionStore->setValue(QLatin1String(lastSelectedPresetKey()), presetNum);
 }
 
 void MainWindow::slotSetPresetMenu(int presetNum)

@@ -349,6 +349,11 @@ void tst_ModeSwitch::presetsAcrossTwoStarts()
     }
     QCOMPARE(AppTest::store()->value("LAST_STANDALONE_PRESET_SELECTED").toInt(), 3);
     QCOMPARE(AppTest::store()->value("LAST_HOSTED_PRESET_SELECTED").toInt(), 5);
+    // The selection made just before the window closed is in the file itself, not only in the
+    // store objects the process keeps.
+    const QList<QByteArray> storeLines = readFileBytes(AppTest::store()->fileName()).split('\n');
+    QVERIFY(storeLines.contains("LAST_STANDALONE_PRESET_SELECTED=3"));
+    QVERIFY(storeLines.contains("LAST_HOSTED_PRESET_SELECTED=5"));
 
     // The next start sees what was saved, and each mode its own preset.
     auto second = AppTest::buildWindow();

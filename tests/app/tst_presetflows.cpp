@@ -10,6 +10,7 @@
 #include "editors/modline.h"
 #include "editors/navkey.h"
 #include "engine/alphanummanager.h"
+#include "foundation/storewriter.h"
 #include "image/sysexcomposer.h"
 #include "library/presetinterface.h"
 #include "settings/setlist.h"
@@ -33,6 +34,14 @@
 namespace {
 
 const QString lastStandalone = QStringLiteral("LAST_STANDALONE_PRESET_SELECTED");
+
+// The last selected preset as the settings store holds it, once the window's writer has put
+// every selection so far there.
+QVariant storedSelection(MainWindow *w)
+{
+    w->selectionStore->flush();
+    return w->settingsStore->value(lastStandalone);
+}
 
 // The SAVE button as drawn: its border colour and its background colour.
 QPair<QColor, QColor> saveButtonColours(QToolButton *save)
@@ -181,7 +190,7 @@ void tst_PresetFlows::saveAs()
     QCOMPARE(w->ui->presetmenu->currentIndex(), before);
     QCOMPARE(w->ui->presetmenu->currentText(), name);
     QCOMPARE(p->currentPresetNum, before);
-    QCOMPARE(w->settingsStore->value(lastStandalone).toInt(), before);
+    QCOMPARE(storedSelection(w).toInt(), before);
     // The setlist menus offer it too.
     QCOMPARE(w->setlist->menus().at(0)->itemText(before + 1), name);
     // The source preset is back to its saved state: its unsaved name is gone.
@@ -271,7 +280,7 @@ void tst_PresetFlows::rememberedPreset()
     backToTenPresets();
     pick(0);
     pick(2);
-    QCOMPARE(w->settingsStore->value(lastStandalone).toInt(), 2);
+    QCOMPARE(storedSelection(w).toInt(), 2);
     if (stored.isValid())
         w->settingsStore->setValue(lastStandalone, stored);
     else
@@ -281,7 +290,7 @@ void tst_PresetFlows::rememberedPreset()
     if (selected < 0) {
         QCOMPARE(recalled.count(), 0);
         QCOMPARE(w->ui->presetmenu->currentIndex(), 2);
-        QCOMPARE(w->settingsStore->value(lastStandalone), stored);
+        QCOMPARE(storedSelection(w), stored);
         return;
     }
     // A new selection is recalled by the selector's own connection, and then once more; the
@@ -289,7 +298,7 @@ void tst_PresetFlows::rememberedPreset()
     QCOMPARE(recalled.count(), selected == 2 ? 1 : 2);
     QCOMPARE(recalled.last().first().toMap(), w->presets->presetMap(selected));
     QCOMPARE(w->ui->presetmenu->currentIndex(), selected);
-    QCOMPARE(w->settingsStore->value(lastStandalone).toInt(), selected);
+    QCOMPARE(storedSelection(w).toInt(), selected);
 }
 
 void tst_PresetFlows::presetMenuSelection_data()
@@ -313,7 +322,7 @@ void tst_PresetFlows::presetMenuSelection()
     QCOMPARE(recalled.first().first().toMap(), w->presets->presetMap(selected));
     QCOMPARE(w->ui->presetmenu->currentIndex(), selected);
     QCOMPARE(w->presets->currentPresetNum, selected);
-    QCOMPARE(w->settingsStore->value(lastStandalone).toInt(), selected);
+    QCOMPARE(storedSelection(w).toInt(), selected);
 }
 
 void tst_PresetFlows::keySelection()
@@ -397,7 +406,7 @@ void tst_PresetFlows::recallFromSetlist()
     emit w->setlist->signalRecallPresetFromSetlist(name);
     QCOMPARE(w->ui->presetmenu->currentIndex(), selected);
     QCOMPARE(p->currentPresetNum, selected);
-    QCOMPARE(w->settingsStore->value(lastStandalone).toInt(), selected);
+    QCOMPARE(storedSelection(w).toInt(), selected);
     p->slotReadJSON();
     w->slotPopulatePresetMenu();
 }
