@@ -365,11 +365,23 @@ jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool 
     return nullptr;
 }
 
-bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
-                       const std::function<bool()> &giveUp)
+unsigned periodsBeforeLinkCarries()
 {
+    return library() == Library::PipeWire ? 2 : 0;
+}
+
+bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
+                       const std::function<bool()> &giveUp, const std::function<unsigned()> &periods)
+{
+    const auto pending = [&] { return giveUp() || std::chrono::steady_clock::now() >= deadline; };
     while (jack_port_connected(port) <= 0) {
-        if (giveUp() || std::chrono::steady_clock::now() >= deadline)
+        if (pending())
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const unsigned reported = periods();
+    while (periods() - reported < periodsBeforeLinkCarries()) {
+        if (pending())
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }

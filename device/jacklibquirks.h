@@ -70,6 +70,14 @@
 //    notice is checked before the session counts as lost: a fresh client of the program looks
 //    for the program's own client on the server (serverStillHolds()), which a server that ended,
 //    or one started anew, no longer lists. A server that only stalls tells nothing at all.
+// 15. It reports a new link (jack_port_connected, the other clients' lists) as soon as the link's
+//    ports have agreed on it, and sets up the buffers the link carries MIDI through a moment later
+//    (2 ms measured; longer while the port's links come and go quickly): what either end writes
+//    in a period between the two reaches nobody. The first message after an open, and a message
+//    sent the moment the peer saw the connection, were lost now and then. -> On PipeWire a new
+//    link is taken to carry only once the port's client has run two periods after libjack
+//    reported it (periodsBeforeLinkCarries()): an open waits for that (waitForConnection()), and
+//    an output holds its messages until then.
 namespace JackQuirks {
 
 // The libjack the process runs on, as it tells itself (jack_get_version_string()).
@@ -133,9 +141,14 @@ bool renameAway(jack_client_t *client, jack_port_t *port, const std::string &awa
 std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string &name);
 // Registers a MIDI port named `name`, numbered where the client carries that name already.
 jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input);
-// Waits until libjack reports a connection on `port`, until `deadline` at most; whether it did.
-// Gives up early once `giveUp` says so (a server gone).
+// How many periods of a port's client must begin after libjack reports a new link on the port
+// before the link carries MIDI: none where the graph takes a link in at a period's start, two on
+// PipeWire's libjack (15), so that the period written in begins a whole period after the report.
+unsigned periodsBeforeLinkCarries();
+// Waits until libjack reports a connection on `port` and then until `periods` (the periods the
+// port's client has run) has moved on by periodsBeforeLinkCarries(), until `deadline` at most;
+// whether the connection carries by then. Gives up early once `giveUp` says so (a server gone).
 bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
-                       const std::function<bool()> &giveUp);
+                       const std::function<bool()> &giveUp, const std::function<unsigned()> &periods);
 
 } // namespace JackQuirks

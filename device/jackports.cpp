@@ -234,11 +234,13 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
         return fail(QStringLiteral("closed"));
     if (call->isVirtual())
         return;
-    // JACK takes a new connection into its graph at the start of a later period: until then, what
-    // the peer writes does not reach an input. The owner waits for it, for a while.
+    // JACK takes a new connection into its graph at the start of a later period (PipeWire sets up
+    // what carries it a moment after it reports it): until then, what the peer writes does not
+    // reach an input. The owner waits for it, for a while.
     const bool connected =
         JackQuirks::waitForConnection(port, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackGraphWaitMs),
-                                      [&session] { return session.lost.load(); });
+                                      [&session] { return session.lost.load(); },
+                                      [&context] { return context.periods.passes(); });
     if (!input && connected)
         call->use->connected.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(call->mutex);

@@ -326,11 +326,24 @@ bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
     return wrote;
 }
 
-void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock &clock,
-                JackQuirks::PortBytes &portBytes)
+// Whether an output's connection carries what is written in this period, `period` of its client
+// (JackQuirks::periodsBeforeLinkCarries()).
+bool connectionCarries(PortUse &use, jack_port_t *port, unsigned period, unsigned settlePeriods)
+{
+    if (!use.connectionReported) {
+        if (jack_port_connected(port) <= 0)
+            return false;
+        use.connectionReported = true;
+        use.reportedInPeriod = period;
+    }
+    return period - use.reportedInPeriod >= settlePeriods;
+}
+
+void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock &clock, unsigned period,
+                unsigned settlePeriods, JackQuirks::PortBytes &portBytes)
 {
     if (!use.connected.load(std::memory_order_relaxed)) {
-        if (jack_port_connected(port) > 0)
+        if (connectionCarries(use, port, period, settlePeriods))
             use.connected.store(true, std::memory_order_release);
         else if (use.awaitConnection.load(std::memory_order_relaxed))
             return;
@@ -366,6 +379,7 @@ int process(jack_nframes_t frames, void *arg)
     context->periods.enter();
     // Before any ring is read: what is handed over from now on is for the next pass.
     const PeriodClock clock = periodClock(*context, frames, OutputStamp::now());
+    const unsigned period = context->periods.passes();
     bool arrived = false;
     for (std::size_t i = 0; i < slotsPerClient; ++i) {
         SlotPort &slot = context->slotPorts[i];
@@ -388,7 +402,7 @@ int process(jack_nframes_t frames, void *arg)
         if (slot.input)
             arrived = takeInput(*use, buffer, *context->portBytes) || arrived;
         else
-            giveOutput(*use, port, buffer, clock, *context->portBytes);
+            giveOutput(*use, port, buffer, clock, period, context->settlePeriods, *context->portBytes);
     }
     context->periods.leave();
     if (arrived)
@@ -564,6 +578,7 @@ bool openClient(Session &session, ClientContext &context, QString *failure)
         std::make_unique<JackSlots>(slotsPerClient, context.periods, deliveryPasses(), session.lost, spareName);
     context.slotPorts = std::make_unique<SlotPort[]>(slotsPerClient);
     context.portBytes = std::make_unique<JackQuirks::PortBytes>(client);
+    context.settlePeriods = JackQuirks::periodsBeforeLinkCarries();
     JackQuirks::watchLoss(client, &serverGone, &session);
     if (jack_set_process_callback(client, &process, &context) != 0) {
         *failure = QStringLiteral("the JACK server refused the client's process callback");

@@ -138,6 +138,10 @@ struct PortUse
     // connection: what is written before then goes nowhere.
     std::atomic<bool> awaitConnection{false};
     std::atomic<bool> connected{false};
+    // Process thread only: whether it has seen libjack report the output's connection, and in
+    // which of the client's periods (see JackQuirks::periodsBeforeLinkCarries()).
+    bool connectionReported = false;
+    unsigned reportedInPeriod = 0;
     std::atomic<unsigned> dropped{0};
     // SysEx tails and data without a message, dropped (process and delivering threads).
     std::atomic<unsigned> strays{0};
@@ -184,6 +188,8 @@ struct ClientContext
     PassCounter periods;
     std::unique_ptr<JackSlots> slotStates;
     std::unique_ptr<SlotPort[]> slotPorts;
+    // Periods to pass after a new link is reported before it carries (set as the client opens).
+    unsigned settlePeriods = 0;
     // Process thread only.
     std::unique_ptr<JackQuirks::PortBytes> portBytes;
     FrameAnchor anchor;

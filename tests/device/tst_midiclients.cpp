@@ -313,7 +313,9 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
         QVERIFY2(in.reopen(&error), qPrintable(error));
     }
     // The last open's connection may be made after the open returned (a slow server's call goes
-    // on behind it): what is sent before it exists reaches nobody, on any MIDI system.
+    // on behind it, until the connection carries): what is sent before then reaches nobody, on
+    // any MIDI system.
+    QVERIFY2(JackMidi::finish(5000), "the last open's call did not end");
     QTRY_COMPARE_WITH_TIMEOUT(other.connections(program + QStringLiteral(":flooded in")), 1, 5000);
     other.send(marker);
     QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(marker), 5000);
