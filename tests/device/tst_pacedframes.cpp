@@ -3,10 +3,11 @@
 // at which each event reaches it. The controller's manager sends a long SysEx message in 48-byte
 // pieces a millisecond apart; in the graph they stay as far apart as they were handed over (not
 // bunched at the first frame of a period, as a period's events used to be), at 1,024 frames, at
-// 128 and again at 1,024 after the period changed while the program runs, and the transfer ends
+// 128 and again at 1,024 after the period changed while the program runs (jackd), and the transfer ends
 // one period after its last piece was handed over. Messages that are not paced (a computer's port)
 // go at the first frame of the next period, as early as JACK allows.
 #include "bench/support/jackserver.h"
+#include "device/jacklibquirks.h"
 #include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/midiport.h"
@@ -230,6 +231,11 @@ void tst_PacedFrames::piecesKeepTheirSpacing_data()
 {
     QTest::addColumn<unsigned>("frames");
     QTest::newRow("1024 frames") << 1024u;
+    // PipeWire's dummy driver does not keep 128-frame periods on the machines the tests run on
+    // (twenty and more periods skipped during each transfer, with a load of 2 on eight cores): the
+    // period changed while the program runs is tried on jackd, and PipeWire keeps its default.
+    if (JackQuirks::library() == JackQuirks::Library::PipeWire)
+        return;
     QTest::newRow("128 frames, changed while the program runs") << 128u;
     QTest::newRow("1024 frames again") << 1024u;
 }
