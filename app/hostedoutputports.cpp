@@ -1,7 +1,9 @@
 #include "app/hostedoutputports.h"
 
 #include "app/applog.h"
+#include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
+#include "device/midiport.h"
 #include "device/zel_ports.h"
 
 #include <QDebug>
@@ -15,6 +17,9 @@ HostedOutputPorts::~HostedOutputPorts() = default;
 
 void HostedOutputPorts::hold(const QSet<QString> &wanted)
 {
+    // One pick or one recalled preset can name several ports: the window waits for the MIDI
+    // system once for all of them, the closes included.
+    MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     for (auto it = m_held.begin(); it != m_held.end();) {
         // A manager closes its ports itself when a send fails: such a port is opened anew.
         if (wanted.contains(it->first) && it->second->isOutputOpen()) {

@@ -22,6 +22,10 @@ inline constexpr int jackSlotWaitMs = 100;
 // JACK: how long the MIDI layer's own thread waits for those threads to leave a port that leaves
 // the server (on the worker, never the window); a port they do not leave in time stays registered.
 inline constexpr int jackLeaveWaitMs = 1000;
+// JACK: a close waits for what its output accepted to leave, within the action's one wait; it
+// stops waiting once the server has run no period for this long, or three of its periods if
+// those are longer (a graph held up must not hold the window for the whole wait).
+inline constexpr int jackDrainStallMs = 50;
 
 // MIDI device manager: clients and ports
 // Client of the program's own virtual ports ("Trevalon Share" on systems without a loopback

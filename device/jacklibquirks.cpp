@@ -201,6 +201,11 @@ bool unregisterLeaves()
     return library() != Library::Jackd;
 }
 
+unsigned periodsBeforeDisconnect()
+{
+    return library() == Library::Jackd ? 0 : 2;
+}
+
 namespace {
 // Whether the server's client named `name` is `client` itself (and no other client came first).
 bool bearsItsNameAlone(jack_client_t *client, const std::string &name)

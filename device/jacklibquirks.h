@@ -78,6 +78,10 @@
 //    link is taken to carry only once the port's client has run two periods after libjack
 //    reported it (periodsBeforeLinkCarries()): an open waits for that (waitForConnection()), and
 //    an output holds its messages until then.
+// 16. What a process callback writes to an output port can be lost when the port is disconnected
+//    in the next period or the one after (measured: the last messages before a close, gone about
+//    one close in ten at 1,024-frame periods). -> A close waits two more of the client's periods
+//    after the one that took its last message before it disconnects (periodsBeforeDisconnect()).
 namespace JackQuirks {
 
 // The libjack the process runs on, as it tells itself (jack_get_version_string()).
@@ -89,6 +93,10 @@ std::string libraryVersion();
 // libjack's unlocked walk of its ports, where a rename may not show to others), rather than by
 // being renamed away (jackd's libjack).
 bool unregisterLeaves();
+// Whole periods of the client that an output's port stays connected after the period that took
+// its last message, before a close disconnects it (16): none on jackd, whose next graph begins
+// with the next period.
+unsigned periodsBeforeDisconnect();
 // Opens a client of the program named `name` (JackNoStartServer), or as close to it as the
 // server allows: jackd numbers a name already taken itself; on PipeWire the first name no other
 // client bears is chosen here. `lookWith` (may be null) is a client of the program that already

@@ -19,8 +19,9 @@ namespace JackBackend {
 
 namespace {
 
-// Opens whose owner stopped waiting and whose calls have not ended yet: while one remains, the
-// server is slow to answer, and further opens hand their calls over without waiting for them.
+// Opens whose owner stopped waiting before the call ended or its connection entered JACK's
+// graph: while one remains, the server is slow to answer (or runs no period), and further opens
+// hand their calls over without waiting for them.
 std::atomic<int> g_late{0};
 
 std::string awayName(int index)
@@ -45,7 +46,8 @@ struct OpenCall
     std::atomic<bool> ok{false};
     // Under the mutex. `live`: the connection is in JACK's graph (or there is none to wait for).
     bool live = false;
-    // The owner stopped waiting before the call ended (counted in g_late until it does).
+    // The owner stopped waiting before the call ended or turned live (counted in g_late until
+    // then).
     bool late = false;
     // The owner closed the port before the call ended: what the call made goes again.
     bool abandoned = false;
@@ -54,18 +56,30 @@ struct OpenCall
     QString error;
 
     bool isVirtual() const { return target.empty(); }
+    // The port as a user knows it: the one connected to, or a virtual port's own name.
+    QString shownName() const { return QString::fromStdString(isVirtual() ? portName : target); }
     // The call has ended, well or not; with `mutex` held.
     void decide(bool well, const QString &failure)
     {
-        if (late)
-            --g_late;
         error = failure;
-        // A listed port's connection has yet to enter JACK's graph after a good end.
-        live = !well || isVirtual();
         ok.store(well);
         decided.store(true);
+        // A listed port's connection has yet to enter JACK's graph after a good end.
+        if (!well || isVirtual())
+            turnLive();
         changed.notify_all();
     }
+    // Nothing more to wait for; with `mutex` held.
+    void turnLive()
+    {
+        live = true;
+        if (late) {
+            late = false;
+            --g_late;
+        }
+    }
+    // Whether the owner has what it waits for: the call's end, and a good one's connection.
+    bool settled() const { return decided.load() && (!ok.load() || live); }
     bool wasAbandoned()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -244,7 +258,7 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     if (!input && connected)
         call->use->connected.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(call->mutex);
-    call->live = true;
+    call->turnLive();
     call->changed.notify_all();
 }
 
@@ -256,6 +270,62 @@ void retire(const std::shared_ptr<Session> &session, ClientContext &context, int
     if (port && !session->lost.load() && letGo(context, index, port, virtualPort))
         return;
     context.slotStates->retire(index);
+}
+
+// Owner's thread, before an active output closes: what the port accepted leaves first. The
+// process thread empties the ring within a period or two (a paced message waits one period), and
+// the wait lasts until the period that took the last of it has ended (on PipeWire, two periods
+// more: JackQuirks::periodsBeforeDisconnect()). It ends early, and what is
+// left is dropped with a warning, where nothing more would leave in time: at the server's end, with
+// a connection that never entered the graph, once the server has run no period for a while
+// (jackDrainStallMs, or three of its periods), and at `deadline` (the action's one wait).
+void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
+{
+    PortUse &use = *call.use;
+    const ClientContext &context = *call.context;
+    const PassCounter &periods = context.periods;
+    // The worker waits for the connection to enter the graph; once it stops, a port still not
+    // connected carries nothing.
+    const auto mayLeave = [&call, &use] {
+        if (!use.awaitConnection.load() || use.connected.load(std::memory_order_acquire))
+            return true;
+        std::lock_guard<std::mutex> lock(call.mutex);
+        return !call.live;
+    };
+    const auto stallAfter = std::max<SteadyClock::duration>(
+        std::chrono::milliseconds(DeviceConstants::jackDrainStallMs),
+        std::chrono::microseconds(3 * context.periodUs.load(std::memory_order_relaxed)));
+    unsigned count = periods.mark();
+    auto moved = SteadyClock::now();
+    bool emptied = false;
+    unsigned emptiedAt = 0;
+    for (;;) {
+        if (!emptied && use.ring.bytesWaiting() == 0) {
+            emptied = true;
+            emptiedAt = periods.mark();
+        }
+        // The period that took the last of it has ended, and as many whole periods after it as
+        // the library needs (each moves the count on by two).
+        if (emptied && periods.leftSince(emptiedAt)
+            && periods.mark() - (emptiedAt + (emptiedAt & 1u)) >= 2u * JackQuirks::periodsBeforeDisconnect())
+            return;
+        if (call.session->lost.load() || (!emptied && !mayLeave()))
+            break;
+        const auto now = SteadyClock::now();
+        if (const unsigned current = periods.mark(); current != count) {
+            count = current;
+            moved = now;
+        } else if (now - moved >= stallAfter) {
+            break;
+        }
+        if (now >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (const std::size_t waiting = use.ring.bytesWaiting())
+        qCWarning(lcDevice).noquote().nospace()
+            << "MIDI output: " << waiting << " bytes sent to " << call.shownName()
+            << " dropped as its port closed: the JACK server did not take them in time";
 }
 
 // A virtual port outlives its server (see registerVirtualPortsAgain()).
@@ -398,8 +468,9 @@ protected:
     PortUse *use() const { return m_call ? m_call->use.get() : nullptr; }
 
     // Lets the port go: an open under way undoes what it made once it ends; an active port is
-    // closed at once (the threads that carry messages leave it alone from their next pass) and
-    // the worker disconnects it. A lost server's clients are never called again.
+    // closed once what its output accepted has left (see drainOutput), the threads that carry
+    // messages leave it alone from their next pass, and the worker disconnects it. A lost
+    // server's clients are never called again.
     void drop()
     {
         std::shared_ptr<OpenCall> call = std::move(m_call);
@@ -410,6 +481,10 @@ protected:
             std::lock_guard<std::mutex> lock(call->mutex);
             if (!call->decided.load()) {
                 call->abandoned = true;
+                if (const std::size_t waiting = call->use->input ? 0 : call->use->ring.bytesWaiting())
+                    qCWarning(lcDevice).noquote().nospace()
+                        << "MIDI output: " << waiting << " bytes sent to " << call->shownName()
+                        << " dropped: the port closed before the JACK server had opened it";
                 return;
             }
             if (!call->ok.load())
@@ -417,6 +492,8 @@ protected:
             index = call->slot;
         }
         ClientContext *context = call->context;
+        if (!call->use->input)
+            drainOutput(*call, openDeadline());
         if (!context->slotStates->close(index))
             return;
         std::shared_ptr<Session> session = call->session;
@@ -450,14 +527,18 @@ protected:
             // as open meanwhile (what is sent waits in its ring).
             std::unique_lock<std::mutex> lock(call->mutex);
             if (g_late.load() == 0)
-                call->changed.wait_until(lock, deadline, [&call] {
-                    return call->decided.load() && (!call->ok.load() || call->live);
-                });
-            if (!call->decided.load()) {
+                call->changed.wait_until(lock, deadline, [&call] { return call->settled(); });
+            // A call that ended well but whose connection is not in the graph yet is as late as
+            // one that has not ended: the server runs its periods slowly, if at all.
+            if (!call->settled()) {
                 call->late = true;
                 ++g_late;
-                deviceDebug() << "MIDI system: the JACK server is slow to answer; "
-                              << QString::fromStdString(portName) << " opens when it does";
+                if (!call->decided.load())
+                    deviceDebug() << "MIDI system: the JACK server is slow to answer; "
+                                  << QString::fromStdString(portName) << " opens when it does";
+                else
+                    deviceDebug() << "MIDI system: the JACK server has not taken the connection of "
+                                  << QString::fromStdString(portName) << " into its graph yet";
             } else if (!call->ok.load()) {
                 return failed(call->error, error);
             }

@@ -380,6 +380,8 @@ int process(jack_nframes_t frames, void *arg)
     // Before any ring is read: what is handed over from now on is for the next pass.
     const PeriodClock clock = periodClock(*context, frames, OutputStamp::now());
     const unsigned period = context->periods.passes();
+    if (clock.known)
+        context->periodUs.store(std::int64_t(double(frames) / clock.framesPerUs), std::memory_order_relaxed);
     bool arrived = false;
     for (std::size_t i = 0; i < slotsPerClient; ++i) {
         SlotPort &slot = context->slotPorts[i];

@@ -184,8 +184,9 @@ struct ClientContext
     // The server's uuid of the client, set as it opens.
     std::string uuid;
     bool activated = false; // worker thread only
-    // The process thread's periods.
+    // The process thread's periods, and how long the last one was (0 before the first).
     PassCounter periods;
+    std::atomic<std::int64_t> periodUs{0};
     std::unique_ptr<JackSlots> slotStates;
     std::unique_ptr<SlotPort[]> slotPorts;
     // Periods to pass after a new link is reported before it carries (set as the client opens).

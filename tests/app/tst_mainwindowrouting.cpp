@@ -4,6 +4,7 @@
 #include "app/Mainwindow.h"
 #include "app/hostedoutputports.h"
 #include "app/mainform.h"
+#include "device/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/midiport.h"
 #include "device/zel_ports.h"
@@ -28,6 +29,8 @@
 #include "tools/simcontroller/simcontroller.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
@@ -43,6 +46,23 @@ namespace {
 
 const QString thirtyCharacters = QStringLiteral("A port with thirty characters!");
 const QString share = QStringLiteral("Trevalon Share");
+
+// The program's JACK periods held up, as a stalled graph holds them: while `g_holdGraph` is set,
+// the program's process thread stays inside its period (three seconds at most), and on the
+// synchronous server every client's periods wait with it.
+std::atomic<bool> g_holdGraph{false};
+std::atomic<bool> g_graphHeld{false};
+
+void holdTheGraph()
+{
+    if (!g_holdGraph.load())
+        return;
+    g_graphHeld.store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (g_holdGraph.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_graphHeld.store(false);
+}
 
 } // namespace
 
@@ -62,6 +82,7 @@ private slots:
     void keyPressReachesTheSharePort();
     void sensorStreamReachesTheCookers();
     void rowPortsOpenAheadOfUse();
+    void rowPortsOnAHeldGraphShareOneWait();
     // Switches modes: after the tests that count what reaches the controller in one mode.
     void portsFollowModeSwitches();
     void otherPortsMove();
@@ -307,6 +328,81 @@ void tst_MainWindowRouting::rowPortsOpenAheadOfUse()
     aimRow(row, wasEnabled, wasDevice);
     row->form().destination->setCurrentIndex(wasDestination);
     QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->heldNames().isEmpty(), 5000);
+    QCOMPARE(closer.closed(), 0);
+}
+
+void tst_MainWindowRouting::rowPortsOnAHeldGraphShareOneWait()
+{
+    // Three rows come to name three ports at once (a preset recalled) while the JACK graph runs
+    // no period: the opens are decided but their connections cannot turn live. The window waits
+    // for them once, not once per port: its event loop never stops for 300 ms, and each port
+    // carries the row's messages once the graph runs again.
+    MainWindow *w = m_window.get();
+    ModalCloser closer;
+    const QStringList names{QStringLiteral("Slow A"), QStringLiteral("Slow B"), QStringLiteral("Slow C")};
+    TestPort synths[3];
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(synths[i].open(names.at(i), true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(names.begin(), names.end(),
+                                         [w](const QString &name) { return w->externalDevices.contains(name); }),
+                             5000);
+    Modline *rows[3] = {w->keys.at(9)->modline(0), w->keys.at(9)->modline(1), w->keys.at(9)->modline(2)};
+    struct Was
+    {
+        bool enabled;
+        int destination;
+        QString device;
+    } was[3];
+    for (int i = 0; i < 3; ++i)
+        was[i] = {rows[i]->form().enable->isChecked(), rows[i]->form().destination->currentIndex(),
+                  rows[i]->form().dest_device->currentText()};
+
+    // Put back as they were, and the graph let go, whatever fails.
+    const auto putBack = qScopeGuard([&] {
+        g_holdGraph.store(false);
+        QTest::qWaitFor([] { return !g_graphHeld.load(); }, 5000);
+        JackMidi::setProcessHookForTests(nullptr);
+        for (int i = 0; i < 3; ++i) {
+            aimRow(rows[i], was[i].enabled, was[i].device);
+            rows[i]->form().destination->setCurrentIndex(was[i].destination);
+        }
+        QTest::qWaitFor([w] { return w->hostedOutputs->heldNames().isEmpty(); }, 5000);
+    });
+
+    g_holdGraph.store(true);
+    JackMidi::setProcessHookForTests(&holdTheGraph);
+    const bool held = QTest::qWaitFor([] { return g_graphHeld.load(); }, 5000);
+    // The picks themselves are the rows' edits; the ports open in the event loop's next turn,
+    // where the gaps are measured.
+    for (int i = 0; i < 3; ++i)
+        aimRow(rows[i], true, names.at(i));
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    sinceTick.start();
+    ticks.start();
+    const bool allHeld = QTest::qWaitFor([w] { return w->hostedOutputs->heldNames().size() == 3; }, 5000);
+    // The loop runs on a while after the opens, so that a wait they left behind is measured too.
+    QTest::qWait(50);
+    ticks.stop();
+    const bool stillHeld = g_graphHeld.load();
+    g_holdGraph.store(false);
+    QVERIFY(QTest::qWaitFor([] { return !g_graphHeld.load(); }, 5000));
+    JackMidi::setProcessHookForTests(nullptr);
+    QVERIFY2(held, "no period of the program was held");
+    QVERIFY2(allHeld, qPrintable(w->hostedOutputs->heldNames().join(QStringLiteral(", "))));
+    QVERIFY2(stillHeld, "the graph ran again before the opens were over; nothing was checked");
+    QVERIFY2(longestGap < 300, qPrintable(QStringLiteral("the event loop stopped for %1 ms").arg(longestGap)));
+
+    for (int i = 0; i < 3; ++i) {
+        w->hosted_slotSendPacket(names.at(i), 0xB0, 1, uchar(10 + i), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(synths[i].capture.stream().toHex(' '),
+                                  QByteArray("b0 01 0") + QByteArray::number(10 + i, 16), 5000);
+    }
     QCOMPARE(closer.closed(), 0);
 }
 

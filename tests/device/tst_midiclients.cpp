@@ -106,6 +106,7 @@ private slots:
     void portsOfManyNamesTakeHeldPortsOnceTheClientIsFull();
     void aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp();
     void floodAndEndlessSysExWhilePortsCloseAndOpen();
+    void whatAnOutputAcceptedLeavesBeforeItsPortCloses();
 };
 
 void tst_MidiClients::initTestCase()
@@ -351,6 +352,55 @@ void tst_MidiClients::floodAndEndlessSysExWhilePortsCloseAndOpen()
     QTRY_VERIFY_WITH_TIMEOUT(capture.messages().contains(last), 5000);
     QCOMPARE(capture.messages(), QList<QByteArray>{last});
     QCOMPARE(log.matching(overflow).size(), 1);
+}
+
+
+// What an output accepted leaves before its port stops carrying: messages sent and the port closed
+// in the same turn reach the other program, round after round; a paced message, which waits a
+// period in the ring, too; and a note off a manager sends just before its output closes.
+void tst_MidiClients::whatAnOutputAcceptedLeavesBeforeItsPortCloses()
+{
+    OtherProgram other;
+    ZEL_Ports ports;
+    const int sink = listedIndex(ports, QStringLiteral("sink"), false);
+    QVERIFY(sink >= 0);
+    LogCapture log;
+    QByteArray expected;
+    for (int round = 0; round < 10; ++round) {
+        // A port of its own each round: what a close leaves behind, not an open of a port taken
+        // again, is checked here.
+        std::unique_ptr<MidiOutPort> out = JackMidi::createOut(QStringLiteral("closing-%1").arg(round));
+        QString error;
+        QVERIFY2(out->openPort(unsigned(sink), &error), qPrintable(error));
+        // The connection carries: what follows is about the close alone.
+        const unsigned char probe[] = {0xB0, 0x7F, (unsigned char)round};
+        QTRY_VERIFY_WITH_TIMEOUT(out->connectionLive(), 5000);
+        QVERIFY2(out->sendMessage(probe, sizeof probe, &error), qPrintable(error));
+        expected += QByteArray(reinterpret_cast<const char *>(probe), sizeof probe);
+        QTRY_COMPARE_WITH_TIMEOUT(other.received().right(12).toHex(' '), expected.right(12).toHex(' '), 5000);
+        const unsigned char noteOn[] = {0x90, 0x3C, 0x40};
+        const unsigned char paced[] = {0xB0, 0x07, (unsigned char)round};
+        const unsigned char noteOff[] = {0x80, 0x3C, 0x00};
+        QVERIFY2(out->sendMessage(noteOn, sizeof noteOn, &error), qPrintable(error));
+        QVERIFY2(out->sendPacedMessage(paced, sizeof paced, &error), qPrintable(error));
+        QVERIFY2(out->sendMessage(noteOff, sizeof noteOff, &error), qPrintable(error));
+        QVERIFY2(out->closePort(&error), qPrintable(error));
+        expected += QByteArray::fromHex("903c40b007") + char(round) + QByteArray::fromHex("803c00");
+        QTRY_COMPARE_WITH_TIMEOUT(other.received().right(24).toHex(' '), expected.right(24).toHex(' '), 5000);
+    }
+    QCOMPARE(other.received().toHex(' '), expected.toHex(' '));
+
+    MidiDeviceManager manager(nullptr, 0, QStringLiteral("closing manager"), &ports);
+    other.clearReceived();
+    QVERIFY(manager.slotUpdatePortOut(sink));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.isOutputLive(), 5000);
+    manager.slotSendMIDI(0xB0, 0x7F, 0x7F, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(other.received().toHex(' '), QByteArray("b0 7f 7f"), 5000);
+    manager.slotSendMIDI(0x90, 0x3C, 0x40, 0);
+    manager.slotSendMIDI(0x80, 0x3C, 0x00, 0);
+    QVERIFY(manager.slotCloseMidiOut(false));
+    QTRY_COMPARE_WITH_TIMEOUT(other.received().toHex(' '), QByteArray("b0 7f 7f 90 3c 40 80 3c 00"), 5000);
+    QVERIFY2(log.matching(QStringLiteral("dropped")).isEmpty(), qPrintable(log.matching(QStringLiteral("dropped")).join('\n')));
 }
 
 QTEST_MAIN(tst_MidiClients)
