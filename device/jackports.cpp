@@ -302,7 +302,11 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
     for (;;) {
         if (!emptied && use.ring.bytesWaiting() == 0) {
             emptied = true;
-            emptiedAt = periods.mark();
+            // Counted from the period that took the last bytes, which may be long over: a port
+            // that has sent nothing for a while, or nothing at all, closes at once.
+            emptiedAt = use.lastWrittenIn.load(std::memory_order_seq_cst);
+            if (emptiedAt == 0)
+                return;
         }
         // The period that took the last of it has ended, and as many whole periods after it as
         // the library needs (each moves the count on by two).

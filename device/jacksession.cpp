@@ -339,7 +339,7 @@ bool connectionCarries(PortUse &use, jack_port_t *port, unsigned period, unsigne
     return period - use.reportedInPeriod >= settlePeriods;
 }
 
-void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock &clock, unsigned period,
+void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock &clock, unsigned pass, unsigned period,
                 unsigned settlePeriods, JackQuirks::PortBytes &portBytes)
 {
     if (!use.connected.load(std::memory_order_relaxed)) {
@@ -368,6 +368,7 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock
         if (!event)
             return;
         last = std::uint32_t(at);
+        use.lastWrittenIn.store(pass, std::memory_order_seq_cst);
         use.ring.readFrom(OutputStamp::bytes, portBytes.to(event));
         portBytes.written(event, size);
     }
@@ -380,6 +381,7 @@ int process(jack_nframes_t frames, void *arg)
     // Before any ring is read: what is handed over from now on is for the next pass.
     const PeriodClock clock = periodClock(*context, frames, OutputStamp::now());
     const unsigned period = context->periods.passes();
+    const unsigned pass = context->periods.mark();
     if (clock.known)
         context->periodUs.store(std::int64_t(double(frames) / clock.framesPerUs), std::memory_order_relaxed);
     bool arrived = false;
@@ -404,7 +406,7 @@ int process(jack_nframes_t frames, void *arg)
         if (slot.input)
             arrived = takeInput(*use, buffer, *context->portBytes) || arrived;
         else
-            giveOutput(*use, port, buffer, clock, period, context->settlePeriods, *context->portBytes);
+            giveOutput(*use, port, buffer, clock, pass, period, context->settlePeriods, *context->portBytes);
     }
     context->periods.leave();
     if (arrived)

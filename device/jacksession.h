@@ -142,6 +142,10 @@ struct PortUse
     // which of the client's periods (see JackQuirks::periodsBeforeLinkCarries()).
     bool connectionReported = false;
     unsigned reportedInPeriod = 0;
+    // The client's pass mark (PassCounter::mark(), odd) of the last period that wrote this
+    // output's bytes into its port; 0 while none has. Stored before the bytes leave the ring, so
+    // that a close which sees the ring empty sees the period that emptied it.
+    std::atomic<unsigned> lastWrittenIn{0};
     std::atomic<unsigned> dropped{0};
     // SysEx tails and data without a message, dropped (process and delivering threads).
     std::atomic<unsigned> strays{0};
