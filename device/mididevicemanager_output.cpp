@@ -187,7 +187,7 @@ bool MidiDeviceManager::sendToPort(const uchar *data, std::size_t size, const ch
     QString error;
     if (paced ? m_midiOut->sendPacedMessage(data, size, &error) : m_midiOut->sendMessage(data, size, &error))
         return true;
-    deviceDebug() << logPrefix() << QString::fromLatin1(errorFormat).arg(error).arg(queued);
+    deviceDebug() << logPrefix() << QString::fromLatin1(errorFormat).arg(error, QString::number(queued));
     // Empty the queue first, so that the flush inside the output close finds nothing.
     m_txBuffer.clear();
     m_txHead = 0;

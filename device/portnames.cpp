@@ -305,8 +305,8 @@ QStringList agreedNames(MidiSystemApi api, bool sources, const QList<ListedPort>
         }
         const int count = ++given[name];
         if (count > 1)
-            name = QStringLiteral("%1- %2").arg(count).arg(name);
-        names.append(QStringLiteral("%1 %2").arg(name).arg(index));
+            name = QStringLiteral("%1- %2").arg(QString::number(count), name);
+        names.append(name + QLatin1Char(' ') + QString::number(index));
     }
     return names;
 }

@@ -35,10 +35,10 @@ QString AlphaNumManager::normalisedPrefix(const QString &prefix)
 QString AlphaNumManager::parameterText(const QString &prefix, int val)
 {
     if (val < 10)
-        return QStringLiteral("%1 %2").arg(prefix).arg(val);
+        return prefix + QLatin1Char(' ') + QString::number(val);
     if (val < 100)
-        return QStringLiteral("%1%2").arg(prefix).arg(val);
-    return QStringLiteral("%1%2").arg(prefix.left(1)).arg(val);
+        return prefix + QString::number(val);
+    return prefix.left(1) + QString::number(val);
 }
 
 void AlphaNumManager::scheduleOpenParamDisplay(int ms)

@@ -6,6 +6,7 @@
 #include "engine/engineoutputconstants.h"
 #include "engine/oscinterface.h"
 #include "fuzz/support/fuzzsupport.h"
+#include "tests/support/freeudpport.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -25,8 +26,12 @@ struct Bench
 
     Bench()
     {
-        // A port of its own, so runs side by side (and a running editor) do not meet.
-        osc.slotSetInputPort(0);
+        // A port of its own, so runs side by side (and a running editor) do not meet. Port 0 turns
+        // the input off: a free port is looked up, and looked up again should another program
+        // take it first.
+        osc.slotSetOutputIPAddress(QStringLiteral("127.0.0.1"));
+        for (int tries = 0; tries < 10 && (tries == 0 || !osc.isListening()); ++tries)
+            osc.slotSetInputPort(freeUdpPort());
         port = osc.socket().localPort();
         if (!osc.isListening() || port == 0)
             FuzzSupport::fail("the OSC interface could not listen on 127.0.0.1");

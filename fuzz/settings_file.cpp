@@ -168,6 +168,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 completed = true;
             }
         }
+        // The three key-safety buttons are one choice: the one button the file has on (1 or
+        // true) keeps its value; with none or several on, Single Key Mode is on. The others are
+        // off, keeping the file's own off value (0 or false).
+        const QVariantMap original = parsed.map.value(QLatin1String(globalKey)).toMap();
+        const auto isOn = [&original](const char *key) {
+            const QVariant v = original.value(QLatin1String(key));
+            return (v.typeId() == QMetaType::Bool || v.typeId() == QMetaType::LongLong
+                    || v.typeId() == QMetaType::Double)
+                   && v.toDouble() == 1;
+        };
+        const auto isOff = [&original](const char *key) {
+            const QVariant v = original.value(QLatin1String(key));
+            return (v.typeId() == QMetaType::Bool || v.typeId() == QMetaType::LongLong
+                    || v.typeId() == QMetaType::Double)
+                   && v.toDouble() == 0;
+        };
+        int ons = 0;
+        int chosen = defaultKeySafety;
+        for (int i = 0; i < 3; ++i) {
+            if (isOn(keySafetyKeys[i])) {
+                ++ons;
+                chosen = i;
+            }
+        }
+        if (ons != 1)
+            chosen = defaultKeySafety;
+        for (int i = 0; i < 3; ++i) {
+            const QString key = QLatin1String(keySafetyKeys[i]);
+            QVariant value = QVariant(0);
+            if (i == chosen)
+                value = isOn(keySafetyKeys[i]) ? original.value(key) : QVariant(1);
+            else if (isOff(keySafetyKeys[i]))
+                value = original.value(key);
+            if (!sameJson({{key, value}}, {{key, global.value(key)}})) {
+                global.insert(key, value);
+                completed = true;
+            }
+        }
         // What the controller would get lies in range.
         const QVariantMap readGlobal = read.value(QLatin1String(globalKey)).toMap();
         for (auto it = SettingsRanges::all().cbegin(); it != SettingsRanges::all().cend(); ++it) {

@@ -434,7 +434,7 @@ QStringList Settings::completeWithDefaults(QVariantMap *global)
     if (missing > 0) {
         qCWarning(lcSettings).noquote()
             << QStringLiteral("%1 lacks %2 of its %3 settings: their defaults are used")
-                   .arg(m_path).arg(missing).arg(settingsMapDefault.size());
+                   .arg(m_path, QString::number(missing), QString::number(settingsMapDefault.size()));
         told << QStringLiteral("Missing: %1 of the %2 settings.").arg(missing).arg(settingsMapDefault.size());
     }
     if (!wrongKind.isEmpty()) {

@@ -169,6 +169,9 @@ void tst_LinuxPorts::names_data()
     QTest::newRow("jack: the simulated controller's names")
         << jack << true << QStringList{"trevalon-sim-out-main:Trevalon", "trevalon-sim-out-expander:MIDIIN2 (Trevalon)"}
         << QStringList{controlSurface, expander};
+    // A name is the other program's text, never a template.
+    QTest::newRow("jack: names holding placeholders")
+        << jack << true << QStringList{"a:tr%1n", "b:tr%1n", "c:%2 %1"} << QStringList{"tr%1n", "2- tr%1n", "%2 %1"};
     QTest::newRow("jack: two ports of one name")
         << jack << true << QStringList{"synth-a:out", "synth-b:out", "synth-c:out"} << QStringList{"out", "2- out", "3- out"};
 }

@@ -99,6 +99,9 @@ void tst_AlphaNumManager::parameterTexts_data()
     QTest::newRow("two-character prefix 100") << "Vo" << 100 << "V100";
     QTest::newRow("no prefix 0") << "" << 0 << "   0";
     QTest::newRow("no prefix 99") << "" << 99 << "  99";
+    // A prefix is the user's text, never a template.
+    QTest::newRow("prefix %1, 5") << "%1" << 5 << "%1 5";
+    QTest::newRow("prefix %, 42") << "%" << 42 << "% 42";
 }
 
 void tst_AlphaNumManager::parameterTexts()

@@ -1,4 +1,5 @@
 #include "engine/oscinterface.h"
+#include "tests/support/freeudpport.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -13,15 +14,6 @@
 #include <limits>
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on right now.
-quint16 freePort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
-}
 
 QByteArray beInt(qint32 v)
 {
@@ -185,7 +177,7 @@ void tst_OscInterface::parse()
 void tst_OscInterface::inboundValuesReachEnabledInputs()
 {
     OscInterface osc;
-    const quint16 port = freePort();
+    const quint16 port = freeUdpPort();
     QVERIFY(port);
     osc.slotSetInputPort(port);
     QCOMPARE(osc.socket().localPort(), port);
@@ -230,7 +222,7 @@ void tst_OscInterface::inboundValuesReachEnabledInputs()
 void tst_OscInterface::garbageIsLoggedAndChangesNothing()
 {
     OscInterface osc;
-    const quint16 port = freePort();
+    const quint16 port = freeUdpPort();
     QVERIFY(port);
     osc.slotSetInputPort(port);
     osc.slotSetOSCAddressTags(0, "/g");
@@ -263,13 +255,13 @@ void tst_OscInterface::rebindMovesTheInputPort()
     osc.slotSetOSCAddressTags(2, "/r");
     osc.slotSetInputEnable(2, true);
     QSignalSpy spy(&osc, &OscInterface::signalSendOscMessageToSource);
-    const quint16 first = freePort();
+    const quint16 first = freeUdpPort();
     osc.slotSetInputPort(first);
     QCOMPARE(osc.inputPort(), first);
     sendTo(first, message("/r", 'i', beInt(1)));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
 
-    const quint16 second = freePort();
+    const quint16 second = freeUdpPort();
     osc.slotSetInputPort(second);
     QCOMPARE(osc.socket().localPort(), second);
     QCOMPARE(osc.socket().localAddress(), QHostAddress(QHostAddress::LocalHost));
@@ -286,7 +278,7 @@ void tst_OscInterface::rebindToAnAddressThatIsNoAddress()
     OscInterface osc;
     osc.slotSetOutputIPAddress("not.an.address");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC input not bound"));
-    osc.slotSetInputPort(freePort());
+    osc.slotSetInputPort(freeUdpPort());
     QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC output address is not an address"));
     osc.slotWriteDatagram("/a", 1);
@@ -371,7 +363,7 @@ void tst_OscInterface::noInputAfterAFailedBindEvenOnceASendBoundTheSocket()
     QCOMPARE(spy.count(), 0);
 
     // A re-bind that succeeds brings input back.
-    const quint16 port = freePort();
+    const quint16 port = freeUdpPort();
     osc.slotSetInputPort(port);
     QVERIFY(osc.isListening());
     sendTo(port, message("/t", 'i', beInt(6)));

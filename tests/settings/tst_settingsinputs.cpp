@@ -1,6 +1,7 @@
 // The inputs page: the device drop-downs of the auxiliary MIDI rows, the rows' filters, and the
 // OSC inputs over a real UDP socket.
 #include "tests/settings/settingsrig.h"
+#include "tests/support/freeudpport.h"
 #include "tests/support/logcapture.h"
 
 #include "engine/midiinput.h"
@@ -38,15 +39,6 @@ QStringList items(const QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
-}
-
-// A port on 127.0.0.1 that nothing listens on right now.
-quint16 freePort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
 }
 
 } // namespace
@@ -238,7 +230,7 @@ void tst_SettingsInputs::oscInputOverUdp()
     connect(settings, &Settings::signalSetOscOutPort, &osc, &OscInterface::slotSetOutputPort);
     connect(&osc, &OscInterface::signalSetOSCDisplayValue, settings, &Settings::slotSetOSCDisplayValue);
 
-    const quint16 port = freePort();
+    const quint16 port = freeUdpPort();
     QVERIFY(port != 0);
     rig.widget<QSpinBox>("osc_in_port")->setValue(port);
     rig.widget<QCheckBox>("osca_input_enable")->click();
