@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -40,7 +41,8 @@ const QHash<QString, int> &rowHints()
 } // namespace
 
 Modline::Modline(QWidget *parent, int keyIndex, int modlineIndex)
-    : QWidget(parent), m_keyIndex(keyIndex), m_modlineIndex(modlineIndex)
+    : QWidget(parent), m_keyIndex(keyIndex), m_modlineIndex(modlineIndex),
+      m_keyPrefix(PresetKeys::keyModlinePrefix(keyIndex + 1, modlineIndex + 1))
 {
     setObjectName(QStringLiteral("%1_Key_%2_Modline").arg(keyIndex + 1).arg(modlineIndex + 1));
     m_inner = new QWidget(this);
@@ -57,20 +59,26 @@ bool Modline::isHosted() const
 
 QString Modline::parameterKey(const QString &field) const
 {
-    return PresetKeys::keyModlinePrefix(m_keyIndex + 1, m_modlineIndex + 1) + field;
+    return m_keyPrefix + field;
 }
 
 // ---- connections ----
+
+void Modline::fixPopupWidths()
+{
+    ModlineCommon::fixPopupWidths(
+        m_inner, [](const QComboBox *combo) { return rowHints().value(combo->objectName()); });
+}
 
 void Modline::slotConnectElements()
 {
     // Never hold a link twice, however often the callers connect.
     slotDisconnectElements();
-    ModlineCommon::fixPopupWidths(
-        m_inner, [](const QComboBox *combo) { return rowHints().value(combo->objectName()); });
+    fixPopupWidths();
 
     const ModlineForm &f = m_form;
     auto changed = &Modline::slotValueChanged;
+    m_connectedHosted = isHosted();
     m_connections << connect(f.enable, &QCheckBox::clicked, this, changed);
     if (isHosted()) {
         m_connections << connect(f.initmode, &QComboBox::currentIndexChanged, this, changed);
@@ -101,6 +109,9 @@ void Modline::slotDisconnectElements()
 
 void Modline::slotValueChanged()
 {
+    // What a recall sets is the preset's, not an edit.
+    if (m_recalling)
+        return;
     if (QObject *s = sender())
         storeEdit(s);
     emit signalCheckSavedState();
@@ -142,22 +153,33 @@ void Modline::storeEdit(QObject *s)
 void Modline::slotRecallPreset(const QVariantMap &preset, const QVariantMap &masterMap)
 {
     Q_UNUSED(masterMap)
-    slotDisconnectElements();
     ModlineForm &f = m_form;
     auto read = [&](const char *field) { return preset.value(parameterKey(QLatin1String(field))); };
 
     // Standalone presets have no init or delay fields: their widgets keep what they show.
     const bool hosted = isHosted();
-    if (hosted) {
-        f.initvalue->setValue(toIntRoundedSaturated(read(PresetField::initValue)));
-        f.delay->setValue(toIntRoundedSaturated(read(PresetField::delay)));
-        MenuSelection::selectExact(f.initmode, toText(read(PresetField::initMode)));
+    // The row's links stay while it recalls (a hundred rows linking and unlinking a score of
+    // widgets each made up a fifth of a recall); they are made anew only when the mode they
+    // were made for has changed.
+    const bool relink = m_connections.isEmpty() || m_connectedHosted != hosted;
+    if (relink)
+        slotDisconnectElements();
+    {
+        const QScopedValueRollback<bool> recalling(m_recalling, true);
+        if (hosted) {
+            f.initvalue->setValue(toIntRoundedSaturated(read(PresetField::initValue)));
+            f.delay->setValue(toIntRoundedSaturated(read(PresetField::delay)));
+            MenuSelection::selectExact(f.initmode, toText(read(PresetField::initMode)));
+        }
+        MenuSelection::selectExact(f.ledgreen, toText(read(PresetField::ledGreen)));
+        MenuSelection::selectExact(f.ledred, toText(read(PresetField::ledRed)));
+        ModlineCommon::recallFields(this, f, m_cache, preset, hosted, m_hardwareRevision);
     }
-    MenuSelection::selectExact(f.ledgreen, toText(read(PresetField::ledGreen)));
-    MenuSelection::selectExact(f.ledred, toText(read(PresetField::ledRed)));
-    ModlineCommon::recallFields(this, f, m_cache, preset, hosted, m_hardwareRevision);
 
-    slotConnectElements();
+    if (relink)
+        slotConnectElements();
+    else
+        fixPopupWidths();
     slotStreamSourceData();
     emit hosted_signalSetLEDMode(m_modlineIndex, f.ledgreen->currentText(), f.ledred->currentText());
 

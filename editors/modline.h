@@ -117,11 +117,15 @@ private:
     bool isHosted() const;
     void resolveTable();
     void storeEdit(QObject *sender);
+    // Every list menu opens as wide as its contents.
+    void fixPopupWidths();
 
     EditorMode m_mode = EditorMode::Unset;
     int m_hardwareRevision = 3;
     int m_keyIndex;
     int m_modlineIndex;
+    // The preset keys of this row begin with this ("key3_modline2_").
+    const QString m_keyPrefix;
     QWidget *m_inner;
     ModlineForm m_form;
     StyleSheetSet m_styleSheets;
@@ -130,6 +134,10 @@ private:
     Delay m_delay;
     LiveDisplays *m_live = nullptr;   // Qt child of the row
     ConnectionList m_connections;
+    // The mode the links were made for (the init widgets are linked in hosted mode only).
+    bool m_connectedHosted = false;
+    // Set while a recall fills the widgets: their changes are no edits.
+    bool m_recalling = false;
 
     // Parameter copies taken by the refresh; the chain reads these, not the widgets. The table
     // name is resolved into what the table stage does at the same time.

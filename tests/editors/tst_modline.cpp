@@ -95,6 +95,7 @@ private slots:
     void deviceRecall_data();
     void deviceRecall();
     void recallStoresNothing();
+    void editsAfterRecallsAreStored();
     void recallOfBadValues();
     void standaloneRecallSkipsHostedFields();
     void initValueOnRecall();
@@ -591,6 +592,35 @@ void tst_Modline::recallStoresNothing()
         QCOMPARE(led.count(), 2);
         QCOMPARE(led.first().at(1).toString(), QStringLiteral("True"));
     }
+}
+
+// A recall keeps the row's links when the mode is the one they were made for: edits after it are
+// stored, and after a mode switch the init widgets are linked in hosted mode only.
+void tst_Modline::editsAfterRecallsAreStored()
+{
+    Rig rig(standalone, 0, 0);
+    const ModlineForm &f = rig.row->form();
+    QSignalSpy stores(rig.row, &Modline::signalStoreValue);
+    rig.row->slotRecallPreset(chainPreset({}), {});
+    f.initvalue->setValue(f.initvalue->value() + 1);
+    QCOMPARE(stores.count(), 0);
+    f.offset->setValue(f.offset->value() + 1);
+    QCOMPARE(stores.count(), 1);
+
+    rig.setMode(hosted);
+    rig.row->slotRecallPreset(chainPreset({}), {});
+    rig.row->slotRecallPreset(chainPreset({{"offset", 5}}), {});
+    QCOMPARE(stores.count(), 1);
+    f.initvalue->setValue(f.initvalue->value() + 1);
+    QCOMPARE(stores.count(), 2);
+    QCOMPARE(stores.last().at(0).toString(), rig.row->parameterKey(QStringLiteral("initvalue")));
+    f.offset->setValue(f.offset->value() + 1);
+    QCOMPARE(stores.count(), 3);
+
+    rig.setMode(standalone);
+    rig.row->slotRecallPreset(chainPreset({}), {});
+    f.initvalue->setValue(f.initvalue->value() + 1);
+    QCOMPARE(stores.count(), 3);
 }
 
 void tst_Modline::recallOfBadValues()
