@@ -151,5 +151,15 @@ function(trevalon_reuse_pch)
             endif()
         endif()
         target_precompile_headers(${_target} REUSE_FROM ${_pch})
+        # The moc file of a target that lists no header holds no code (a test includes its own
+        # .moc): loading the header for it would take a second or more per test for nothing.
+        get_target_property(_automoc ${_target} AUTOMOC)
+        get_target_property(_sources ${_target} SOURCES)
+        list(FILTER _sources INCLUDE REGEX "\\.(h|hpp)$")
+        if(_automoc AND NOT _sources)
+            get_target_property(_binary_dir ${_target} BINARY_DIR)
+            set_source_files_properties(${_binary_dir}/${_target}_autogen/mocs_compilation.cpp
+                TARGET_DIRECTORY ${_target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
     endforeach()
 endfunction()

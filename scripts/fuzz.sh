@@ -9,20 +9,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
+# --build-only builds the targets and stops; --no-build runs what an earlier build made.
+mode=all
+case "${1:-}" in
+    --build-only | --no-build) mode=${1#--}; shift ;;
+esac
 seconds="${1:-60}"
 case "$seconds" in
-    '' | *[!0-9]*) echo "usage: $0 [seconds]"; exit 2 ;;
+    '' | *[!0-9]*) echo "usage: $0 [--build-only | --no-build] [seconds]"; exit 2 ;;
 esac
 # Longest one input may take; the slowest seeds take about a second.
 input_timeout=30
 
-install_missing_packages
-build_start=$SECONDS
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O2 -gline-tables-only" \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON \
-    -DTREVALON_BUILD_BENCH=OFF -DTREVALON_BUILD_FUZZ=ON
-cmake --build build-fuzz -j "$(build_jobs)" --target fuzz-targets
-phase_time "fuzz build" "$build_start"
+if [ "$mode" != no-build ]; then
+    install_missing_packages
+    build_start=$SECONDS
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O2 -gline-tables-only" \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON \
+        -DTREVALON_BUILD_BENCH=OFF -DTREVALON_BUILD_FUZZ=ON
+    cmake --build build-fuzz -j "$(build_jobs)" --target fuzz-targets
+    phase_time "fuzz build" "$build_start"
+fi
+[ "$mode" != build-only ] || exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

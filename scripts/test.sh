@@ -2,7 +2,8 @@
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # runs every test with CTest, then the short fuzz pass: every fuzz target replays its corpus and
 # kept crash inputs and fuzzes for ten seconds (scripts/fuzz.sh), then the JACK backend's unit
-# tests and tst_midiclients under ThreadSanitizer (scripts/tsan.sh). Exits non-zero on any
+# tests and tst_midiclients under ThreadSanitizer (scripts/tsan.sh). The fuzz and ThreadSanitizer
+# builds compile beside CTest, on the processor time the tests leave. Exits non-zero on any
 # failure. Each phase says how long it took ("time: ..."), and the run ends with all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +46,23 @@ test_jobs=$idle
 [ "$test_jobs" -le "$(build_jobs)" ] || test_jobs=$(build_jobs)
 [ "$test_jobs" -ge 2 ] || test_jobs=2
 echo "CTest runs $test_jobs tests at a time: $idle of $(build_jobs) cores are idle."
+# The fuzz targets and the ThreadSanitizer build compile beside CTest in the idle scheduling
+# class: they get a core only while no test wants it, which on a two-core machine is much of the
+# time the MIDI and program tests wait on servers, windows and timers. Their disk access waits
+# for the tests' too. What is left of them is built once CTest ends.
+tsan_tests=(tst_midiring tst_jackslots tst_sysexassembler tst_midiclients)
+side_log=build-test/side-builds.log
+side_priority=()
+if command -v chrt >/dev/null && chrt --idle 0 true 2>/dev/null; then
+    side_priority=(chrt --idle 0)
+fi
+if command -v ionice >/dev/null && ionice -c 3 true 2>/dev/null; then
+    side_priority=(ionice -c 3 "${side_priority[@]}")
+fi
+[ ${#side_priority[@]} -gt 0 ] || side_priority=(nice -n 19)
+("${side_priority[@]}" ./scripts/fuzz.sh --build-only &&
+    "${side_priority[@]}" ./scripts/tsan.sh --build-only "${tsan_tests[@]}") >"$side_log" 2>&1 &
+side_builds=$!
 status=0
 timed "CTest" ctest --test-dir build-test --output-on-failure -j "$test_jobs" || status=$?
 # A skip is a result: every skip of the run, with its test and its reason (CTest's own summary
@@ -57,10 +75,22 @@ if [ -n "$skips" ]; then
 else
     echo "Nothing was skipped in this run."
 fi
-./scripts/fuzz.sh 10 || status=1
-# The JACK backend's parts and one JACK test under ThreadSanitizer, in build-tsan/ (built only for
-# them): a report with a frame of the project's own code fails the run.
-./scripts/tsan.sh tst_midiring tst_jackslots tst_sysexassembler tst_midiclients || status=1
+side_start=$SECONDS
+side_status=0
+wait "$side_builds" || side_status=$?
+phase_time "after CTest" "$side_start"
+echo "The fuzz and ThreadSanitizer builds (beside CTest):"
+grep -v '^\[ *[0-9]*%\]' "$side_log" || true
+if [ "$side_status" -ne 0 ]; then
+    echo "The fuzz or ThreadSanitizer build failed: its output is in $side_log."
+    tail -n 60 "$side_log"
+    status=1
+else
+    ./scripts/fuzz.sh --no-build 10 || status=1
+    # The JACK backend's parts and one JACK test under ThreadSanitizer, in build-tsan/ (built only
+    # for them): a report with a frame of the project's own code fails the run.
+    ./scripts/tsan.sh --no-build "${tsan_tests[@]}" || status=1
+fi
 
 echo "Phase times:"
 sed 's/^/  /' "$TREVALON_PHASE_TIMES"

@@ -4,6 +4,8 @@
 #   scripts/tsan.sh                  the list below (those that are tests in this checkout)
 #   scripts/tsan.sh tst_midiclients  the tests named (any test of the build; one that is not
 #                                    there is named and left out)
+#   scripts/tsan.sh --build-only ... builds what the tests need and stops
+#   scripts/tsan.sh --no-build ...   runs the tests as an earlier build made them
 #
 # Configures build-tsan/ (-DTREVALON_SANITIZE_THREAD=ON, Debug -O1 as the test build), builds
 # only the tests it runs and what they start, and runs them with CTest, so that each has its
@@ -30,17 +32,23 @@ build=build-tsan
 # The JACK tests, then the unit tests of the JACK backend's parts.
 default_tests=(tst_midiclients tst_modeswitch tst_shareport tst_hostedburst tst_jackserverloss
                tst_jackrestart tst_jackchurn tst_midiring tst_jackslots tst_sysexassembler)
+mode=all
+case "${1:-}" in
+    --build-only | --no-build) mode=${1#--}; shift ;;
+esac
 if [ $# -gt 0 ]; then
     wanted=("$@")
 else
     wanted=("${default_tests[@]}")
 fi
 
-install_missing_packages
 build_start=$SECONDS
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DTREVALON_SANITIZE_THREAD=ON -DTREVALON_SANITIZE=OFF -DTREVALON_BUILD_TESTS=ON \
-    -DTREVALON_BUILD_BENCH=OFF >/dev/null
+if [ "$mode" != no-build ]; then
+    install_missing_packages
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+        -DTREVALON_SANITIZE_THREAD=ON -DTREVALON_SANITIZE=OFF -DTREVALON_BUILD_TESTS=ON \
+        -DTREVALON_BUILD_BENCH=OFF >/dev/null
+fi
 
 known=$(cd "$build" && ctest -N | sed -n 's/^ *Test *#[0-9]*: *//p')
 tests=()
@@ -56,8 +64,11 @@ if [ ${#tests[@]} -eq 0 ]; then
     exit 1
 fi
 
-cmake --build "$build" -j "$(build_jobs)" --target "${tests[@]}"
-phase_time "TSan build" "$build_start"
+if [ "$mode" != no-build ]; then
+    cmake --build "$build" -j "$(build_jobs)" --target "${tests[@]}"
+    phase_time "TSan build" "$build_start"
+fi
+[ "$mode" != build-only ] || exit 0
 scripts/jack-reclaim.sh || true
 
 logs=$build/tsan-logs
