@@ -532,7 +532,8 @@ protected:
             // call is late already: a call that does not end in time goes on, and the port counts
             // as open meanwhile (what is sent waits in its ring).
             std::unique_lock<std::mutex> lock(call->mutex);
-            if (g_late.load() == 0 && !call->changed.wait_until(lock, deadline, [&call] { return call->settled(); }))
+            if (g_late.load() == 0
+                && !call->changed.wait_until(lock, deadline, [&call] { return call->settled(); }))
                 ranOut(deadline);
             // A call that ended well but whose connection is not in the graph yet is as late as
             // one that has not ended: the server runs its periods slowly, if at all.

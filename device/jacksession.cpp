@@ -732,7 +732,8 @@ std::shared_ptr<Session> startTry()
 bool awaitTry(Session &session, SteadyClock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(session.mutex);
-    if (!session.finishedChanged.wait_until(lock, deadline, [&session] { return session.finished; }))
+    if (!session.finishedChanged.wait_until(lock, deadline,
+                                            [&session] { return session.finished; }))
         ranOut(deadline);
     return session.finished && session.usableAtEnd && !session.lost.load();
 }

@@ -415,9 +415,10 @@ void tst_MainWindowRouting::rowPortsOnAHeldGraphShareOneWait()
     // A connection that cannot turn live keeps the first open waiting until its deadline; the
     // other opens end by the same one (or do not wait at all), where waits of their own would
     // each run out at a deadline of their own.
-    QVERIFY2(deadlines.size() == 1,
-             qPrintable(QStringLiteral("the window's waits for the MIDI system ran out at %1 deadlines")
-                            .arg(deadlines.size())));
+    QVERIFY2(
+        deadlines.size() == 1,
+        qPrintable(QStringLiteral("the window's waits for the MIDI system ran out at %1 deadlines")
+                       .arg(deadlines.size())));
 
     for (int i = 0; i < 3; ++i) {
         w->hosted_slotSendPacket(names.at(i), 0xB0, 1, uchar(10 + i), 0);
