@@ -103,4 +103,9 @@ void setProcessHookForTests(void (*hook)())
     JackBackend::setProcessHook(hook);
 }
 
+void setRanOutHookForTests(void (*hook)(std::chrono::steady_clock::time_point deadline))
+{
+    JackBackend::setRanOutHook(hook);
+}
+
 } // namespace JackMidi

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 // The program's MIDI on JACK, on libjack directly.
@@ -102,5 +103,11 @@ QList<ProcessThread> processThreads();
 // once the thread has taken what the port's open brought (null: none), so that a test can hold a
 // period up as a loaded machine does.
 void setProcessHookForTests(void (*hook)());
+
+// For tests: `hook` runs on the waiting thread each time one of its waits for the server (an
+// open, a try to reach the server, a closing output's last messages) ends at its deadline rather
+// than with what it waited for, with that deadline (null: none). Waits that share a
+// MidiWaitBudget end by one deadline.
+void setRanOutHookForTests(void (*hook)(std::chrono::steady_clock::time_point deadline));
 
 } // namespace JackMidi

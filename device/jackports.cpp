@@ -322,8 +322,10 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
         } else if (now - moved >= stallAfter) {
             break;
         }
-        if (now >= deadline)
+        if (now >= deadline) {
+            ranOut(deadline);
             break;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (const std::size_t waiting = use.ring.bytesWaiting())
@@ -530,8 +532,9 @@ protected:
             // call is late already: a call that does not end in time goes on, and the port counts
             // as open meanwhile (what is sent waits in its ring).
             std::unique_lock<std::mutex> lock(call->mutex);
-            if (g_late.load() == 0)
-                call->changed.wait_until(lock, deadline, [&call] { return call->settled(); });
+            if (g_late.load() == 0
+                && !call->changed.wait_until(lock, deadline, [&call] { return call->settled(); }))
+                ranOut(deadline);
             // A call that ended well but whose connection is not in the graph yet is as late as
             // one that has not ended: the server runs its periods slowly, if at all.
             if (!call->settled()) {

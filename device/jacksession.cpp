@@ -92,6 +92,7 @@ std::atomic<unsigned> g_serverLosses{0};
 std::atomic<int> g_triesRunning{0};
 std::atomic<int> g_portLists{0};
 std::atomic<void (*)()> g_processHook{nullptr};
+std::atomic<void (*)(SteadyClock::time_point)> g_ranOutHook{nullptr};
 
 struct Registry
 {
@@ -198,6 +199,17 @@ void forgetSession()
 void setProcessHook(void (*hook)())
 {
     g_processHook.store(hook);
+}
+
+void setRanOutHook(void (*hook)(SteadyClock::time_point deadline))
+{
+    g_ranOutHook.store(hook);
+}
+
+void ranOut(SteadyClock::time_point deadline)
+{
+    if (void (*hook)(SteadyClock::time_point) = g_ranOutHook.load())
+        hook(deadline);
 }
 
 std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate,
@@ -720,7 +732,9 @@ std::shared_ptr<Session> startTry()
 bool awaitTry(Session &session, SteadyClock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(session.mutex);
-    session.finishedChanged.wait_until(lock, deadline, [&session] { return session.finished; });
+    if (!session.finishedChanged.wait_until(lock, deadline,
+                                            [&session] { return session.finished; }))
+        ranOut(deadline);
     return session.finished && session.usableAtEnd && !session.lost.load();
 }
 

@@ -95,7 +95,9 @@ public:
             const int current = pages->currentIndex();
             for (int i = 0; i < pages->count(); ++i) {
                 pages->setCurrentIndex(i);
-                save(QStringLiteral("%1-stack%2-page%3").arg(name).arg(stack).arg(i), window);
+                save(QStringLiteral("%1-stack%2-page%3")
+                         .arg(name, QString::number(stack), QString::number(i)),
+                     window);
             }
             pages->setCurrentIndex(current);
             ++stack;
@@ -120,7 +122,8 @@ public:
                 continue;
             w->show();
             w->raise();
-            save(QStringLiteral("%1-panel%2-%3").arg(name).arg(n++).arg(w->objectName()), window);
+            save(QStringLiteral("%1-panel%2-%3").arg(name, QString::number(n++), w->objectName()),
+                 window);
             w->hide();
         }
     }

@@ -400,9 +400,8 @@ QStringList faults(QWidget *root, const QStringList &unseen, int *texts)
                             .contains(x, y))
                         under = nameOf(drawing);
                 found << QStringLiteral("%1 \"%2\" runs into %3 at %4, %5")
-                             .arg(nameOf(text.widget), text.text.left(40), under)
-                             .arg(x)
-                             .arg(y);
+                             .arg(nameOf(text.widget), text.text.left(40), under,
+                                  QString::number(x), QString::number(y));
                 break;
             }
         }

@@ -279,11 +279,11 @@ bool tst_JackChurn::serversOwnStall(QString *seen)
         const JackMidi::ProcessThread &thread = after.at(i);
         if (thread.periods != before.at(i).periods) {
             *seen = QStringLiteral("%1's process thread ran %2 periods while the server's ran none")
-                        .arg(thread.client)
-                        .arg(thread.periods - before.at(i).periods);
+                        .arg(thread.client, QString::number(thread.periods - before.at(i).periods));
             return false;
         }
-        threads << QStringLiteral("%1 outside its callback after %2 periods").arg(thread.client).arg(thread.periods);
+        threads << QStringLiteral("%1 outside its callback after %2 periods")
+                       .arg(thread.client, QString::number(thread.periods));
     }
     *seen = QStringLiteral("no period in 1 s; the program's process threads: ") + threads.join(QStringLiteral(", "));
     return true;
@@ -393,10 +393,10 @@ void tst_JackChurn::listenToShare()
     CHURN_CHECK(heard, QStringLiteral("the share reader heard nothing from the window for 10 s; "
                                       "the server's share outputs: %1; the share manager's "
                                       "output open %2, live %3; %4; %5")
-                           .arg(sources.join(QStringLiteral(", ")))
-                           .arg(w->shareManager->isOutputOpen())
-                           .arg(w->shareManager->isOutputLive())
-                           .arg(error, m_churn.summary()));
+                           .arg(sources.join(QStringLiteral(", ")),
+                                QString::number(int(w->shareManager->isOutputOpen())),
+                                QString::number(int(w->shareManager->isOutputLive())), error,
+                                m_churn.summary()));
 }
 
 void tst_JackChurn::hostedRound(int round)

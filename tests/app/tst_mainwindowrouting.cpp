@@ -29,18 +29,20 @@
 #include "tools/simcontroller/simcontroller.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,19 @@ void holdTheGraph()
     while (g_holdGraph.load() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g_graphHeld.store(false);
+}
+
+// The deadlines at which the window's waits for the MIDI system ran out (a wait on another
+// thread is not the window's).
+std::mutex g_ranOutMutex;
+std::vector<std::chrono::steady_clock::time_point> g_ranOut;
+
+void recordRanOut(std::chrono::steady_clock::time_point deadline)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    const std::lock_guard<std::mutex> lock(g_ranOutMutex);
+    g_ranOut.push_back(deadline);
 }
 
 } // namespace
@@ -335,8 +350,8 @@ void tst_MainWindowRouting::rowPortsOnAHeldGraphShareOneWait()
 {
     // Three rows come to name three ports at once (a preset recalled) while the JACK graph runs
     // no period: the opens are decided but their connections cannot turn live. The window waits
-    // for them once, not once per port: its event loop never stops for 300 ms, and each port
-    // carries the row's messages once the graph runs again.
+    // for them once, not once per port: all its waits for the MIDI system end by one deadline,
+    // and each port carries the row's messages once the graph runs again.
     MainWindow *w = m_window.get();
     ModalCloser closer;
     const QStringList names{QStringLiteral("Slow A"), QStringLiteral("Slow B"), QStringLiteral("Slow C")};
@@ -359,6 +374,7 @@ void tst_MainWindowRouting::rowPortsOnAHeldGraphShareOneWait()
 
     // Put back as they were, and the graph let go, whatever fails.
     const auto putBack = qScopeGuard([&] {
+        JackMidi::setRanOutHookForTests(nullptr);
         g_holdGraph.store(false);
         QTest::qWaitFor([] { return !g_graphHeld.load(); }, 5000);
         JackMidi::setProcessHookForTests(nullptr);
@@ -372,31 +388,37 @@ void tst_MainWindowRouting::rowPortsOnAHeldGraphShareOneWait()
     g_holdGraph.store(true);
     JackMidi::setProcessHookForTests(&holdTheGraph);
     const bool held = QTest::qWaitFor([] { return g_graphHeld.load(); }, 5000);
-    // The picks themselves are the rows' edits; the ports open in the event loop's next turn,
-    // where the gaps are measured.
+    {
+        const std::lock_guard<std::mutex> lock(g_ranOutMutex);
+        g_ranOut.clear();
+    }
+    JackMidi::setRanOutHookForTests(&recordRanOut);
+    // The picks are the rows' edits; the ports open in the event loop's next turn.
     for (int i = 0; i < 3; ++i)
         aimRow(rows[i], true, names.at(i));
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
-    sinceTick.start();
-    ticks.start();
     const bool allHeld = QTest::qWaitFor([w] { return w->hostedOutputs->heldNames().size() == 3; }, 5000);
-    // The loop runs on a while after the opens, so that a wait they left behind is measured too.
-    QTest::qWait(50);
-    ticks.stop();
+    // What the opens left to the event loop runs too, so that a wait of theirs is counted.
+    QCoreApplication::processEvents();
+    JackMidi::setRanOutHookForTests(nullptr);
     const bool stillHeld = g_graphHeld.load();
+    std::set<std::chrono::steady_clock::time_point> deadlines;
+    {
+        const std::lock_guard<std::mutex> lock(g_ranOutMutex);
+        deadlines.insert(g_ranOut.begin(), g_ranOut.end());
+    }
     g_holdGraph.store(false);
     QVERIFY(QTest::qWaitFor([] { return !g_graphHeld.load(); }, 5000));
     JackMidi::setProcessHookForTests(nullptr);
     QVERIFY2(held, "no period of the program was held");
     QVERIFY2(allHeld, qPrintable(w->hostedOutputs->heldNames().join(QStringLiteral(", "))));
     QVERIFY2(stillHeld, "the graph ran again before the opens were over; nothing was checked");
-    QVERIFY2(longestGap < 300, qPrintable(QStringLiteral("the event loop stopped for %1 ms").arg(longestGap)));
+    // A connection that cannot turn live keeps the first open waiting until its deadline; the
+    // other opens end by the same one (or do not wait at all), where waits of their own would
+    // each run out at a deadline of their own.
+    QVERIFY2(
+        deadlines.size() == 1,
+        qPrintable(QStringLiteral("the window's waits for the MIDI system ran out at %1 deadlines")
+                       .arg(deadlines.size())));
 
     for (int i = 0; i < 3; ++i) {
         w->hosted_slotSendPacket(names.at(i), 0xB0, 1, uchar(10 + i), 0);

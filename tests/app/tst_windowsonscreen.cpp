@@ -115,15 +115,10 @@ QString askedOutside(QWidget *window)
     return QStringLiteral(
                "\"%1\" asked for %2,%3 %4 x %5, which with its frame leaves the available "
                "area %6,%7 %8 x %9")
-        .arg(window->windowTitle())
-        .arg(asked.x())
-        .arg(asked.y())
-        .arg(asked.width())
-        .arg(asked.height())
-        .arg(area.x())
-        .arg(area.y())
-        .arg(area.width())
-        .arg(area.height());
+        .arg(window->windowTitle(), QString::number(asked.x()), QString::number(asked.y()),
+             QString::number(asked.width()), QString::number(asked.height()),
+             QString::number(area.x()), QString::number(area.y()), QString::number(area.width()),
+             QString::number(area.height()));
 }
 
 // Sees every window the application shows, and every change of its size while shown, and checks

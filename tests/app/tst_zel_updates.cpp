@@ -160,7 +160,8 @@ private:
         // The details toggle is the box's own, not one of the answers.
         for (QAbstractButton *button : box->buttons()) {
             if (box->buttonRole(button) != QMessageBox::ActionRole)
-                s.buttons << QStringLiteral("%1=%2").arg(button->text()).arg(int(box->buttonRole(button)));
+                s.buttons << QStringLiteral("%1=%2").arg(
+                    button->text(), QString::number(int(box->buttonRole(button))));
         }
         s.buttons.sort();
         s.parentless = box->parentWidget() == nullptr;

@@ -59,12 +59,10 @@ QStringList looks(const QWidget *root)
         // The window's own place on the screen is not its look.
         const QPoint at = w == root ? QPoint() : w->pos();
         lines << QStringLiteral("%1 %2 %3,%4 %5x%6 %7 %8 %9")
-                     .arg(w->objectName(), QLatin1String(w->metaObject()->className()))
-                     .arg(at.x())
-                     .arg(at.y())
-                     .arg(w->width())
-                     .arg(w->height())
-                     .arg(w->font().toString(),
+                     .arg(w->objectName(), QLatin1String(w->metaObject()->className()),
+                          QString::number(at.x()), QString::number(at.y()),
+                          QString::number(w->width()), QString::number(w->height()),
+                          w->font().toString(),
                           w->palette().color(QPalette::WindowText).name(QColor::HexArgb),
                           w->palette().color(QPalette::Base).name(QColor::HexArgb));
     }

@@ -264,7 +264,9 @@ QStringList FakeMidiBackend::seqNames(bool sources) const
 {
     QStringList names;
     eachListed(seqClients, sources, [&](const SeqClient &client, int port) {
-        names.append(QStringLiteral("%1:%2 %3:%4").arg(client.name, client.ports.at(port).name).arg(client.id).arg(port));
+        names.append(QStringLiteral("%1:%2 %3:%4")
+                         .arg(client.name, client.ports.at(port).name, QString::number(client.id),
+                              QString::number(port)));
     });
     return names;
 }

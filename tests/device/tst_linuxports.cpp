@@ -54,8 +54,11 @@ FakeMidiBackend::SeqClient device(int id, const QString &name, const QStringList
 QStringList reports(ZEL_Ports &ports)
 {
     QStringList lines;
-    QObject::connect(&ports, &ZEL_Ports::signalPortUpdated, &ports, [&](QString name, uchar dir, uchar ev, int port) {
-        lines << QStringLiteral("%1 %2 %3 %4").arg(ports.directionNames().at(dir), ports.eventNames().at(ev), name).arg(port);
+    QObject::connect(&ports, &ZEL_Ports::signalPortUpdated, &ports,
+                     [&](QString name, uchar dir, uchar ev, int port) {
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(ports.directionNames().at(dir), ports.eventNames().at(ev), name,
+                          QString::number(port));
     });
     ports.slotPollDevices();
     QObject::disconnect(&ports, &ZEL_Ports::signalPortUpdated, &ports, nullptr);

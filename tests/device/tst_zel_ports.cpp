@@ -37,13 +37,20 @@ class Recorder : public QObject
 public:
     explicit Recorder(ZEL_Ports *ports)
     {
-        connect(ports, &ZEL_Ports::signalPortUpdated, this, [this, ports](QString name, uchar dir, uchar ev, int port) {
-            events << QStringLiteral("%1 %2 %3 %4").arg(ports->directionNames().at(dir), ports->eventNames().at(ev), name).arg(port);
+        connect(ports, &ZEL_Ports::signalPortUpdated, this,
+                [this, ports](QString name, uchar dir, uchar ev, int port) {
+            events << QStringLiteral("%1 %2 %3 %4")
+                          .arg(ports->directionNames().at(dir), ports->eventNames().at(ev), name,
+                               QString::number(port));
         });
         connect(ports, &ZEL_Ports::signalInputCount, this, [this](int n) { events << QStringLiteral("inputs %1").arg(n); });
-        connect(ports, &ZEL_Ports::signalInputPort, this, [this](QString name, int port) { events << QStringLiteral("input %1 %2").arg(name).arg(port); });
+        connect(ports, &ZEL_Ports::signalInputPort, this, [this](QString name, int port) {
+            events << QStringLiteral("input %1 %2").arg(name, QString::number(port));
+        });
         connect(ports, &ZEL_Ports::signalOutputCount, this, [this](int n) { events << QStringLiteral("outputs %1").arg(n); });
-        connect(ports, &ZEL_Ports::signalOutputPort, this, [this](QString name, int port) { events << QStringLiteral("output %1 %2").arg(name).arg(port); });
+        connect(ports, &ZEL_Ports::signalOutputPort, this, [this](QString name, int port) {
+            events << QStringLiteral("output %1 %2").arg(name, QString::number(port));
+        });
         connect(ports, &ZEL_Ports::signalClearPortMaps, this, [this] { events << QStringLiteral("clear"); });
     }
     QStringList take()

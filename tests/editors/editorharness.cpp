@@ -31,7 +31,7 @@ EditorHarness::EditorHarness(bool withNav, int keyCount)
     sink = new DisplaySink(this);
     connect(formatter, &MidiFormatOutput::signalSendMidiPacketList, this,
             [this](const QString &port, uchar s, uchar d1, uchar d2, uchar ch) {
-        midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2)).arg(ch);
+        midi << QStringLiteral("%1 %2 %3").arg(port, hex3(s, d1, d2), QString::number(ch));
     });
 
     for (int k = 0; k < keyCount; ++k) {

@@ -102,12 +102,10 @@ QStringList styleOf(QWidget *window)
                                                    : p->objectName());
         QString line =
             QStringLiteral("%1 %2 %3,%4 %5x%6 %7 %8")
-                .arg(path.join(QLatin1Char('/')), QLatin1String(w->metaObject()->className()))
-                .arg(w->x())
-                .arg(w->y())
-                .arg(w->width())
-                .arg(w->height())
-                .arg(w->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
+                .arg(path.join(QLatin1Char('/')), QLatin1String(w->metaObject()->className()),
+                     QString::number(w->x()), QString::number(w->y()), QString::number(w->width()),
+                     QString::number(w->height()),
+                     w->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
                      w->font().toString());
         for (auto group : {QPalette::Active, QPalette::Disabled}) {
             for (auto role :

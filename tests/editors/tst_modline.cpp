@@ -803,8 +803,9 @@ void tst_Modline::chain()
     QFETCH(QList<int>, inputs);
     QFETCH(QStringList, expected);
     Rig rig(hosted, 0, 0);
-    connect(rig.row, &Modline::hosted_signalCounter, &rig.library,
-            [&](const QString &what, int v) { rig.output << QStringLiteral("counter %1 %2").arg(what).arg(v); });
+    connect(rig.row, &Modline::hosted_signalCounter, &rig.library, [&](const QString &what, int v) {
+        rig.output << QStringLiteral("counter %1 %2").arg(what, QString::number(v));
+    });
     QSignalSpy modlineOutput(rig.row, &Modline::hosted_signalSendModlineOutput);
     rig.row->slotRecallPreset(chainPreset(fields), {});
     for (int v : inputs) {

@@ -37,7 +37,8 @@ bool same(const QVariant &a, const QVariant &b, QString *where, const QString &p
             return false;
         }
         for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!same(x.at(i), y.at(i), where, QStringLiteral("%1[%2]").arg(path).arg(i)))
+            if (!same(x.at(i), y.at(i), where,
+                      path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']')))
                 return false;
         }
         return true;
@@ -47,7 +48,7 @@ bool same(const QVariant &a, const QVariant &b, QString *where, const QString &p
         const double x = a.toDouble();
         const double y = b.toDouble();
         if (x != y || std::signbit(x) != std::signbit(y)) {
-            *where = QStringLiteral("%1: %2 against %3").arg(path).arg(x).arg(y);
+            *where = QStringLiteral("%3: %1 against %2").arg(x).arg(y).arg(path);
             return false;
         }
         return true;

@@ -15,8 +15,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -35,8 +38,10 @@ QStringList fileLines(const QString &path)
     return lines;
 }
 
-// A disk that holds every write until it is opened, and records what each write was given.
-struct HeldDisk
+// A disk that holds every write until it is opened (or until the deadline, when the write
+// fails), and records what each write was given. Writes keep it alive: a writer left running by a
+// failed check never reaches a disk that is gone.
+struct HeldDisk : std::enable_shared_from_this<HeldDisk>
 {
     std::mutex mutex;
     std::condition_variable changed;
@@ -45,12 +50,11 @@ struct HeldDisk
 
     StoreWriter::Write write()
     {
-        return [this](const QMap<QString, QVariant> &values) {
-            std::unique_lock<std::mutex> lock(mutex);
-            writes.append(values);
-            changed.notify_all();
-            changed.wait(lock, [this] { return open; });
-            return true;
+        return [disk = shared_from_this()](const QMap<QString, QVariant> &values) {
+            std::unique_lock<std::mutex> lock(disk->mutex);
+            disk->writes.append(values);
+            disk->changed.notify_all();
+            return disk->changed.wait_for(lock, deadline, [&disk] { return disk->open; });
         };
     }
     // True once `count` writes have begun.
@@ -66,6 +70,40 @@ struct HeldDisk
         changed.notify_all();
     }
 };
+
+// Runs `step` on a thread of its own; true once it has returned, false when it has not by the
+// deadline. The thread is then left running: what it uses must outlive the test.
+bool returnsInTime(std::function<void()> step)
+{
+    auto returned = std::make_shared<std::promise<void>>();
+    std::future<void> done = returned->get_future();
+    std::thread thread([step = std::move(step), returned] {
+        step();
+        returned->set_value();
+    });
+    if (done.wait_for(deadline) != std::future_status::ready) {
+        thread.detach();
+        return false;
+    }
+    thread.join();
+    return true;
+}
+
+// writer->flush(), with a deadline. A writer whose flush does not return is let go, never
+// destroyed: the failure shows, rather than a test that hangs in its end.
+bool flushed(std::unique_ptr<StoreWriter> &writer)
+{
+    if (returnsInTime([w = writer.get()] { w->flush(); }))
+        return true;
+    static_cast<void>(writer.release());
+    return false;
+}
+
+// writer.reset(), with a deadline: the writer's end writes what waits and ends its thread.
+bool ended(std::unique_ptr<StoreWriter> &writer)
+{
+    return returnsInTime([w = writer.release()] { delete w; });
+}
 
 } // namespace
 
@@ -115,7 +153,7 @@ std::unique_ptr<QSettings> tst_StoreWriter::openStore(bool byFileName) const
 void tst_StoreWriter::intoTheStore_data()
 {
     QTest::addColumn<bool>("byFileName");
-    QTest::addColumn<bool>("flushed");
+    QTest::addColumn<bool>("flush");
     QTest::newRow("named by organisation and application") << false << true;
     QTest::newRow("named by its file") << true << true;
     // A window closed right after a selection: the writer ends while the value waits.
@@ -125,7 +163,7 @@ void tst_StoreWriter::intoTheStore_data()
 void tst_StoreWriter::intoTheStore()
 {
     QFETCH(bool, byFileName);
-    QFETCH(bool, flushed);
+    QFETCH(bool, flush);
     const std::unique_ptr<QSettings> store = openStore(byFileName);
     store->setValue(QStringLiteral("previousMode"), QStringLiteral("hosted"));
     store->sync();
@@ -135,15 +173,15 @@ void tst_StoreWriter::intoTheStore()
     writer->setValue(hostedKey, 5);
     writer->setValue(standaloneKey, 2);
     writer->setValue(standaloneKey, 3);
-    if (flushed) {
-        writer->flush();
+    if (flush) {
+        QVERIFY(flushed(writer));
         QVERIFY(!writer->pending(hostedKey));
         QVERIFY(!writer->pending(standaloneKey));
         // The window's own store object reads it, with no sync of its own.
         QCOMPARE(store->value(hostedKey), QVariant(5));
         QCOMPARE(store->value(standaloneKey), QVariant(3));
     }
-    writer.reset();
+    QVERIFY(ended(writer));
     QCOMPARE(fileLines(store->fileName()),
              QStringList({QStringLiteral("LAST_HOSTED_PRESET_SELECTED=5"),
                           QStringLiteral("LAST_STANDALONE_PRESET_SELECTED=3"), QStringLiteral("[General]"),
@@ -152,10 +190,18 @@ void tst_StoreWriter::intoTheStore()
 
 void tst_StoreWriter::aDiskThatTakesItsTime()
 {
-    HeldDisk disk;
-    auto writer = std::make_unique<StoreWriter>(disk.write());
+    const auto disk = std::make_shared<HeldDisk>();
+    const auto second = std::make_shared<HeldDisk>();
+    std::unique_ptr<StoreWriter> writer;
+    // Whatever check fails, the disks open before the writer ends, so that its end does not
+    // wait on them.
+    const auto openAtEnd = qScopeGuard([&] {
+        disk->openUp();
+        second->openUp();
+    });
+    writer = std::make_unique<StoreWriter>(disk->write());
     writer->setValue(hostedKey, 1);
-    QVERIFY(disk.waitForWrites(1));
+    QVERIFY(disk->waitForWrites(1));
 
     // The first write is held: every value after it is handed over at once and reads back as
     // the latest, and none starts a write of its own.
@@ -165,26 +211,30 @@ void tst_StoreWriter::aDiskThatTakesItsTime()
     QCOMPARE(writer->pending(hostedKey), std::optional<QVariant>(100));
     QCOMPARE(writer->pending(standaloneKey), std::optional<QVariant>(7));
     {
-        const std::lock_guard<std::mutex> lock(disk.mutex);
-        QCOMPARE(disk.writes.size(), 1);
-        QVERIFY(!disk.open);
+        const std::lock_guard<std::mutex> lock(disk->mutex);
+        QCOMPARE(disk->writes.size(), 1);
+        QVERIFY(!disk->open);
     }
 
-    disk.openUp();
-    writer->flush();
+    disk->openUp();
+    QVERIFY(flushed(writer));
     QVERIFY(!writer->pending(hostedKey));
     const QList<QMap<QString, QVariant>> expected{{{hostedKey, 1}}, {{hostedKey, 100}, {standaloneKey, 7}}};
-    QCOMPARE(disk.writes, expected);
+    {
+        const std::lock_guard<std::mutex> lock(disk->mutex);
+        QCOMPARE(disk->writes, expected);
+    }
 
     // Ending while a value waits for a held write: the value is written before the end.
-    HeldDisk second;
-    writer = std::make_unique<StoreWriter>(second.write());
+    QVERIFY(ended(writer));
+    writer = std::make_unique<StoreWriter>(second->write());
     writer->setValue(hostedKey, 1);
-    QVERIFY(second.waitForWrites(1));
+    QVERIFY(second->waitForWrites(1));
     writer->setValue(hostedKey, 2);
-    second.openUp();
-    writer.reset();
-    QCOMPARE(second.writes.last(), (QMap<QString, QVariant>{{hostedKey, 2}}));
+    second->openUp();
+    QVERIFY(ended(writer));
+    const std::lock_guard<std::mutex> lock(second->mutex);
+    QCOMPARE(second->writes.last(), (QMap<QString, QVariant>{{hostedKey, 2}}));
 }
 
 void tst_StoreWriter::storeThatCannotBeWritten()
@@ -200,10 +250,10 @@ void tst_StoreWriter::storeThatCannotBeWritten()
     QVERIFY2(mount.readOnly(folder, &why), qPrintable(why));
 
     LogCapture log;
-    StoreWriter writer(*store);
+    auto writer = std::make_unique<StoreWriter>(*store);
     for (int preset = 2; preset <= 5; ++preset) {
-        writer.setValue(hostedKey, preset);
-        writer.flush();
+        writer->setValue(hostedKey, preset);
+        QVERIFY(flushed(writer));
     }
     const QString cannot = QStringLiteral("The settings store \"%1\" cannot be written").arg(store->fileName());
     QCOMPARE(log.matching(cannot).size(), 1);
@@ -213,8 +263,8 @@ void tst_StoreWriter::storeThatCannotBeWritten()
                                                         QStringLiteral("[General]")}));
 
     QVERIFY2(mount.release(&why), qPrintable(why));
-    writer.setValue(hostedKey, 6);
-    writer.flush();
+    writer->setValue(hostedKey, 6);
+    QVERIFY(flushed(writer));
     QCOMPARE(log.matching(QStringLiteral("The settings store \"%1\" is written again").arg(store->fileName())).size(), 1);
     QCOMPARE(log.matching(cannot).size(), 1);
     QCOMPARE(fileLines(store->fileName()), QStringList({QStringLiteral("LAST_HOSTED_PRESET_SELECTED=6"),

@@ -798,8 +798,10 @@ void compareWithReference(const QString &name, const QByteArray &actual)
     int at = 0;
     while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
         ++at;
-    QFAIL(qPrintable(QStringLiteral("%1 differs from byte %2 on (%3 bytes, %4 expected); written to %5")
-                         .arg(name).arg(at).arg(actual.size()).arg(expected.size()).arg(out.fileName())));
+    QFAIL(qPrintable(
+        QStringLiteral("%1 differs from byte %2 on (%3 bytes, %4 expected); written to %5")
+            .arg(name, QString::number(at), QString::number(actual.size()),
+                 QString::number(expected.size()), out.fileName())));
 }
 } // namespace
 

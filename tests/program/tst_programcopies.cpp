@@ -52,9 +52,8 @@ QStringList everything(const QString &folder)
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         found << QStringLiteral("%1 %2 %3")
-                     .arg(info.filePath())
-                     .arg(info.size())
-                     .arg(info.lastModified().toMSecsSinceEpoch());
+                     .arg(info.filePath(), QString::number(info.size()),
+                          QString::number(info.lastModified().toMSecsSinceEpoch()));
     }
     found.sort();
     return found;

@@ -58,7 +58,7 @@ QString localAddress(const QByteArray &field)
         }
         address.setAddress(bytes);
     }
-    return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+    return address.toString() + QLatin1Char(':') + QString::number(port);
 }
 
 // The local addresses of the UDP sockets process `pid` holds, sorted.

@@ -90,6 +90,7 @@ bool JackPatchbay::connect(const QString &source, const QString &destination, QS
         open ? jack_connect(open, source.toUtf8().constData(), destination.toUtf8().constData()) : -1;
     if (result == 0 || result == EEXIST)
         return true;
-    *error = QStringLiteral("JACK did not connect %1 to %2 (%3)").arg(source, destination).arg(result);
+    *error = QStringLiteral("JACK did not connect %1 to %2 (%3)")
+                 .arg(source, destination, QString::number(result));
     return false;
 }

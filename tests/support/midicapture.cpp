@@ -47,7 +47,7 @@ int findPort(Port &port, const QString &name)
 {
     const unsigned count = port.portCount();
     for (unsigned i = 0; i < count; ++i) {
-        if (port.portName(i) == QStringLiteral("%1 %2").arg(name).arg(i))
+        if (port.portName(i) == QStringLiteral("%1 %2").arg(name, QString::number(i)))
             return int(i);
     }
     return -1;

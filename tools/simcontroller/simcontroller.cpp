@@ -73,12 +73,14 @@ QString linuxPortName(SimController::Port port, SimController::Mode mode, SimCon
         return QString();
     const QString device = deviceName(mode);
     const int number = port == SimController::Main ? 1 : 2;
-    const QString own = QStringLiteral("%1 MIDI %2").arg(device).arg(number);
+    const QString own = QStringLiteral("%1 MIDI %2").arg(device, QString::number(number));
     const QString direction = capture ? QStringLiteral("capture") : QStringLiteral("playback");
     if (naming == SimController::Naming::A2j)
-        return QStringLiteral("%1 [%2] (%3): %4").arg(device).arg(clientId).arg(direction, own);
+        return QStringLiteral("%1 [%2] (%3): %4")
+            .arg(device, QString::number(clientId), direction, own);
     // PipeWire's bridge: the device's card number, and ALSA's port id (from 0).
-    return QStringLiteral("%1 %2:(%3_%4) %5").arg(device).arg(clientId).arg(direction).arg(number - 1).arg(own);
+    return QStringLiteral("%1 %2:(%3_%4) %5")
+        .arg(device, QString::number(clientId), direction, QString::number(number - 1), own);
 }
 } // namespace
 
