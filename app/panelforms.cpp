@@ -68,8 +68,7 @@ QString richText(const QString &family, double bodyPoints, const QStringList &pa
                        "p, li { white-space: pre-wrap; }\n"
                        "</style></head><body style=\" font-family:'%1'; font-size:%2pt; font-weight:400; "
                        "font-style:normal;\">\n")
-                       .arg(family)
-                       .arg(bodyPoints);
+                       .arg(family, QString::number(bodyPoints));
     for (const QString &paragraph : paragraphs)
         html += QStringLiteral("<p align=\"center\" style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; "
                                "margin-right:0px; -qt-block-indent:0; text-indent:0px;\">%1</p>")

@@ -162,7 +162,7 @@ bool fromJson(const QByteArray &bytes, QVariantMap *map, QString *error)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
-            *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
+            *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString(), QString::number(parseError.offset));
         return false;
     }
     if (!doc.isObject()) {

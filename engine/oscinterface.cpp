@@ -34,7 +34,7 @@ bool floatToInt(float f, int *out)
 } // namespace
 
 OscInterface::OscInterface(QObject *parent)
-    : QObject(parent), m_socket(this)
+    : QObject(parent), m_socket(this), m_sendSocket(this)
 {
     qCDebug(lcEngine) << "Initialize OsctInterface";
     qCDebug(lcEngine) << "Create UDP socket";
@@ -104,14 +104,17 @@ bool OscInterface::parseDatagram(const QByteArray &datagram, QString *address, i
 
 void OscInterface::slotReadPendingDatagrams()
 {
+    if (!m_listening) {
+        // Nothing should arrive where no input is bound: whatever does is dropped unread.
+        int dropped = 0;
+        while (m_socket.hasPendingDatagrams() && m_socket.readDatagram(nullptr, 0) >= 0)
+            ++dropped;
+        if (dropped)
+            qCDebug(lcEngine) << "OSC datagrams ignored - input port not bound:" << dropped;
+        return;
+    }
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        if (!m_listening) {
-            // No input port is bound: nothing arrives as OSC input until a re-bind succeeds.
-            qCDebug(lcEngine) << "OSC datagram ignored - input port not bound - from"
-                              << datagram.senderAddress().toString() << datagram.senderPort();
-            continue;
-        }
         const QByteArray data = datagram.data();
         qCDebug(lcEngine) << "osc packet size ---- " << data.size() << data.toHex(' ');
         QString address;
@@ -128,8 +131,6 @@ void OscInterface::slotReadPendingDatagrams()
 
 void OscInterface::slotWriteDatagram(const QString &tag, int val)
 {
-    const QByteArray data = buildDatagram(tag, val);
-    qCDebug(lcEngine) << "val - data.size" << val << data.size();
     // Port 0 is no port to send to: the output is off.
     if (m_outputPort == 0) {
         qCDebug(lcEngine) << "OSC output off (port 0): nothing sent";
@@ -139,8 +140,33 @@ void OscInterface::slotWriteDatagram(const QString &tag, int val)
         qCWarning(lcEngine) << "OSC output address is not an address:" << m_outputAddress;
         return;
     }
+    const QByteArray data = buildDatagram(tag, val);
+    qCDebug(lcEngine) << "val - data.size" << val << data.size();
+    if (!m_listening) {
+        sendFromOwnSocket(data);
+        return;
+    }
     if (m_socket.writeDatagram(data, m_outputHost, m_outputPort) < 0)
         qCWarning(lcEngine) << "OSC send failed -" << m_socket.errorString();
+}
+
+void OscInterface::sendFromOwnSocket(const QByteArray &data)
+{
+    if (m_sendSocket.state() != QAbstractSocket::ConnectedState) {
+        m_sendSocket.abort();
+        // With an address, a UDP socket connects at once: no lookup, no handshake.
+        m_sendSocket.connectToHost(m_outputHost, m_outputPort, QIODevice::WriteOnly);
+        if (m_sendSocket.state() != QAbstractSocket::ConnectedState) {
+            qCWarning(lcEngine) << "OSC send failed -" << m_outputAddress << m_outputPort
+                                << m_sendSocket.errorString();
+            m_sendSocket.abort();
+            return;
+        }
+    }
+    // A connected socket hears when nothing listens at the peer's port (ICMP port unreachable),
+    // and the next send fails with that news instead of going out: it is sent once more.
+    if (m_sendSocket.write(data) < 0 && m_sendSocket.write(data) < 0)
+        qCWarning(lcEngine) << "OSC send failed -" << m_sendSocket.errorString();
 }
 
 void OscInterface::slotDistributeReceivedMessage(const QString &tag, int val)
@@ -186,17 +212,25 @@ quint16 OscInterface::udpPort(int port, const char *side)
 
 void OscInterface::slotSetOutputPort(int port)
 {
-    m_outputPort = udpPort(port, "output");
+    const quint16 wanted = udpPort(port, "output");
+    if (wanted != m_outputPort)
+        m_sendSocket.abort();
+    m_outputPort = wanted;
 }
 
 void OscInterface::slotSetInputPort(int port)
 {
-    m_socket.close();
-    m_listening = false;
     const quint16 wanted = udpPort(port, "input");
     if (wanted != m_inputPort)
         qCDebug(lcEngine) << "port changed" << port;
     m_inputPort = wanted;
+    bindInput();
+}
+
+void OscInterface::bindInput()
+{
+    m_socket.close();
+    m_listening = false;
     // Port 0 would have the system pick a port nobody knows: the input is off instead.
     if (m_inputPort == 0) {
         qCDebug(lcEngine) << "OSC input off (port 0): no socket is bound";
@@ -208,12 +242,22 @@ void OscInterface::slotSetInputPort(int port)
         return;
     }
     m_listening = m_socket.bind(m_outputHost, m_inputPort);
-    if (!m_listening)
+    if (!m_listening) {
         qCWarning(lcEngine) << "OSC input not bound -" << m_outputAddress << m_inputPort << m_socket.errorString();
+        return;
+    }
+    // Sends go out from the input again.
+    m_sendSocket.abort();
 }
 
 void OscInterface::slotSetOutputIPAddress(const QString &ipString)
 {
+    if (ipString == m_outputAddress)
+        return;
     m_outputAddress = ipString;
     m_outputHost = QHostAddress(ipString);
+    m_sendSocket.abort();
+    // The input listens on this address, whichever of address and port was set last.
+    if (m_inputPort != 0)
+        bindInput();
 }

@@ -49,11 +49,18 @@ private:
     static bool validInput(int inputNum, const char *caller);
     // `port` as a UDP port; 0 (off), with a warning, for a number outside 0 to 65535.
     static quint16 udpPort(int port, const char *side);
+    // Closes the input and, while its port is not 0, binds it again at the address in force.
+    void bindInput();
+    // Sends while the input does not listen, from a socket connected to the output.
+    void sendFromOwnSocket(const QByteArray &data);
 
+    // The input. While it listens, sends go out from it too, so a peer may answer to their port.
     QUdpSocket m_socket;
-    // Whether the last bind of the input port succeeded. While the input is off (port 0) or after
-    // a failed bind, the first send binds the socket by itself to an ephemeral port on every
-    // interface; what arrives there is not input the user asked for and is dropped.
+    // Sends while the input is off or its bind failed. A send from an unbound socket would bind it
+    // to a port of the system's choosing on every interface; connected to the output address and
+    // port, this one takes datagrams from that peer only, and it is never read.
+    QUdpSocket m_sendSocket;
+    // Whether the last bind of the input succeeded.
     bool m_listening = false;
     quint16 m_inputPort = EngineOutput::oscDefaultInputPort;
     quint16 m_outputPort = EngineOutput::oscDefaultOutputPort;

@@ -226,15 +226,9 @@ bool moveInside(QWidget *window)
     qCDebug(lcForms).noquote()
         << QStringLiteral("Window \"%1\" moved from %2,%3 to %4,%5: the available area of screen "
                           "%6 is %7,%8 %9")
-               .arg(window->windowTitle())
-               .arg(frame.x())
-               .arg(frame.y())
-               .arg(moved.x())
-               .arg(moved.y())
-               .arg(screen->name())
-               .arg(area.x())
-               .arg(area.y())
-               .arg(sizeText(area.size()));
+               .arg(window->windowTitle(), QString::number(frame.x()), QString::number(frame.y()),
+                    QString::number(moved.x()), QString::number(moved.y()), screen->name(),
+                    QString::number(area.x()), QString::number(area.y()), sizeText(area.size()));
     return true;
 }
 
@@ -280,14 +274,9 @@ void askForGeometry(QWidget *window, const QRect &wanted)
         qCDebug(lcForms).noquote()
             << QStringLiteral("Window \"%1\" asks for %2,%3 in place of %4,%5: the available area "
                               "is %6,%7 %8")
-                   .arg(window->windowTitle())
-                   .arg(asked.x())
-                   .arg(asked.y())
-                   .arg(wanted.x())
-                   .arg(wanted.y())
-                   .arg(area.x())
-                   .arg(area.y())
-                   .arg(sizeText(area.size()));
+                   .arg(window->windowTitle(), QString::number(asked.x()), QString::number(asked.y()),
+                        QString::number(wanted.x()), QString::number(wanted.y()), QString::number(area.x()),
+                        QString::number(area.y()), sizeText(area.size()));
 }
 
 void askForCentre(QWidget *window)

@@ -71,9 +71,7 @@ InstanceLock::Outcome InstanceLock::acquire(QString *reason)
         if (m_lock.getLockInfo(&pid, &host, &application)) {
             m_holder = {pid, host, application};
             *reason = QStringLiteral("%1 holds %2 as process %3 on host %4")
-                          .arg(application, m_fileName)
-                          .arg(pid)
-                          .arg(host);
+                          .arg(application, m_fileName, QString::number(pid), host);
             return Outcome::HeldByOther;
         }
         // No holder in it: a copy writing it right now, or one killed while it wrote it.

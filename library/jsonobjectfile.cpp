@@ -20,7 +20,7 @@ ParseResult parse(const QByteArray &bytes)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         result.status = Parsed::Invalid;
-        result.error = QStringLiteral("%1 at byte %2").arg(parseError.errorString()).arg(parseError.offset);
+        result.error = QStringLiteral("%1 at byte %2").arg(parseError.errorString(), QString::number(parseError.offset));
         return result;
     }
     if (!doc.isObject()) {

@@ -364,6 +364,7 @@ QString Settings::settleKeySafety(const QVariantMap &originals, QVariantMap *glo
 {
     const int choice = keySafetyChoice(originals);
     int ons = 0;
+    bool neither = false;
     bool offOrLacking = true;
     QStringList read;
     for (int i = 0; i < 3; ++i) {
@@ -371,6 +372,7 @@ QString Settings::settleKeySafety(const QVariantMap &originals, QVariantMap *glo
         const auto found = originals.constFind(key);
         const Button button = found == originals.cend() ? Button::Off : buttonOf(*found);
         ons += button == Button::On ? 1 : 0;
+        neither = neither || button == Button::Neither;
         offOrLacking = offOrLacking && button == Button::Off;
         read << key + QLatin1Char(' ') + (found == originals.cend() ? QStringLiteral("none") : valueText(*found));
         // The file's own value where it says what is used (true stays true), else 1 or 0.
@@ -379,9 +381,10 @@ QString Settings::settleKeySafety(const QVariantMap &originals, QVariantMap *glo
         else
             global->insert(key, found != originals.cend() && button == Button::Off ? *found : QVariant(0));
     }
-    // One button on is the choice; a file that lacks some and has none on takes the default, as
-    // every lacking setting does, and is told so as lacking.
-    if (ons == 1 || (offOrLacking && originals.size() < 3))
+    // One button on, the others off, is the choice; a file that lacks some and has none on takes
+    // the default, as every lacking setting does, and is told so as lacking. A value no button
+    // takes is told here, with the choice it leads to, and nowhere else.
+    if ((ons == 1 && !neither) || (offOrLacking && originals.size() < 3))
         return QString();
     const QString name = QLatin1String(keySafetyNames[choice]);
     qCWarning(lcSettings).noquote()
@@ -393,7 +396,7 @@ QString Settings::settleKeySafety(const QVariantMap &originals, QVariantMap *glo
 QStringList Settings::completeWithDefaults(QVariantMap *global)
 {
     slotConstructSettingsDefaultMap();
-    // The three key-safety buttons as the file has them, before each is corrected on its own.
+    // The three key-safety buttons as the file has them.
     QVariantMap keySafety;
     for (const char *key : keySafetyKeys) {
         const auto found = global->constFind(QLatin1String(key));
@@ -412,6 +415,9 @@ QStringList Settings::completeWithDefaults(QVariantMap *global)
             ++missing;
             continue;
         }
+        // The key-safety buttons are one choice, settled and told below as one.
+        if (keySafety.contains(it.key()))
+            continue;
         if (!sameKind(*stored, it.value())) {
             wrongKind << QStringLiteral("%1 (%2)").arg(it.key(), kindOf(*stored));
             wrongKindKeys << it.key();

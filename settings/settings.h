@@ -182,13 +182,14 @@ private:
     // Gives every setting that `global` lacks, or holds as another kind of value than its
     // default, the default, and every number out of its setting's range the nearest value in
     // range (the default for an on/off setting or a choice); the three key-safety buttons are
-    // settled as one choice. One warning line each for the lacking, the wrong kinds, those out of
+    // settled, and told, only as one choice. One warning line each for the lacking, the wrong kinds, those out of
     // range and a key safety that was no one choice. Returns what was wrong, a line for the user
     // for each, none when nothing changed. The keys it does not know stay as they are.
     QStringList completeWithDefaults(QVariantMap *global);
     // Leaves exactly one key-safety button on in `global`: the one the file had on, where it had
     // exactly one (`originals` holds the three as the file had them, where it had them), else the
-    // default. A line for the user when the file's buttons made no one choice.
+    // default. A line for the user, with the values read and the choice used, when the file's
+    // buttons made no one choice or one held a value that is neither on nor off.
     QString settleKeySafety(const QVariantMap &originals, QVariantMap *global);
     // Tells what the file as read (`bytes`, as on disk) brings: for a read-only file, that it is
     // not written, with what was wrong in it; else the file is kept aside before a save replaces

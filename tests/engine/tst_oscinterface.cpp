@@ -1,6 +1,8 @@
 #include "engine/oscinterface.h"
 #include "tests/support/freeudpport.h"
+#include "tests/support/udpsockets.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QRegularExpression>
@@ -58,20 +60,46 @@ private slots:
     void garbageIsLoggedAndChangesNothing();
     void rebindMovesTheInputPort();
     void rebindToAnAddressThatIsNoAddress();
+    void inputListensOnTheAddressInForceWhicheverComesFirst_data();
+    void inputListensOnTheAddressInForceWhicheverComesFirst();
+    void anAddressChangedWhileTheInputIsOffBindsNothing();
     void portZeroOrNoUdpPortTurnsThatSideOff_data();
     void portZeroOrNoUdpPortTurnsThatSideOff();
-    void noInputAfterAFailedBindEvenOnceASendBoundTheSocket();
+    void noInputAfterAFailedBindAndNothingListensForItsSends();
+    void aSendAfterThePeerWasAwayStillGoesOut();
     void inputNumbersOutsideTheEightAreIgnored();
 
 private:
-    void sendTo(quint16 port, const QByteArray &datagram);
+    void sendTo(quint16 port, const QByteArray &datagram,
+                const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
 };
 
-void tst_OscInterface::sendTo(quint16 port, const QByteArray &datagram)
+void tst_OscInterface::sendTo(quint16 port, const QByteArray &datagram, const QHostAddress &address)
 {
     QUdpSocket sender;
-    QVERIFY(sender.writeDatagram(datagram, QHostAddress::LocalHost, port) == datagram.size());
+    QVERIFY(sender.writeDatagram(datagram, address, port) == datagram.size());
 }
+
+namespace {
+
+// The local addresses at which this process takes UDP datagrams from anyone.
+QStringList listeners()
+{
+    return udpListenersOf(QCoreApplication::applicationPid());
+}
+
+QString endpoint(const QUdpSocket &socket)
+{
+    return socket.localAddress().toString() + QLatin1Char(':') + QString::number(socket.localPort());
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
 
 void tst_OscInterface::constructorListensOnLoopback7755()
 {
@@ -276,13 +304,80 @@ void tst_OscInterface::rebindMovesTheInputPort()
 void tst_OscInterface::rebindToAnAddressThatIsNoAddress()
 {
     OscInterface osc;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC input not bound - not an address: \"not.an.address\""));
     osc.slotSetOutputIPAddress("not.an.address");
+    QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC input not bound"));
     osc.slotSetInputPort(freeUdpPort());
     QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC output address is not an address"));
     osc.slotWriteDatagram("/a", 1);
     QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_OscInterface::inputListensOnTheAddressInForceWhicheverComesFirst_data()
+{
+    QTest::addColumn<bool>("portFirst");
+    // As the settings window hands them over: the port, then the address.
+    QTest::newRow("port, then address") << true;
+    QTest::newRow("address, then port") << false;
+}
+
+void tst_OscInterface::inputListensOnTheAddressInForceWhicheverComesFirst()
+{
+    QFETCH(bool, portFirst);
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    {
+        QUdpSocket probe;
+        if (!probe.bind(other, 0))
+            QSKIP("127.0.0.2 is no address of this machine");
+    }
+    OscInterface osc;
+    osc.slotSetOSCAddressTags(0, "/in");
+    osc.slotSetInputEnable(0, true);
+    QSignalSpy spy(&osc, &OscInterface::signalSendOscMessageToSource);
+    const quint16 port = freeUdpPort();
+    QVERIFY(port);
+    if (portFirst) {
+        osc.slotSetInputPort(port);
+        osc.slotSetOutputIPAddress(other.toString());
+    } else {
+        osc.slotSetOutputIPAddress(other.toString());
+        osc.slotSetInputPort(port);
+    }
+    QVERIFY(osc.isListening());
+    QCOMPARE(osc.socket().localAddress(), other);
+    QCOMPARE(osc.socket().localPort(), port);
+    QCOMPARE(listeners(), QStringList{QStringLiteral("127.0.0.2:%1").arg(port)});
+
+    // What reaches the old address is not input; what reaches the new one is.
+    sendTo(port, message("/in", 'i', beInt(1)));
+    sendTo(port, message("/in", 'i', beInt(2)), other);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    QCOMPARE(spy.at(0).at(1).toInt(), 2);
+
+    // The same settings again leave it there; the address changed back takes it back.
+    osc.slotSetInputPort(port);
+    osc.slotSetOutputIPAddress(other.toString());
+    QCOMPARE(osc.socket().localAddress(), other);
+    osc.slotSetOutputIPAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(osc.isListening());
+    QCOMPARE(listeners(), QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
+    sendTo(port, message("/in", 'i', beInt(3)), other);
+    sendTo(port, message("/in", 'i', beInt(4)));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+    QCOMPARE(spy.at(1).at(1).toInt(), 4);
+}
+
+void tst_OscInterface::anAddressChangedWhileTheInputIsOffBindsNothing()
+{
+    OscInterface osc;
+    osc.slotSetInputPort(0);
+    osc.slotSetOutputIPAddress(QStringLiteral("127.0.0.2"));
+    osc.slotSetOutputIPAddress(QStringLiteral("0.0.0.0"));
+    QVERIFY(!osc.isListening());
+    QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(listeners(), QStringList());
 }
 
 void tst_OscInterface::portZeroOrNoUdpPortTurnsThatSideOff_data()
@@ -331,9 +426,24 @@ void tst_OscInterface::portZeroOrNoUdpPortTurnsThatSideOff()
         osc.slotWriteDatagram(QStringLiteral("/a"), 1);
         QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
     }
+    QCOMPARE(listeners(), QStringList());
+
+    // With the input off and an output port, sends go out, and still nothing listens: not the
+    // input, which a send would bind at a port of the system's choosing, nor what sends them.
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    osc.slotSetOutputPort(receiver.localPort());
+    osc.slotWriteDatagram(QStringLiteral("/a"), 1);
+    osc.slotWriteDatagram(QStringLiteral("/a"), 2);
+    for (int value : {1, 2}) {
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), 5000);
+        QCOMPARE(receiver.receiveDatagram().data(), OscInterface::buildDatagram(QStringLiteral("/a"), value));
+    }
+    QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(listeners(), QStringList{endpoint(receiver)});
 }
 
-void tst_OscInterface::noInputAfterAFailedBindEvenOnceASendBoundTheSocket()
+void tst_OscInterface::noInputAfterAFailedBindAndNothingListensForItsSends()
 {
     // Another program holds the input port, so the re-bind fails.
     QUdpSocket blocker;
@@ -346,29 +456,52 @@ void tst_OscInterface::noInputAfterAFailedBindEvenOnceASendBoundTheSocket()
     osc.slotSetInputPort(blocker.localPort());
     QVERIFY(!osc.isListening());
 
-    // A send still goes out; on its way the socket binds itself to an ephemeral port.
+    // A send still goes out; the input stays unbound, and what sent it takes nothing from
+    // anyone but the receiver.
     QUdpSocket receiver;
     QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
     osc.slotSetOutputPort(receiver.localPort());
     osc.slotWriteDatagram("/a", 1);
     QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), 5000);
-    QCOMPARE(osc.socket().state(), QAbstractSocket::BoundState);
-    const quint16 ephemeral = osc.socket().localPort();
-    QVERIFY(ephemeral != blocker.localPort());
+    const QNetworkDatagram sent = receiver.receiveDatagram();
+    QCOMPARE(sent.data(), OscInterface::buildDatagram("/a", 1));
+    QCOMPARE(osc.socket().state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(listeners(), sorted({endpoint(blocker), endpoint(receiver)}));
+    sendTo(quint16(sent.senderPort()), message("/t", 'i', beInt(5)));
 
-    // What arrives there is no input: it is read and dropped.
-    sendTo(ephemeral, message("/t", 'i', beInt(5)));
-    QTRY_VERIFY_WITH_TIMEOUT(!osc.socket().hasPendingDatagrams(), 5000);
-    QTest::qWait(100);
-    QCOMPARE(spy.count(), 0);
-
-    // A re-bind that succeeds brings input back.
+    // A re-bind that succeeds brings input back, and sends go out from the input's port again.
     const quint16 port = freeUdpPort();
     osc.slotSetInputPort(port);
     QVERIFY(osc.isListening());
     sendTo(port, message("/t", 'i', beInt(6)));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     QCOMPARE(spy.at(0).at(1).toInt(), 6);
+    osc.slotWriteDatagram("/a", 2);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), 5000);
+    QCOMPARE(receiver.receiveDatagram().senderPort(), int(port));
+    QCOMPARE(listeners(), sorted({endpoint(blocker), endpoint(receiver), endpoint(osc.socket())}));
+}
+
+void tst_OscInterface::aSendAfterThePeerWasAwayStillGoesOut()
+{
+    // The input is off, so sends go out from a socket connected to the output; a send to a port
+    // where nothing listens leaves that socket with the news, which fails the next send.
+    QTest::failOnWarning(QRegularExpression("^OSC send failed"));
+    OscInterface osc;
+    osc.slotSetInputPort(0);
+    QUdpSocket receiver;
+    for (int tries = 0; tries < 10 && receiver.state() != QAbstractSocket::BoundState; ++tries) {
+        const quint16 away = freeUdpPort();
+        QVERIFY(away);
+        osc.slotSetOutputPort(away);
+        osc.slotWriteDatagram("/a", 1);
+        // Another program may take the port in between: then again with another.
+        receiver.bind(QHostAddress::LocalHost, away, QUdpSocket::DontShareAddress);
+    }
+    QCOMPARE(receiver.state(), QAbstractSocket::BoundState);
+    osc.slotWriteDatagram("/a", 2);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingDatagrams(), 5000);
+    QCOMPARE(receiver.receiveDatagram().data(), OscInterface::buildDatagram("/a", 2));
 }
 
 void tst_OscInterface::inputNumbersOutsideTheEightAreIgnored()

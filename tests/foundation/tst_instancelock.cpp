@@ -96,8 +96,9 @@ void tst_InstanceLock::anotherCopyHoldsIt()
     QCOMPARE(readAll(first.fileName()), held);
 
     // A lock a copy on another host holds cannot be checked from here: it stands, and names
-    // that host.
-    QTemporaryDir shared;
+    // that host. A folder's name is no template: "%1" in it stays as it is.
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/studio %1 %2-XXXXXX"));
+    QVERIFY(shared.isValid());
     const QByteArray elsewhere(
         "4242\ntst_instancelock\nstudio-pc\nanother-machine-id\nanother-boot-id\n");
     QVERIFY(writeAll(shared.filePath(QStringLiteral("editor.lock")), elsewhere, 3600));
@@ -105,6 +106,8 @@ void tst_InstanceLock::anotherCopyHoldsIt()
     QCOMPARE(third.acquire(&reason), InstanceLock::Outcome::HeldByOther);
     QCOMPARE(third.holder().pid, 4242);
     QCOMPARE(third.holder().host, QStringLiteral("studio-pc"));
+    QCOMPARE(reason, QStringLiteral("tst_instancelock holds ") + third.fileName()
+                         + QStringLiteral(" as process 4242 on host studio-pc"));
     QCOMPARE(readAll(third.fileName()), elsewhere);
 }
 

@@ -468,7 +468,8 @@ void tst_SettingsFile::incompleteFilesSendTheDefaults_data()
     found.insert("backlight_slider", -7);
     QTest::newRow("out of range, as a user found it")
         << fileOf(found) << QVariantMap{{"adjacentkeymode", 0}, {"backlight_slider", 0}}
-        << QStringLiteral("Out of range: adjacentkeymode 99999 (now 0), backlight_slider -7 (now 0).");
+        << QStringLiteral("Out of range: backlight_slider -7 (now 0).\nKey safety: keylockoutmode 1, "
+                          "adjacentkeymode 99999, multiplekeymode 0 (now Single Key Mode).");
     const struct
     {
         const char *row;
@@ -585,10 +586,13 @@ void tst_SettingsFile::wrongKindsAndLackingKeysAreWarnedOf()
     const QStringList outOfRange = log.matching(QStringLiteral("holds values out of range"));
     QCOMPARE(outOfRange.size(), 1);
     QVERIFY2(outOfRange.first().endsWith(
-                 QStringLiteral("settings.json holds values out of range: adjacentkeymode read 99999, used 0 (its "
-                                "default); backlight_slider read -7, used 0; global_gain read 1e+308, used 5; "
-                                "key5_settings_onthresh read 50.5, used 51")),
+                 QStringLiteral("settings.json holds values out of range: backlight_slider read -7, used 0; "
+                                "global_gain read 1e+308, used 5; key5_settings_onthresh read 50.5, used 51")),
              qPrintable(outOfRange.first()));
+    // The key-safety buttons are told as one choice, on a line of their own.
+    const QStringList keySafety = log.matching(QStringLiteral("key-safety choice"));
+    QCOMPARE(keySafety.size(), 1);
+    QVERIFY2(keySafety.first().contains(QStringLiteral("adjacentkeymode 99999")), qPrintable(keySafety.first()));
     const QStringList wrong = log.matching(QStringLiteral("holds the wrong kind of value for"));
     QCOMPARE(wrong.size(), 1);
     QVERIFY2(wrong.first().contains(QStringLiteral("key1_settings_onthresh (a text), osca_input_route (a number), "
@@ -874,6 +878,8 @@ void tst_SettingsFile::keySafetyIsOneChoice()
     files.append({lacking, lacking, lacking});
     files.append({QStringLiteral("on"), 0, 0});
     files.append({QStringLiteral("on"), 0, 1});
+    files.append({5, 0, true});
+    files.append({lacking, 5, true});
 
     SettingsRig rig;
     QVERIFY(rig.prepareFile(readFileBytes(QStringLiteral(":/presets/settings.json"))));
@@ -947,8 +953,11 @@ void tst_SettingsFile::keySafetyIsOneChoice()
         }
         clean = clean && ons == 1;
         QVERIFY2(rig.told.size() == (clean ? 0 : 1), qPrintable(what + QStringLiteral(": told ") + rig.told.join('|')));
-        if (!clean && !file[0].isUndefined() && !file[1].isUndefined() && !file[2].isUndefined()
-            && ons != 1) {
+        // Told as one choice, with the values used: no button is told on its own as well.
+        const QString told = rig.told.join(QLatin1Char('\n'));
+        for (const char *key : keys)
+            QVERIFY2(told.count(QLatin1String(key)) <= 1, qPrintable(what + QStringLiteral(": told ") + told));
+        if (!clean && !file[0].isUndefined() && !file[1].isUndefined() && !file[2].isUndefined()) {
             QVERIFY2(rig.told.first().contains(QStringLiteral("Key safety: ") + what),
                      qPrintable(what + QStringLiteral(": told ") + rig.told.first()));
             QVERIFY2(rig.told.first().contains(QStringLiteral("(now %1).").arg(QLatin1String(names[choice]))),
