@@ -27,6 +27,8 @@ std::size_t heldAfter(std::size_t held, bool sysEx, const unsigned char *bytes, 
 namespace {
 // The library's decoding buffer holds any event but SysEx; it grows for a SysEx piece.
 constexpr std::size_t decodeBufferBytes = 256;
+// The sequencer's most events queued for one client (a 256-byte SysEx piece takes about ten).
+constexpr std::size_t inputPoolEvents = 2000;
 } // namespace
 
 AlsaSysExCounts::AlsaSysExCounts()
@@ -153,6 +155,8 @@ std::shared_ptr<AlsaSysExMonitor> AlsaSysExMonitor::start(QString *error)
         return nullptr;
     }
     monitor->m_portId = result;
+    // Room for a flood's pieces while the reader is not running; the default would lose them.
+    snd_seq_set_client_pool_input(seq, inputPoolEvents);
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (error)
@@ -270,9 +274,8 @@ bool AlsaSysExMonitor::drain()
         snd_seq_event_t *event = nullptr;
         const int result = snd_seq_event_input(m_seq, &event);
         if (result == -ENOSPC) {
-            // The sequencer dropped events for this client: a piece that ended a message may be
-            // among them, so no count is trusted; the library's own may have lost others.
-            m_counts.resetAll();
+            // The sequencer dropped events for this client under a flood. RtMidi reads past such
+            // a loss and goes on joining, and so does the count: a flood is what it is for.
             continue;
         }
         if (result == -EAGAIN)

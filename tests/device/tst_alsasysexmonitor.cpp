@@ -277,10 +277,14 @@ void tst_AlsaSysExMonitor::watchOnThisMachine()
 
     std::unique_ptr<AlsaSysExMonitor::Watch> watch = AlsaSysExMonitor::watch(client, port);
     QVERIFY(watch);
-    const int pieces = int(DeviceConstants::maxHeldSysExBytes) / 256 + 1;
-    for (const Step &step : piecesWithoutEnd(pieces))
-        QVERIFY(send(step));
-    QTRY_COMPARE_WITH_TIMEOUT(watch->held(), std::size_t(pieces) * 256, 5000);
+    // In batches the watch's queue holds whole, so that none is dropped on a busy machine.
+    const Steps pieces = piecesWithoutEnd(int(DeviceConstants::maxHeldSysExBytes) / 256 + 1);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QVERIFY(send(pieces.at(i)));
+        if (i % 64 == 63 || i == pieces.size() - 1)
+            QTRY_COMPARE_WITH_TIMEOUT(watch->held(), std::size_t(pieces.at(i).held), 5000);
+    }
+    QVERIFY(watch->held() >= DeviceConstants::maxHeldSysExBytes);
     QVERIFY(send({0, Kind::Note, 0, 0}));
     QTRY_COMPARE_WITH_TIMEOUT(watch->held(), std::size_t(0), 5000);
     QVERIFY(send({0, Kind::Start, 256, 256}));
