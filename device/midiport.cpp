@@ -1,5 +1,6 @@
 #include "device/midiport.h"
 
+#include "device/alsasysexmonitor.h"
 #include "device/callbackgate.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
@@ -437,11 +438,38 @@ public:
             m_client->ignoreTypes(!accepted, false, false);
     }
 
+    bool openPort(unsigned index, QString *error) override
+    {
+        if (!RtMidiPortBase::openPort(index, error))
+            return false;
+        // RtMidi's ALSA input keeps the SysEx it joins to its own thread: the program reads the
+        // same source to know how much that is.
+        int client = -1;
+        int port = -1;
+        if (m_api == MidiSystemApi::Alsa
+            && MidiPortNames::alsaAddress(QString::fromStdString(m_openedName), &client, &port))
+            m_watch = AlsaSysExMonitor::watch(client, port);
+        return true;
+    }
+
+    bool closePort(QString *error) override
+    {
+        const bool closed = RtMidiPortBase::closePort(error);
+        if (!isPortOpen())
+            m_watch.reset();
+        return closed;
+    }
+
     // RtMidi's JACK input keeps the message it puts together in its input data; its ALSA input
-    // keeps it to its own thread, out of reach (the manager bounds what it is handed instead).
+    // keeps it to its own thread, and the SysEx watch counts the same events (where it runs).
     std::size_t sysExBytesHeld() const override
     {
-        return m_client && m_api == MidiSystemApi::Jack ? heldSysExBytes(*m_client) : 0;
+        if (!m_client)
+            return 0;
+        if (m_api == MidiSystemApi::Jack)
+            return heldSysExBytes(*m_client);
+        // A port that ignores SysEx holds none of it, whatever its source sends.
+        return m_watch && m_sysExAccepted ? m_watch->held() : 0;
     }
 
     bool restart(QString *error) override
@@ -449,6 +477,8 @@ public:
         if (!isPortOpen())
             return true;
         const std::string name = m_openedName;
+        // The watch goes on through the new open of the same source; its count starts over.
+        const std::unique_ptr<AlsaSysExMonitor::Watch> watching = std::move(m_watch);
         QString ignored;
         closePort(&ignored);
         // Other clients may have come and gone: the port is found again by its name.
@@ -457,8 +487,12 @@ public:
         for (unsigned index = 0; index < count; ++index) {
             std::string listed;
             if (guarded(c, m_sink, nullptr, [&] { listed = c->getPortName(index); })
-                && listed == name)
-                return openPort(index, error);
+                && listed == name) {
+                const bool opened = openPort(index, error);
+                if (m_watch)
+                    m_watch->reset();
+                return opened;
+            }
         }
         if (c && error)
             *error = QStringLiteral("MIDI port %1 does not exist any more")
@@ -493,6 +527,8 @@ private:
 
     std::shared_ptr<CallbackGate> m_gate;
     bool m_sysExAccepted = true;
+    // ALSA: the watch on the open port's source; null on JACK and where the watch cannot run.
+    std::unique_ptr<AlsaSysExMonitor::Watch> m_watch;
 };
 
 class RtMidiOutPort final : public RtMidiPortBase<MidiOutPort, RtMidiOut>

@@ -135,35 +135,44 @@ QString knownName(const Recognised &recognised, bool sources)
     return QString();
 }
 
+// Where the address "clientId:portId" at the end of an ALSA name begins (the blank before it);
+// the name's length, with -1 in both numbers, when it ends in none.
+qsizetype alsaAddressAt(const QString &name, int *client, int *portId)
+{
+    *client = *portId = -1;
+    const qsizetype lastSpace = name.lastIndexOf(QLatin1Char(' '));
+    if (lastSpace <= 0)
+        return name.size();
+    const QStringView address = QStringView(name).mid(lastSpace + 1);
+    const qsizetype colon = address.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return name.size();
+    const QStringView clientText = address.left(colon);
+    const QStringView portText = address.mid(colon + 1);
+    // Digits only: toInt would take a sign or blanks too.
+    const auto digits = [](QStringView text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    if (!digits(clientText) || !digits(portText))
+        return name.size();
+    bool clientOk = false;
+    bool portOk = false;
+    const int clientId = clientText.toInt(&clientOk);
+    const int port = portText.toInt(&portOk);
+    if (!clientOk || !portOk)
+        return name.size();
+    *client = clientId;
+    *portId = port;
+    return lastSpace;
+}
+
 // ALSA's "client:port clientId:portId"; `plain` gets the port's own name.
 QList<Reading> readAlsa(const QString &name, QString *plain)
 {
-    QString rest = name;
     int client = -1;
     int portId = -1;
-    const qsizetype lastSpace = rest.lastIndexOf(QLatin1Char(' '));
-    if (lastSpace > 0) {
-        const QStringView address = QStringView(rest).mid(lastSpace + 1);
-        const qsizetype colon = address.indexOf(QLatin1Char(':'));
-        bool clientOk = false;
-        bool portOk = false;
-        if (colon > 0) {
-            const QStringView clientText = address.left(colon);
-            const QStringView portText = address.mid(colon + 1);
-            // Digits only: toInt would take a sign or blanks too.
-            const auto digits = [](QStringView text) {
-                return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-            };
-            if (digits(clientText) && digits(portText)) {
-                client = clientText.toInt(&clientOk);
-                portId = portText.toInt(&portOk);
-            }
-        }
-        if (clientOk && portOk)
-            rest.truncate(lastSpace);
-        else
-            client = portId = -1;
-    }
+    const qsizetype addressAt = alsaAddressAt(name, &client, &portId);
+    const QString rest = name.left(addressAt);
     const qsizetype colon = rest.indexOf(QLatin1Char(':'));
     Reading reading;
     reading.device = colon >= 0 ? rest.left(colon) : QString();
@@ -235,6 +244,18 @@ QList<Reading> readJack(const QString &name, const QStringList &aliases, QString
 }
 
 } // namespace
+
+bool alsaAddress(const QString &libraryName, int *client, int *port)
+{
+    int clientId = -1;
+    int portId = -1;
+    alsaAddressAt(libraryName, &clientId, &portId);
+    if (clientId < 0)
+        return false;
+    *client = clientId;
+    *port = portId;
+    return true;
+}
 
 QString clientOf(const QString &libraryName)
 {

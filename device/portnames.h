@@ -48,6 +48,10 @@ QStringList agreedNames(MidiSystemApi api, bool sources, const QList<ListedPort>
 // One port's name in a listing of its own.
 QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index, bool sources = true);
 
+// The sequencer address at the end of an ALSA port's library name ("... 24:0"): false, with
+// both numbers untouched, for a name that ends in none.
+bool alsaAddress(const QString &libraryName, int *client, int *port);
+
 // The client of a port's library name: what comes before its first colon.
 QString clientOf(const QString &libraryName);
 

@@ -105,6 +105,27 @@ bool FakeInPort::deliver(const QByteArray &bytes)
     return true;
 }
 
+bool FakeInPort::restart(QString *error)
+{
+    if (!isPortOpen())
+        return true;
+    ++restarts;
+    heldSysEx = 0;
+    const QString address = m_address;
+    const int index = m_index;
+    if (!closePort(error))
+        return false;
+    if (!m_system->alsa)
+        return openPort(unsigned(index), error);
+    for (unsigned i = 0; i < portCount(); ++i) {
+        if (m_system->seqAddress(true, i) == address)
+            return openPort(i, error);
+    }
+    if (error)
+        *error = QStringLiteral("fake: port %1 does not exist any more").arg(address);
+    return false;
+}
+
 void deliverMessage(MidiInCallback callback, void *user, const QByteArray &bytes)
 {
     std::vector<unsigned char> message(bytes.begin(), bytes.end());

@@ -57,6 +57,14 @@ public:
     bool deliver(const QByteArray &bytes);
     bool hasCallback() const { return m_callback != nullptr; }
 
+    // The bytes of a SysEx message the library is taken to hold (set by the test); opening the
+    // port again (restart) lets go of them. The port is found again by its ALSA address, or at
+    // its index.
+    std::size_t heldSysEx = 0;
+    int restarts = 0;
+    std::size_t sysExBytesHeld() const override { return heldSysEx; }
+    bool restart(QString *error) override;
+
 private:
     MidiInCallback m_callback = nullptr;
     void *m_user = nullptr;
