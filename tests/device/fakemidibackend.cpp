@@ -223,7 +223,7 @@ QString listed(const QStringList &plain, const QStringList &raw, unsigned index)
         return index < unsigned(raw.size()) ? raw.at(int(index)) : QString();
     if (index >= unsigned(plain.size()) || plain.at(int(index)).isEmpty())
         return QString();
-    return QStringLiteral("%1 %2").arg(plain.at(int(index))).arg(index);
+    return plain.at(int(index)) + QLatin1Char(' ') + QString::number(index);
 }
 } // namespace
 
