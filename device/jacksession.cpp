@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -214,6 +215,11 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
     const double sinceFirst = double(std::uint32_t(firstFrame - m_firstFrame)) * usPerFrame;
     const double zero = double(ranUs) - sinceFirst;
     if (m_spansSeen == 0 || ranUs - m_spanStartUs[m_span] >= spanUs) {
+        // Every wakeup of the span that ends here lay more than a period after what the spans
+        // before it reckon: the frame count fell behind the clock meanwhile, and those spans would
+        // hold paced messages back by as much.
+        if (m_spansSeen > 1 && m_spanZeroUs[m_span] - earliest(ranUs, 1) > double(frames) * usPerFrame)
+            m_spansSeen = 1;
         m_span = (m_span + 1) % spans;
         m_spanStartUs[m_span] = ranUs;
         m_spanZeroUs[m_span] = zero;
@@ -221,17 +227,7 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
     } else {
         m_spanZeroUs[m_span] = std::min(m_spanZeroUs[m_span], zero);
     }
-    double earliest = m_spanZeroUs[m_span];
-    for (int i = 0; i < spans; ++i) {
-        const int span = (m_span + spans - i) % spans;
-        if (i < m_spansSeen)
-            earliest = std::min(earliest, m_spanZeroUs[span]);
-    }
-    const std::int64_t dueUs = std::int64_t(earliest + sinceFirst);
-    m_version.fetch_add(1, std::memory_order_acq_rel);
-    m_lastFirstFrame.store(firstFrame, std::memory_order_relaxed);
-    m_lastDueUs.store(dueUs, std::memory_order_relaxed);
-    m_version.fetch_add(1, std::memory_order_release);
+    const std::int64_t dueUs = std::int64_t(earliest(ranUs, 0) + sinceFirst);
     // Counts from this period after an hour, far from where the frame count wraps against the
     // first.
     if (sinceFirst > 3600e6) {
@@ -242,20 +238,17 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
     return dueUs;
 }
 
-bool FrameAnchor::lastPeriod(std::uint32_t *firstFrame, std::int64_t *dueUs) const
+double FrameAnchor::earliest(std::int64_t nowUs, int skip) const
 {
-    for (;;) {
-        const unsigned version = m_version.load(std::memory_order_acquire);
-        if (version == 0)
-            return false;
-        if (version & 1u)
-            continue;
-        *firstFrame = m_lastFirstFrame.load(std::memory_order_relaxed);
-        *dueUs = m_lastDueUs.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (m_version.load(std::memory_order_relaxed) == version)
-            return true;
+    double found = std::numeric_limits<double>::infinity();
+    // Newest first: the spans behind one that no longer counts are older still.
+    for (int i = skip; i < m_spansSeen; ++i) {
+        const int span = (m_span + spans - i) % spans;
+        if (i > 0 && nowUs - m_spanStartUs[span] >= std::int64_t(spans) * spanUs)
+            break;
+        found = std::min(found, m_spanZeroUs[span]);
     }
+    return found;
 }
 
 long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last)
