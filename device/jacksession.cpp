@@ -342,6 +342,7 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock
             return;
     }
     std::uint32_t last = 0;
+    bool marked = false;
     while (const std::size_t framed = use.ring.nextSize()) {
         std::int64_t stamp = OutputStamp::none;
         unsigned char head[OutputStamp::bytes];
@@ -361,7 +362,13 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock
         if (!event)
             return;
         last = std::uint32_t(at);
-        use.lastWrittenIn.store(pass, std::memory_order_seq_cst);
+        // Once a period, before its first read frees room in the ring (a release the closer's
+        // look at the ring acquires): a close that sees the ring empty sees the period that took
+        // its last bytes, or a later one.
+        if (!marked) {
+            use.lastWrittenIn.store(pass, std::memory_order_seq_cst);
+            marked = true;
+        }
         use.ring.readFrom(OutputStamp::bytes, portBytes.to(event));
         portBytes.written(event, size);
     }
@@ -458,19 +465,20 @@ void deliver(PortUse &use, const unsigned char *data, std::size_t size)
     use.gate->pass(delta, &copy);
 }
 
-// SysEx tails and data without a message, dropped: counted in a debug line at most once a second.
-void reportStrays(PortUse &use)
+// How many messages `counter` says were dropped since the last report, to be told at most once a
+// second: the count to tell now, or 0, keeping what is not told yet for the next report.
+unsigned dueReport(std::atomic<unsigned> &counter, SteadyClock::time_point &lastReport)
 {
-    const unsigned strays = use.strays.exchange(0, std::memory_order_relaxed);
-    if (strays == 0)
-        return;
+    const unsigned count = counter.exchange(0, std::memory_order_relaxed);
+    if (count == 0)
+        return 0;
     const auto now = SteadyClock::now();
-    if (now - use.lastStrayReport < std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
-        use.strays.fetch_add(strays, std::memory_order_relaxed);
-        return;
+    if (now - lastReport < std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
+        counter.fetch_add(count, std::memory_order_relaxed);
+        return 0;
     }
-    use.lastStrayReport = now;
-    deviceDebug() << "MIDI input: " << strays << " SysEx tail(s) or data without a message dropped";
+    lastReport = now;
+    return count;
 }
 
 void drainInput(PortUse &use)
@@ -488,18 +496,12 @@ void drainInput(PortUse &use)
         if (result.size > 0)
             deliver(use, result.data, result.size);
     }
-    reportStrays(use);
-    const unsigned dropped = use.dropped.exchange(0, std::memory_order_relaxed);
-    if (dropped == 0)
-        return;
-    const auto now = SteadyClock::now();
-    if (now - use.lastDropReport >= std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
-        use.lastDropReport = now;
+    // SysEx tails and data without a message: a debug line.
+    if (const unsigned strays = dueReport(use.strays, use.lastStrayReport))
+        deviceDebug() << "MIDI input: " << strays << " SysEx tail(s) or data without a message dropped";
+    if (const unsigned dropped = dueReport(use.dropped, use.lastDropReport))
         qCWarning(lcDevice).noquote().nospace()
             << "MIDI input: " << dropped << " messages dropped: they came faster than the program took them";
-    } else {
-        use.dropped.fetch_add(dropped, std::memory_order_relaxed);
-    }
 }
 
 void drainInputs(ClientContext &context)
