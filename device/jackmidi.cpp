@@ -73,17 +73,9 @@ QList<ProcessThread> processThreads()
     if (!session || !session->usable())
         return threads;
     for (const JackBackend::ClientContext *context : {&session->main, &session->pair}) {
-        if (!context->client)
-            continue;
-        ProcessThread thread{QString::fromStdString(context->name), context->periods.passes(),
-                             context->periods.inside()};
-        std::uint32_t frame = 0;
-        std::int64_t dueUs = 0;
-        if (context->anchor.lastPeriod(&frame, &dueUs)) {
-            thread.periodFrame = frame;
-            thread.periodDueUs = dueUs;
-        }
-        threads.append(thread);
+        if (context->client)
+            threads.append({QString::fromStdString(context->name), context->periods.passes(),
+                            context->periods.inside()});
     }
     return threads;
 }

@@ -92,10 +92,6 @@ struct ProcessThread
     QString client;
     unsigned periods = 0;
     bool inside = false;
-    // Its last period as the program reckons it for paced output: the period's first frame and
-    // when it was due, in microseconds of the steady clock (0 before the first period).
-    quint32 periodFrame = 0;
-    qint64 periodDueUs = 0;
 };
 QList<ProcessThread> processThreads();
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -226,6 +227,11 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
     const double sinceFirst = double(std::uint32_t(firstFrame - m_firstFrame)) * usPerFrame;
     const double zero = double(ranUs) - sinceFirst;
     if (m_spansSeen == 0 || ranUs - m_spanStartUs[m_span] >= spanUs) {
+        // Every wakeup of the span that ends here lay more than a period after what the spans
+        // before it reckon: the frame count fell behind the clock meanwhile, and those spans would
+        // hold paced messages back by as much.
+        if (m_spansSeen > 1 && m_spanZeroUs[m_span] - earliest(ranUs, 1) > double(frames) * usPerFrame)
+            m_spansSeen = 1;
         m_span = (m_span + 1) % spans;
         m_spanStartUs[m_span] = ranUs;
         m_spanZeroUs[m_span] = zero;
@@ -233,17 +239,7 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
     } else {
         m_spanZeroUs[m_span] = std::min(m_spanZeroUs[m_span], zero);
     }
-    double earliest = m_spanZeroUs[m_span];
-    for (int i = 0; i < spans; ++i) {
-        const int span = (m_span + spans - i) % spans;
-        if (i < m_spansSeen)
-            earliest = std::min(earliest, m_spanZeroUs[span]);
-    }
-    const std::int64_t dueUs = std::int64_t(earliest + sinceFirst);
-    m_version.fetch_add(1, std::memory_order_acq_rel);
-    m_lastFirstFrame.store(firstFrame, std::memory_order_relaxed);
-    m_lastDueUs.store(dueUs, std::memory_order_relaxed);
-    m_version.fetch_add(1, std::memory_order_release);
+    const std::int64_t dueUs = std::int64_t(earliest(ranUs, 0) + sinceFirst);
     // Counts from this period after an hour, far from where the frame count wraps against the
     // first.
     if (sinceFirst > 3600e6) {
@@ -254,20 +250,17 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
     return dueUs;
 }
 
-bool FrameAnchor::lastPeriod(std::uint32_t *firstFrame, std::int64_t *dueUs) const
+double FrameAnchor::earliest(std::int64_t nowUs, int skip) const
 {
-    for (;;) {
-        const unsigned version = m_version.load(std::memory_order_acquire);
-        if (version == 0)
-            return false;
-        if (version & 1u)
-            continue;
-        *firstFrame = m_lastFirstFrame.load(std::memory_order_relaxed);
-        *dueUs = m_lastDueUs.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (m_version.load(std::memory_order_relaxed) == version)
-            return true;
+    double found = std::numeric_limits<double>::infinity();
+    // Newest first: the spans behind one that no longer counts are older still.
+    for (int i = skip; i < m_spansSeen; ++i) {
+        const int span = (m_span + spans - i) % spans;
+        if (i > 0 && nowUs - m_spanStartUs[span] >= std::int64_t(spans) * spanUs)
+            break;
+        found = std::min(found, m_spanZeroUs[span]);
     }
+    return found;
 }
 
 long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last)
@@ -361,6 +354,7 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock
             return;
     }
     std::uint32_t last = 0;
+    bool marked = false;
     while (const std::size_t framed = use.ring.nextSize()) {
         std::int64_t stamp = OutputStamp::none;
         unsigned char head[OutputStamp::bytes];
@@ -380,7 +374,13 @@ void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock
         if (!event)
             return;
         last = std::uint32_t(at);
-        use.lastWrittenIn.store(pass, std::memory_order_seq_cst);
+        // Once a period, before its first read frees room in the ring (a release the closer's
+        // look at the ring acquires): a close that sees the ring empty sees the period that took
+        // its last bytes, or a later one.
+        if (!marked) {
+            use.lastWrittenIn.store(pass, std::memory_order_seq_cst);
+            marked = true;
+        }
         use.ring.readFrom(OutputStamp::bytes, portBytes.to(event));
         portBytes.written(event, size);
     }
@@ -477,19 +477,20 @@ void deliver(PortUse &use, const unsigned char *data, std::size_t size)
     use.gate->pass(delta, &copy);
 }
 
-// SysEx tails and data without a message, dropped: counted in a debug line at most once a second.
-void reportStrays(PortUse &use)
+// How many messages `counter` says were dropped since the last report, to be told at most once a
+// second: the count to tell now, or 0, keeping what is not told yet for the next report.
+unsigned dueReport(std::atomic<unsigned> &counter, SteadyClock::time_point &lastReport)
 {
-    const unsigned strays = use.strays.exchange(0, std::memory_order_relaxed);
-    if (strays == 0)
-        return;
+    const unsigned count = counter.exchange(0, std::memory_order_relaxed);
+    if (count == 0)
+        return 0;
     const auto now = SteadyClock::now();
-    if (now - use.lastStrayReport < std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
-        use.strays.fetch_add(strays, std::memory_order_relaxed);
-        return;
+    if (now - lastReport < std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
+        counter.fetch_add(count, std::memory_order_relaxed);
+        return 0;
     }
-    use.lastStrayReport = now;
-    deviceDebug() << "MIDI input: " << strays << " SysEx tail(s) or data without a message dropped";
+    lastReport = now;
+    return count;
 }
 
 void drainInput(PortUse &use)
@@ -507,18 +508,12 @@ void drainInput(PortUse &use)
         if (result.size > 0)
             deliver(use, result.data, result.size);
     }
-    reportStrays(use);
-    const unsigned dropped = use.dropped.exchange(0, std::memory_order_relaxed);
-    if (dropped == 0)
-        return;
-    const auto now = SteadyClock::now();
-    if (now - use.lastDropReport >= std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
-        use.lastDropReport = now;
+    // SysEx tails and data without a message: a debug line.
+    if (const unsigned strays = dueReport(use.strays, use.lastStrayReport))
+        deviceDebug() << "MIDI input: " << strays << " SysEx tail(s) or data without a message dropped";
+    if (const unsigned dropped = dueReport(use.dropped, use.lastDropReport))
         qCWarning(lcDevice).noquote().nospace()
             << "MIDI input: " << dropped << " messages dropped: they came faster than the program took them";
-    } else {
-        use.dropped.fetch_add(dropped, std::memory_order_relaxed);
-    }
 }
 
 void drainInputs(ClientContext &context)

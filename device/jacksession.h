@@ -64,27 +64,31 @@ inline std::int64_t now()
 // process thread ran: a thread is woken when its period is due or later, never sooner, so the
 // earliest of its wakeups over the last second marks when the periods are due (a busy machine can
 // wake it late for many periods in a row). Each pass gives the frame its period starts at
-// (jack_last_frame_time) and the moment the pass began. The server's frame count may jump against
-// the clock as the period changes (jackd's and PipeWire's fall a whole old period behind), so the
-// reckoning starts afresh with each new period length. It uses none of the server's own estimates
+// (jack_last_frame_time) and the moment the pass began. The server's frame count may fall behind
+// the clock: as the period changes (jackd's and PipeWire's fall a whole old period behind), the
+// reckoning starts afresh; when the server was held up or skipped periods without counting their
+// frames, wakeups from before then would reckon every later frame due too early (and paced messages
+// held back by as much), so they count for a second of wall time at most, and none once a whole
+// span of wakeups lies more than a period after them. It uses none of the server's own estimates
 // of a period's moments (jack_get_cycle_times), which jackd, after the period changed, keeps a
-// whole old period behind as well. Process thread only, but lastPeriod().
+// whole old period behind as well. Process thread only.
 class FrameAnchor
 {
 public:
     // The moment the period that starts at `firstFrame` was due, in microseconds of the steady
     // clock.
     std::int64_t pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate, std::int64_t ranUs);
-    // The last pass's period, as pass() reckoned it (any thread): its first frame and when it was
-    // due; false before the first pass.
-    bool lastPeriod(std::uint32_t *firstFrame, std::int64_t *dueUs) const;
 
-    // The wakeups looked at lie in this many spans of this length: a reckoning wrong after a jump
-    // of the frame count is right again within a second.
+    // The wakeups looked at lie in this many spans of this length: a span counts while it began
+    // less than a second ago.
     static constexpr int spans = 8;
     static constexpr std::int64_t spanUs = 125000;
 
 private:
+    // The earliest moment frame m_firstFrame was due by the spans that count at `nowUs`, leaving
+    // out the newest `skip` of them; infinity where none is left.
+    double earliest(std::int64_t nowUs, int skip) const;
+
     std::uint32_t m_sampleRate = 0;
     std::uint32_t m_frames = 0;
     std::uint32_t m_firstFrame = 0;
@@ -94,10 +98,6 @@ private:
     double m_spanZeroUs[spans] = {};
     int m_span = 0;
     int m_spansSeen = 0;
-    // What lastPeriod() reads, written as one: odd while being written.
-    std::atomic<unsigned> m_version{0};
-    std::atomic<std::uint32_t> m_lastFirstFrame{0};
-    std::atomic<std::int64_t> m_lastDueUs{0};
 };
 
 // The period the process thread fills: the moment whose messages go at its first frame (the start

@@ -142,8 +142,32 @@ bool runUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
+// When `frame` was due, as the recorder's own process thread met its periods, reckoned here apart
+// from the program's code: a thread is woken when its period is due or later, never sooner, so
+// the earliest of its wakeups over the last second (of one period length, with no jump of the
+// frame count) marks when the frames were due. A late reckoning only makes the program look
+// slower, never faster.
+qint64 recorderMoment(const QList<OtherProgram::Wake> &wakes, quint32 frame)
+{
+    if (wakes.isEmpty())
+        return 0;
+    const OtherProgram::Wake &newest = wakes.last();
+    const double usPerFrame = 1e6 / 48000.0;
+    double zero = double(newest.wokeUs);
+    for (qsizetype i = wakes.size() - 1; i >= 0; --i) {
+        const OtherProgram::Wake &wake = wakes.at(i);
+        if (wake.frames != newest.frames || newest.wokeUs - wake.wokeUs > 1000000)
+            break;
+        if (i + 1 < wakes.size() && wakes.at(i + 1).firstFrame != wake.firstFrame + wake.frames)
+            break;
+        zero = std::min(zero, double(wake.wokeUs) - double(qint32(wake.firstFrame - newest.firstFrame)) * usPerFrame);
+    }
+    return qint64(zero + double(qint32(frame - newest.firstFrame)) * usPerFrame);
+}
+
 // How far the graph may place an event from where the handed-over moment puts it: the two
-// clocks' conversions (the moments the process threads were woken), a few frames.
+// clients' reckonings of when a frame was due (each from the moments its thread was woken), a few
+// frames.
 constexpr qint64 toleranceUs = 200;
 
 } // namespace
@@ -168,8 +192,6 @@ private:
     QString m_tooBusy;
     // The transfer under way lacked messages.
     bool m_incomplete = false;
-    // When the frame was due by the program's own reckoning (its main client's process thread).
-    qint64 programMoment(quint32 frame) const;
     QString serverNote() const;
 
     JackServer m_server;
@@ -210,15 +232,6 @@ bool tst_PacedFrames::openToRecorder(MidiDeviceManager &manager)
     manager.slotSendSysExBA(probe);
     // What was sent before it has arrived (or was lost) once it has.
     return QTest::qWaitFor([&] { return m_recorder->received().endsWith(probe); }, 10000);
-}
-
-qint64 tst_PacedFrames::programMoment(quint32 frame) const
-{
-    const QList<JackMidi::ProcessThread> threads = JackMidi::processThreads();
-    if (threads.isEmpty() || threads.first().periodDueUs == 0)
-        return 0;
-    const qint32 since = qint32(frame - threads.first().periodFrame);
-    return threads.first().periodDueUs + qint64(since) * 1000000 / 48000;
 }
 
 QString tst_PacedFrames::serverNote() const
@@ -267,6 +280,7 @@ void tst_PacedFrames::piecesKeepTheirSpacing()
                 .arg(missing.join(QLatin1Char(',')));
         }
         const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
+        const QList<OtherProgram::Wake> wakes = m_recorder->wakes();
         const QList<Handed> handed = m_backend.handed;
         if (m_recorder->received() != image || arrivals.size() != 100 || handed.size() != 100)
             return QStringLiteral("%1 pieces handed over, %2 arrived, %3 bytes").arg(handed.size())
@@ -276,14 +290,10 @@ void tst_PacedFrames::piecesKeepTheirSpacing()
         for (int i = 0; i < arrivals.size(); ++i) {
             if (!handed.at(i).paced)
                 return QStringLiteral("piece %1 was handed over as a plain message").arg(i);
-            // One period after it was handed over, by the program's own reckoning of when its
-            // periods were due (another client's is later by the time the graph takes from the one
-            // to the other). The reckoning is read once, after the transfer, from the earliest of
-            // the last wakeups, which a busy machine moves by up to a period meanwhile: that much
-            // more is allowed here (the placement itself is tst_periodplacement's).
-            const qint64 latestUs = programMoment(arrivals.at(i).frame) - handed.at(i).beforeUs;
+            // One period after it was handed over, never later, as the recorder saw it arrive.
+            const qint64 latestUs = recorderMoment(wakes, arrivals.at(i).frame) - handed.at(i).beforeUs;
             mostLatencyUs = std::max(mostLatencyUs, latestUs);
-            if (latestUs > 2 * arrivals.at(i).periodUs + toleranceUs)
+            if (latestUs > arrivals.at(i).periodUs + toleranceUs)
                 return QStringLiteral("piece %1 arrived %2 us after it was handed over, in a period of %3 us")
                     .arg(i).arg(latestUs).arg(arrivals.at(i).periodUs);
             if (i == 0)
@@ -303,8 +313,8 @@ void tst_PacedFrames::piecesKeepTheirSpacing()
         }
         // The transfer takes what its pace takes, and one period more.
         const qint64 pacedUs = handed.last().afterUs - handed.first().beforeUs;
-        const qint64 tookUs = programMoment(arrivals.last().frame) - handed.first().beforeUs;
-        if (tookUs > pacedUs + 2 * arrivals.last().periodUs + toleranceUs)
+        const qint64 tookUs = recorderMoment(wakes, arrivals.last().frame) - handed.first().beforeUs;
+        if (tookUs > pacedUs + arrivals.last().periodUs + toleranceUs)
             return QStringLiteral("%1 us for a transfer handed over in %2 us").arg(tookUs).arg(pacedUs);
         qInfo("%u frames: 100 pieces handed over in %lld us arrived in %lld us, each at most %lld us after it was "
               "handed over; %d shared a period with the one before",
@@ -336,18 +346,20 @@ void tst_PacedFrames::plainMessagesGoAtOnce()
             return QStringLiteral("%1 of 41 messages arrived").arg(m_recorder->messages().size());
         }
         const QList<OtherProgram::Arrival> arrivals = m_recorder->arrivals();
+        const QList<OtherProgram::Wake> wakes = m_recorder->wakes();
         const QList<Handed> handed = m_backend.handed;
         if (arrivals.size() != 41 || handed.size() != 41 || m_recorder->messages().last() != message)
             return QStringLiteral("%1 messages handed over, %2 arrived").arg(handed.size()).arg(arrivals.size());
         for (int i = 0; i < arrivals.size(); ++i) {
             if (handed.at(i).paced)
                 return QStringLiteral("message %1 was handed over as a paced one").arg(i);
-            // At the first frame of the period after it was handed over.
+            // At the first frame of the period after it was handed over: at most a period later.
             if (arrivals.at(i).offset != 0)
                 return QStringLiteral("message %1 at frame %2 of its period").arg(i).arg(arrivals.at(i).offset);
-            const qint64 latestUs = programMoment(arrivals.at(i).frame) - handed.at(i).beforeUs;
-            if (latestUs > 2 * arrivals.at(i).periodUs + toleranceUs)
-                return QStringLiteral("message %1 arrived %2 us after it was handed over").arg(i).arg(latestUs);
+            const qint64 latestUs = recorderMoment(wakes, arrivals.at(i).frame) - handed.at(i).beforeUs;
+            if (latestUs > arrivals.at(i).periodUs + toleranceUs)
+                return QStringLiteral("message %1 arrived %2 us after it was handed over, in a period of %3 us")
+                    .arg(i).arg(latestUs).arg(arrivals.at(i).periodUs);
         }
         return QString();
     });

@@ -30,6 +30,7 @@ struct OtherProgram::Client
     Client()
         : toSend(ringBytes)
         , arrived(ringBytes)
+        , woke(ringBytes)
     {
     }
 
@@ -41,8 +42,9 @@ struct OtherProgram::Client
         c->periods.fetch_add(1);
         c->periodFrames.store(frames, std::memory_order_relaxed);
 
-        // Where this period lies: its first frame, and when it was due on the steady clock, as the
-        // program's own backend reckons it (from the moments the thread was woken).
+        // Where this period lies: its first frame, and when the thread was woken for it. A pass
+        // woken a whole period after its period was due (as the program's own backend reckons it)
+        // is counted as late.
         const std::int64_t ranUs = std::chrono::duration_cast<std::chrono::microseconds>(
                                        std::chrono::steady_clock::now().time_since_epoch())
                                        .count();
@@ -52,6 +54,10 @@ struct OtherProgram::Client
         const std::int64_t firstUs = rate > 0 ? c->anchor.pass(first, frames, rate, ranUs) : ranUs;
         if (double(ranUs - firstUs) > double(frames) * usPerFrame)
             c->latePasses.fetch_add(1, std::memory_order_relaxed);
+        const Wake wake{first, frames, ranUs};
+        // A full ring (nobody has read for minutes) leaves a gap in the frames, which a reader
+        // sees.
+        c->woke.write(reinterpret_cast<const unsigned char *>(&wake), sizeof wake);
 
         void *in = jack_port_get_buffer(c->sink, frames);
         const std::uint32_t events = jack_midi_get_event_count(in);
@@ -62,7 +68,6 @@ struct OtherProgram::Client
             Arrival arrival;
             arrival.frame = first + event.time;
             arrival.offset = event.time;
-            arrival.steadyUs = firstUs + std::int64_t(double(event.time) * usPerFrame);
             arrival.periodUs = std::int64_t(double(frames) * usPerFrame);
             if (!c->arrived.write(reinterpret_cast<const unsigned char *>(&arrival), sizeof arrival, event.buffer,
                                   event.size))
@@ -171,6 +176,17 @@ struct OtherProgram::Client
             messages.append(message);
             arrivals.append(arrival);
         }
+        while (const std::size_t size = woke.nextSize()) {
+            Wake wake;
+            if (size != sizeof wake) {
+                woke.skip();
+                continue;
+            }
+            woke.read(reinterpret_cast<unsigned char *>(&wake));
+            wakes.append(wake);
+        }
+        if (wakes.size() > keptWakes)
+            wakes.remove(0, wakes.size() - keptWakes);
         if (const unsigned long n = lost.exchange(0, std::memory_order_relaxed))
             qWarning() << "other program:" << n << "messages that arrived were lost: the ring was full";
     }
@@ -192,6 +208,10 @@ struct OtherProgram::Client
     std::atomic<unsigned long> tooLarge{0};
     QByteArray listeningTo;
     QByteArray writingTo;
+    // The process thread pushes a Wake for every pass, the test's thread takes them.
+    mutable MidiRing woke;
+    static constexpr qsizetype keptWakes = 4096;
+    mutable QList<Wake> wakes;
     // The test's thread reads what arrived and sends: each side of a ring keeps to the one thread
     // that used it first.
     mutable QMutex mutex;
@@ -335,6 +355,15 @@ QList<OtherProgram::Arrival> OtherProgram::arrivals() const
     QMutexLocker lock(&m_client->mutex);
     m_client->takeArrived();
     return m_client->arrivals;
+}
+
+QList<OtherProgram::Wake> OtherProgram::wakes() const
+{
+    if (!m_client)
+        return {};
+    QMutexLocker lock(&m_client->mutex);
+    m_client->takeArrived();
+    return m_client->wakes;
 }
 
 void OtherProgram::clearReceived()

@@ -50,17 +50,24 @@ public:
     // The same, one entry per JACK event.
     QList<QByteArray> messages() const;
     // When each of those events was due: its frame (the server's count since it started), its
-    // frame within its period, the moment of that frame on the steady clock, in microseconds (as
-    // the program's JACK backend reckons its periods' moments: JackBackend::FrameAnchor), and the
-    // length of its period.
+    // frame within its period, and the length of its period in microseconds.
     struct Arrival
     {
         quint32 frame = 0;
         quint32 offset = 0;
-        qint64 steadyUs = 0;
         qint64 periodUs = 0;
     };
     QList<Arrival> arrivals() const;
+    // This client's periods as its process thread met them: the frame each starts at, its length,
+    // and the moment the thread was woken for it on the steady clock, in microseconds. The last
+    // 4,096 are kept, whatever clearReceived() clears.
+    struct Wake
+    {
+        quint32 firstFrame = 0;
+        quint32 frames = 0;
+        qint64 wokeUs = 0;
+    };
+    QList<Wake> wakes() const;
     // Asks the server for another period, as a user's patchbay does (jack_set_buffer_size); true
     // once this client's periods have that many frames.
     bool setPeriod(unsigned frames);
