@@ -194,15 +194,7 @@ std::shared_ptr<AlsaSysExCounts::Source> AlsaSysExMonitor::subscribe(int client,
     if (source->users > 1)
         return source;
     // Counted before it is subscribed, so that its first event counts.
-    snd_seq_port_subscribe_t *subscription = nullptr;
-    snd_seq_port_subscribe_alloca(&subscription);
-    snd_seq_addr_t sender{static_cast<unsigned char>(client), static_cast<unsigned char>(port)};
-    snd_seq_addr_t dest{static_cast<unsigned char>(m_clientId), static_cast<unsigned char>(m_portId)};
-    snd_seq_port_subscribe_set_sender(subscription, &sender);
-    snd_seq_port_subscribe_set_dest(subscription, &dest);
-    const int result = client < 0 || client > 255 || port < 0 || port > 255
-                           ? -EINVAL
-                           : snd_seq_subscribe_port(m_seq, subscription);
+    const int result = client < 0 || client > 255 || port < 0 || port > 255 ? -EINVAL : link(client, port, true);
     if (result < 0) {
         m_counts.remove(client, port);
         if (error)
@@ -217,14 +209,19 @@ void AlsaSysExMonitor::unsubscribe(int client, int port)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_counts.remove(client, port))
         return;
+    // A source that went away took its subscription with it.
+    link(client, port, false);
+}
+
+int AlsaSysExMonitor::link(int client, int port, bool subscribed)
+{
     snd_seq_port_subscribe_t *subscription = nullptr;
     snd_seq_port_subscribe_alloca(&subscription);
     snd_seq_addr_t sender{static_cast<unsigned char>(client), static_cast<unsigned char>(port)};
     snd_seq_addr_t dest{static_cast<unsigned char>(m_clientId), static_cast<unsigned char>(m_portId)};
     snd_seq_port_subscribe_set_sender(subscription, &sender);
     snd_seq_port_subscribe_set_dest(subscription, &dest);
-    // A source that went away took its subscription with it.
-    snd_seq_unsubscribe_port(m_seq, subscription);
+    return subscribed ? snd_seq_subscribe_port(m_seq, subscription) : snd_seq_unsubscribe_port(m_seq, subscription);
 }
 
 void AlsaSysExMonitor::reset(AlsaSysExCounts::Source &source)

@@ -111,6 +111,9 @@ private:
 
     std::shared_ptr<AlsaSysExCounts::Source> subscribe(int client, int port, QString *error);
     void unsubscribe(int client, int port);
+    // Subscribes (or unsubscribes) the watch's port to the source `client:port`; the sequencer's
+    // result.
+    int link(int client, int port, bool subscribed);
     void reset(AlsaSysExCounts::Source &source);
     void run();
     // Counts what the sequencer has for the monitor; false once it can read no more.
