@@ -24,7 +24,7 @@ input_timeout=30
 if [ "$mode" != no-build ]; then
     install_missing_packages
     build_start=$SECONDS
-    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O2 -gline-tables-only" \
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
         -DCMAKE_CXX_COMPILER=clang++-14 -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON \
         -DTREVALON_BUILD_BENCH=OFF -DTREVALON_BUILD_FUZZ=ON
     cmake --build build-fuzz -j "$(build_jobs)" --target fuzz-targets

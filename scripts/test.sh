@@ -17,12 +17,6 @@ run_start=$SECONDS
 timed "install" install_missing_packages
 timed "configure" cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DTREVALON_SANITIZE=ON -DTREVALON_BUILD_TESTS=ON -DTREVALON_BUILD_BENCH=ON
-timed "build" cmake --build build-test -j "$(build_jobs)"
-# Slots that servers of earlier runs on this machine did not give back would make the MIDI
-# tests' servers fail to start. One it cannot give back is warned about; the tests then fail
-# on their own.
-scripts/jack-reclaim.sh || true
-
 # How many cores other work leaves idle, from two seconds of /proc/stat (idle and I/O wait
 # against all time, over every processor the kernel counts).
 idle_cores() {
@@ -40,16 +34,16 @@ idle_cores() {
 # per core would leave each test half a core or less and push the heavier ones (a main window
 # costs many seconds under the sanitizers) past their deadline: CTest runs as many tests at a
 # time as there are idle cores, and at least two, which keep most of a core each beside a
-# process per core.
+# process per core. Measured before anything is built, so that the side builds below do not
+# count as other work.
 idle=$(idle_cores)
 test_jobs=$idle
 [ "$test_jobs" -le "$(build_jobs)" ] || test_jobs=$(build_jobs)
 [ "$test_jobs" -ge 2 ] || test_jobs=2
-echo "CTest runs $test_jobs tests at a time: $idle of $(build_jobs) cores are idle."
-# The fuzz targets and the ThreadSanitizer build compile beside CTest in the idle scheduling
-# class: they get a core only while no test wants it, which on a two-core machine is much of the
-# time the MIDI and program tests wait on servers, windows and timers. Their disk access waits
-# for the tests' too. What is left of them is built once CTest ends.
+# The fuzz targets and the ThreadSanitizer build compile beside the test build and CTest in the
+# idle scheduling class: they get a core only while nothing else wants it, which on a two-core
+# machine is much of the time the MIDI and program tests wait on servers, windows and timers.
+# Their disk access waits for the others' too. What is left of them is built once CTest ends.
 tsan_tests=(tst_midiring tst_jackslots tst_sysexassembler tst_midiclients)
 side_log=build-test/side-builds.log
 side_priority=()
@@ -60,9 +54,23 @@ if command -v ionice >/dev/null && ionice -c 3 true 2>/dev/null; then
     side_priority=(ionice -c 3 "${side_priority[@]}")
 fi
 [ ${#side_priority[@]} -gt 0 ] || side_priority=(nice -n 19)
-("${side_priority[@]}" ./scripts/fuzz.sh --build-only &&
-    "${side_priority[@]}" ./scripts/tsan.sh --build-only "${tsan_tests[@]}") >"$side_log" 2>&1 &
+# In a process group of their own, which a run that ends early takes with it.
+setsid "${side_priority[@]}" bash -c './scripts/fuzz.sh --build-only && ./scripts/tsan.sh --build-only "$@"' \
+    side-builds "${tsan_tests[@]}" >"$side_log" 2>&1 &
 side_builds=$!
+trap 'kill -- "-$side_builds" 2>/dev/null || true' EXIT
+timed "build" cmake --build build-test -j "$(build_jobs)" --target all-but-benchmarks
+# The benchmarks (no test runs them; they are built so that they keep building) compile beside
+# CTest in the same way.
+setsid "${side_priority[@]}" cmake --build build-test -j "$(build_jobs)" >build-test/bench-build.log 2>&1 &
+bench_build=$!
+trap 'kill -- "-$side_builds" "-$bench_build" 2>/dev/null || true' EXIT
+# Slots that servers of earlier runs on this machine did not give back would make the MIDI
+# tests' servers fail to start. One it cannot give back is warned about; the tests then fail
+# on their own.
+scripts/jack-reclaim.sh || true
+
+echo "CTest runs $test_jobs tests at a time: $idle of $(build_jobs) cores are idle."
 status=0
 timed "CTest" ctest --test-dir build-test --output-on-failure -j "$test_jobs" || status=$?
 # A skip is a result: every skip of the run, with its test and its reason (CTest's own summary
@@ -78,9 +86,17 @@ fi
 side_start=$SECONDS
 side_status=0
 wait "$side_builds" || side_status=$?
+bench_status=0
+wait "$bench_build" || bench_status=$?
+trap - EXIT
 phase_time "after CTest" "$side_start"
 echo "The fuzz and ThreadSanitizer builds (beside CTest):"
 grep -v '^\[ *[0-9]*%\]' "$side_log" || true
+if [ "$bench_status" -ne 0 ]; then
+    echo "The benchmarks did not build:"
+    tail -n 60 build-test/bench-build.log
+    status=1
+fi
 if [ "$side_status" -ne 0 ]; then
     echo "The fuzz or ThreadSanitizer build failed: its output is in $side_log."
     tail -n 60 "$side_log"
