@@ -128,12 +128,12 @@ void OscInterface::readTurn()
     const qint64 startMs = m_clock->nowMs();
     int taken = 0;
     while (m_socket.hasPendingDatagrams()) {
-        // The rest waits, so that the window's own events have the thread for at least as long
-        // as input had it.
-        if (taken == EngineOutput::oscTurnDatagrams
-            || m_clock->nowMs() - startMs >= InputTurns::budgetMs) {
+        // The rest waits, so that the window's own events have the thread for as long as input
+        // had it, and for a millisecond at least.
+        const qint64 spentMs = m_clock->nowMs() - startMs;
+        if (taken == EngineOutput::oscTurnDatagrams || spentMs >= InputTurns::budgetMs) {
             m_turnScheduled = true;
-            m_clock->singleShot(InputTurns::budgetMs, this, [this] {
+            m_clock->singleShot(int(qMax<qint64>(1, spentMs)), this, [this] {
                 m_turnScheduled = false;
                 readTurn();
             });

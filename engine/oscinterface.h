@@ -66,7 +66,7 @@ private:
     };
 
     // Reads until no datagram is pending, or until this turn has had its datagrams or its time;
-    // then the rest waits for the next turn, as long after as a turn may take.
+    // then the rest waits for the next turn, as long after as this one took (1 ms at least).
     void readTurn();
     void takeDatagram(qint64 size, const QHostAddress &sender, quint16 senderPort);
     void countUnreadable(qint64 size, const QHostAddress &sender, quint16 senderPort,

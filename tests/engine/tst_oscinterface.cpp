@@ -350,17 +350,21 @@ void tst_OscInterface::aFloodIsReadInBoundedTurns()
     QUdpSocket sender;
     QVERIFY(sendAll(sender, port, flood));
 
-    // The values each turn delivers: a turn takes datagrams while it has had fewer than its count
-    // and less than its time.
-    QList<QList<int>> turns;
-    for (int i = 0; i < total;) {
-        QList<int> turn;
+    // The values each turn delivers, and how long it takes: a turn takes datagrams while it has
+    // had fewer than its count and less than its time.
+    struct Turn
+    {
+        QList<int> values;
         int spentMs = 0;
-        for (int taken = 0; i < total && taken < perTurn && spentMs < InputTurns::budgetMs;
+    };
+    QList<Turn> turns;
+    for (int i = 0; i < total;) {
+        Turn turn;
+        for (int taken = 0; i < total && taken < perTurn && turn.spentMs < InputTurns::budgetMs;
              ++taken, ++i) {
             if (isValue(i)) {
-                turn << i;
-                spentMs += msPerValue;
+                turn.values << i;
+                turn.spentMs += msPerValue;
             }
         }
         turns << turn;
@@ -371,13 +375,14 @@ void tst_OscInterface::aFloodIsReadInBoundedTurns()
     for (int t = 0; t < turns.size(); ++t) {
         if (t == 0) {
             // The first turn runs when the socket tells of input.
-            expected += turns.at(t);
+            expected += turns.at(t).values;
             QTRY_COMPARE_WITH_TIMEOUT(values, expected, 5000);
         } else {
-            // Each later one as long after the last as a turn may take, by the clock.
-            clock.advance(InputTurns::budgetMs - 1);
+            // Each later one as long after the last as that one took, a millisecond at least.
+            const int pauseMs = qMax(1, turns.at(t - 1).spentMs);
+            clock.advance(pauseMs - 1);
             QCOMPARE(values, expected);
-            expected += turns.at(t);
+            expected += turns.at(t).values;
             clock.advance(1);
             QCOMPARE(values, expected);
         }
