@@ -30,6 +30,15 @@ bool floatToInt(float f, int *out)
     return true;
 }
 
+// A sender as the log shows it: address:port, an IPv6 address in brackets.
+QString senderText(const QHostAddress &address, quint16 port)
+{
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
 } // namespace
 
 OscInterface::OscInterface(QObject *parent)
@@ -103,14 +112,6 @@ bool OscInterface::parseDatagram(const QByteArray &datagram, QString *address, i
     if (value)
         *value = result;
     return true;
-}
-
-QString OscInterface::senderText(const QHostAddress &address, quint16 port)
-{
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
-                             : address.toString();
-    return host + QLatin1Char(':') + QString::number(port);
 }
 
 void OscInterface::slotReadPendingDatagrams()

@@ -24,8 +24,6 @@ class OscInterface : public QObject
     Q_OBJECT
 public:
     explicit OscInterface(QObject *parent = nullptr);
-    // A sender as the log shows it: address:port, an IPv6 address in brackets.
-    static QString senderText(const QHostAddress &address, quint16 port);
 
     // One outbound datagram: the address (empty: "/trevalon"), NUL padding to a multiple of
     // four with at least one NUL, ",i" and the value as a big-endian 32-bit integer.
@@ -55,7 +53,7 @@ public slots:
     void slotSetOutputIPAddress(const QString &ipString);
 
 private:
-    // The datagram a report shows: the last one since the report before that could not be read.
+    // The last datagram that could not be read, as a report shows it.
     struct Unreadable
     {
         QHostAddress sender;

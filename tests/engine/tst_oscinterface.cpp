@@ -83,6 +83,26 @@ QString reportedBytes(const QByteArray &datagram)
     return size + ": " + QString::fromLatin1(datagram.toHex(' '));
 }
 
+// Has the interface listen at a port of `host` that nothing else holds; 0 when none could be had.
+// Another program may take a free port before the interface binds it: then again with another.
+quint16 listenAtAFreePort(OscInterface &osc,
+                          const QHostAddress &host = QHostAddress(QHostAddress::LocalHost))
+{
+    for (int tries = 0; tries < 10; ++tries) {
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            if (!probe.bind(host, 0))
+                return 0;
+            port = probe.localPort();
+        }
+        osc.slotSetInputPort(port);
+        if (osc.isListening())
+            return port;
+    }
+    return 0;
+}
+
 QStringList reports(const LogCapture &log)
 {
     return log.linesStartingWith(QStringLiteral("OSC input dropped"));
@@ -324,10 +344,8 @@ void tst_OscInterface::aFloodIsReadInBoundedTurns()
     ManualClock clock;
     Clock::Scope scope(&clock);
     OscInterface osc;
-    const quint16 port = freeUdpPort();
+    const quint16 port = listenAtAFreePort(osc);
     QVERIFY(port);
-    osc.slotSetInputPort(port);
-    QVERIFY(osc.isListening());
     osc.slotSetOSCAddressTags(0, "/v");
     osc.slotSetInputEnable(0, true);
     QList<int> values;
@@ -426,9 +444,8 @@ void tst_OscInterface::unreadableDatagramsAreToldAtMostOnceASecond()
     ManualClock clock;
     Clock::Scope scope(&clock);
     OscInterface osc;
-    const quint16 port = freeUdpPort();
+    const quint16 port = listenAtAFreePort(osc);
     QVERIFY(port);
-    osc.slotSetInputPort(port);
     osc.slotSetOSCAddressTags(5, "/mark");
     osc.slotSetInputEnable(5, true);
     QSignalSpy marks(&osc, &OscInterface::signalSendOscMessageToSource);
@@ -527,10 +544,8 @@ void tst_OscInterface::theReportShowsTheSenderAndTheFirstBytes()
     Clock::Scope scope(&clock);
     OscInterface osc;
     osc.slotSetOutputIPAddress(address);
-    const quint16 port = freeUdpPort();
+    const quint16 port = listenAtAFreePort(osc, host);
     QVERIFY(port);
-    osc.slotSetInputPort(port);
-    QVERIFY(osc.isListening());
     LogCapture log;
     QUdpSocket sender;
     QVERIFY(sendAll(sender, port, {datagram}, host));
