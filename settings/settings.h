@@ -179,6 +179,9 @@ private:
     // A file that holds no JSON object, or one whose "Global" is none: the defaults stand in,
     // beside the other entries of `others`.
     Trouble takeDefaultsForUnreadableFile(const QString &reason, const QVariantMap &others = QVariantMap());
+    // A file that does not open (`reason`, the system's): the defaults stand in unless an earlier
+    // read brought settings; one that is there is told once and not written over.
+    void takeDefaultsForFileThatDoesNotOpen(const QString &reason);
     // Gives every setting that `global` lacks, or holds as another kind of value than its
     // default, the default, and every number out of its setting's range the nearest value in
     // range (the default for an on/off setting or a choice); the three key-safety buttons are
@@ -219,6 +222,8 @@ private:
     Trouble m_protectedTrouble;
     // Set while the file can be read but not written: nothing is written to it.
     bool m_fileReadOnly = false;
+    // Set when the file is there but did not open when it was read: nothing is written to it.
+    bool m_fileUnopened = false;
     // Set when the file could not be put in the data folder: the built-in settings are read in
     // its place and nothing is written.
     bool m_standIn = false;
