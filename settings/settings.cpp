@@ -687,11 +687,28 @@ void Settings::slotValueChanged()
 
 void Settings::slotSaveSettingsTimeout()
 {
+    save();
+    sendSettingsLater();
+}
+
+void Settings::save()
+{
     m_saveTimer->stop();
     slotWriteSettings();
     slotEmitAllSettings();
     slotSetMidiInputLineParams();
-    sendSettingsLater();
+}
+
+bool Settings::savePending()
+{
+    const bool saveDue = m_saveTimer->isActive();
+    if (saveDue)
+        save();
+    const bool sendDue = saveDue || m_sendsWaiting > 0;
+    // The sends still to come are the caller's now.
+    ++m_sendRound;
+    m_sendsWaiting = 0;
+    return sendDue;
 }
 
 void Settings::slotSendSettingsMIDI()
@@ -701,7 +718,14 @@ void Settings::slotSendSettingsMIDI()
 
 void Settings::sendSettingsLater()
 {
-    m_clock->singleShot(sendDelayMs, this, [this] { emit signalUpdateSettings(); });
+    ++m_sendsWaiting;
+    m_clock->singleShot(sendDelayMs, this, [this, round = m_sendRound] {
+        // One that savePending took over is not sent again.
+        if (round != m_sendRound)
+            return;
+        --m_sendsWaiting;
+        emit signalUpdateSettings();
+    });
 }
 
 void Settings::slotWriteDefaultSettings()

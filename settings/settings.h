@@ -63,6 +63,12 @@ public:
     // than one is, Single Key Mode, the default.
     static int keySafetyChoice(const QVariantMap &global);
     EditorMode mode() const { return m_mode; }
+    // For the program's end, which no timer outlives: writes at once what the save timer still
+    // holds (the file, every setting handed on and the input rows, as the save does) and takes
+    // over the settings sends still to come. True when the controller is to get the settings
+    // now: a save or a send was on its way. Nothing happens, and false is returned, when nothing
+    // is pending.
+    bool savePending();
     // The tool window the user sees, and its form.
     QWidget *settingsWindow() const { return m_window; }
     const SettingsForm &form() const { return m_form; }
@@ -167,6 +173,8 @@ private:
     QSlider *currentGainSlider() const;
     void showSensitivity(double gain);
     void sendSettingsLater();
+    // The save itself: the file written, every setting handed on, the input rows taken over.
+    void save();
     // What was wrong with the file as it was read: nothing, bytes that are no settings (the
     // defaults stand in; `detail` says why), or settings that had to be completed or corrected
     // (`detail` holds a line for the user for each kind of fault).
@@ -209,6 +217,10 @@ private:
 
     Clock *m_clock;
     std::unique_ptr<ClockTimer> m_saveTimer;
+    // Settings sends asked for and not made yet; a send belongs to the round in which it was
+    // asked for, and savePending ends the round.
+    int m_sendsWaiting = 0;
+    quint64 m_sendRound = 0;
     QWidget *m_window = nullptr;
     SettingsForm m_form;
     std::array<QComboBox *, 8> m_deviceCombos{};
