@@ -79,6 +79,10 @@ void PresetInterface::seedPresetFile(const QString &folder, const char *fileName
             m_dataFolderProblem = DataFolder::standInNotice(folder, placed.reason);
         return;
     }
+    // A folder of that name keeps its own permissions: read and write alone would lock the user
+    // out of what it holds.
+    if (!QFileInfo(destination).isFile())
+        return;
     const QFile::Permissions ownerReadWrite = QFile::ReadOwner | QFile::WriteOwner;
     bool permissionsSet = true;
     if (hosted) {

@@ -89,7 +89,10 @@ void Setlist::prepareDataFolder()
             m_standIns.insert(placed.file, QLatin1String(entry.source));
             if (m_dataFolderProblem.isEmpty())
                 m_dataFolderProblem = DataFolder::standInNotice(folder, placed.reason);
-        } else if (!QFile::setPermissions(placed.file, QFile::ReadOwner | QFile::WriteOwner)) {
+        } else if (QFileInfo(placed.file).isFile()
+                   && !QFile::setPermissions(placed.file, QFile::ReadOwner | QFile::WriteOwner)) {
+            // A folder of that name keeps its own permissions: read and write alone would lock
+            // the user out of what it holds.
             qCDebug(lcSettings) << permissionsFailed;
         }
     }

@@ -428,9 +428,13 @@ void tst_PresetFiles::fileThatCannotBeOpenedAtStartIsReportedOnce()
     } else {
         QVERIFY(QFile::link(target, file));
     }
+    const QFile::Permissions before = QFile::permissions(file);
 
     LibraryRig rig(home.path() + QStringLiteral("/settings.ini"));
     rig.openMode(QStringLiteral("standalone"));
+    // A folder keeps its permissions: read and write alone would lock the user out of it.
+    if (folder)
+        QCOMPARE(QFile::permissions(file), before);
     QCOMPARE(rig.presets->slotGetNumPresetsInJson(), 0);
     QCOMPARE(rig.dialogs.warningTitles, QStringList{QStringLiteral("Preset File Cannot Be Opened")});
     QVERIFY(rig.dialogs.warnings.first().contains(QDir::toNativeSeparators(file)));

@@ -118,6 +118,7 @@ private slots:
     void badFiles();
     void fileThatCannotBeOpenedKeepsMapAndFile_data();
     void fileThatCannotBeOpenedKeepsMapAndFile();
+    void folderInTheFilesPlaceKeepsItsPermissions();
     void failedWriteKeepsOldBytes_data();
     void failedWriteKeepsOldBytes();
     void unreadableFileWithoutRoomForItsCopyIsLeftAlone();
@@ -500,6 +501,19 @@ void tst_Setlist::fileThatCannotBeOpenedKeepsMapAndFile()
     spoil();
     switchMode(setlist, selector.get(), QStringLiteral("standalone"));
     QCOMPARE(told, (QStringList{notice, notice}));
+}
+
+void tst_Setlist::folderInTheFilesPlaceKeepsItsPermissions()
+{
+    // The files are made the owner's to read and write at start: a folder in a file's place
+    // keeps its own permissions, or whoever may enter it could no longer.
+    TestHome home;
+    const QString standalone = home.dataFolder() + QStringLiteral("/setlist.json");
+    QVERIFY(QDir().mkpath(standalone));
+    const QFile::Permissions before = QFile::permissions(standalone);
+    QVERIFY(before & QFile::ExeOwner);
+    Setlist setlist;
+    QCOMPARE(QFile::permissions(standalone), before);
 }
 
 void tst_Setlist::failedWriteKeepsOldBytes_data()
