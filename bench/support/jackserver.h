@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -31,9 +32,13 @@
 //
 // Where the environment asks for PipeWire (TREVALON_TEST_SERVER=pipewire, with PipeWire's libjack
 // first on LD_LIBRARY_PATH, as CTest's PipeWire runs set them), the server is a private PipeWire
-// instead: pipewire and wireplumber without D-Bus on PipeWire's dummy driver, in the folder
-// "<program path>-pipewire" (scripts/pipewire.sh writes their configuration), reached through
-// PipeWire's libjack.
+// instead: pipewire and wireplumber without D-Bus on PipeWire's dummy driver, reached through
+// PipeWire's libjack. Their configuration and logs lie in the folder "<program path>-pipewire"
+// (scripts/pipewire.sh writes the configuration), their sockets in a short runtime folder under
+// /tmp (a socket's path holds at most 107 bytes, and a checkout may lie deep in a user's tree):
+// TREVALON_PRIVATE_PIPEWIRE_RUNTIME where the build defines it (the tests), else one named after
+// the user and the program's path. The name stays the same from run to run, so a run that was
+// killed leaves no folder that the next one does not take again; stop() removes it.
 class JackServer
 {
 public:
@@ -121,22 +126,27 @@ public:
             kill(pid, SIGTERM);
             if (!reaped(pid)) {
                 kill(pid, SIGKILL);
-                reaped(pid);
+                m_daemonLeft = !reaped(pid) || m_daemonLeft;
             }
+        }
+        if (onPipeWire()) {
+            if (m_pid > 0) {
+                const pid_t pid = m_pid;
+                m_pid = 0;
+                kill(pid, SIGTERM);
+                if (!reaped(pid)) {
+                    kill(pid, SIGKILL);
+                    std::fprintf(stderr,
+                                 "pipewire (pid %d) did not end within 5 s of SIGTERM: killed it\n",
+                                 int(pid));
+                    m_daemonLeft = !reaped(pid) || m_daemonLeft;
+                }
+            }
+            removeRuntime();
+            return;
         }
         if (m_pid <= 0)
             return;
-        if (onPipeWire()) {
-            const pid_t pid = m_pid;
-            m_pid = 0;
-            kill(pid, SIGTERM);
-            if (!reaped(pid)) {
-                kill(pid, SIGKILL);
-                std::fprintf(stderr, "pipewire (pid %d) did not end within 5 s of SIGTERM: killed it\n", int(pid));
-                reaped(pid);
-            }
-            return;
-        }
         const pid_t pid = m_pid;
         m_pid = 0;
         kill(pid, SIGTERM);
@@ -159,7 +169,7 @@ public:
             if (*pid <= 0)
                 continue;
             kill(*pid, SIGKILL);
-            reaped(*pid);
+            m_daemonLeft = !reaped(*pid) || m_daemonLeft;
             *pid = 0;
         }
         if (!onPipeWire())
@@ -237,23 +247,38 @@ private:
             return false;
         }
         const std::string dir = self + "-pipewire";
+#ifdef TREVALON_PRIVATE_PIPEWIRE_RUNTIME
+        const std::string runtime = TREVALON_PRIVATE_PIPEWIRE_RUNTIME;
+#else
+        const std::string runtime = "/tmp/trevalon-pw-" + std::to_string(getuid()) + "-"
+                                    + std::to_string(std::hash<std::string>()(self) % 1000000000u)
+                                    + "-own";
+#endif
         const std::string script = std::string(TREVALON_JACK_RECLAIM).substr(
                                        0, std::string(TREVALON_JACK_RECLAIM).rfind('/'))
                                    + "/pipewire.sh";
         const std::string quantum = periodFrames ? std::to_string(periodFrames) : std::string();
         const char *const configure[] = {"bash", script.c_str(), "configure", dir.c_str(),
                                          quantum.empty() ? nullptr : quantum.c_str(), nullptr};
-        const pid_t configuring = spawn(configure, m_log.empty() ? std::string() : m_log + ".configure");
-        int status = 0;
-        if (configuring < 0 || waitpid(configuring, &status, 0) != configuring || !WIFEXITED(status)
-            || WEXITSTATUS(status) != 0) {
+        const char *const makeRuntime[] = {"bash", script.c_str(), "runtime", runtime.c_str(),
+                                           nullptr};
+        if (!ran(configure, m_log.empty() ? std::string() : m_log + ".configure")) {
             *error = "could not configure a private PipeWire in " + dir + " (" + script + ")";
             return false;
         }
-        m_name = "pipewire in " + dir;
+        // The script refuses a folder that is a link or another user's, and says so in the log.
+        if (!ran(makeRuntime, m_log.empty() ? std::string() : m_log + ".runtime")) {
+            *error = "could not make the private PipeWire's runtime folder " + runtime + " ("
+                     + script + ")"
+                     + (m_log.empty() ? std::string() : "; see " + m_log + ".runtime");
+            return false;
+        }
+        m_runtime = runtime;
+        m_daemonLeft = false;
+        m_name = "pipewire in " + runtime;
         // The daemons' socket lies in the runtime folder, where this process's clients look too;
         // their configuration is for them alone.
-        setenv("PIPEWIRE_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        setenv("PIPEWIRE_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("JACK_DEFAULT_SERVER", "pipewire-0", 1);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("PIPEWIRE_REMOTE");
@@ -268,6 +293,7 @@ private:
         const std::string answers =
             "timeout -k 1 " + std::to_string(jackLspSeconds) + " jack_lsp >/dev/null 2>&1";
         const auto deadline = std::chrono::steady_clock::now() + startDeadline;
+        int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = 0;
@@ -289,6 +315,29 @@ private:
                  + std::to_string(startDeadline.count()) + " s; stopped it" + logNote();
         stop();
         return false;
+    }
+
+    // Runs `args` to its end; whether it exited with 0.
+    static bool ran(const char *const *args, const std::string &logPath)
+    {
+        const pid_t child = spawn(args, logPath);
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+               && WEXITSTATUS(status) == 0;
+    }
+
+    // Removes the private PipeWire's runtime folder once no daemon of it is left (one that outlived
+    // SIGKILL may still use it).
+    void removeRuntime()
+    {
+        if (m_runtime.empty() || m_pid > 0 || m_wpPid > 0 || m_daemonLeft)
+            return;
+        std::error_code failed;
+        std::filesystem::remove_all(m_runtime, failed);
+        if (failed)
+            std::fprintf(stderr, "could not remove the private PipeWire's runtime folder %s: %s\n",
+                         m_runtime.c_str(), failed.message().c_str());
+        m_runtime.clear();
     }
 
     // Whether the child `pid` ended (and was reaped) within 5 s.
@@ -321,6 +370,10 @@ private:
     // PipeWire's session manager, beside pipewire, and the two's configuration folder.
     pid_t m_wpPid = 0;
     std::string m_configHome;
+    // The private PipeWire's runtime folder while this object made it and has not removed it, and
+    // whether a daemon that would not end may still be using it.
+    std::string m_runtime;
+    bool m_daemonLeft = false;
     std::string m_name;
     std::string m_log;
 };

@@ -3,9 +3,18 @@
 // at which each event reaches it. The controller's manager sends a long SysEx message in 48-byte
 // pieces a millisecond apart; in the graph they stay as far apart as they were handed over (not
 // bunched at the first frame of a period, as a period's events used to be), at 1,024 frames, at
-// 128 and again at 1,024 after the period changed while the program runs (jackd), and the transfer ends
-// one period after its last piece was handed over. Messages that are not paced (a computer's port)
-// go at the first frame of the next period, as early as JACK allows.
+// 128 and again at 1,024 after the period changed while the program runs (jackd), and the transfer
+// ends one period after its last piece was handed over. Messages that are not paced (a computer's
+// port) go at the first frame of the next period, as early as JACK allows.
+//
+// Every moment is judged by the test's own clients and the server, never by the program's own
+// reckoning: when a frame was due, from the recorder's wakeups (on PipeWire, from the moment the
+// server says each period began, read in the recorder); whether the server kept its periods, from
+// a watch (another client of the test's, with no connection), the server's notices and log, and
+// how long the threads waited for a processor. A transfer during which the server did not keep its
+// periods shows nothing either way and is made again, and the test skips only when every one was
+// such; one that the program held the periods up in fails, and so does a fault found while the
+// server kept them.
 #include "bench/support/jackserver.h"
 #include "device/jacklibquirks.h"
 #include "device/jackmidi.h"
@@ -21,9 +30,16 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,25 +158,38 @@ bool runUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
-// When `frame` was due, as the recorder's own process thread met its periods, reckoned here apart
-// from the program's code: a thread is woken when its period is due or later, never sooner, so
-// the earliest of its wakeups over the last second (of one period length, with no jump of the
-// frame count) marks when the frames were due. A late reckoning only makes the program look
-// slower, never faster.
+constexpr double usPerFrame = 1e6 / 48000.0;
+
+// When the recorder's period of `wake` began, by the test's own clock, never the program's. On
+// PipeWire the server says so itself (its driver's moment, read in the recorder), while the
+// recorder, which the server wakes only once the program's part of the period is done, is woken a
+// few hundred microseconds later, more than the program is. jackd's own figure is an estimate
+// that falls a whole old period behind when the period changes, and jackd wakes the recorder
+// within tens of microseconds of the program: there the recorder's wakeup marks it.
+qint64 periodBegan(const OtherProgram::Wake &wake)
+{
+    return JackServer::onPipeWire() && wake.serverUs != 0 ? wake.serverUs : wake.wokeUs;
+}
+
+// When `frame` was due, as the recorder met its periods, reckoned here apart from the program's
+// code: a period begins when it is due or later, never sooner, so the earliest beginning over the
+// last second (of one period length, with no jump of the frame count) marks when the frames were
+// due. A late reckoning only makes the program look slower, never faster.
 qint64 recorderMoment(const QList<OtherProgram::Wake> &wakes, quint32 frame)
 {
     if (wakes.isEmpty())
         return 0;
     const OtherProgram::Wake &newest = wakes.last();
-    const double usPerFrame = 1e6 / 48000.0;
-    double zero = double(newest.wokeUs);
+    double zero = double(periodBegan(newest));
     for (qsizetype i = wakes.size() - 1; i >= 0; --i) {
         const OtherProgram::Wake &wake = wakes.at(i);
         if (wake.frames != newest.frames || newest.wokeUs - wake.wokeUs > 1000000)
             break;
         if (i + 1 < wakes.size() && wakes.at(i + 1).firstFrame != wake.firstFrame + wake.frames)
             break;
-        zero = std::min(zero, double(wake.wokeUs) - double(qint32(wake.firstFrame - newest.firstFrame)) * usPerFrame);
+        zero =
+            std::min(zero, double(periodBegan(wake))
+                               - double(qint32(wake.firstFrame - newest.firstFrame)) * usPerFrame);
     }
     return qint64(zero + double(qint32(frame - newest.firstFrame)) * usPerFrame);
 }
@@ -169,6 +198,160 @@ qint64 recorderMoment(const QList<OtherProgram::Wake> &wakes, quint32 frame)
 // clients' reckonings of when a frame was due (each from the moments its thread was woken), a few
 // frames.
 constexpr qint64 toleranceUs = 200;
+
+qint64 periodUs(const OtherProgram::Wake &wake)
+{
+    return qint64(double(wake.frames) * usPerFrame);
+}
+
+// The program's JACK process thread, as the hook that runs inside its periods finds it.
+std::atomic<qint64> programThread{0};
+
+void noteProgramThread()
+{
+    programThread.store(qint64(syscall(SYS_gettid)), std::memory_order_relaxed);
+}
+
+// How long the thread `thread` of this process has waited for a processor so far, by the kernel's
+// count (/proc/self/task/<thread>/schedstat), in microseconds; 0 where that is not known.
+qint64 waitedForProcessorUs(qint64 thread)
+{
+    if (thread <= 0)
+        return 0;
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    long long runningNs = 0;
+    long long waitingNs = 0;
+    return stat >> runningNs >> waitingNs ? qint64(waitingNs / 1000) : 0;
+}
+
+// How long after the moment the periods of the second before it (of one period length, with no
+// frames skipped since) have period `i` due it began, by the clock recorderMoment reckons with.
+qint64 beganAfterDueUs(const QList<OtherProgram::Wake> &watch, qsizetype i)
+{
+    const OtherProgram::Wake &wake = watch.at(i);
+    double dueUs = double(periodBegan(wake));
+    for (qsizetype j = i - 1; j >= 0; --j) {
+        const OtherProgram::Wake &before = watch.at(j);
+        if (before.frames != wake.frames || wake.wokeUs - before.wokeUs > 1000000
+            || watch.at(j + 1).firstFrame != before.firstFrame + before.frames)
+            break;
+        dueUs =
+            std::min(dueUs, double(periodBegan(before))
+                                + double(qint32(wake.firstFrame - before.firstFrame)) * usPerFrame);
+    }
+    return periodBegan(wake) - qint64(dueUs);
+}
+
+// How far the server's frames have fallen behind the clock within the last second, as the watch
+// met its periods: a server that was held up, or skipped periods without their frames, begins
+// every later period that much after the periods before would have it due, and for a second the
+// recorder's reckoning puts the frames that much too early (and the program that much too late).
+// A thread woken late now and then is not a server fallen behind: the least delay of the periods
+// of the last 125 ms is.
+qint64 fallenBehindUs(const QList<OtherProgram::Wake> &watch)
+{
+    if (watch.isEmpty())
+        return 0;
+    qint64 behind = std::numeric_limits<qint64>::max();
+    for (qsizetype i = watch.size() - 1;
+         i >= 0 && watch.last().wokeUs - watch.at(i).wokeUs <= 125000; --i)
+        behind = std::min(behind, beganAfterDueUs(watch, i));
+    return behind;
+}
+
+// What the server did with its periods during a transfer, measured outside the program.
+struct Periods
+{
+    // XRuns: the server's notices to the test's clients, and the lines of its log.
+    unsigned xruns = 0;
+    // Periods skipped with their frames: a period the watch met whose first frame does not follow
+    // the period before.
+    unsigned jumps = 0;
+    // How far the server's frames fell behind the clock (fallenBehindUs, at the end).
+    qint64 behindUs = 0;
+    // How long the part of the periods ahead of the recorder (the program's: the recorder reads
+    // what the program wrote, so the server wakes it once the program is done) ran on past the end
+    // of a period, in all, and in how many spells; how long a period lasts; and how long the
+    // program's and the recorder's threads waited for a processor meanwhile.
+    qint64 heldUs = 0;
+    unsigned heldSpells = 0;
+    qint64 periodUs = 0;
+    qint64 waitedUs = 0;
+
+    // The program held the server's periods up. A program that is done with its period in good
+    // time holds nothing up unless its thread, or the recorder's, waits for a processor, for a
+    // whole period and the time held past it in each spell; what waiting does not explain is
+    // the program's.
+    bool programHeld() const { return heldUs + qint64(heldSpells) * periodUs > waitedUs; }
+    // The server kept its periods: what the transfer shows is the program's.
+    bool serverKept() const { return xruns == 0 && jumps == 0 && behindUs <= toleranceUs; }
+    QString text() const
+    {
+        return QStringLiteral(
+                   "the server: %1 XRuns, %2 periods skipped with their frames, its frames %3 us "
+                   "behind the clock; the program's part of the periods ran %4 us past their end in %5 "
+                   "spells, while its thread and the recorder's waited %6 us for a processor")
+            .arg(xruns)
+            .arg(jumps)
+            .arg(behindUs)
+            .arg(heldUs)
+            .arg(heldSpells)
+            .arg(waitedUs);
+    }
+};
+
+// The counts Periods compares, taken as a transfer is set up (the threads' waits, from which on
+// the periods are watched for the program holding them up) and as it begins (the XRuns).
+struct PeriodsBefore
+{
+    qint64 atUs = 0;
+    unsigned xruns = 0;
+    qint64 waitedUs = 0;
+};
+
+// Periods the watch met between `fromUs` and `toUs` whose first frame does not follow the period
+// before.
+unsigned skippedWithFrames(const QList<OtherProgram::Wake> &watch, qint64 fromUs, qint64 toUs)
+{
+    unsigned jumps = 0;
+    for (qsizetype i = 1; i < watch.size(); ++i) {
+        const OtherProgram::Wake &wake = watch.at(i);
+        if (wake.wokeUs >= fromUs && wake.wokeUs <= toUs
+            && wake.firstFrame != watch.at(i - 1).firstFrame + watch.at(i - 1).frames)
+            ++jumps;
+    }
+    return jumps;
+}
+
+// How long the part of the periods ahead of the recorder ran on past the end of the periods the
+// watch met between `fromUs` and `toUs`, into `periods`: the recorder's first pass at or after a
+// period's first frame (the period's own, or a later one where the program was not done in time
+// and the server went on without the recorder) came that long after the period's end, as the
+// watch's wakeup puts it. Each moment counts once; moments held one after the other are a spell.
+void heldPastPeriods(const QList<OtherProgram::Wake> &watch,
+                     const QList<OtherProgram::Wake> &recorder, qint64 fromUs, qint64 toUs,
+                     Periods *periods)
+{
+    qint64 countedTo = 0;
+    qsizetype r = 0;
+    for (const OtherProgram::Wake &wake : watch) {
+        if (wake.wokeUs < fromUs || wake.wokeUs > toUs)
+            continue;
+        periods->periodUs = std::max(periods->periodUs, periodUs(wake));
+        while (r < recorder.size() && qint32(recorder.at(r).firstFrame - wake.firstFrame) < 0)
+            ++r;
+        if (r == recorder.size())
+            break;
+        const qint64 endUs = wake.wokeUs + periodUs(wake);
+        const qint64 doneUs = recorder.at(r).wokeUs;
+        if (doneUs <= std::max(endUs, countedTo))
+            continue;
+        if (endUs > countedTo)
+            ++periods->heldSpells;
+        periods->heldUs += doneUs - std::max(endUs, countedTo);
+        countedTo = doneUs;
+    }
+}
 
 } // namespace
 
@@ -194,9 +377,18 @@ private:
     bool m_incomplete = false;
     QString serverNote() const;
 
+    PeriodsBefore periodsBefore() const;
+    // Periods since `setUp` (the program holding them up) and `begun` (XRuns, periods skipped).
+    Periods periodsSince(const PeriodsBefore &setUp, const PeriodsBefore &begun) const;
+    // Whether the server has kept its periods over the last second, which the recorder's
+    // reckoning looks back over: one period length, no XRun, no frames fallen behind the clock.
+    bool periodsKeptForASecond() const;
+
     JackServer m_server;
     std::unique_ptr<ZEL_Ports> m_ports;
     std::unique_ptr<OtherProgram> m_recorder;
+    // A client with no connection: the server wakes it as each period begins.
+    std::unique_ptr<OtherProgram> m_watch;
     RecordingBackend m_backend;
 };
 
@@ -208,7 +400,10 @@ void tst_PacedFrames::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     JackMidi::setProgram(QStringLiteral("Trevalon Advanced Editor"), true);
     JackMidi::startAfresh();
+    JackMidi::setProcessHookForTests(&noteProgramThread);
     m_recorder = std::make_unique<OtherProgram>(QStringLiteral("recorder"));
+    m_watch = std::make_unique<OtherProgram>(
+        QStringLiteral("watch"), QStringLiteral("watch source"), QStringLiteral("watch sink"));
     m_ports = std::make_unique<ZEL_Ports>();
     QVERIFY(QTest::qWaitFor([this] {
         m_ports->slotPollDevices();
@@ -218,7 +413,50 @@ void tst_PacedFrames::initTestCase()
 
 void tst_PacedFrames::cleanupTestCase()
 {
+    JackMidi::setProcessHookForTests(nullptr);
+    m_watch.reset();
     m_recorder.reset();
+}
+
+PeriodsBefore tst_PacedFrames::periodsBefore() const
+{
+    PeriodsBefore before;
+    before.atUs = steadyUs();
+    before.xruns = m_recorder->xruns() + m_watch->xruns() + unsigned(std::max(0, m_server.xruns()));
+    before.waitedUs = waitedForProcessorUs(programThread.load())
+                      + waitedForProcessorUs(m_recorder->processThread());
+    return before;
+}
+
+Periods tst_PacedFrames::periodsSince(const PeriodsBefore &setUp, const PeriodsBefore &begun) const
+{
+    const PeriodsBefore now = periodsBefore();
+    Periods periods;
+    periods.xruns = now.xruns - begun.xruns;
+    periods.waitedUs = std::max<qint64>(0, now.waitedUs - setUp.waitedUs);
+    const QList<OtherProgram::Wake> watch = m_watch->wakes();
+    periods.jumps = skippedWithFrames(watch, begun.atUs, now.atUs);
+    periods.behindUs = fallenBehindUs(watch);
+    heldPastPeriods(watch, m_recorder->wakes(), setUp.atUs, now.atUs, &periods);
+    return periods;
+}
+
+bool tst_PacedFrames::periodsKeptForASecond() const
+{
+    const qint64 nowUs = steadyUs();
+    if (std::max(m_recorder->lastXrunUs(), m_watch->lastXrunUs()) > nowUs - 1000000)
+        return false;
+    const QList<OtherProgram::Wake> watch = m_watch->wakes();
+    if (watch.isEmpty())
+        return false;
+    qsizetype i = watch.size() - 1;
+    for (; i > 0 && nowUs - watch.at(i - 1).wokeUs <= 1000000; --i) {
+        if (watch.at(i - 1).frames != watch.last().frames
+            || watch.at(i).firstFrame != watch.at(i - 1).firstFrame + watch.at(i - 1).frames)
+            return false;
+    }
+    // A second of them, all alike, and none fallen behind.
+    return i > 0 && fallenBehindUs(watch) <= toleranceUs;
 }
 
 bool tst_PacedFrames::openToRecorder(MidiDeviceManager &manager)
@@ -371,46 +609,63 @@ void tst_PacedFrames::plainMessagesGoAtOnce()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
-// Runs `transfer` of `manager` (which says what was wrong, or nothing) on a fresh recording. A
-// server that skipped periods meanwhile (an XRun: the dummy driver on a busy machine), or ran one
-// a whole period late, drops or delays what those periods carried, through no fault of the
-// program's: such a transfer is made again, up to three times in all, and said so.
+// Runs `transfer` of `manager` (which says what was wrong, or nothing) on a fresh recording, once
+// the server has kept its periods for the second the recorder's reckoning looks back over. A
+// server that did not keep them meanwhile (an XRun, periods skipped, its frames fallen behind the
+// clock: the dummy driver on a busy machine) drops or delays what those periods carried, and puts
+// the recorder's reckoning out, through no fault of the program's: what such a transfer shows is
+// no result either way, and it is made again, up to three times in all, and said so. Where the
+// program held the periods up itself, or the server kept them, what the transfer shows stands.
 QString tst_PacedFrames::withoutSkips(MidiDeviceManager &manager, const std::function<QString()> &transfer)
 {
     m_tooBusy.clear();
+    QString judged;
     QString fault;
-    bool serverSkipped = false;
+    Periods periods;
     for (int attempt = 1; attempt <= 3; ++attempt) {
+        const PeriodsBefore setUp = periodsBefore();
+        if (!QTest::qWaitFor([this] { return periodsKeptForASecond(); }, 3000))
+            qInfo(
+                "transfer %d: the server did not keep its periods for a second within 3 s; made all the same",
+                attempt);
         m_recorder->clearReceived();
         m_backend.handed.clear();
         m_incomplete = false;
-        // The server tells its clients of some of them, and logs others (jackd: a client it did
-        // not wait for); a period that runs a whole period late is one the server did not keep.
-        const auto skips = [this] {
-            return m_recorder->xruns() + m_recorder->latePeriods() + unsigned(std::max(0, m_server.xruns()));
-        };
-        const unsigned skipsBefore = skips();
+        const PeriodsBefore begun = periodsBefore();
         fault = transfer();
-        const unsigned skipped = skips() - skipsBefore;
-        serverSkipped = serverSkipped || skipped > 0;
-        // A message the program hands over is never dropped on its way out (what a period cannot
-        // take waits for the next), so one that went missing went missing in the server: PipeWire
-        // drops some on a busy machine without telling its clients of a skip. Such a transfer is
-        // made again too, but fails if it never arrives whole.
-        if (fault.isEmpty() || (skipped == 0 && !m_incomplete))
-            return fault;
-        qInfo("transfer %d: the server skipped periods %u times meanwhile (%s); made again", attempt, skipped,
-              qPrintable(fault));
+        periods = periodsSince(setUp, begun);
+        if (periods.programHeld())
+            return QStringLiteral("the program held the server's periods up (%1)%2")
+                .arg(periods.text(), fault.isEmpty() ? QString() : QStringLiteral("; ") + fault);
+        if (periods.serverKept()) {
+            // A message the program hands over is never dropped on its way out (what a period
+            // cannot take waits for the next), so one that went missing went missing in the
+            // server: PipeWire drops some on a busy machine without telling its clients of a
+            // skip. Such a transfer is made again too, but the test fails if it never arrives
+            // whole.
+            if (!m_incomplete)
+                return fault.isEmpty() ? fault
+                                       : fault + QStringLiteral(" (%1)").arg(periods.text());
+            judged = fault;
+        }
+        qInfo("transfer %d: %s (%s); made again", attempt,
+              fault.isEmpty() ? "it arrived as handed over, but the server did not keep its periods"
+                              : qPrintable(fault),
+              qPrintable(periods.text()));
         // Whatever the skipped periods held back has come once a message sent after it has.
         if (!openToRecorder(manager))
-            return fault + QStringLiteral("; and the port carried nothing afterwards");
+            return (fault.isEmpty() ? QStringLiteral("the port carried nothing")
+                                    : fault + QStringLiteral("; and the port carried nothing"))
+                   + QStringLiteral(" afterwards");
     }
-    if (!serverSkipped)
-        return fault;
+    if (!judged.isEmpty())
+        return judged;
     // Nothing was shown either way: the caller skips.
-    m_tooBusy = QStringLiteral("the server did not keep its periods during any of three transfers (%1%2): a "
-                               "machine too busy for this test")
-                    .arg(fault, serverNote());
+    m_tooBusy = QStringLiteral(
+                    "the server did not keep its periods during any of three transfers (%1%2%3): a "
+                    "machine too busy for this test")
+                    .arg(fault.isEmpty() ? QString() : fault + QStringLiteral("; "), periods.text(),
+                         serverNote());
     return QString();
 }
 

@@ -1,6 +1,5 @@
 #include "tests/support/otherprogram.h"
 
-#include "device/jacksession.h"
 #include "device/midiring.h"
 
 #include <QDeadlineTimer>
@@ -10,6 +9,9 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -41,20 +43,24 @@ struct OtherProgram::Client
         auto *c = static_cast<Client *>(self);
         c->periods.fetch_add(1);
         c->periodFrames.store(frames, std::memory_order_relaxed);
+        c->thread.store(std::int64_t(syscall(SYS_gettid)), std::memory_order_relaxed);
 
-        // Where this period lies: its first frame, and when the thread was woken for it. A pass
-        // woken a whole period after its period was due (as the program's own backend reckons it)
-        // is counted as late.
+        // Where this period lies: its first frame, when the thread was woken for it, and when the
+        // server says the period began (by its own clock, brought onto the steady clock).
         const std::int64_t ranUs = std::chrono::duration_cast<std::chrono::microseconds>(
                                        std::chrono::steady_clock::now().time_since_epoch())
                                        .count();
         const jack_nframes_t first = jack_last_frame_time(c->client);
         const jack_nframes_t rate = jack_get_sample_rate(c->client);
         const double usPerFrame = rate > 0 ? 1e6 / double(rate) : 0.0;
-        const std::int64_t firstUs = rate > 0 ? c->anchor.pass(first, frames, rate, ranUs) : ranUs;
-        if (double(ranUs - firstUs) > double(frames) * usPerFrame)
-            c->latePasses.fetch_add(1, std::memory_order_relaxed);
-        const Wake wake{first, frames, ranUs};
+        Wake wake{first, frames, ranUs, 0};
+        jack_nframes_t cycleFrame = 0;
+        jack_time_t cycleUs = 0;
+        jack_time_t nextUs = 0;
+        float cyclePeriodUs = 0;
+        if (jack_get_cycle_times(c->client, &cycleFrame, &cycleUs, &nextUs, &cyclePeriodUs) == 0
+            && cycleFrame == first)
+            wake.serverUs = ranUs - (std::int64_t(jack_get_time()) - std::int64_t(cycleUs));
         // A full ring (nobody has read for minutes) leaves a gap in the frames, which a reader
         // sees.
         c->woke.write(reinterpret_cast<const unsigned char *>(&wake), sizeof wake);
@@ -97,7 +103,11 @@ struct OtherProgram::Client
     static void shutdown(void *self) { static_cast<Client *>(self)->serverGone.store(true); }
     static int xrun(void *self)
     {
-        static_cast<Client *>(self)->xruns.fetch_add(1);
+        auto *c = static_cast<Client *>(self);
+        c->lastXrunUs.store(std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+        c->xruns.fetch_add(1);
         return 0;
     }
 
@@ -198,9 +208,9 @@ struct OtherProgram::Client
     std::atomic<unsigned long> periods{0};
     std::atomic<unsigned> periodFrames{0};
     std::atomic<unsigned> xruns{0};
-    std::atomic<unsigned> latePasses{0};
+    std::atomic<std::int64_t> lastXrunUs{0};
+    std::atomic<std::int64_t> thread{0};
     // Process thread only.
-    JackBackend::FrameAnchor anchor;
     MidiRing toSend;
     // The process thread pushes, the test's thread (under `mutex`) takes.
     mutable MidiRing arrived;
@@ -382,9 +392,14 @@ unsigned OtherProgram::xruns() const
     return m_client ? m_client->xruns.load() : 0;
 }
 
-unsigned OtherProgram::latePeriods() const
+qint64 OtherProgram::lastXrunUs() const
 {
-    return m_client ? m_client->latePasses.load() : 0;
+    return m_client ? m_client->lastXrunUs.load() : 0;
+}
+
+qint64 OtherProgram::processThread() const
+{
+    return m_client ? m_client->thread.load(std::memory_order_relaxed) : 0;
 }
 
 bool OtherProgram::setPeriod(unsigned frames)

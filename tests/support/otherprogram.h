@@ -59,13 +59,16 @@ public:
     };
     QList<Arrival> arrivals() const;
     // This client's periods as its process thread met them: the frame each starts at, its length,
-    // and the moment the thread was woken for it on the steady clock, in microseconds. The last
-    // 4,096 are kept, whatever clearReceived() clears.
+    // the moment the thread was woken for it on the steady clock, in microseconds, and the moment
+    // the server says the period began (jack_get_cycle_times, by the server's own clock, brought
+    // onto the steady clock; 0 where it does not say). The last 4,096 are kept, whatever
+    // clearReceived() clears.
     struct Wake
     {
         quint32 firstFrame = 0;
         quint32 frames = 0;
         qint64 wokeUs = 0;
+        qint64 serverUs = 0;
     };
     QList<Wake> wakes() const;
     // Asks the server for another period, as a user's patchbay does (jack_set_buffer_size); true
@@ -74,9 +77,11 @@ public:
     // How many times the server told this client that it ran late and skipped (an XRun), since
     // the client opened.
     unsigned xruns() const;
-    // How many of this client's periods ran more than a period after they were due (the server,
-    // or the machine, holding the graph up), since the client opened.
-    unsigned latePeriods() const;
+    // When the last of them came, on the steady clock in microseconds; 0 before the first.
+    qint64 lastXrunUs() const;
+    // The system's id of the thread that runs this client's periods (Linux's thread id, as
+    // /proc/self/task/ names it); 0 before its first period.
+    qint64 processThread() const;
     void clearReceived();
 
     // How many connections the port named `port` ("client:port") has, as a patchbay sees them;
