@@ -501,7 +501,7 @@ void PresetInterface::slotCheckSaveState()
                 continue;
             dirty = true;
             qCDebug(lcLibrary).nospace().noquote()
-                << "Preset dirty - param: " << QuotedValue::of(it.key())
+                << "Preset dirty - param: " << it.key()
                 << " NewVal: " << QuotedValue::of(it.value())
                 << " OldVal: " << QuotedValue::of(savedValue);
         }
