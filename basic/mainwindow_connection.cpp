@@ -146,7 +146,8 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
         if (!input) {
             if (name != QLatin1String(ControllerPorts::controlSurface)) {
                 ui->midi_thru->addItem(name);
-                if (settings->value(thruSettingsKey).toString() == name)
+                // The stored port may be named in an earlier form.
+                if (ports->presentOutputName(settings->value(thruSettingsKey).toString()) == name)
                     m_clock->singleShot(thruRecallDelayMs, this, [this] { slotRecallMIDIThru(); });
             }
             if (controller)
@@ -306,7 +307,9 @@ void MainWindow::slotRecallMIDIThru()
                      << " recallMidiThruPortName: " << stored;
     {
         const QSignalBlocker blocker(ui->midi_thru);
-        const int item = ui->midi_thru->findText(stored);
+        // A port stored in an earlier form of its name is selected, and at the next store
+        // written, under its name now.
+        const int item = ui->midi_thru->findText(ports->presentOutputName(stored));
         if (item >= 0)
             ui->midi_thru->setCurrentIndex(item);
     }
