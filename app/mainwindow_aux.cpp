@@ -70,6 +70,24 @@ void MainWindow::slotUpdateMIDIThru()
     }
     if (!deviceManager->isConnected())
         return;
+    // The controller connects (or an update ends) while the menu shows "None" only because the
+    // stored port was not offered when it was last recalled (at start-up, before the port scan):
+    // the stored choice is taken now rather than overwritten. Hosted mode keeps the thru off and
+    // its stored port for standalone.
+    if (sender() != settingsThruMenu && current == QLatin1String(noPort)) {
+        if (editorMode == EditorMode::Hosted) {
+            thruManager->slotCloseMidiIn();
+            thruManager->slotCloseMidiOut();
+            return;
+        }
+        const int stored = settingsThruMenu->findText(
+            ports->presentOutputName(settingsStore->value(thruPortKey).toString()));
+        if (stored > 0) {
+            const QSignalBlocker blocker(settingsThruMenu);
+            settingsThruMenu->setCurrentIndex(stored);
+            current = settingsThruMenu->currentText();
+        }
+    }
     settingsStore->setValue(thruPortKey, current);
     if (current != QLatin1String(noPort)) {
         if (!thruManager->openOutputPort(current)) {

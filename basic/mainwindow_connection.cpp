@@ -337,6 +337,17 @@ void MainWindow::slotUpdateMIDIThru()
     }
     if (!deviceManager->isConnected())
         return;
+    // The controller connects (or an update ends) before the stored port, announced a moment ago,
+    // was selected: the stored choice is taken now rather than overwritten with "None".
+    if (!userChoice && current == QLatin1String("None")) {
+        const int stored = ui->midi_thru->findText(
+            ports->presentOutputName(settings->value(thruSettingsKey).toString()));
+        if (stored > 0) {
+            const QSignalBlocker blocker(ui->midi_thru);
+            ui->midi_thru->setCurrentIndex(stored);
+            current = ui->midi_thru->currentText();
+        }
+    }
     settings->setValue(thruSettingsKey, current);
     if (current == QLatin1String("None")) {
         thruManager->slotCloseMidiIn(false);
