@@ -467,6 +467,12 @@ QList<QWidget *> MainWindow::allWidgets() const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // No timer outlives the window: a settings edit whose save is still to come is written now
+    // and sent as the save would send it, while the controller is still connected.
+    if (settings->savePending())
+        composer->composeSettingsNow(settings->settingsMapGlobal, settings->pedalTable);
+    // What is queued for the controller leaves before its ports close.
+    deviceManager->finishOutput(AppConstants::closeOutputDeadlineMs);
     // The controller's ports close without announcing it, so nothing else reacts.
     deviceManager->slotCloseMidiIn(false);
     deviceManager->slotCloseMidiOut(false);

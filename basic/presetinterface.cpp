@@ -4,6 +4,7 @@
 #include "basic/basiclog.h"
 #include "foundation/atomicfile.h"
 #include "foundation/datafolder.h"
+#include "foundation/quotedvalue.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -432,14 +433,15 @@ void PresetInterface::reconcileWithDefaults(BasicPresetMap &preset, const char *
     for (auto it = defaultPresetMap.cbegin(); it != defaultPresetMap.cend(); ++it) {
         if (!preset.contains(it.key())) {
             preset.insert(it.key(), it.value());
-            qCDebug(lcBasic) << missingPrefix << it.key() << it.value();
+            qCDebug(lcBasic).noquote() << missingPrefix << it.key() << QuotedValue::of(it.value());
         }
     }
     QStringList extra;
     for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
         if (!defaultPresetMap.contains(it.key())) {
             extra << it.key();
-            qCDebug(lcBasic) << extraPrefix << it.key() << it.value();
+            qCDebug(lcBasic).noquote()
+                << extraPrefix << QuotedValue::of(it.key()) << QuotedValue::of(it.value());
         }
     }
     for (const QString &key : std::as_const(extra))

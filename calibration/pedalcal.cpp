@@ -6,6 +6,7 @@
 #include "calibration/calibrationlook.h"
 #include "calibration/pedalcurvetables.h"
 #include "forms/heldstylesheets.h"
+#include "foundation/quotedvalue.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -171,7 +172,9 @@ void pedalCal::slotLoadJSONCalibrationValues(QVariantMap preset)
         bool ok = false;
         *value = stored.toInt(&ok);
         if (!ok)
-            calibrationDebug() << "pedalCal: " << key << " is not a number, kept as it was - " << stored.toString();
+            calibrationDebug().noquote()
+                << "pedalCal: " << key << " is not a number, kept as it was - "
+                << QuotedValue::of(stored);
         return ok;
     };
     int value = 0;

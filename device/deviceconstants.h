@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/inputturns.h"
+
 // Timings, sizes and names of the device connection.
 namespace DeviceConstants {
 
@@ -51,8 +53,9 @@ inline constexpr int maxInputMessage = 999;     // messages of this size or more
 // inputDrainBudgetMs at a time and then leaves it as long, so that a flood never keeps the
 // window's own events waiting.
 inline constexpr unsigned maxQueuedInput = 1024;
-inline constexpr int inputDrainBudgetMs = 5;
-inline constexpr int droppedInputReportMs = 1000; // dropped input is reported at most this often
+inline constexpr int inputDrainBudgetMs = InputTurns::budgetMs;
+// Dropped input is reported at most this often.
+inline constexpr int droppedInputReportMs = InputTurns::reportIntervalMs;
 // A SysEx message the MIDI library holds more of than this, far beyond any the programs take
 // (maxInputMessage), has no end for them: at the next poll the port starts over.
 inline constexpr unsigned maxHeldSysExBytes = 64 * 1024;

@@ -3,6 +3,7 @@
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
 #include "device/jacklibquirks.h"
+#include "foundation/clock.h"
 
 #include <QCoreApplication>
 
@@ -318,14 +319,14 @@ bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
             // A SysEx tail or data without a message never passes: a reader would take it for
             // running status. The delivering thread tells how many.
             if (piece) {
-                use.strays.fetch_add(1, std::memory_order_relaxed);
+                use.strays.add();
                 continue;
             }
             if (first < 0xF8)
                 use.skippingSysEx = false;
         }
         if (!use.ring.write(bytes, event.size))
-            use.dropped.fetch_add(1, std::memory_order_relaxed);
+            use.dropped.add();
         wrote = true;
     }
     return wrote;
@@ -477,22 +478,6 @@ void deliver(PortUse &use, const unsigned char *data, std::size_t size)
     use.gate->pass(delta, &copy);
 }
 
-// How many messages `counter` says were dropped since the last report, to be told at most once a
-// second: the count to tell now, or 0, keeping what is not told yet for the next report.
-unsigned dueReport(std::atomic<unsigned> &counter, SteadyClock::time_point &lastReport)
-{
-    const unsigned count = counter.exchange(0, std::memory_order_relaxed);
-    if (count == 0)
-        return 0;
-    const auto now = SteadyClock::now();
-    if (now - lastReport < std::chrono::milliseconds(DeviceConstants::droppedInputReportMs)) {
-        counter.fetch_add(count, std::memory_order_relaxed);
-        return 0;
-    }
-    lastReport = now;
-    return count;
-}
-
 void drainInput(PortUse &use)
 {
     while (const std::size_t size = use.ring.nextSize()) {
@@ -504,14 +489,15 @@ void drainInput(PortUse &use)
                 << "MIDI input: a SysEx message of over " << DeviceConstants::maxHeldSysExBytes
                 << " bytes without end is dropped";
         if (result.strayDropped)
-            use.strays.fetch_add(1, std::memory_order_relaxed);
+            use.strays.add();
         if (result.size > 0)
             deliver(use, result.data, result.size);
     }
     // SysEx tails and data without a message: a debug line.
-    if (const unsigned strays = dueReport(use.strays, use.lastStrayReport))
+    const qint64 nowMs = Clock::system()->nowMs();
+    if (const unsigned strays = use.strays.take(nowMs))
         deviceDebug() << "MIDI input: " << strays << " SysEx tail(s) or data without a message dropped";
-    if (const unsigned dropped = dueReport(use.dropped, use.lastDropReport))
+    if (const unsigned dropped = use.dropped.take(nowMs))
         qCWarning(lcDevice).noquote().nospace()
             << "MIDI input: " << dropped << " messages dropped: they came faster than the program took them";
 }

@@ -6,6 +6,7 @@
 #include "device/midiport.h"
 #include "device/midiring.h"
 #include "device/sysexassembler.h"
+#include "foundation/duereport.h"
 
 #include <QString>
 #include <QStringList>
@@ -146,9 +147,9 @@ struct PortUse
     // output's bytes into its port; 0 while none has. Stored before the bytes leave the ring, so
     // that a close which sees the ring empty sees the period that emptied it.
     std::atomic<unsigned> lastWrittenIn{0};
-    std::atomic<unsigned> dropped{0};
+    DueReport dropped;
     // SysEx tails and data without a message, dropped (process and delivering threads).
-    std::atomic<unsigned> strays{0};
+    DueReport strays;
     // Process thread only: an input that takes no SysEx is inside one it leaves out.
     bool skippingSysEx = false;
 
@@ -157,8 +158,6 @@ struct PortUse
     const std::shared_ptr<CallbackGate> gate;
     SysExAssembler assembler;
     std::vector<unsigned char> event;
-    SteadyClock::time_point lastDropReport{};
-    SteadyClock::time_point lastStrayReport{};
     SteadyClock::time_point lastDelivery{};
 };
 

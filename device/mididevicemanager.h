@@ -152,6 +152,10 @@ public:
     unsigned strayInputDropped() const { return m_strayInput.load(std::memory_order_relaxed); }
     // Bytes queued for output and not yet sent.
     int pendingOutputBytes() const { return int(m_txBuffer.size() - m_txHead); }
+    // Sends what the output queue still holds while the output is open, at the queue's own pace,
+    // before a close that would drop it (the last settings of a program that ends). Waits at
+    // most `deadlineMs` of real time; true when nothing is left.
+    bool finishOutput(int deadlineMs);
     // The next piece of a SysEx message that leaves in pieces is its last.
     bool finalChunkPending() const { return m_finalChunk; }
 

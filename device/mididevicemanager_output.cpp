@@ -9,6 +9,8 @@
 #include "device/midiport.h"
 #include "device/zel_ports.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 
 namespace {
@@ -233,6 +235,24 @@ std::size_t MidiDeviceManager::messageLength(std::size_t from, bool *closed) con
     while (i < end && bytes[i] < 0x80)
         ++i;
     return i - from;
+}
+
+bool MidiDeviceManager::finishOutput(int deadlineMs)
+{
+    const QDeadlineTimer deadline(deadlineMs);
+    while (m_outputOpen && pendingOutputBytes() > 0) {
+        if (deadline.hasExpired()) {
+            deviceDebug() << logPrefix() << "output not finished in time: " << pendingOutputBytes()
+                          << " bytes dropped";
+            return false;
+        }
+        // The drain timer's pace: a chunk interval between two pieces.
+        const qint64 wait = m_chunkInterval - m_chunkTimer.elapsed();
+        if (wait > 0)
+            m_clock->sleepMs(int(wait));
+        slotEmptyMIDIBuffer();
+    }
+    return pendingOutputBytes() == 0;
 }
 
 void MidiDeviceManager::slotEmptyMIDIBuffer()

@@ -38,5 +38,12 @@ constexpr int oscDefaultOutputPort = 7788;
 constexpr const char *oscDefaultOutputAddress = "127.0.0.1";
 constexpr const char *oscDefaultAddressTag = "/trevalon";
 constexpr int oscInputCount = 8;
+// OSC input: a turn on the window's thread takes at most this many datagrams, and at most
+// InputTurns::budgetMs; the rest waits as long as the turn took. A datagram is read whole into
+// a buffer as large as UDP allows, and one that cannot be read is shown in its report by at most
+// this many of its first bytes.
+constexpr int oscTurnDatagrams = 64;
+constexpr int oscLargestDatagram = 65535;
+constexpr int oscReportedBytes = 64;
 
 } // namespace EngineOutput

@@ -2,7 +2,6 @@
 
 #include "engine/enginelog.h"
 
-#include <QNetworkDatagram>
 #include <QtEndian>
 
 #include <cmath>
@@ -31,10 +30,23 @@ bool floatToInt(float f, int *out)
     return true;
 }
 
+// A sender as the log shows it: address:port, an IPv6 address in brackets.
+QString senderText(const QHostAddress &address, quint16 port)
+{
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
 } // namespace
 
 OscInterface::OscInterface(QObject *parent)
-    : QObject(parent), m_socket(this), m_sendSocket(this)
+    : QObject(parent)
+    , m_socket(this)
+    , m_sendSocket(this)
+    , m_clock(Clock::current())
+    , m_readBuffer(EngineOutput::oscLargestDatagram, Qt::Uninitialized)
 {
     qCDebug(lcEngine) << "Initialize OsctInterface";
     qCDebug(lcEngine) << "Create UDP socket";
@@ -104,28 +116,105 @@ bool OscInterface::parseDatagram(const QByteArray &datagram, QString *address, i
 
 void OscInterface::slotReadPendingDatagrams()
 {
-    if (!m_listening) {
-        // Nothing should arrive where no input is bound: whatever does is dropped unread.
-        int dropped = 0;
-        while (m_socket.hasPendingDatagrams() && m_socket.readDatagram(nullptr, 0) >= 0)
-            ++dropped;
-        if (dropped)
-            qCDebug(lcEngine) << "OSC datagrams ignored - input port not bound:" << dropped;
+    // The socket tells of input again after every read; while a turn waits, the rest is its.
+    if (m_turnScheduled)
+        return;
+    readTurn();
+}
+
+void OscInterface::readTurn()
+{
+    if (!m_listening)
+        return;
+    const qint64 startMs = m_clock->nowMs();
+    int taken = 0;
+    while (m_socket.hasPendingDatagrams()) {
+        // The rest waits, so that the window's own events have the thread for as long as input
+        // had it, and for a millisecond at least.
+        const qint64 spentMs = m_clock->nowMs() - startMs;
+        if (taken == EngineOutput::oscTurnDatagrams || spentMs >= InputTurns::budgetMs) {
+            m_turnScheduled = true;
+            m_clock->singleShot(int(qMax<qint64>(1, spentMs)), this, [this] {
+                m_turnScheduled = false;
+                readTurn();
+            });
+            return;
+        }
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 size =
+            m_socket.readDatagram(m_readBuffer.data(), m_readBuffer.size(), &sender, &senderPort);
+        if (size < 0) {
+            qCDebug(lcEngine) << "OSC input: a pending datagram could not be taken -"
+                              << m_socket.errorString();
+            return;
+        }
+        ++taken;
+        takeDatagram(size, sender, senderPort);
+    }
+}
+
+void OscInterface::takeDatagram(qint64 size, const QHostAddress &sender, quint16 senderPort)
+{
+    const QByteArray data = QByteArray::fromRawData(m_readBuffer.constData(), size);
+    qCDebug(lcEngine) << "osc packet size ---- " << size
+                      << data.first(qMin<qint64>(size, EngineOutput::oscReportedBytes)).toHex(' ');
+    QString address;
+    int value = 0;
+    QString error;
+    if (!parseDatagram(data, &address, &value, &error)) {
+        countUnreadable(size, sender, senderPort, error);
         return;
     }
-    while (m_socket.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        const QByteArray data = datagram.data();
-        qCDebug(lcEngine) << "osc packet size ---- " << data.size() << data.toHex(' ');
-        QString address;
-        int value = 0;
-        QString error;
-        if (!parseDatagram(data, &address, &value, &error)) {
-            qCWarning(lcEngine) << "OSC datagram dropped -" << error << "- from"
-                                << datagram.senderAddress().toString() << "- bytes:" << data.toHex(' ');
-            continue;
-        }
-        slotDistributeReceivedMessage(address, value);
+    slotDistributeReceivedMessage(address, value);
+}
+
+void OscInterface::countUnreadable(qint64 size, const QHostAddress &sender, quint16 senderPort,
+                                   const QString &why)
+{
+    m_unreadable.add();
+    Unreadable &last = m_lastUnreadable;
+    last.sender = sender;
+    last.port = senderPort;
+    last.size = size;
+    last.why = why;
+    std::memcpy(last.head.data(), m_readBuffer.constData(),
+                std::size_t(qMin<qint64>(size, qint64(last.head.size()))));
+    tellUnreadable();
+}
+
+void OscInterface::tellUnreadable()
+{
+    const qint64 now = m_clock->nowMs();
+    if (const unsigned count = m_unreadable.take(now)) {
+        const Unreadable &last = m_lastUnreadable;
+        const qint64 shown = qMin<qint64>(last.size, qint64(last.head.size()));
+        const QByteArray hex = QByteArray::fromRawData(last.head.data(), shown).toHex(' ');
+        QString bytes = QString::number(last.size)
+                        + (last.size == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        if (shown < last.size)
+            bytes += QStringLiteral(", the first ") + QString::number(shown) + QStringLiteral(": ")
+                     + QLatin1String(hex);
+        else if (shown > 0)
+            bytes += QStringLiteral(": ") + QLatin1String(hex);
+        const QString from = senderText(last.sender, last.port);
+        if (count == 1)
+            qCWarning(lcEngine).noquote().nospace()
+                << "OSC input dropped a datagram it could not read (" << last.why << ") from "
+                << from << ", " << bytes;
+        else
+            qCWarning(lcEngine).noquote().nospace()
+                << "OSC input dropped " << count << " datagrams it could not read; the last ("
+                << last.why << ") from " << from << ", " << bytes;
+    }
+    // What came after the report waits for the next, which comes even if nothing more does.
+    const qint64 dueIn = m_unreadable.dueInMs(now);
+    if (dueIn >= 0 && !m_reportScheduled) {
+        m_reportScheduled = true;
+        m_clock->singleShot(int(dueIn), this, [this] {
+            m_reportScheduled = false;
+            tellUnreadable();
+        });
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/engineoutputconstants.h"
+#include "foundation/clock.h"
+#include "foundation/duereport.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -12,6 +14,11 @@
 
 // Open Sound Control over UDP: sends one integer per modline value and maps received datagrams
 // by address to the eight OSC inputs A to H.
+//
+// Input is read on the window's thread in turns (at most EngineOutput::oscTurnDatagrams datagrams
+// and InputTurns::budgetMs each, timed by the clock current at construction), and datagrams it
+// cannot read are told at most once a second, so that a flood neither freezes the window nor
+// fills the log.
 class OscInterface : public QObject
 {
     Q_OBJECT
@@ -46,6 +53,25 @@ public slots:
     void slotSetOutputIPAddress(const QString &ipString);
 
 private:
+    // The last datagram that could not be read, as a report shows it.
+    struct Unreadable
+    {
+        QHostAddress sender;
+        quint16 port = 0;
+        qint64 size = 0;
+        QString why;
+        std::array<char, EngineOutput::oscReportedBytes> head{};
+    };
+
+    // Reads until no datagram is pending, or until this turn has had its datagrams or its time;
+    // then the rest waits for the next turn, as long after as this one took (1 ms at least).
+    void readTurn();
+    void takeDatagram(qint64 size, const QHostAddress &sender, quint16 senderPort);
+    void countUnreadable(qint64 size, const QHostAddress &sender, quint16 senderPort,
+                         const QString &why);
+    // Tells the unreadable datagrams counted since the last report where a report is due, and
+    // otherwise makes sure one is told when it falls due.
+    void tellUnreadable();
     static bool validInput(int inputNum, const char *caller);
     // `port` as a UDP port; 0 (off), with a warning, for a number outside 0 to 65535.
     static quint16 udpPort(int port, const char *side);
@@ -62,6 +88,13 @@ private:
     QUdpSocket m_sendSocket;
     // Whether the last bind of the input succeeded.
     bool m_listening = false;
+    Clock *const m_clock;
+    // A later turn is scheduled: until it runs, the socket's news of more input waits for it.
+    bool m_turnScheduled = false;
+    QByteArray m_readBuffer;
+    DueReport m_unreadable;
+    Unreadable m_lastUnreadable;
+    bool m_reportScheduled = false;
     quint16 m_inputPort = EngineOutput::oscDefaultInputPort;
     quint16 m_outputPort = EngineOutput::oscDefaultOutputPort;
     QString m_outputAddress = QString::fromLatin1(EngineOutput::oscDefaultOutputAddress);

@@ -9,7 +9,8 @@
 // lies in its range. The save writes every key the map
 // holds, with the keys the window does not know and the other top-level entries as the file had
 // them. Every widget shows a value within its range, and the gain handed on is one the sliders
-// can show.
+// can show. What the user is told quotes values from the file short and on one line: no line of a
+// notice runs long, whatever the file holds.
 //
 // The settings window is built once for the run, before the first input, as the program keeps
 // one; each input reads its file into it afresh.
@@ -99,6 +100,7 @@ struct Rig
     Settings settings;
     double gain = -1.0;
     int sends = 0;
+    QStringList told;
 };
 
 Rig &rig()
@@ -109,6 +111,7 @@ Rig &rig()
                          [r](float g) { r->gain = double(g); });
         QObject::connect(&r->settings, &Settings::signalUpdateSettings, &r->settings,
                          [r] { ++r->sends; });
+        r->settings.setNoticeTeller([r](const QString &, const QString &text) { r->told << text; });
         return r;
     }();
     return *made;
@@ -139,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     double &gain = r.gain;
     int &sends = r.sends;
     gain = -1.0;
+    r.told.clear();
 
     // Start-up, as the main window runs it.
     settings.slotReadSettings();
@@ -232,6 +236,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (parsed.status != JsonObjectFile::Parsed::Empty
             && !FuzzSupport::fileHolds(aside, content))
             FuzzSupport::fail("an unreadable settings file was not kept aside byte for byte");
+    }
+    // A notice's lines: the file's path, texts of the editor's own, and values quoted short.
+    for (const QString &text : std::as_const(r.told)) {
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            if (line.size() > 400)
+                FuzzSupport::fail("a notice quotes the file at length");
+        }
     }
     requireWidgetsWithinRange(settings);
     const QSlider *standaloneGain = settings.form().global_gain_slider;

@@ -87,9 +87,15 @@ void SysExComposer::composeSettingsSequence(t_trevalon *x, const QVariantMap &gl
 
 void SysExComposer::slotComposeSettings(QVariantMap settingsMapGlobal, QList<int> pedalTable)
 {
-    Q_UNUSED(pedalTable)
     if (settingsGate.elapsed() < ImageConstants::SettingsGateMs)
         return;
+    composeSettingsNow(settingsMapGlobal, pedalTable);
+}
+
+void SysExComposer::composeSettingsNow(const QVariantMap &settingsMapGlobal,
+                                       const QList<int> &pedalTable)
+{
+    Q_UNUSED(pedalTable)
     settingsGate.restart();
     t_trevalon *x = newContext();
     if (!x)

@@ -40,6 +40,10 @@ public:
     // True while the controller is connected; written by the main window.
     bool connected = false;
 
+    // Sends the settings block as slotComposeSettings does, whatever the time since the last:
+    // the last settings before the program ends, which no later send would carry.
+    void composeSettingsNow(const QVariantMap &settingsMapGlobal, const QList<int> &pedalTable);
+
 signals:
     void signalSendSysEx(uchar *message, int messageLength);
     void signalUpdateComplete();

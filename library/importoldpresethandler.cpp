@@ -1,5 +1,6 @@
 #include "library/importoldpresethandler.h"
 
+#include "foundation/quotedvalue.h"
 #include "library/jsonobjectfile.h"
 #include "library/libraryconstants.h"
 #include "library/librarydialogs.h"
@@ -93,7 +94,8 @@ void ImportOldPresetHandler::slotImportOldPreset()
         slotNormalizePresetMap();
         importPresetName = oldPreset.value(QLatin1String("name")).toString();
         convertedPresetMap.insert(QString::fromLatin1(PresetKeys::presetName), importPresetName);
-        qCDebug(lcLibrary) << "Name of Importing Preset" << importPresetName;
+        qCDebug(lcLibrary).noquote()
+            << "Name of Importing Preset" << QuotedValue::of(importPresetName);
 
         // The file written below holds the unsaved edits of every preset of the mode.
         lastIndex = presets->appendPresetSavingEdits(convertedPresetMap);

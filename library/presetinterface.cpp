@@ -2,6 +2,7 @@
 
 #include "foundation/atomicfile.h"
 #include "foundation/datafolder.h"
+#include "foundation/quotedvalue.h"
 #include "library/jsonobjectfile.h"
 #include "library/libraryconstants.h"
 #include "library/librarydialogs.h"
@@ -495,8 +496,10 @@ void PresetInterface::slotCheckSaveState()
             if (it.value() == savedValue)
                 continue;
             dirty = true;
-            qCDebug(lcLibrary).nospace().noquote() << "Preset dirty - param: " << it.key() << " NewVal: "
-                                                   << it.value() << " OldVal: " << savedValue;
+            qCDebug(lcLibrary).nospace().noquote()
+                << "Preset dirty - param: " << QuotedValue::of(it.key())
+                << " NewVal: " << QuotedValue::of(it.value())
+                << " OldVal: " << QuotedValue::of(savedValue);
         }
     }
     emit signalPresetDirty(dirty);
@@ -687,7 +690,9 @@ void PresetInterface::slotImportPreset()
     const PresetMap extra =
         PresetRules::conform(imported, defaults, mode, PresetRules::DeviceTable::SinglePresetImport);
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        qCDebug(lcLibrary) << "From slotImportPreset - This was EXTRA:" << it.key() << it.value();
+        qCDebug(lcLibrary).noquote()
+            << "From slotImportPreset - This was EXTRA:" << QuotedValue::of(it.key())
+            << QuotedValue::of(it.value());
 
     // The file written below holds the unsaved edits of the whole mode.
     const int n = appendPresetSavingEdits(imported);

@@ -3,6 +3,7 @@
 #include "foundation/clock.h"
 #include "foundation/atomicfile.h"
 #include "foundation/datafolder.h"
+#include "foundation/quotedvalue.h"
 #include "forms/heldstylesheets.h"
 #include "engine/midiinput.h"
 #include "library/jsonobjectfile.h"
@@ -117,7 +118,10 @@ Settings::Settings(QWidget *parent)
         qCWarning(lcSettings).noquote() << seedNotCopied << m_path << "-" << placed.reason;
         m_standIn = true;
         m_dataFolderProblem = DataFolder::standInNotice(folder, placed.reason);
-    } else if (!QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner)) {
+    } else if (!QFileInfo(m_path).isFile()
+               || !QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner)) {
+        // A folder of that name keeps its own permissions: read and write alone would lock the
+        // user out of what it holds.
         qCDebug(lcSettings) << permissionsFailed;
     }
     qCDebug(lcSettings).noquote() << "settingsFileDestPath: " + m_path;
@@ -180,10 +184,13 @@ void Settings::slotReadSettings()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCDebug(lcSettings).noquote() << QLatin1String(jsonNotFound) + m_path;
+        takeDefaultsForFileThatDoesNotOpen(file.errorString());
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    m_fileUnopened = false;
+    m_notices.resolved(FileNotices::Problem::CannotOpen, m_path);
     const JsonObjectFile::ParseResult parsed = JsonObjectFile::parse(bytes);
     m_fileProtected = false;
     m_protectedBytes.clear();
@@ -331,12 +338,12 @@ Button buttonOf(const QVariant &value)
     }
 }
 
-// Any value as a file holds it, for the user.
+// Any value as a file holds it, for the user: a text quoted short and on one line.
 QString valueText(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
-        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+        return QuotedValue::of(value.toString());
     case QMetaType::QVariantList:
     case QMetaType::QVariantMap:
         return kindOf(value);
@@ -544,6 +551,33 @@ void Settings::rememberCopy(const QString &copy, bool shown)
     m_store->sync();
 }
 
+void Settings::takeDefaultsForFileThatDoesNotOpen(const QString &reason)
+{
+    // A file that is there but does not open (a folder of that name, a link that leads nowhere,
+    // a file of another account) holds settings of the user's that this start cannot see: an
+    // empty map would send thresholds, gains and the backlight as 0 to the engine and the
+    // controller, and a save would put a new file in its place. The defaults stand in, nothing
+    // is written to it for the rest of the run, and the next start reads it again.
+    const QFileInfo info(m_path);
+    const bool present = info.exists() || info.isSymLink();
+    qCWarning(lcSettings).noquote()
+        << "the settings file cannot be opened -" << m_path << reason
+        << (present ? "- the defaults are used and it is not written over"
+                    : "- the defaults are used");
+    // What an earlier read of this run brought stays.
+    if (settingsMapGlobal.value(QLatin1String(globalKey)).typeId() != QMetaType::QVariantMap) {
+        slotConstructSettingsDefaultMap();
+        settingsMapGlobal.insert(QLatin1String(globalKey), settingsMapDefault);
+    }
+    // A file that is not there at all loses nothing when the next save writes one.
+    m_fileUnopened = present;
+    if (!present)
+        return;
+    m_notices.tellOnce(
+        FileNotices::Problem::CannotOpen, m_path, reason, QLatin1String(noticeTitle),
+        QString::fromLatin1(cannotOpenNotice).arg(QDir::toNativeSeparators(m_path), reason));
+}
+
 Settings::Trouble Settings::takeDefaultsForUnreadableFile(const QString &reason, const QVariantMap &others)
 {
     qCWarning(lcSettings).noquote() << QLatin1String(jsonNotParsed) + m_path << "-" << reason;
@@ -562,6 +596,10 @@ void Settings::slotWriteSettings()
     if (m_standIn) {
         // The user heard at the start that nothing can be saved.
         error = QStringLiteral("the built-in settings stand in for it");
+    } else if (m_fileUnopened) {
+        // The user was told when it was read; its content is the user's, unseen.
+        error = QStringLiteral(
+            "it could not be opened when the settings were read, so it is not written over");
     } else if (m_fileReadOnly) {
         error = QStringLiteral("it can be read but not written");
     } else if (m_fileProtected && !keepAside(m_protectedBytes, m_protectedTrouble)) {
@@ -649,11 +687,28 @@ void Settings::slotValueChanged()
 
 void Settings::slotSaveSettingsTimeout()
 {
+    save();
+    sendSettingsLater();
+}
+
+void Settings::save()
+{
     m_saveTimer->stop();
     slotWriteSettings();
     slotEmitAllSettings();
     slotSetMidiInputLineParams();
-    sendSettingsLater();
+}
+
+bool Settings::savePending()
+{
+    const bool saveDue = m_saveTimer->isActive();
+    if (saveDue)
+        save();
+    const bool sendDue = saveDue || m_sendsWaiting > 0;
+    // The sends still to come are the caller's now.
+    ++m_sendRound;
+    m_sendsWaiting = 0;
+    return sendDue;
 }
 
 void Settings::slotSendSettingsMIDI()
@@ -663,7 +718,14 @@ void Settings::slotSendSettingsMIDI()
 
 void Settings::sendSettingsLater()
 {
-    m_clock->singleShot(sendDelayMs, this, [this] { emit signalUpdateSettings(); });
+    ++m_sendsWaiting;
+    m_clock->singleShot(sendDelayMs, this, [this, round = m_sendRound] {
+        // One that savePending took over is not sent again.
+        if (round != m_sendRound)
+            return;
+        --m_sendsWaiting;
+        emit signalUpdateSettings();
+    });
 }
 
 void Settings::slotWriteDefaultSettings()

@@ -63,6 +63,12 @@ public:
     // than one is, Single Key Mode, the default.
     static int keySafetyChoice(const QVariantMap &global);
     EditorMode mode() const { return m_mode; }
+    // For the program's end, which no timer outlives: writes at once what the save timer still
+    // holds (the file, every setting handed on and the input rows, as the save does) and takes
+    // over the settings sends still to come. True when the controller is to get the settings
+    // now: a save or a send was on its way. Nothing happens, and false is returned, when nothing
+    // is pending.
+    bool savePending();
     // The tool window the user sees, and its form.
     QWidget *settingsWindow() const { return m_window; }
     const SettingsForm &form() const { return m_form; }
@@ -167,6 +173,8 @@ private:
     QSlider *currentGainSlider() const;
     void showSensitivity(double gain);
     void sendSettingsLater();
+    // The save itself: the file written, every setting handed on, the input rows taken over.
+    void save();
     // What was wrong with the file as it was read: nothing, bytes that are no settings (the
     // defaults stand in; `detail` says why), or settings that had to be completed or corrected
     // (`detail` holds a line for the user for each kind of fault).
@@ -179,6 +187,9 @@ private:
     // A file that holds no JSON object, or one whose "Global" is none: the defaults stand in,
     // beside the other entries of `others`.
     Trouble takeDefaultsForUnreadableFile(const QString &reason, const QVariantMap &others = QVariantMap());
+    // A file that does not open (`reason`, the system's): the defaults stand in unless an earlier
+    // read brought settings; one that is there is told once and not written over.
+    void takeDefaultsForFileThatDoesNotOpen(const QString &reason);
     // Gives every setting that `global` lacks, or holds as another kind of value than its
     // default, the default, and every number out of its setting's range the nearest value in
     // range (the default for an on/off setting or a choice); the three key-safety buttons are
@@ -206,6 +217,10 @@ private:
 
     Clock *m_clock;
     std::unique_ptr<ClockTimer> m_saveTimer;
+    // Settings sends asked for and not made yet; a send belongs to the round in which it was
+    // asked for, and savePending ends the round.
+    int m_sendsWaiting = 0;
+    quint64 m_sendRound = 0;
     QWidget *m_window = nullptr;
     SettingsForm m_form;
     std::array<QComboBox *, 8> m_deviceCombos{};
@@ -219,6 +234,8 @@ private:
     Trouble m_protectedTrouble;
     // Set while the file can be read but not written: nothing is written to it.
     bool m_fileReadOnly = false;
+    // Set when the file is there but did not open when it was read: nothing is written to it.
+    bool m_fileUnopened = false;
     // Set when the file could not be put in the data folder: the built-in settings are read in
     // its place and nothing is written.
     bool m_standIn = false;

@@ -17,6 +17,11 @@ inline constexpr char jsonNotParsed[] = "ERROR: Settings JSON could not be parse
 
 // What the user is told about the settings file; %1 is the system's reason.
 inline constexpr char noticeTitle[] = "Settings File";
+// A file that is there but does not open: %1 is the file, %2 the system's reason.
+inline constexpr char cannotOpenNotice[] =
+    "The settings file\n%1\ncannot be opened: %2.\nThe default settings are used.\n\n"
+    "It is not written over: changes to the settings reach the controller\n"
+    "but are not saved. The editor reads the file again at its next start.";
 inline constexpr char readOnlyNotice[] =
     "The settings file can be read but not written:\n%1.\nChanges to the settings are not saved.";
 // No copy of the file as it was could be kept (%3 is the system's reason): %1 is the file, %2 why

@@ -3,7 +3,8 @@
 // the window connects to the controller; a settings edit reaches the controller and the
 // settings file; the CV outputs and the expression pedal are calibrated from the Hardware menu;
 // the MIDI THRU repeats the controller on a USB device as a2jmidid shows it on JACK, its choice
-// stored in the form earlier releases gave it.
+// stored in the form earlier releases gave it; an edit whose save is still to come when the window
+// closes reaches both all the same.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "calibration/cvcal.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -66,6 +68,8 @@ private slots:
     void cvOutputsCalibratedFromTheMenu();
     void pedalCalibratedFromTheMenu();
     void thruRepeatsTheControllerOnADevice();
+    // Last: it closes the window.
+    void closeSendsAndSavesTheLastEdit();
 
 private:
     QByteArray received() const { return m_sim->received(SimController::Main); }
@@ -325,6 +329,68 @@ void tst_MainWindowEndToEnd::pedalCalibratedFromTheMenu()
                                         QByteArray::fromHex("00090100"), QByteArray::fromHex("00080100")}));
     // Without the tether no more pedal values come.
     QVERIFY(!m_sim->sendPedalValue(60, 0));
+}
+
+void tst_MainWindowEndToEnd::closeSendsAndSavesTheLastEdit()
+{
+    ModalCloser closer;
+    MainWindow *w = m_window.get();
+    m_clock.advance(2000);
+    const int from = AppTest::controllerSettled(w->deviceManager, *m_sim, 5000);
+    // What the controller gets for a settings map.
+    const auto blockFor = [](const QVariantMap &settingsMapGlobal) {
+        SysExComposer composer;
+        composer.connected = true;
+        QByteArray message;
+        QObject::connect(
+            &composer, &SysExComposer::signalSendSysEx, &composer,
+            [&message](uchar *bytes, int length) {
+            message = QByteArray(reinterpret_cast<const char *>(bytes), length);
+            },
+            Qt::DirectConnection);
+        composer.composeSettingsNow(settingsMapGlobal, QList<int>());
+        return settingsBlockOf(message);
+    };
+    const QByteArray blockBefore = blockFor(w->settings->settingsMapGlobal);
+
+    // A key's Y increment from 0 to 1, at once a switch to hosted mode, and 150 ms later the
+    // window closes, which switches back to standalone mode.
+    auto *yaccel = w->settings->settingsWindow()->findChild<QSpinBox *>(
+        QStringLiteral("key2_settings_yaccel"));
+    QCOMPARE(yaccel->value(), 0);
+    yaccel->setValue(1);
+    QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
+    m_clock.advance(150);
+    QCOMPARE(fileGlobal().value(QStringLiteral("key2_settings_yaccel")), QJsonValue(0));
+    QVERIFY(w->close());
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
+    QVERIFY(!w->deviceManager->isOutputOpen());
+
+    // The file holds the edit, and the controller got it before its ports closed: one settings
+    // block since the edit, the one the file's settings make.
+    QCOMPARE(fileGlobal().value(QStringLiteral("key2_settings_yaccel")), QJsonValue(1));
+    QFile file(w->settings->settingsFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray expected =
+        blockFor(QJsonDocument::fromJson(file.readAll()).object().toVariantMap());
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(expected != blockBefore);
+    QList<QByteArray> settingsBlocks;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+        settingsBlocks.clear();
+        for (const QByteArray &message : ZelMessage::splitSysEx(received().mid(from))) {
+            const QByteArray block = settingsBlockOf(message);
+            if (!block.isEmpty())
+                settingsBlocks << block;
+        }
+        return !settingsBlocks.isEmpty();
+        },
+        10000));
+    QCOMPARE(settingsBlocks.size(), 1);
+    QCOMPARE(settingsBlocks.first().toHex(' '), expected.toHex(' '));
+    QCOMPARE(closer.closed(), 0);
 }
 
 QTEST_MAIN(tst_MainWindowEndToEnd)

@@ -46,6 +46,7 @@ private slots:
     void finalChunkFlagIsPerManager();
     void txTimerDrains();
     void queuedBytesSurviveOutputClose();
+    void finishOutputBeforeAClose();
     void loneShortMessageLeavesAtOnce_data();
     void loneShortMessageLeavesAtOnce();
     void mixedStreamKeepsOrder();
@@ -536,6 +537,38 @@ void tst_MidiOutputQueue::queuedBytesSurviveOutputClose()
     QVERIFY(m_controller->slotUpdatePortOut(0));
     tick(3);
     QCOMPARE(m_midi.sentStream(), sysEx(120));
+}
+
+// At a program's end the queue is sent whole before the output closes, at its own pace.
+void tst_MidiOutputQueue::finishOutputBeforeAClose()
+{
+    const qsizetype sleptBefore = m_clock.sleeps().size();
+    QVERIFY(m_controller->finishOutput(5000));
+    QCOMPARE(m_clock.sleeps().size(), sleptBefore);
+
+    const QByteArray cc = QByteArray::fromHex("b00740");
+    m_controller->slotSendSysExBA(sysEx(200));
+    m_controller->slotSendMIDI(0xB0, 7, 64, 0);
+    QVERIFY(m_controller->finishOutput(5000));
+    QCOMPARE(m_controller->pendingOutputBytes(), 0);
+    QCOMPARE(m_midi.sentStream(), sysEx(200) + cc);
+    QList<int> sizes;
+    for (const QByteArray &m : m_midi.sent)
+        sizes << int(m.size());
+    QCOMPARE(sizes, (QList<int>{48, 48, 48, 48, 8, 3}));
+    // A millisecond between two sends, as the drain timer keeps them.
+    QCOMPARE(m_clock.sleeps().mid(sleptBefore), QList<int>(6, 1));
+    QVERIFY(m_controller->slotCloseMidiOut());
+    QCOMPARE(m_midi.sentStream(), sysEx(200) + cc);
+
+    // A closed output keeps its queue for the next open.
+    QVERIFY(m_controller->slotUpdatePortOut(0));
+    m_controller->slotSendSysExBA(sysEx(120));
+    m_clock.advance(1);
+    QVERIFY(m_controller->slotCloseMidiOut());
+    QCOMPARE(m_controller->pendingOutputBytes(), 72);
+    QVERIFY(!m_controller->finishOutput(5000));
+    QCOMPARE(m_controller->pendingOutputBytes(), 72);
 }
 
 // A short message skips the drain timer only when it cannot overtake or crowd anything: the

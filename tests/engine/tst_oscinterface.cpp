@@ -1,5 +1,8 @@
 #include "engine/oscinterface.h"
+#include "foundation/inputturns.h"
 #include "tests/support/freeudpport.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/udpsockets.h"
 
 #include <QCoreApplication>
@@ -44,6 +47,82 @@ QByteArray message(const QByteArray &address, char type, const QByteArray &argum
     return d + argument;
 }
 
+// Garbage of every kind a reader meets, the empty datagram among them.
+const QList<QByteArray> &garbageKinds()
+{
+    static const QList<QByteArray> kinds{
+        QByteArray("/g", 2),
+        QByteArray("/g\0\0\0\0\0\1", 8),
+        message("/g", 'i', QByteArray::fromHex("00002c01")),
+        message("/g", 'f', beFloat(std::nanf(""))),
+        QByteArray("/g\0\0,", 5),
+        QByteArray(64, '\xff'),
+        QByteArray(),
+    };
+    return kinds;
+}
+
+// Why the interface cannot read `datagram`, as its report says.
+QString whyUnreadable(const QByteArray &datagram)
+{
+    QString why;
+    if (OscInterface::parseDatagram(datagram, nullptr, nullptr, &why))
+        return QString();
+    return why;
+}
+
+// The bytes a report shows of a datagram.
+QString reportedBytes(const QByteArray &datagram)
+{
+    const QString size =
+        QString::number(datagram.size()) + (datagram.size() == 1 ? " byte" : " bytes");
+    if (datagram.isEmpty())
+        return size;
+    if (datagram.size() > 64)
+        return size + ", the first 64: " + QString::fromLatin1(datagram.first(64).toHex(' '));
+    return size + ": " + QString::fromLatin1(datagram.toHex(' '));
+}
+
+// Has the interface listen at a port of `host` that nothing else holds; 0 when none could be had.
+// Another program may take a free port before the interface binds it: then again with another.
+quint16 listenAtAFreePort(OscInterface &osc,
+                          const QHostAddress &host = QHostAddress(QHostAddress::LocalHost))
+{
+    for (int tries = 0; tries < 10; ++tries) {
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            if (!probe.bind(host, 0))
+                return 0;
+            port = probe.localPort();
+        }
+        osc.slotSetInputPort(port);
+        if (osc.isListening())
+            return port;
+    }
+    return 0;
+}
+
+QStringList reports(const LogCapture &log)
+{
+    return log.linesStartingWith(QStringLiteral("OSC input dropped"));
+}
+
+// Sends every datagram from `sender`, in order, and returns once they have all reached the socket
+// at `port`, without turning the event loop: the kernel hands datagrams on loopback over in the
+// order they were sent, so once one more has reached a socket of the caller's own, they have.
+bool sendAll(QUdpSocket &sender, quint16 port, const QList<QByteArray> &datagrams,
+             const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
+{
+    for (const QByteArray &d : datagrams) {
+        if (sender.writeDatagram(d, address, port) != d.size())
+            return false;
+    }
+    QUdpSocket probe;
+    return probe.bind(address, 0) && sender.writeDatagram("probe", address, probe.localPort()) == 5
+           && probe.waitForReadyRead(5000);
+}
+
 } // namespace
 
 class tst_OscInterface : public QObject
@@ -57,7 +136,11 @@ private slots:
     void parse_data();
     void parse();
     void inboundValuesReachEnabledInputs();
-    void garbageIsLoggedAndChangesNothing();
+    void aFloodIsReadInBoundedTurns_data();
+    void aFloodIsReadInBoundedTurns();
+    void unreadableDatagramsAreToldAtMostOnceASecond();
+    void theReportShowsTheSenderAndTheFirstBytes_data();
+    void theReportShowsTheSenderAndTheFirstBytes();
     void rebindMovesTheInputPort();
     void rebindToAnAddressThatIsNoAddress();
     void inputListensOnTheAddressInForceWhicheverComesFirst_data();
@@ -247,34 +330,231 @@ void tst_OscInterface::inboundValuesReachEnabledInputs()
     QCOMPARE(order.first(), QStringLiteral("display 1 127"));
 }
 
-void tst_OscInterface::garbageIsLoggedAndChangesNothing()
+void tst_OscInterface::aFloodIsReadInBoundedTurns_data()
 {
-    OscInterface osc;
-    const quint16 port = freeUdpPort();
-    QVERIFY(port);
-    osc.slotSetInputPort(port);
-    osc.slotSetOSCAddressTags(0, "/g");
-    osc.slotSetInputEnable(0, true);
-    QSignalSpy source(&osc, &OscInterface::signalSendOscMessageToSource);
-    QSignalSpy display(&osc, &OscInterface::signalSetOSCDisplayValue);
+    QTest::addColumn<int>("msPerValue");
+    // What a value leads to (cookers, rows, output) takes this long on the window's thread.
+    QTest::newRow("a turn ends at its count of datagrams") << 0;
+    QTest::newRow("a turn ends at its time") << 2;
+}
 
-    const QList<QByteArray> garbage{
-        QByteArray("/g", 2),
-        QByteArray("/g\0\0\0\0\0\1", 8),
-        message("/g", 'i', QByteArray::fromHex("00002c01")),
-        message("/g", 'f', beFloat(std::nanf(""))),
-        QByteArray("/g\0\0,", 5),
-        QByteArray(64, '\xff'),
-        QByteArray(),
+void tst_OscInterface::aFloodIsReadInBoundedTurns()
+{
+    QFETCH(int, msPerValue);
+    ManualClock clock;
+    Clock::Scope scope(&clock);
+    OscInterface osc;
+    const quint16 port = listenAtAFreePort(osc);
+    QVERIFY(port);
+    osc.slotSetOSCAddressTags(0, "/v");
+    osc.slotSetInputEnable(0, true);
+    QList<int> values;
+    connect(&osc, &OscInterface::signalSendOscMessageToSource, this, [&](int, int value) {
+        values << value;
+        clock.sleepMs(msPerValue);
+    });
+    QSignalSpy display(&osc, &OscInterface::signalSetOSCDisplayValue);
+    LogCapture log;
+
+    // Two and a half turns' worth from one sender: garbage of every kind, every fourth datagram
+    // a value (its index), all waiting at the socket before the interface reads any.
+    const int perTurn = EngineOutput::oscTurnDatagrams;
+    const int total = 2 * perTurn + perTurn / 2;
+    const auto isValue = [](int i) { return i % 4 == 3; };
+    QList<QByteArray> flood;
+    for (int i = 0; i < total; ++i)
+        flood << (isValue(i) ? message("/v", 'i', beInt(i))
+                             : garbageKinds().at(i % garbageKinds().size()));
+    QUdpSocket sender;
+    QVERIFY(sendAll(sender, port, flood));
+
+    // The values each turn delivers, and how long it takes: a turn takes datagrams while it has
+    // had fewer than its count and less than its time.
+    struct Turn
+    {
+        QList<int> values;
+        int spentMs = 0;
     };
-    for (const QByteArray &g : garbage) {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OSC datagram dropped"));
-        sendTo(port, g);
+    QList<Turn> turns;
+    for (int i = 0; i < total;) {
+        Turn turn;
+        for (int taken = 0; i < total && taken < perTurn && turn.spentMs < InputTurns::budgetMs;
+             ++taken, ++i) {
+            if (isValue(i)) {
+                turn.values << i;
+                turn.spentMs += msPerValue;
+            }
+        }
+        turns << turn;
     }
-    sendTo(port, message("/g", 'i', beInt(33)));
-    QTRY_COMPARE_WITH_TIMEOUT(source.count(), 1, 5000);
-    QCOMPARE(source.at(0).at(1).toInt(), 33);
-    QCOMPARE(display.count(), 1);
+    QVERIFY(turns.size() >= 3);
+
+    QList<int> expected;
+    for (int t = 0; t < turns.size(); ++t) {
+        if (t == 0) {
+            // The first turn runs when the socket tells of input.
+            expected += turns.at(t).values;
+            QTRY_COMPARE_WITH_TIMEOUT(values, expected, 5000);
+        } else {
+            // Each later one as long after the last as that one took, a millisecond at least.
+            const int pauseMs = qMax(1, turns.at(t - 1).spentMs);
+            clock.advance(pauseMs - 1);
+            QCOMPARE(values, expected);
+            expected += turns.at(t).values;
+            clock.advance(1);
+            QCOMPARE(values, expected);
+        }
+        // However often the socket tells of the rest, it waits for the next turn.
+        for (int n = 0; n < 5; ++n)
+            QCoreApplication::processEvents();
+        QCOMPARE(values, expected);
+        QCOMPARE(osc.socket().hasPendingDatagrams(), t + 1 < turns.size());
+    }
+    // Every value between the garbage arrived, in order, and nothing else did.
+    QList<int> sent;
+    for (int i = 0; i < total; ++i) {
+        if (isValue(i))
+            sent << i;
+    }
+    QCOMPARE(values, sent);
+    QCOMPARE(display.count(), sent.size());
+
+    // The garbage is told twice: the first at once, the rest when the second has passed.
+    const QString from = "127.0.0.1:" + QString::number(sender.localPort());
+    const QByteArray &first = garbageKinds().at(0);
+    QCOMPARE(reports(log),
+             QStringList{"OSC input dropped a datagram it could not read (" + whyUnreadable(first)
+                         + ") from " + from + ", " + reportedBytes(first)});
+    clock.advance(InputTurns::reportIntervalMs);
+    int last = total - 1;
+    while (isValue(last))
+        --last;
+    const QByteArray &lastGarbage = garbageKinds().at(last % garbageKinds().size());
+    QCOMPARE(reports(log).size(), 2);
+    QCOMPARE(reports(log).at(1), "OSC input dropped " + QString::number(total - sent.size() - 1)
+                                     + " datagrams it could not read; the last ("
+                                     + whyUnreadable(lastGarbage) + ") from " + from + ", "
+                                     + reportedBytes(lastGarbage));
+    clock.advance(10 * InputTurns::reportIntervalMs);
+    QCOMPARE(reports(log).size(), 2);
+}
+
+void tst_OscInterface::unreadableDatagramsAreToldAtMostOnceASecond()
+{
+    ManualClock clock;
+    Clock::Scope scope(&clock);
+    OscInterface osc;
+    const quint16 port = listenAtAFreePort(osc);
+    QVERIFY(port);
+    osc.slotSetOSCAddressTags(5, "/mark");
+    osc.slotSetInputEnable(5, true);
+    QSignalSpy marks(&osc, &OscInterface::signalSendOscMessageToSource);
+    LogCapture log;
+    QUdpSocket one;
+    QUdpSocket other;
+    // Garbage from `sender`, then a value after it: once the value is in, so is the garbage.
+    const auto garbageFrom = [&](QUdpSocket &sender, const QByteArray &garbage) {
+        const int before = int(marks.count());
+        if (!sendAll(sender, port, {garbage, message("/mark", 'i', beInt(before))}))
+            return false;
+        return QTest::qWaitFor([&] { return marks.count() == before + 1; }, 5000);
+    };
+    const auto line = [&](int count, QUdpSocket &sender, const QByteArray &garbage) {
+        const QString from = "127.0.0.1:" + QString::number(sender.localPort());
+        const QString what =
+            "(" + whyUnreadable(garbage) + ") from " + from + ", " + reportedBytes(garbage);
+        return count == 1 ? "OSC input dropped a datagram it could not read " + what
+                          : "OSC input dropped " + QString::number(count)
+                                + " datagrams it could not read; the last " + what;
+    };
+    const QByteArray a("/a", 2);
+    const QByteArray b = message("/b", 's', QByteArray("text", 4));
+    const QByteArray c(3, '\x01');
+    const QByteArray d = message("/d", 'f', beFloat(std::nanf("")));
+
+    // The first is told at once.
+    QVERIFY(garbageFrom(one, a));
+    QCOMPARE(reports(log), QStringList{line(1, one, a)});
+    // What follows within the second waits, and is told with its count when the second is over,
+    // by the last one's sender and bytes, even though nothing more comes.
+    clock.advance(300);
+    QVERIFY(garbageFrom(one, b));
+    clock.advance(300);
+    QVERIFY(garbageFrom(other, c));
+    clock.advance(399);
+    QCOMPARE(reports(log).size(), 1);
+    clock.advance(1);
+    QCOMPARE(reports(log), QStringList({line(1, one, a), line(2, other, c)}));
+    // One more half a second later: told a second after the last report.
+    clock.advance(500);
+    QVERIFY(garbageFrom(one, d));
+    clock.advance(499);
+    QCOMPARE(reports(log).size(), 2);
+    clock.advance(1);
+    QCOMPARE(reports(log).size(), 3);
+    QCOMPARE(reports(log).at(2), line(1, one, d));
+    // Quiet: nothing more; then garbage long after is told at once again.
+    clock.advance(10 * InputTurns::reportIntervalMs);
+    QCOMPARE(reports(log).size(), 3);
+    QVERIFY(garbageFrom(other, a));
+    QCOMPARE(reports(log).size(), 4);
+    QCOMPARE(reports(log).at(3), line(1, other, a));
+    // The values between the garbage all came.
+    QCOMPARE(marks.count(), 5);
+}
+
+void tst_OscInterface::theReportShowsTheSenderAndTheFirstBytes_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("shown");
+    // Bytes that hold no comma, so that no type is found.
+    const auto bytes = [](int size) {
+        QByteArray d(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            d[i] = char(i % 256 == ',' ? 0 : i % 256);
+        return d;
+    };
+    const QString first64 =
+        "00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d "
+        "1e 1f 20 21 22 23 24 25 26 27 28 29 2a 2b 00 2d 2e 2f 30 31 32 33 34 35 36 37 38 39 3a 3b "
+        "3c 3d 3e 3f";
+    QTest::newRow("empty") << "127.0.0.1" << QByteArray() << "0 bytes";
+    QTest::newRow("one byte") << "127.0.0.1" << bytes(1) << "1 byte: 00";
+    QTest::newRow("64 bytes, shown whole") << "127.0.0.1" << bytes(64) << "64 bytes: " + first64;
+    QTest::newRow("65 bytes, the first 64")
+        << "127.0.0.1" << bytes(65) << "65 bytes, the first 64: " + first64;
+    QTest::newRow("the largest over IPv4")
+        << "127.0.0.1" << bytes(65507) << "65507 bytes, the first 64: " + first64;
+    QTest::newRow("an IPv6 sender") << "::1" << bytes(2) << "2 bytes: 00 01";
+}
+
+void tst_OscInterface::theReportShowsTheSenderAndTheFirstBytes()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, shown);
+    const QHostAddress host(address);
+    {
+        QUdpSocket probe;
+        if (!probe.bind(host, 0))
+            QSKIP(qPrintable(address + " is no address of this machine"));
+    }
+    ManualClock clock;
+    Clock::Scope scope(&clock);
+    OscInterface osc;
+    osc.slotSetOutputIPAddress(address);
+    const quint16 port = listenAtAFreePort(osc, host);
+    QVERIFY(port);
+    LogCapture log;
+    QUdpSocket sender;
+    QVERIFY(sendAll(sender, port, {datagram}, host));
+    QTRY_COMPARE_WITH_TIMEOUT(reports(log).size(), 1, 5000);
+    const QString from =
+        host.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address + "]" : address;
+    QCOMPARE(reports(log).at(0),
+             "OSC input dropped a datagram it could not read (no type tag) from " + from + ":"
+                 + QString::number(sender.localPort()) + ", " + shown);
 }
 
 void tst_OscInterface::rebindMovesTheInputPort()

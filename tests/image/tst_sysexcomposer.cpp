@@ -370,6 +370,13 @@ void tst_SysExComposer::settingsGate()
     clock.advance(499); // 2099
     composer.slotComposeSettings(settings, {});
     QCOMPARE(recorder.messages.size(), 3);
+    // The last settings before the program ends pass the gate, the same block, and restart it.
+    composer.composeSettingsNow(settings, {});
+    QCOMPARE(recorder.messages.size(), 4);
+    QCOMPARE(recorder.messages.at(3), recorder.messages.at(2));
+    clock.advance(499); // 2598
+    composer.slotComposeSettings(settings, {});
+    QCOMPARE(recorder.messages.size(), 4);
 }
 
 void tst_SysExComposer::settingsNotConnected()

@@ -26,6 +26,8 @@ class tst_SettingsCycle : public QObject
 
 private slots:
     void saveFollowsTheLastEdit();
+    void pendingSaveAtTheEnd_data();
+    void pendingSaveAtTheEnd();
     void editsConvertByClass_data();
     void editsConvertByClass();
     void programChannelReachesTheCvDialog();
@@ -102,6 +104,91 @@ void tst_SettingsCycle::saveFollowsTheLastEdit()
     QCOMPARE(events, (stores + QStringList{"emit, file has 62", "send"}));
     rig.clock.advance(10000);
     QCOMPARE(events.size(), 5);
+}
+
+void tst_SettingsCycle::pendingSaveAtTheEnd_data()
+{
+    // What happened before the program's end: "set NAME VALUE" (a spin box or slider of the
+    // window), "wait MS", "reset" (the defaults written, as the main window's reset does).
+    QTest::addColumn<QStringList>("steps");
+    // Whether the controller is to get the settings now.
+    QTest::addColumn<bool>("sendDue");
+    // Whether the end writes the file.
+    QTest::addColumn<bool>("writes");
+    // What the file then holds.
+    QTest::addColumn<QVariantMap>("file");
+
+    const QVariantMap untouched{
+        {"key1_settings_yaccel", 0}, {"key1_settings_onthresh", 50}, {"backlight_slider", 48}};
+    QTest::newRow("nothing pending") << QStringList() << false << false << untouched;
+    QTest::newRow("an edit 150 ms before")
+        << QStringList{"set key1_settings_yaccel 1", "wait 150"} << true << true
+        << QVariantMap{{"key1_settings_yaccel", 1}, {"key1_settings_onthresh", 50}};
+    QTest::newRow("an edit and at once the end")
+        << QStringList{"set key1_settings_yaccel 1"} << true << true
+        << QVariantMap{{"key1_settings_yaccel", 1}};
+    QTest::newRow("a second edit")
+        << QStringList{"set key1_settings_yaccel 1", "wait 150", "set key1_settings_onthresh 60",
+                       "wait 150"}
+        << true << true << QVariantMap{{"key1_settings_yaccel", 1}, {"key1_settings_onthresh", 60}};
+    // The backlight asks for a send 100 ms after the change, and the save a second after.
+    QTest::newRow("a send of its own on its way")
+        << QStringList{"set backlight_slider 20", "wait 50"} << true << true
+        << QVariantMap{{"backlight_slider", 20}};
+    QTest::newRow("its own send made, the save to come")
+        << QStringList{"set backlight_slider 20", "wait 150"} << true << true
+        << QVariantMap{{"backlight_slider", 20}};
+    QTest::newRow("saved, the send to come")
+        << QStringList{"set key1_settings_yaccel 1", "wait 1050"} << true << false
+        << QVariantMap{{"key1_settings_yaccel", 1}};
+    QTest::newRow("saved and sent") << QStringList{"set key1_settings_yaccel 1", "wait 1100"}
+                                    << false << false << QVariantMap{{"key1_settings_yaccel", 1}};
+    QTest::newRow("the defaults written, the send to come")
+        << QStringList{"reset", "wait 50"} << true << false << untouched;
+}
+
+void tst_SettingsCycle::pendingSaveAtTheEnd()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, sendDue);
+    QFETCH(bool, writes);
+    QFETCH(QVariantMap, file);
+
+    SettingsRig rig;
+    Settings *settings = rig.startUp();
+    QSignalSpy sends(settings, &Settings::signalUpdateSettings);
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.at(0) == QLatin1String("wait")) {
+            rig.clock.advance(words.at(1).toInt());
+        } else if (words.at(0) == QLatin1String("reset")) {
+            settings->slotWriteDefaultSettings();
+        } else if (auto *spin = rig.widget<QSpinBox>(words.at(1))) {
+            spin->setValue(words.at(2).toInt());
+        } else {
+            QVERIFY2(rig.widget<QSlider>(words.at(1)), qPrintable(step));
+            rig.widget<QSlider>(words.at(1))->setValue(words.at(2).toInt());
+        }
+    }
+    const int sentBefore = int(sends.count());
+    const QByteArray before = readFileBytes(rig.filePath());
+    // The save hands every setting on, as the timer's would.
+    QSignalSpy handedOn(settings, &Settings::signalSetKeyYAccel);
+
+    QCOMPARE(settings->savePending(), sendDue);
+    QCOMPARE(readFileBytes(rig.filePath()) != before, writes);
+    QCOMPARE(handedOn.isEmpty(), !writes);
+    const QVariantMap fileGlobal = rig.fileGlobal().toVariantMap();
+    for (auto it = file.cbegin(); it != file.cend(); ++it)
+        QVERIFY2(fileGlobal.value(it.key()) == it.value(), qPrintable(it.key()));
+    // The end took over what was to come: no save and no send follow.
+    const QByteArray after = readFileBytes(rig.filePath());
+    rig.clock.advance(5000);
+    QCOMPARE(int(sends.count()), sentBefore);
+    QCOMPARE(readFileBytes(rig.filePath()), after);
+    // Asked again, nothing is pending.
+    QVERIFY(!settings->savePending());
+    QCOMPARE(readFileBytes(rig.filePath()), after);
 }
 
 void tst_SettingsCycle::editsConvertByClass_data()

@@ -15,11 +15,15 @@
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
 #include <cmath>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class tst_SettingsFile : public QObject
 {
@@ -51,6 +55,9 @@ private slots:
     void staleTemporariesGoAtStart();
     void resetWritesTheDefaults();
     void builtInSettingsStandInWhereNoFileCanBe();
+    void fileThatIsThereButDoesNotOpen_data();
+    void fileThatIsThereButDoesNotOpen();
+    void textsFromTheFileAreToldShort();
 };
 
 namespace {
@@ -233,6 +240,12 @@ void tst_SettingsFile::badFiles_data()
         << QVariantMap{{"scenechange_enable", true}, {"key2_settings_offthresh", 45}, {"backlight_slider", 48},
                        {"key1_settings_onthresh", 99}}
         << QStringList{"Global", "mine"};
+    QTest::newRow("16 MB in an entry of the user's")
+        << QByteArray("{\"Global\": {\"key1_settings_onthresh\": 60}, \"mine\": \""
+                      + QByteArray(16 * 1024 * 1024, 'x') + "\"}")
+        << false << true
+        << QVariantMap{{"key1_settings_onthresh", 60}, {"key2_settings_onthresh", 50}}
+        << QVariantMap{{"key1_settings_onthresh", 99}} << QStringList{"Global", "mine"};
     QTest::newRow("extra keys")
         << QByteArray("{\"Global\": {\"key1_settings_onthresh\": 60, \"from_a_later_version\": \"keep me\"},"
                       " \"Other\": {\"n\": 1}}")
@@ -314,6 +327,11 @@ void tst_SettingsFile::keptAsideFileIsToldOnce_data()
         for (char &byte : bytes)
             byte = char(generator.bounded(256));
         return bytes;
+    }() << QStringLiteral("could not be read: ");
+    QTest::newRow("16 MB of random bytes") << [] {
+        QList<quint32> words(4 * 1024 * 1024);
+        QRandomGenerator(48).fillRange(words.data(), words.size());
+        return QByteArray(reinterpret_cast<const char *>(words.constData()), words.size() * 4);
     }() << QStringLiteral("could not be read: ");
     QTest::newRow("\"Global\" is no object")
         << QByteArray("{\"Global\": 7}") << QStringLiteral("could not be read: its \"Global\" is no JSON object.");
@@ -1026,6 +1044,165 @@ void tst_SettingsFile::builtInSettingsStandInWhereNoFileCanBe()
     settings->slotWriteDefaultSettings();
     QCOMPARE(rig.told, QStringList());
     QCOMPARE(filesBelow(rig.home.path()), before);
+}
+
+void tst_SettingsFile::fileThatIsThereButDoesNotOpen_data()
+{
+    // Puts something where the settings file goes (the data folder exists); `elsewhere` is a
+    // folder of the test's outside the data folder.
+    QTest::addColumn<std::function<bool(const QString &file, const QString &elsewhere)>>("make");
+    // Whether the start can open it after all.
+    QTest::addColumn<bool>("opens");
+
+    using Make = std::function<bool(const QString &, const QString &)>;
+    QTest::newRow("a folder of that name") << Make([](const QString &file, const QString &) {
+        return QDir().mkpath(file) && writeFileBytes(file + QStringLiteral("/mine"), "the user's")
+               && QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadGroup | QFile::ExeGroup);
+    }) << false;
+    QTest::newRow("a link that leads nowhere")
+        << Make([](const QString &file, const QString &elsewhere) {
+               return QFile::link(elsewhere + QStringLiteral("/gone/settings.json"), file);
+           })
+        << false;
+    QTest::newRow("a link to a folder") << Make([](const QString &file, const QString &elsewhere) {
+        return QDir().mkpath(elsewhere + QStringLiteral("/folder"))
+               && QFile::link(elsewhere + QStringLiteral("/folder"), file);
+    }) << false;
+    // Tests run as root here, for whom a file of mode 000 opens all the same; for its owner the
+    // start makes it readable and writable again, as it does every settings file it finds.
+    QTest::newRow("a file of mode 000") << Make([](const QString &file, const QString &) {
+        return writeFileBytes(file, readFileBytes(QStringLiteral(":/presets/settings.json"))
+                                        .replace("\"key1_settings_onthresh\": 50",
+                                                 "\"key1_settings_onthresh\": 70"))
+               && QFile::setPermissions(file, QFile::Permissions());
+    }) << true;
+}
+
+void tst_SettingsFile::fileThatIsThereButDoesNotOpen()
+{
+    QFETCH(std::function<bool(const QString &, const QString &)>, make);
+    QFETCH(bool, opens);
+
+    SettingsRig rig;
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().mkpath(rig.home.dataFolder()));
+    QVERIFY(make(rig.filePath(), elsewhere.path()));
+    const QMap<QString, QByteArray> before = filesBelow(rig.home.dataFolder());
+    const auto modeOf = [&rig] {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(rig.filePath()).constData(), &info) == 0 ? info.st_mode
+                                                                                  : mode_t(0);
+    };
+    const mode_t modeBefore = modeOf();
+    const QString linkTarget = QFileInfo(rig.filePath()).symLinkTarget();
+    QFile probe(rig.filePath());
+    const bool probeOpens = probe.open(QIODevice::ReadOnly);
+    const QString reason = probe.errorString();
+    probe.close();
+
+    LogCapture log;
+    Settings *settings = rig.startUp();
+    QSignalSpy onThresh(settings, &Settings::signalSetKeyOnThresh);
+    QSignalSpy offThresh(settings, &Settings::signalSetKeyOffThresh);
+    settings->slotEmitAllSettings();
+    if (opens) {
+        // Read as any settings file: its values, nothing told, and it is the user's again.
+        QCOMPARE(shown(rig, "key1_settings_onthresh"), QVariant(70));
+        QCOMPARE(rig.told, QStringList());
+        QCOMPARE(QFile::permissions(rig.filePath()) & (QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        return;
+    }
+    QVERIFY(!probeOpens);
+
+    // The defaults stand in: the window, the hosted engine and the controller get no 0 that the
+    // defaults do not hold.
+    QCOMPARE(QJsonObject::fromVariantMap(rig.global()), resourceGlobal());
+    for (const auto &[name, value] : {std::pair{"key1_settings_onthresh", 50},
+                                      {"key1_settings_offthresh", 45},
+                                      {"backlight_slider", 48},
+                                      {"global_gain_slider", 100},
+                                      {"progChgCh", 9},
+                                      {"nav_west_settings_onthresh", 50}})
+        QVERIFY2(shown(rig, QLatin1String(name)) == QVariant(value), name);
+    QCOMPARE(onThresh.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(onThresh.at(i).at(1).toInt(), 50);
+        QCOMPARE(offThresh.at(i).at(1).toInt(), 45);
+    }
+    QVariantMap defaults =
+        QJsonDocument::fromJson(readFileBytes(QStringLiteral(":/presets/settings.json")))
+            .object()
+            .toVariantMap();
+    QCOMPARE(settingsBlockOf(settings->settingsMapGlobal, rig.clock).toHex(' '),
+             settingsBlockOf(defaults, rig.clock).toHex(' '));
+
+    // Told once, with the file and the system's reason.
+    QCOMPARE(rig.told.size(), 1);
+    for (const QString &part : {QDir::toNativeSeparators(rig.filePath()) + QLatin1Char('\n'),
+                                QStringLiteral("cannot be opened: ") + reason + QLatin1Char('.'),
+                                QStringLiteral("The default settings are used.")})
+        QVERIFY2(rig.told.first().contains(part), qPrintable(rig.told.first()));
+    QVERIFY(log.contains(QStringLiteral("the settings file cannot be opened - ") + rig.filePath()));
+
+    // Edits are sent, and nothing is written over what is there, nor kept aside.
+    QSignalSpy update(settings, &Settings::signalUpdateSettings);
+    rig.widget<QSpinBox>("key3_settings_onthresh")->setValue(66);
+    rig.clock.advance(1100);
+    QCOMPARE(update.count(), 1);
+    QCOMPARE(rig.global().value("key3_settings_onthresh"), QVariant(66));
+    settings->slotWriteDefaultSettings();
+    settings->slotReadSettings();
+    QCOMPARE(rig.told.size(), 1);
+    QCOMPARE(filesBelow(rig.home.dataFolder()), before);
+    QCOMPARE(modeOf(), modeBefore);
+    QCOMPARE(QFileInfo(rig.filePath()).symLinkTarget(), linkTarget);
+
+    // Once it is a file that opens, the next start reads it.
+    rig.settings.reset();
+    rig.told.clear();
+    if (QFileInfo(rig.filePath()).isSymLink() || QFileInfo(rig.filePath()).isFile())
+        QVERIFY(QFile::remove(rig.filePath()));
+    else
+        QVERIFY(QDir(rig.filePath()).removeRecursively());
+    QVERIFY(rig.prepareFile("{\"Global\": {\"key1_settings_onthresh\": 70}}"));
+    rig.startUp();
+    QCOMPARE(shown(rig, "key1_settings_onthresh"), QVariant(70));
+    QCOMPARE(shown(rig, "key1_settings_offthresh"), QVariant(45));
+}
+
+void tst_SettingsFile::textsFromTheFileAreToldShort()
+{
+    // 100 KB of lines in a key-safety button, where a file may hold any text.
+    QString text;
+    while (text.size() < 100 * 1024)
+        text += QStringLiteral("press\n");
+    QJsonObject global = resourceGlobal();
+    global.insert("keylockoutmode", text);
+    SettingsRig rig;
+    QVERIFY(rig.prepareFile(QJsonDocument(QJsonObject{{"Global", global}}).toJson()));
+    LogCapture log;
+    rig.startUp();
+    QCOMPARE(shown(rig, "keylockoutmode"), QVariant(true));
+
+    const QString quoted =
+        QStringLiteral(
+            "keylockoutmode \"press\\npress\\npress\\npress\\npress\\npress\\npres\"\u2026 (%1 characters)")
+            .arg(text.size());
+    QCOMPARE(rig.told.size(), 1);
+    QVERIFY2(
+        rig.told.first().contains(
+            QStringLiteral("Key safety: ") + quoted
+            + QStringLiteral(", adjacentkeymode 0, multiplekeymode 0 (now Single Key Mode).\n")),
+        qPrintable(rig.told.first()));
+    for (const QString &line : rig.told.first().split(QLatin1Char('\n')))
+        QVERIFY2(line.size() < 200, qPrintable(line));
+    const QStringList logged = log.matching(QStringLiteral("holds no one key-safety choice"));
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged.first().contains(quoted) && !logged.first().contains(QLatin1Char('\n'))
+                 && logged.first().size() < 400,
+             qPrintable(logged.first()));
 }
 
 QTEST_MAIN(tst_SettingsFile)
