@@ -70,6 +70,24 @@ void MainWindow::slotUpdateMIDIThru()
     }
     if (!deviceManager->isConnected())
         return;
+    // The controller connects (or an update ends) while the menu shows "None" only because the
+    // stored port was not offered when it was last recalled (at start-up, before the port scan):
+    // the stored choice is taken now rather than overwritten. Hosted mode keeps the thru off and
+    // its stored port for standalone.
+    if (sender() != settingsThruMenu && current == QLatin1String(noPort)) {
+        if (editorMode == EditorMode::Hosted) {
+            thruManager->slotCloseMidiIn();
+            thruManager->slotCloseMidiOut();
+            return;
+        }
+        const int stored = settingsThruMenu->findText(
+            ports->presentOutputName(settingsStore->value(thruPortKey).toString()));
+        if (stored > 0) {
+            const QSignalBlocker blocker(settingsThruMenu);
+            settingsThruMenu->setCurrentIndex(stored);
+            current = settingsThruMenu->currentText();
+        }
+    }
     settingsStore->setValue(thruPortKey, current);
     if (current != QLatin1String(noPort)) {
         if (!thruManager->openOutputPort(current)) {
@@ -95,7 +113,9 @@ void MainWindow::slotRecallMIDIThru()
     if (editorMode != EditorMode::Hosted) {
         {
             const QSignalBlocker blocker(settingsThruMenu);
-            settingsThruMenu->setCurrentText(stored);
+            // A port stored in an earlier form of its name is shown, and at the next store
+            // written, under its name now.
+            settingsThruMenu->setCurrentText(ports->presentOutputName(stored));
         }
         slotUpdateMIDIThru();
         return;
@@ -226,10 +246,20 @@ void MainWindow::slotRestoreAllAuxDropdowns()
         const QString stored = settingsStore->value(auxPortKeys.at(row)).toString();
         QComboBox *menu = settings->deviceCombo(row);
         // The program's own share pair is no listed port, but a row may listen to it.
-        const bool present =
-            ports->inputPortIndex(stored) != -1 || (stored == share && ownSharePortOpen());
-        if (present && menu->currentText() != stored)
-            menu->setCurrentText(stored);
+        if (stored == share && ownSharePortOpen()) {
+            if (menu->currentText() != stored)
+                menu->setCurrentText(stored);
+            continue;
+        }
+        // A port stored in an earlier form of its name is found by its name now, which is stored
+        // in its place.
+        const QString present = ports->presentInputName(stored);
+        if (ports->inputPortIndex(present) == -1)
+            continue;
+        if (present != stored)
+            settingsStore->setValue(auxPortKeys.at(row), present);
+        if (menu->currentText() != present)
+            menu->setCurrentText(present);
     }
 }
 

@@ -167,7 +167,8 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         if (portName != QLatin1String(ControllerPorts::controlSurface)) {
             settingsThruMenu->addItem(portName);
             slotFixDropDownWidth(settingsThruMenu);
-            if (settingsStore->value(thruPortKey).toString() == portName)
+            // The stored port may be named in an earlier form.
+            if (ports->presentOutputName(settingsStore->value(thruPortKey).toString()) == portName)
                 thruPortName = portName;
         }
         if (controller) {

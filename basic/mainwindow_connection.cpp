@@ -146,7 +146,8 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
         if (!input) {
             if (name != QLatin1String(ControllerPorts::controlSurface)) {
                 ui->midi_thru->addItem(name);
-                if (settings->value(thruSettingsKey).toString() == name)
+                // The stored port may be named in an earlier form.
+                if (ports->presentOutputName(settings->value(thruSettingsKey).toString()) == name)
                     m_clock->singleShot(thruRecallDelayMs, this, [this] { slotRecallMIDIThru(); });
             }
             if (controller)
@@ -306,7 +307,9 @@ void MainWindow::slotRecallMIDIThru()
                      << " recallMidiThruPortName: " << stored;
     {
         const QSignalBlocker blocker(ui->midi_thru);
-        const int item = ui->midi_thru->findText(stored);
+        // A port stored in an earlier form of its name is selected, and at the next store
+        // written, under its name now.
+        const int item = ui->midi_thru->findText(ports->presentOutputName(stored));
         if (item >= 0)
             ui->midi_thru->setCurrentIndex(item);
     }
@@ -334,6 +337,17 @@ void MainWindow::slotUpdateMIDIThru()
     }
     if (!deviceManager->isConnected())
         return;
+    // The controller connects (or an update ends) before the stored port, announced a moment ago,
+    // was selected: the stored choice is taken now rather than overwritten with "None".
+    if (!userChoice && current == QLatin1String("None")) {
+        const int stored = ui->midi_thru->findText(
+            ports->presentOutputName(settings->value(thruSettingsKey).toString()));
+        if (stored > 0) {
+            const QSignalBlocker blocker(ui->midi_thru);
+            ui->midi_thru->setCurrentIndex(stored);
+            current = ui->midi_thru->currentText();
+        }
+    }
     settings->setValue(thruSettingsKey, current);
     if (current == QLatin1String("None")) {
         thruManager->slotCloseMidiIn(false);

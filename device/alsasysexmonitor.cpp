@@ -5,6 +5,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -69,24 +70,90 @@ bool AlsaSysExCounts::remove(int client, int port)
     return true;
 }
 
+std::shared_ptr<AlsaSysExCounts::Source> AlsaSysExCounts::addDestination(int client, int port)
+{
+    std::shared_ptr<Source> &source = m_destinations[{client, port}];
+    if (!source)
+        source = std::make_shared<Source>();
+    ++source->users;
+    return source;
+}
+
+std::vector<AlsaSysExCounts::Address> AlsaSysExCounts::removeDestination(int client, int port)
+{
+    const Address destination{client, port};
+    const auto it = m_destinations.find(destination);
+    if (it == m_destinations.end() || --it->second->users > 0)
+        return {};
+    m_destinations.erase(it);
+    const std::vector<Address> senders = sendersOf(destination);
+    for (const Address &sender : senders)
+        forward(sender, destination, false);
+    return senders;
+}
+
+bool AlsaSysExCounts::forward(Address sender, Address destination, bool on)
+{
+    std::vector<Address> &destinations = m_forwards[sender];
+    const auto found = std::find(destinations.begin(), destinations.end(), destination);
+    const bool changed = on ? found == destinations.end() && m_destinations.count(destination) > 0
+                            : found != destinations.end();
+    if (on && changed)
+        destinations.push_back(destination);
+    else if (!on && changed)
+        destinations.erase(found);
+    if (destinations.empty())
+        m_forwards.erase(sender);
+    return changed;
+}
+
+std::vector<AlsaSysExCounts::Address> AlsaSysExCounts::destinationsOf(Address sender) const
+{
+    const auto it = m_forwards.find(sender);
+    return it == m_forwards.end() ? std::vector<Address>() : it->second;
+}
+
+std::vector<AlsaSysExCounts::Address> AlsaSysExCounts::sendersOf(Address destination) const
+{
+    std::vector<Address> senders;
+    for (const auto &entry : m_forwards) {
+        if (std::find(entry.second.cbegin(), entry.second.cend(), destination)
+            != entry.second.cend())
+            senders.push_back(entry.first);
+    }
+    return senders;
+}
+
 void AlsaSysExCounts::feed(const snd_seq_event &event)
 {
-    const auto it = m_sources.find({event.source.client, event.source.port});
-    if (it == m_sources.end() || !m_decoder)
+    const Address sender{event.source.client, event.source.port};
+    const auto direct = m_sources.find(sender);
+    const auto forwarded = m_forwards.find(sender);
+    if ((direct == m_sources.end() && forwarded == m_forwards.end()) || !m_decoder)
         return;
     const bool sysEx = event.type == SND_SEQ_EVENT_SYSEX;
     if (sysEx && event.data.ext.len > m_buffer.size())
         m_buffer.resize(event.data.ext.len);
     const long decoded = snd_midi_event_decode(m_decoder, m_buffer.data(), long(m_buffer.size()), &event);
-    Source &source = *it->second;
-    const std::size_t held = source.held.load(std::memory_order_relaxed);
-    source.held.store(AlsaSysEx::heldAfter(held, sysEx, m_buffer.data(), decoded > 0 ? std::size_t(decoded) : 0),
-                      std::memory_order_relaxed);
+    const std::size_t size = decoded > 0 ? std::size_t(decoded) : 0;
+    const auto count = [&](Source &source) {
+        const std::size_t held = source.held.load(std::memory_order_relaxed);
+        source.held.store(AlsaSysEx::heldAfter(held, sysEx, m_buffer.data(), size),
+                          std::memory_order_relaxed);
+    };
+    if (direct != m_sources.end())
+        count(*direct->second);
+    if (forwarded != m_forwards.end()) {
+        for (const Address &destination : forwarded->second)
+            count(*m_destinations.at(destination));
+    }
 }
 
 void AlsaSysExCounts::resetAll()
 {
     for (auto &entry : m_sources)
+        entry.second->held.store(0, std::memory_order_relaxed);
+    for (auto &entry : m_destinations)
         entry.second->held.store(0, std::memory_order_relaxed);
 }
 
@@ -102,25 +169,30 @@ QString alsaError(int code)
 }
 } // namespace
 
+std::shared_ptr<AlsaSysExMonitor> AlsaSysExMonitor::shared()
+{
+    std::lock_guard<std::mutex> lock(g_sharedMutex);
+    std::shared_ptr<AlsaSysExMonitor> monitor = g_shared.lock();
+    if (monitor)
+        return monitor;
+    QString error;
+    monitor = start(&error);
+    if (!monitor) {
+        if (!g_toldUnavailable.exchange(true))
+            qCWarning(lcDevice).noquote().nospace()
+                << "ALSA: the SysEx watch did not start (" << error
+                << "): MIDI input works, and a SysEx message without end is bounded only as it is handed over";
+        return nullptr;
+    }
+    g_shared = monitor;
+    return monitor;
+}
+
 std::unique_ptr<AlsaSysExMonitor::Watch> AlsaSysExMonitor::watch(int client, int port)
 {
-    std::shared_ptr<AlsaSysExMonitor> monitor;
-    {
-        std::lock_guard<std::mutex> lock(g_sharedMutex);
-        monitor = g_shared.lock();
-        if (!monitor) {
-            QString error;
-            monitor = start(&error);
-            if (!monitor) {
-                if (!g_toldUnavailable.exchange(true))
-                    qCWarning(lcDevice).noquote().nospace()
-                        << "ALSA: the SysEx watch did not start (" << error
-                        << "): MIDI input works, and a SysEx message without end is bounded only as it is handed over";
-                return nullptr;
-            }
-            g_shared = monitor;
-        }
-    }
+    std::shared_ptr<AlsaSysExMonitor> monitor = shared();
+    if (!monitor)
+        return nullptr;
     QString error;
     std::shared_ptr<AlsaSysExCounts::Source> source = monitor->subscribe(client, port, &error);
     if (!source) {
@@ -129,6 +201,26 @@ std::unique_ptr<AlsaSysExMonitor::Watch> AlsaSysExMonitor::watch(int client, int
         return nullptr;
     }
     return std::make_unique<Watch>(std::move(monitor), std::move(source), client, port);
+}
+
+std::unique_ptr<AlsaSysExMonitor::Watch>
+AlsaSysExMonitor::watchOwnInput(const QString &portName, const std::vector<Address> &reconnect)
+{
+    std::shared_ptr<AlsaSysExMonitor> monitor = shared();
+    if (!monitor)
+        return nullptr;
+    QString error;
+    Address found{-1, -1};
+    std::shared_ptr<AlsaSysExCounts::Source> source =
+        monitor->subscribeOwn(portName, reconnect, &found, &error);
+    if (!source) {
+        qCWarning(lcDevice).noquote().nospace()
+            << "ALSA: the SysEx written to the program's port \"" << portName
+            << "\" is not watched: " << error;
+        return nullptr;
+    }
+    return std::make_unique<Watch>(std::move(monitor), std::move(source), found.first, found.second,
+                                   true);
 }
 
 std::shared_ptr<AlsaSysExMonitor> AlsaSysExMonitor::start(QString *error)
@@ -194,7 +286,7 @@ std::shared_ptr<AlsaSysExCounts::Source> AlsaSysExMonitor::subscribe(int client,
     if (source->users > 1)
         return source;
     // Counted before it is subscribed, so that its first event counts.
-    const int result = client < 0 || client > 255 || port < 0 || port > 255 ? -EINVAL : link(client, port, true);
+    const int result = acquireLink(client, port);
     if (result < 0) {
         m_counts.remove(client, port);
         if (error)
@@ -207,8 +299,177 @@ std::shared_ptr<AlsaSysExCounts::Source> AlsaSysExMonitor::subscribe(int client,
 void AlsaSysExMonitor::unsubscribe(int client, int port)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_counts.remove(client, port))
+    if (m_counts.remove(client, port))
+        releaseLink(client, port);
+}
+
+std::shared_ptr<AlsaSysExCounts::Source>
+AlsaSysExMonitor::subscribeOwn(const QString &portName, const std::vector<Address> &reconnect,
+                               Address *found, QString *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The port is one of this process's clients' (the program's clients bear its name, and a second
+    // copy of the program has its own process), named as it was opened, that others write to; a
+    // port watched already is another of the same name (the one a port opened again replaces).
+    const QByteArray wanted = portName.toUtf8();
+    snd_seq_client_info_t *client = nullptr;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_t *port = nullptr;
+    snd_seq_port_info_alloca(&port);
+    const unsigned writable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    Address own{-1, -1};
+    snd_seq_client_info_set_client(client, -1);
+    while (own.first < 0 && snd_seq_query_next_client(m_seq, client) >= 0) {
+        const int id = snd_seq_client_info_get_client(client);
+        if (id == m_clientId || snd_seq_client_info_get_pid(client) != ::getpid())
+            continue;
+        snd_seq_port_info_set_client(port, id);
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(m_seq, port) >= 0) {
+            const Address address{id, snd_seq_port_info_get_port(port)};
+            if (wanted == snd_seq_port_info_get_name(port)
+                && (snd_seq_port_info_get_capability(port) & writable) == writable
+                && !m_counts.isDestination(address)) {
+                own = address;
+                break;
+            }
+        }
+    }
+    if (own.first < 0) {
+        if (error)
+            *error = QStringLiteral("the sequencer lists no such port of the program's");
+        return nullptr;
+    }
+    if (!m_announced) {
+        // Who connects to the port and who leaves it, as it happens.
+        const int result = snd_seq_connect_from(m_seq, m_portId, SND_SEQ_CLIENT_SYSTEM,
+                                                SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+        if (result < 0) {
+            if (error)
+                *error = alsaError(result);
+            return nullptr;
+        }
+        m_announced = true;
+    }
+    std::shared_ptr<AlsaSysExCounts::Source> source =
+        m_counts.addDestination(own.first, own.second);
+    // The senders of the port it replaces write to it again, as they did to that one.
+    for (const Address &sender : reconnect) {
+        snd_seq_port_subscribe_t *subscription = nullptr;
+        snd_seq_port_subscribe_alloca(&subscription);
+        const snd_seq_addr_t from{static_cast<unsigned char>(sender.first),
+                                  static_cast<unsigned char>(sender.second)};
+        const snd_seq_addr_t to{static_cast<unsigned char>(own.first),
+                                static_cast<unsigned char>(own.second)};
+        snd_seq_port_subscribe_set_sender(subscription, &from);
+        snd_seq_port_subscribe_set_dest(subscription, &to);
+        const int result = snd_seq_subscribe_port(m_seq, subscription);
+        if (result < 0 && result != -EBUSY)
+            qCWarning(lcDevice).noquote().nospace()
+                << "ALSA: port " << sender.first << ':' << sender.second
+                << " could not be connected to \"" << portName << "\" again: " << alsaError(result);
+    }
+    // Those writing to it now.
+    snd_seq_query_subscribe_t *query = nullptr;
+    snd_seq_query_subscribe_alloca(&query);
+    const snd_seq_addr_t root{static_cast<unsigned char>(own.first),
+                              static_cast<unsigned char>(own.second)};
+    snd_seq_query_subscribe_set_root(query, &root);
+    snd_seq_query_subscribe_set_type(query, SND_SEQ_QUERY_SUBS_WRITE);
+    snd_seq_query_subscribe_set_index(query, 0);
+    while (snd_seq_query_port_subscribers(m_seq, query) >= 0) {
+        const snd_seq_addr_t *sender = snd_seq_query_subscribe_get_addr(query);
+        follow({sender->client, sender->port}, own, true);
+        snd_seq_query_subscribe_set_index(query, snd_seq_query_subscribe_get_index(query) + 1);
+    }
+    *found = own;
+    return source;
+}
+
+void AlsaSysExMonitor::unsubscribeOwn(int client, int port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Address &sender : m_counts.removeDestination(client, port))
+        releaseLink(sender.first, sender.second);
+    if (m_announced && !m_counts.hasDestinations()) {
+        snd_seq_disconnect_from(m_seq, m_portId, SND_SEQ_CLIENT_SYSTEM,
+                                SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+        m_announced = false;
+    }
+}
+
+std::vector<AlsaSysExMonitor::Address> AlsaSysExMonitor::sendersOf(Address destination)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_counts.sendersOf(destination);
+}
+
+void AlsaSysExMonitor::follow(Address sender, Address destination, bool on)
+{
+    // The watch reads no port of the program's own: their events are its own clients'.
+    if (sender.first == m_clientId || !m_counts.forward(sender, destination, on))
         return;
+    if (!on) {
+        releaseLink(sender.first, sender.second);
+        return;
+    }
+    const int result = acquireLink(sender.first, sender.second);
+    if (result < 0) {
+        m_counts.forward(sender, destination, false);
+        qCWarning(lcDevice).noquote().nospace()
+            << "ALSA: the SysEx port " << sender.first << ':' << sender.second
+            << " writes to the program is not watched: " << alsaError(result);
+    }
+}
+
+void AlsaSysExMonitor::announced(const snd_seq_event &event)
+{
+    if (event.source.client != SND_SEQ_CLIENT_SYSTEM)
+        return;
+    switch (event.type) {
+    case SND_SEQ_EVENT_PORT_SUBSCRIBED:
+    case SND_SEQ_EVENT_PORT_UNSUBSCRIBED: {
+        const Address destination{event.data.connect.dest.client, event.data.connect.dest.port};
+        if (m_counts.isDestination(destination))
+            follow({event.data.connect.sender.client, event.data.connect.sender.port}, destination,
+                   event.type == SND_SEQ_EVENT_PORT_SUBSCRIBED);
+        break;
+    }
+    case SND_SEQ_EVENT_PORT_EXIT: {
+        // A sender that went away took its connections with it.
+        const Address gone{event.data.addr.client, event.data.addr.port};
+        for (const Address &destination : m_counts.destinationsOf(gone))
+            follow(gone, destination, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int AlsaSysExMonitor::acquireLink(int client, int port)
+{
+    int &users = m_links[{client, port}];
+    if (users > 0) {
+        ++users;
+        return 0;
+    }
+    const int result =
+        client < 0 || client > 255 || port < 0 || port > 255 ? -EINVAL : link(client, port, true);
+    if (result < 0) {
+        m_links.erase({client, port});
+        return result;
+    }
+    users = 1;
+    return 0;
+}
+
+void AlsaSysExMonitor::releaseLink(int client, int port)
+{
+    const auto it = m_links.find({client, port});
+    if (it == m_links.end() || --it->second > 0)
+        return;
+    m_links.erase(it);
     // A source that went away took its subscription with it.
     link(client, port, false);
 }
@@ -283,23 +544,31 @@ bool AlsaSysExMonitor::drain()
             m_counts.resetAll();
             return false;
         }
-        if (event)
-            m_counts.feed(*event);
+        if (!event)
+            continue;
+        if (m_announced)
+            announced(*event);
+        m_counts.feed(*event);
     }
 }
 
 AlsaSysExMonitor::Watch::Watch(std::shared_ptr<AlsaSysExMonitor> monitor,
-                               std::shared_ptr<AlsaSysExCounts::Source> source, int client, int port)
+                               std::shared_ptr<AlsaSysExCounts::Source> source, int client,
+                               int port, bool destination)
     : m_monitor(std::move(monitor))
     , m_source(std::move(source))
     , m_client(client)
     , m_port(port)
+    , m_destination(destination)
 {
 }
 
 AlsaSysExMonitor::Watch::~Watch()
 {
-    m_monitor->unsubscribe(m_client, m_port);
+    if (m_destination)
+        m_monitor->unsubscribeOwn(m_client, m_port);
+    else
+        m_monitor->unsubscribe(m_client, m_port);
 }
 
 std::size_t AlsaSysExMonitor::Watch::held() const
@@ -310,4 +579,9 @@ std::size_t AlsaSysExMonitor::Watch::held() const
 void AlsaSysExMonitor::Watch::reset()
 {
     m_monitor->reset(*m_source);
+}
+
+std::vector<AlsaSysExMonitor::Address> AlsaSysExMonitor::Watch::senders() const
+{
+    return m_destination ? m_monitor->sendersOf({m_client, m_port}) : std::vector<Address>();
 }

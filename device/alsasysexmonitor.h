@@ -45,17 +45,39 @@ public:
     AlsaSysExCounts(const AlsaSysExCounts &) = delete;
     AlsaSysExCounts &operator=(const AlsaSysExCounts &) = delete;
 
+    using Address = std::pair<int, int>;
+
     // The count of the source at client:port, made at 0 for its first user.
     std::shared_ptr<Source> add(int client, int port);
     // One user fewer; true when that was its last, and the source is no longer counted.
     bool remove(int client, int port);
-    // Counts one event for its source; events of sources not counted are passed over.
+
+    // The count of a port of the program's own that other programs write to (a virtual input):
+    // RtMidi joins what every sender sends there into one message, whoever sent it, so the
+    // events of all of the port's senders make one count.
+    std::shared_ptr<Source> addDestination(int client, int port);
+    // The destination is no longer counted; the senders it was fed by, which feed it no more.
+    std::vector<Address> removeDestination(int client, int port);
+    // From now on the events of `sender` count for the destination too (or no longer); true when
+    // that changed anything.
+    bool forward(Address sender, Address destination, bool on);
+    // Who feeds a destination now; which destinations a sender feeds.
+    std::vector<Address> sendersOf(Address destination) const;
+    std::vector<Address> destinationsOf(Address sender) const;
+    bool isDestination(Address destination) const { return m_destinations.count(destination) > 0; }
+    bool hasDestinations() const { return !m_destinations.empty(); }
+
+    // Counts one event for its source and the destinations it feeds; events of sources not
+    // counted are passed over.
     void feed(const snd_seq_event &event);
     // Every count to 0: events were lost, and what they held is not known.
     void resetAll();
 
 private:
-    std::map<std::pair<int, int>, std::shared_ptr<Source>> m_sources;
+    std::map<Address, std::shared_ptr<Source>> m_sources;
+    std::map<Address, std::shared_ptr<Source>> m_destinations;
+    // Each sender's destinations.
+    std::map<Address, std::vector<Address>> m_forwards;
     snd_midi_event *m_decoder = nullptr;
     std::vector<unsigned char> m_buffer;
 };
@@ -68,12 +90,16 @@ private:
 class AlsaSysExMonitor : public std::enable_shared_from_this<AlsaSysExMonitor>
 {
 public:
-    // While it lives, the monitor reads one source for one input port.
+    using Address = AlsaSysExCounts::Address;
+
+    // While it lives, the monitor reads one source for one input port, or what every sender
+    // writes to one of the program's own ports.
     class Watch
     {
     public:
-        Watch(std::shared_ptr<AlsaSysExMonitor> monitor, std::shared_ptr<AlsaSysExCounts::Source> source,
-              int client, int port);
+        Watch(std::shared_ptr<AlsaSysExMonitor> monitor,
+              std::shared_ptr<AlsaSysExCounts::Source> source, int client, int port,
+              bool destination = false);
         ~Watch();
         Watch(const Watch &) = delete;
         Watch &operator=(const Watch &) = delete;
@@ -82,18 +108,28 @@ public:
         std::size_t held() const;
         // The source's message starts over: its port was opened again.
         void reset();
+        // For a port of the program's own: the ports that write to it now.
+        std::vector<Address> senders() const;
 
     private:
         std::shared_ptr<AlsaSysExMonitor> m_monitor;
         std::shared_ptr<AlsaSysExCounts::Source> m_source;
         int m_client;
         int m_port;
+        bool m_destination;
     };
 
     // A watch on the source at client:port through the process's monitor, which starts now if
     // none runs. Null where the monitor cannot be had (no sequencer: told once per process) or
     // the sequencer refuses the subscription (told); the port then works as before.
     static std::unique_ptr<Watch> watch(int client, int port);
+
+    // A watch on the program's own input port named `portName` (a virtual port other programs
+    // write to), found in the sequencer among this process's clients: its senders are read as
+    // they connect and disconnect (the sequencer announces it). `reconnect` are senders to connect
+    // to the port first (those of the port it replaces). Null as for watch().
+    static std::unique_ptr<Watch> watchOwnInput(const QString &portName,
+                                                const std::vector<Address> &reconnect = {});
 
     // A monitor of its own; null, with the sequencer's reason in `error`, where none can start.
     static std::shared_ptr<AlsaSysExMonitor> start(QString *error);
@@ -109,8 +145,23 @@ public:
 private:
     AlsaSysExMonitor() = default;
 
+    // The process's monitor, started now if none runs; null (told once) where none can start.
+    static std::shared_ptr<AlsaSysExMonitor> shared();
+
     std::shared_ptr<AlsaSysExCounts::Source> subscribe(int client, int port, QString *error);
     void unsubscribe(int client, int port);
+    std::shared_ptr<AlsaSysExCounts::Source> subscribeOwn(const QString &portName,
+                                                          const std::vector<Address> &reconnect,
+                                                          Address *found, QString *error);
+    void unsubscribeOwn(int client, int port);
+    std::vector<Address> sendersOf(Address destination);
+    // The sender feeds the destination from now on (or no longer), its events read; under the lock.
+    void follow(Address sender, Address destination, bool on);
+    // What the sequencer announces of the program's own ports' senders; under the lock.
+    void announced(const snd_seq_event &event);
+    // The watch's port reads `client:port` while anything needs it; under the lock.
+    int acquireLink(int client, int port);
+    void releaseLink(int client, int port);
     // Subscribes (or unsubscribes) the watch's port to the source `client:port`; the sequencer's
     // result.
     int link(int client, int port, bool subscribed);
@@ -126,5 +177,10 @@ private:
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
     AlsaSysExCounts m_counts;
+    // How many counts read each source the watch's port is subscribed to.
+    std::map<Address, int> m_links;
+    // The watch's port reads the sequencer's announcements while a port of the program's own is
+    // watched.
+    bool m_announced = false;
     std::thread m_reader;
 };

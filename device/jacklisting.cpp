@@ -72,26 +72,35 @@ unsigned PortListing::take(std::shared_ptr<Session> session, bool sources)
     m_taken = true;
     m_session = std::move(session);
     m_names.clear();
+    m_earlier.clear();
     if (!m_session)
         return 0;
     const QStringList ports = listPorts(*m_session, sources);
     QList<MidiPortNames::ListedPort> listed;
     listed.reserve(ports.size());
-    // jackd's own MIDI driver is the one that names the device behind a port only in its aliases,
-    // and it names its ports "midi_capture_N" and "midi_playback_N": only theirs are read (each
-    // read walks the server's port table).
+    // jackd's own MIDI driver names the device behind a port only in its aliases, and it names its
+    // ports "midi_capture_N" and "midi_playback_N"; PipeWire's bridge gives every port the alias
+    // "<device>:<port>". Only their aliases are read (each read walks the server's port table).
     for (const QString &port : ports) {
-        const QString own = port.mid(MidiPortNames::clientOf(port).size() + 1);
+        const QString client = MidiPortNames::clientOf(port);
+        const QString own = port.mid(client.size() + 1);
         const bool driver = own.startsWith(QLatin1String("midi_capture_")) || own.startsWith(QLatin1String("midi_playback_"));
-        listed.append({port, driver ? aliasesOf(*m_session, port) : QStringList(), isOwn(*m_session, port)});
+        const bool bridge = client.startsWith(QLatin1String("Midi-Bridge"));
+        listed.append({port, driver || bridge ? aliasesOf(*m_session, port) : QStringList(),
+                       isOwn(*m_session, port)});
     }
-    m_names = MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, listed);
+    m_names = MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, listed, &m_earlier);
     return unsigned(ports.size());
 }
 
 QString PortListing::name(unsigned index) const
 {
     return index < unsigned(m_names.size()) ? m_names.at(qsizetype(index)) : QString();
+}
+
+QString PortListing::earlierName(unsigned index) const
+{
+    return index < unsigned(m_earlier.size()) ? m_earlier.at(qsizetype(index)) : QString();
 }
 
 namespace {
@@ -197,6 +206,13 @@ public:
         if (!m_listing.taken())
             portCount();
         return m_listing.name(index);
+    }
+
+    QString earlierName(unsigned index) override
+    {
+        if (!m_listing.taken())
+            portCount();
+        return m_listing.earlierName(index);
     }
 
 private:

@@ -27,11 +27,15 @@ public:
     // The port list's name of the port at `index` (MidiPortNames::agreedNames, with JACK's aliases
     // of the ports); empty beyond the listing and for the program's own ports.
     QString name(unsigned index) const;
+    // The name the port bore in earlier releases where it bears another now (see
+    // MidiPortNames::agreedNames); empty otherwise.
+    QString earlierName(unsigned index) const;
 
 private:
     std::shared_ptr<Session> m_session;
     // The port list's names of the listing.
     QStringList m_names;
+    QStringList m_earlier;
     bool m_taken = false;
 };
 

@@ -257,9 +257,10 @@ void MidiDeviceManager::sendIdentityRequest()
 void MidiDeviceManager::dropEndlessSysEx()
 {
     // The figure is read while the library's thread adds to it and may be torn: the port
-    // starts over only when two polls in a row find it beyond the bound.
-    const bool beyond = m_inputOpen && !m_virtualPorts && m_midiIn
-                        && m_midiIn->sysExBytesHeld() >= DeviceConstants::maxHeldSysExBytes;
+    // starts over only when two polls in a row find it beyond the bound. The program's own
+    // virtual input ("Trevalon Share") is written to by other programs as a device's port is.
+    const bool beyond =
+        m_inputOpen && m_midiIn && m_midiIn->sysExBytesHeld() >= DeviceConstants::maxHeldSysExBytes;
     const bool again = beyond && m_heldSysExBeyond;
     m_heldSysExBeyond = beyond && !again;
     if (!again)

@@ -223,6 +223,13 @@ public:
         return index < unsigned(m_listing.size()) ? m_listing.at(qsizetype(index)) : QString();
     }
 
+    QString earlierName(unsigned index) override
+    {
+        if (!m_listingTaken)
+            takeListing();
+        return index < unsigned(m_earlier.size()) ? m_earlier.at(qsizetype(index)) : QString();
+    }
+
     bool openPort(unsigned index, QString *error) override
     {
         Client *c = client(error);
@@ -285,7 +292,8 @@ protected:
             const QString name = QString::fromStdString(raw);
             ports.append({name, {}, m_api == MidiSystemApi::Alsa && MidiPortNames::clientOf(name) == program});
         }
-        m_listing = MidiPortNames::agreedNames(m_api, std::is_same_v<Interface, MidiInPort>, ports);
+        m_listing = MidiPortNames::agreedNames(m_api, std::is_same_v<Interface, MidiInPort>, ports,
+                                               &m_earlier);
         return count;
     }
 
@@ -367,6 +375,7 @@ protected:
     ClientLife m_life;
     // The names of the last listing taken.
     QStringList m_listing;
+    QStringList m_earlier;
     bool m_listingTaken = false;
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
@@ -452,11 +461,18 @@ public:
         return true;
     }
 
+    bool openVirtualPort(const QString &name, QString *error) override
+    {
+        return openVirtual(name, {}, error);
+    }
+
     bool closePort(QString *error) override
     {
         const bool closed = RtMidiPortBase::closePort(error);
-        if (!isPortOpen())
+        if (!isPortOpen()) {
             m_watch.reset();
+            m_virtualName.clear();
+        }
         return closed;
     }
 
@@ -476,6 +492,8 @@ public:
     {
         if (!isPortOpen())
             return true;
+        if (!m_virtualName.isEmpty())
+            return restartVirtual(error);
         const std::string name = m_openedName;
         // The watch goes on through the new open of the same source; its count starts over.
         const std::unique_ptr<AlsaSysExMonitor::Watch> watching = std::move(m_watch);
@@ -502,6 +520,34 @@ public:
     }
 
 private:
+    // The program's own port that other programs write to. RtMidi's ALSA input joins what they
+    // write there as it does a device's: the watch counts what every sender writes to it.
+    bool openVirtual(const QString &name, const std::vector<AlsaSysExMonitor::Address> &reconnect,
+                     QString *error)
+    {
+        if (!RtMidiPortBase::openVirtualPort(name, error))
+            return false;
+        m_virtualName = name;
+        if (m_api == MidiSystemApi::Alsa)
+            m_watch = AlsaSysExMonitor::watchOwnInput(name, reconnect);
+        return true;
+    }
+
+    // A virtual port opened again is a new port of a new client: on ALSA the programs that wrote
+    // to the old one are connected to it again (the watch knows them).
+    bool restartVirtual(QString *error)
+    {
+        const QString name = m_virtualName;
+        // The old watch goes once the new one is made, so the monitor and its subscriptions to
+        // the senders carry over.
+        const std::unique_ptr<AlsaSysExMonitor::Watch> watching = std::move(m_watch);
+        const std::vector<AlsaSysExMonitor::Address> senders =
+            watching ? watching->senders() : std::vector<AlsaSysExMonitor::Address>();
+        QString ignored;
+        closePort(&ignored);
+        return openVirtual(name, senders, error);
+    }
+
     void prepare(RtMidiIn &client) override
     {
         client.ignoreTypes(!m_sysExAccepted, false, false);
@@ -527,8 +573,11 @@ private:
 
     std::shared_ptr<CallbackGate> m_gate;
     bool m_sysExAccepted = true;
-    // ALSA: the watch on the open port's source; null on JACK and where the watch cannot run.
+    // ALSA: the watch on the open port's source (or on the program's own port's senders); null on
+    // JACK and where the watch cannot run.
     std::unique_ptr<AlsaSysExMonitor::Watch> m_watch;
+    // The name of the virtual port open; empty for none.
+    QString m_virtualName;
 };
 
 class RtMidiOutPort final : public RtMidiPortBase<MidiOutPort, RtMidiOut>

@@ -23,6 +23,13 @@ public:
     // or an empty text for the program's own ports and unknown indexes. A lister may name the
     // ports of the listing its last portCount() took.
     virtual QString portName(unsigned index) = 0;
+    // The name the port bore in earlier releases of the program where it bears another now
+    // (MidiPortNames::agreedNames), else an empty text; of the same listing as portName.
+    virtual QString earlierName(unsigned index)
+    {
+        Q_UNUSED(index)
+        return QString();
+    }
 };
 
 // One MIDI client that lists the system's sources and opens one of them.

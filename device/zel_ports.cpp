@@ -27,6 +27,13 @@ int twoDigitSuffix(const QString &name)
     return tens.digitValue() * 10 + ones.digitValue();
 }
 
+// The old firmware's own port as its driver names it ("TVCOM Port 1"), or the bare family name.
+bool isOldFirmwarePort(const QString &stripped)
+{
+    const QLatin1String family(ControllerPorts::oldFirmware);
+    return stripped == family || stripped == QString(family) + QLatin1String(" Port 1");
+}
+
 } // namespace
 
 ZEL_Ports::ZEL_Ports(QWidget *parent, MidiBackend *backend)
@@ -84,7 +91,10 @@ QString ZEL_Ports::normalizePortName(const QString &name)
         return QStringLiteral("Lumetra Control Surface");
     if (stripped.startsWith(QLatin1String("PANDIRO")))
         return QStringLiteral("Pandiro");
-    if (stripped.startsWith(QLatin1String(ControllerPorts::oldFirmware)))
+    // Old firmware's port, and only its first: another name of the family (a second unit's
+    // "TVCOM MIDI 1", its other port "TVCOM Port 2") keeps its own name, so that two units stay
+    // two ports and the controller's is never the other's.
+    if (isOldFirmwarePort(stripped))
         return QString::fromLatin1(ControllerPorts::oldFirmware);
     if (stripped == QLatin1String("Trevalon"))
         return QString::fromLatin1(ControllerPorts::controlSurface);
@@ -120,6 +130,38 @@ int ZEL_Ports::portIndex(MidiPortLister *lister, const QString &name)
             return port;
     }
     return -1;
+}
+
+QString ZEL_Ports::presentName(MidiPortLister *lister, const QMap<QString, int> &listed,
+                               const QString &stored)
+{
+    if (stored.isEmpty() || listed.contains(stored) || !m_inputLister || !m_outputLister)
+        return stored;
+    const int count = int(lister->portCount());
+    for (int port = 0; port < count; ++port) {
+        const QString name = lister->portName(unsigned(port));
+        if (name.isEmpty())
+            continue;
+        const QString normalised = normalizePortName(name);
+        if (normalised == stored)
+            return stored;
+        // The very port that bore the name, also where another of the same device name is listed.
+        if (lister->earlierName(unsigned(port)) == stored)
+            return normalised;
+    }
+    // A port that is not there now (or was plugged in elsewhere) is known by its name in the
+    // present form when it returns.
+    return MidiPortNames::presentForm(stored);
+}
+
+QString ZEL_Ports::presentInputName(const QString &stored)
+{
+    return presentName(m_inputLister.get(), m_inputMap, stored);
+}
+
+QString ZEL_Ports::presentOutputName(const QString &stored)
+{
+    return presentName(m_outputLister.get(), m_outputMap, stored);
 }
 
 QString ZEL_Ports::inputPortName(int port)

@@ -41,6 +41,14 @@ public:
     int inputPortIndex(const QString &name);
     int outputPortIndex(const QString &name);
 
+    // The name a port bears now that a stored choice (a thru port, an auxiliary input's port) names
+    // in an earlier form: the same name where a port of that direction bears it, else the name of
+    // the port that bore it in earlier releases (JACK's bridges and jackd's driver named ports
+    // otherwise), else the stored name in the present form (MidiPortNames::presentForm), which
+    // is the name unchanged for most.
+    QString presentInputName(const QString &stored);
+    QString presentOutputName(const QString &stored);
+
     // A library port name ("<name> <index>") to the name the editors know the port by.
     QString normalizePortName(const QString &name);
 
@@ -68,6 +76,8 @@ private:
     QString portName(MidiPortLister *lister, int port);
     QString listedPortName(MidiPortLister *lister, int port);
     int portIndex(MidiPortLister *lister, const QString &name);
+    QString presentName(MidiPortLister *lister, const QMap<QString, int> &listed,
+                        const QString &stored);
     QString normalizeMidiPrefixed(const QString &stripped, const QString &prefix, int *lastNumber);
 
     QStringList m_directionNames;

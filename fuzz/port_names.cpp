@@ -2,7 +2,7 @@
 // (for ALSA or JACK) made into the project's rig, then scanned by the port list again and again
 // as ports come and go, and looked up by name. Every port reported must be one of those listed.
 // (A name need not lead back to its port: one product's two ports are told apart by the order
-// they are seen in.)
+// they are seen in.) Each line also stands for a stored choice, found again through the port list.
 //
 // Input: scans separated by an empty line; each line of a scan is one port name as the library
 // lists it, with JACK's aliases of the port after "|". Byte 0 chooses the library's naming (even
@@ -57,6 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ports.slotPollDevices();
         requireListed(ports, ports.inputMap(), int(midi.inputCount()), true);
         requireListed(ports, ports.outputMap(), int(midi.outputCount()), false);
+        // A line is a stored choice too (the settings store holds names of earlier releases):
+        // the name it stands for now is its own or a listed port's.
+        for (const MidiPortNames::ListedPort &port : std::as_const(listing)) {
+            const QString stored = port.name.mid(MidiPortNames::clientOf(port.name).size() + 1);
+            const QString present = ports.presentInputName(stored);
+            if (present != stored && !ports.inputMap().contains(present)
+                && present != MidiPortNames::presentForm(stored))
+                FuzzSupport::fail("a stored name stands for a name no port bears");
+        }
     }
     return 0;
 }

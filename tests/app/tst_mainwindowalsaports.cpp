@@ -26,6 +26,7 @@ private slots:
     void cleanupTestCase();
     void sharePairTakesTheLoopback();
     void auxRowTakesItsPort();
+    void refusedControllerToldOnce_data();
     void refusedControllerToldOnce();
 
 private:
@@ -91,16 +92,35 @@ void tst_MainWindowAlsaPorts::auxRowTakesItsPort()
 // The sequencer refuses the program a client for the controller's port: the user is told once,
 // with the system's reason, while every scan tries again; once the sequencer gives it, the
 // controller's ports open.
+// The controller's ports refused at every scan: the user is told once, in the system's words, and
+// where ALSA refuses the connection to the device, that another program may hold it.
+void tst_MainWindowAlsaPorts::refusedControllerToldOnce_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no client left")
+        << "MidiInAlsa::initialize: error creating ALSA sequencer client object."
+        << "error creating ALSA sequencer client object.";
+    QTest::newRow("the device held by another program")
+        << "MidiInAlsa::openPort: ALSA error making port connection."
+        << "ALSA error making port connection.\nAnother program may hold the device: jackd with raw MIDI (-X raw), "
+           "amidi, or a program using the raw MIDI device.";
+}
+
 void tst_MainWindowAlsaPorts::refusedControllerToldOnce()
 {
+    QFETCH(QString, error);
+    QFETCH(QString, told);
     MainWindow *w = m_window.get();
     ModalCloser closer;
-    m_midi.openError = QStringLiteral("MidiInAlsa::initialize: error creating ALSA sequencer client object.");
+    m_midi.openError = error;
     m_midi.seqClients.append(FakeMidiBackend::seqDevice(24, "Trevalon", {"Trevalon MIDI 1", "Trevalon MIDI 2"}));
     for (int scan = 0; scan < 5; ++scan)
         w->ports->slotPollDevices();
-    QCOMPARE(closer.texts(), QStringList({"ERROR: MIDI input port \"Trevalon Control Surface\"\ncould not be opened:\n"
-                                          "error creating ALSA sequencer client object."}));
+    QCOMPARE(
+        closer.texts(),
+        QStringList({"ERROR: MIDI input port \"Trevalon Control Surface\"\ncould not be opened:\n"
+                     + told}));
     QVERIFY(!w->deviceManager->isInputOpen());
 
     m_midi.openError.clear();
@@ -110,6 +130,12 @@ void tst_MainWindowAlsaPorts::refusedControllerToldOnce()
     QVERIFY(w->deviceManager->isOutputOpen());
     QCOMPARE(m_midi.openAddress(true, QStringLiteral("Trevalon")), QStringLiteral("24:0"));
     QCOMPARE(closer.closed(), 1);
+
+    // Unplugged: the next row plugs it in anew.
+    m_midi.removeClient(24);
+    for (int scan = 0; scan < 3; ++scan)
+        w->ports->slotPollDevices();
+    QVERIFY(!w->deviceManager->isInputOpen() && !w->deviceManager->isOutputOpen());
 }
 
 QTEST_MAIN(tst_MainWindowAlsaPorts)

@@ -1,8 +1,10 @@
 // End to end on real MIDI ports (the private JACK server), through the real main window, its
 // settings window, its menus and its wiring, against the simulated third-revision controller:
 // the window connects to the controller; a settings edit reaches the controller and the
-// settings file; the CV outputs and the expression pedal are calibrated from the Hardware menu; an
-// edit whose save is still to come when the window closes reaches both all the same.
+// settings file; the CV outputs and the expression pedal are calibrated from the Hardware menu;
+// the MIDI THRU repeats the controller on a USB device as a2jmidid shows it on JACK, its choice
+// stored in the form earlier releases gave it; an edit whose save is still to come when the window
+// closes reaches both all the same.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "calibration/cvcal.h"
@@ -20,6 +22,7 @@
 #include "tests/image/composertestsupport.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
@@ -64,6 +67,7 @@ private slots:
     void settingsEditReachesControllerAndFile();
     void cvOutputsCalibratedFromTheMenu();
     void pedalCalibratedFromTheMenu();
+    void thruRepeatsTheControllerOnADevice();
     // Last: it closes the window.
     void closeSendsAndSavesTheLastEdit();
 
@@ -189,6 +193,56 @@ void tst_MainWindowEndToEnd::settingsEditReachesControllerAndFile()
     QCOMPARE(all.size(), 3);
     QCOMPARE(all.at(1).toHex(' '), bytesOf(CommandPackets::P8_11).toHex(' '));
     QCOMPARE(settingsBlockOf(all.at(2)).toHex(' '), block.toHex(' '));
+}
+
+// A USB synthesiser as a2jmidid shows it on JACK, plugged in again since the thru was chosen (its
+// ALSA client id moved from 20 to 24), the choice stored as earlier releases named the port
+// ("Synth [20] (playback): Synth MIDI 1"). When the controller connects while the menu shows
+// "None" (the start-up's recall came before the port scan), and at a recall (each switch to
+// standalone mode), the port is taken as "Synth MIDI 1", opened both ways (one name in both
+// directions) and stored under that name; what the controller plays reaches the synth.
+void tst_MainWindowEndToEnd::thruRepeatsTheControllerOnADevice()
+{
+    MainWindow *w = m_window.get();
+    ModalCloser closer;
+    OtherProgram synth(QStringLiteral("a2j"), QStringLiteral("Synth [24] (capture): Synth MIDI 1"),
+                       QStringLiteral("Synth [24] (playback): Synth MIDI 1"));
+    const QString name = QStringLiteral("Synth MIDI 1");
+    const QString earlier = QStringLiteral("Synth [20] (playback): Synth MIDI 1");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w->settingsThruMenu->findText(name) >= 0 && w->midiSources.contains(name), 5000);
+    QCOMPARE(w->editorMode, EditorMode::Standalone);
+    QCOMPARE(w->settingsThruMenu->currentText(), QStringLiteral("None"));
+    const auto opened = [&] {
+        return w->settingsThruMenu->currentText() == name && w->thruManager->isOutputOpen()
+               && w->thruManager->isInputOpen() && w->thruManager->outputPortName() == name
+               && w->thruManager->inputPortName() == name
+               && AppTest::store()->value(QStringLiteral("midi_thru_port")).toString() == name;
+    };
+    const auto off = [&] {
+        w->settingsThruMenu->setCurrentIndex(0);
+        emit w->settingsThruMenu->activated(0);
+        return !w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen()
+               && AppTest::store()->value(QStringLiteral("midi_thru_port")).toString()
+                      == QLatin1String("None");
+    };
+
+    // The controller's connection runs the thru's set-up.
+    AppTest::store()->setValue(QStringLiteral("midi_thru_port"), earlier);
+    w->slotUpdateMIDIThru();
+    QVERIFY(opened());
+    // The first control change from the controller after the thru opened reaches the synth.
+    const QByteArray control = QByteArray::fromHex("b1077f");
+    QVERIFY(m_sim->send(control));
+    QTRY_COMPARE_WITH_TIMEOUT(synth.received(), control, 10000);
+    QVERIFY(off());
+
+    // A recall.
+    AppTest::store()->setValue(QStringLiteral("midi_thru_port"), earlier);
+    w->slotRecallMIDIThru();
+    QVERIFY(opened());
+    QVERIFY(off());
+    QCOMPARE(closer.closed(), 0);
 }
 
 void tst_MainWindowEndToEnd::cvOutputsCalibratedFromTheMenu()

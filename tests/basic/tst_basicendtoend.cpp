@@ -3,7 +3,8 @@
 // packets; SAVE + SEND delivers the settings block and then the preset image; a factory slot
 // reaches the image; a THRU output that cannot be opened is reported once; unplugging shows
 // the disconnection. The controller found under the names a2jmidid and PipeWire's bridge give a
-// USB device on JACK as well.
+// USB device on JACK as well (also on a private PipeWire). The THRU repeats the controller on a
+// USB device as a2jmidid shows it, its choice stored in the form earlier releases gave it.
 #include "basic/Mainwindow.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
@@ -13,6 +14,7 @@
 #include "image/compiler/presetimagecompiler.h"
 #include "tests/basic/basictestenv.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"
 #include "tools/simcontroller/zelmessage.h"
@@ -74,6 +76,7 @@ private slots:
     void factorySlotReachesTheImage();
     void failingThruPortReportedOnce();
     void thruRepeatsTheController();
+    void thruRepeatsTheControllerOnADevice();
     void oldFirmwareOffersUpdate();
     void bootloaderAsksForUpdate();
     void forcedUpdateWithoutFirmware();
@@ -205,6 +208,7 @@ void tst_BasicEndToEnd::connectUnderLinuxNames_data()
     QTest::addColumn<int>("naming");
     QTest::newRow("a2jmidid") << int(SimController::Naming::A2j);
     QTest::newRow("PipeWire's bridge") << int(SimController::Naming::PipeWire);
+    QTest::newRow("PipeWire's bridge, long names") << int(SimController::Naming::PipeWireLongName);
 }
 
 void tst_BasicEndToEnd::connectUnderLinuxNames()
@@ -292,6 +296,35 @@ void tst_BasicEndToEnd::thruRepeatsTheController()
     QVERIFY(m_sim->send(QByteArray::fromHex("b10740"), SimController::Main));
     QTest::qWait(300);
     QVERIFY(!m_sim->received(SimController::Expander).contains(QByteArray::fromHex("b10740")));
+}
+
+// A USB synthesiser as a2jmidid shows it on JACK, plugged in again since the THRU was chosen (its
+// ALSA client id moved from 20 to 24): the choice stored as earlier releases named the port is
+// selected as "Synth MIDI 1" once the port is there, opened both ways when the controller connects
+// and stored under that name; what the controller plays reaches the synth.
+void tst_BasicEndToEnd::thruRepeatsTheControllerOnADevice()
+{
+    OtherProgram synth(QStringLiteral("a2j"), QStringLiteral("Synth [24] (capture): Synth MIDI 1"),
+                       QStringLiteral("Synth [24] (playback): Synth MIDI 1"));
+    const QString name = QStringLiteral("Synth MIDI 1");
+    QSettings().setValue("midi_thru_port", QStringLiteral("Synth [20] (playback): Synth MIDI 1"));
+    startAndConnect();
+    QVERIFY(
+        waitUntil([this, &name] { return m_window->ui->midi_thru->currentText() == name; }, 5000));
+    QVERIFY(waitUntil(
+        [this] {
+        return m_window->thruManager->isOutputOpen() && m_window->thruManager->isInputOpen();
+        },
+        5000));
+    QCOMPARE(m_window->thruManager->outputPortName(), name);
+    QCOMPARE(m_window->thruManager->inputPortName(), name);
+    QCOMPARE(QSettings().value("midi_thru_port").toString(), name);
+    QCOMPARE(m_closer->closed(), 0);
+
+    // The first control change from the controller after the THRU opened reaches the synth.
+    const QByteArray control = QByteArray::fromHex("b1077f");
+    QVERIFY(m_sim->send(control, SimController::Main));
+    QVERIFY(waitUntil([&] { return synth.received() == control; }, 10000));
 }
 
 void tst_BasicEndToEnd::oldFirmwareOffersUpdate()

@@ -17,6 +17,12 @@ QString FakePort<Interface, Input>::portName(unsigned index)
 }
 
 template<typename Interface, bool Input>
+QString FakePort<Interface, Input>::earlierName(unsigned index)
+{
+    return m_system->earlierName(Input, index);
+}
+
+template<typename Interface, bool Input>
 bool FakePort<Interface, Input>::openPort(unsigned index, QString *error)
 {
     if (index >= portCount()) {
@@ -113,8 +119,12 @@ bool FakeInPort::restart(QString *error)
     heldSysEx = 0;
     const QString address = m_address;
     const int index = m_index;
+    const QString virtualName = m_virtualName;
     if (!closePort(error))
         return false;
+    // A virtual port is made anew under its name.
+    if (!virtualName.isEmpty())
+        return openVirtualPort(virtualName, error);
     if (!m_system->alsa)
         return openPort(unsigned(index), error);
     for (unsigned i = 0; i < portCount(); ++i) {
@@ -227,8 +237,28 @@ QString listed(const QStringList &plain, const QStringList &raw, unsigned index)
 }
 } // namespace
 
+namespace {
+QString jackName(const QList<MidiPortNames::ListedPort> &ports, bool sources, unsigned index,
+                 bool earlier)
+{
+    QStringList before;
+    const QStringList names =
+        MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, ports, &before);
+    const QStringList &wanted = earlier ? before : names;
+    return index < unsigned(wanted.size()) ? wanted.at(int(index)) : QString();
+}
+} // namespace
+
+QString FakeMidiBackend::earlierName(bool sources, unsigned index) const
+{
+    return jack ? jackName(sources ? jackSources : jackDestinations, sources, index, true)
+                : QString();
+}
+
 QString FakeMidiBackend::inputName(unsigned index) const
 {
+    if (jack)
+        return jackName(jackSources, true, index, false);
     if (alsa) {
         const QStringList names = MidiPortNames::agreedNames(MidiSystemApi::Alsa, true, seqListing(seqNames(true)));
         return index < unsigned(names.size()) ? names.at(int(index)) : QString();
@@ -238,6 +268,8 @@ QString FakeMidiBackend::inputName(unsigned index) const
 
 QString FakeMidiBackend::outputName(unsigned index) const
 {
+    if (jack)
+        return jackName(jackDestinations, false, index, false);
     if (alsa) {
         const QStringList names = MidiPortNames::agreedNames(MidiSystemApi::Alsa, false, seqListing(seqNames(false)));
         return index < unsigned(names.size()) ? names.at(int(index)) : QString();
@@ -247,6 +279,8 @@ QString FakeMidiBackend::outputName(unsigned index) const
 
 unsigned FakeMidiBackend::inputCount() const
 {
+    if (jack)
+        return unsigned(jackSources.size());
     if (alsa)
         return unsigned(seqNames(true).size());
     return unsigned(rawInputs.isEmpty() ? inputs.size() : rawInputs.size());
@@ -254,6 +288,8 @@ unsigned FakeMidiBackend::inputCount() const
 
 unsigned FakeMidiBackend::outputCount() const
 {
+    if (jack)
+        return unsigned(jackDestinations.size());
     if (alsa)
         return unsigned(seqNames(false).size());
     return unsigned(rawOutputs.isEmpty() ? outputs.size() : rawOutputs.size());

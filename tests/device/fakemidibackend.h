@@ -21,6 +21,7 @@ public:
     }
     unsigned portCount() override;
     QString portName(unsigned index) override;
+    QString earlierName(unsigned index) override;
     bool openPort(unsigned index, QString *error) override;
     bool openVirtualPort(const QString &name, QString *error) override;
     bool closePort(QString *error) override;
@@ -147,6 +148,13 @@ public:
 
     bool alsa = false;
     QList<SeqClient> seqClients;
+
+    // With `jack` set it lists these ports as the JACK lister does: "client:port" with their
+    // aliases, named by MidiPortNames::agreedNames, the names of earlier releases kept.
+    bool jack = false;
+    QList<MidiPortNames::ListedPort> jackSources;
+    QList<MidiPortNames::ListedPort> jackDestinations;
+    QString earlierName(bool sources, unsigned index) const;
     // A device's client whose ports are read and written.
     static SeqClient seqDevice(int id, const QString &name, const QStringList &ports);
     // The ALSA address of the port the client named `clientName` (a manager's name) has open in

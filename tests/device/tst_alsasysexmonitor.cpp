@@ -1,8 +1,9 @@
 // The SysEx RtMidi's ALSA input holds, as the program counts it from the same events: the joining
-// rule over events built by hand (no sequencer needed), the controller's manager opening its ALSA
-// port again when the count stays beyond the bound (through the fake backend), and the watch as
-// this machine has it: without a sequencer its start fails, told once; with one, it counts a real
-// source.
+// rule over events built by hand (no sequencer needed), for a device's port and for the program's
+// own "Trevalon Share" input that other programs write to; the controller's manager and the share
+// manager opening their ALSA port again when the count stays beyond the bound (through the fake
+// backend); and the watch as this machine has it: without a sequencer its start fails, told once;
+// with one, it counts a real source.
 #include "device/alsasysexmonitor.h"
 #include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
@@ -24,8 +25,10 @@ class tst_AlsaSysExMonitor : public QObject
 private slots:
     void counting_data();
     void counting();
+    void countingWhatIsWrittenToOwnPort();
     void managerOpensTheAlsaPortAgain_data();
     void managerOpensTheAlsaPortAgain();
+    void sharePairOpenedAgain();
     void watchOnThisMachine();
 };
 
@@ -171,6 +174,67 @@ void tst_AlsaSysExMonitor::counting()
     QVERIFY(!counts.remove(24, 0));
 }
 
+// The program's own "Trevalon Share" input on ALSA: RtMidi joins what every program writing there
+// sends into one message, whoever sent it. The port's count is fed by each sender connected to it
+// (the device watched for itself as well keeps its own count), from its connection to its
+// disconnection.
+void tst_AlsaSysExMonitor::countingWhatIsWrittenToOwnPort()
+{
+    AlsaSysExCounts counts;
+    const AlsaSysExCounts::Address share{130, 0};
+    const std::shared_ptr<AlsaSysExCounts::Source> device = counts.add(24, 0);
+    const std::shared_ptr<AlsaSysExCounts::Source> own =
+        counts.addDestination(share.first, share.second);
+    QVERIFY(counts.forward({24, 0}, share, true));
+    QVERIFY(counts.forward({25, 0}, share, true));
+    QVERIFY(!counts.forward({25, 0}, share, true));
+    QVERIFY(!counts.forward({26, 0}, {131, 0}, true)); // no such port of the program's
+    QCOMPARE(counts.sendersOf(share), (std::vector<AlsaSysExCounts::Address>{{24, 0}, {25, 0}}));
+
+    struct Fed
+    {
+        Step step;
+        std::size_t own;
+        std::size_t device;
+    };
+    // Source 0 is client 24, 1 is 25, 2 is 26 (not connected to the port).
+    const QList<Fed> fed{
+        {{0, Kind::Start, 256, 0}, 256, 256},
+        {{1, Kind::Piece, 256, 0},
+         512,
+         256}, // joined onto the other sender's piece, as RtMidi does
+        {{2, Kind::Start, 256, 0}, 512, 256},
+        {{0, Kind::Piece, 256, 0}, 768, 512},
+        {{1, Kind::Clock, 0, 0}, 0, 512}, // another sender's clock ends the port's message
+        {{0, Kind::Piece, 256, 0}, 256, 768},
+        {{1, Kind::End, 10, 0}, 0, 768},
+    };
+    for (qsizetype i = 0; i < fed.size(); ++i) {
+        QByteArray data;
+        counts.feed(eventOf(fed.at(i).step, &data));
+        QVERIFY2(own->held.load() == fed.at(i).own && device->held.load() == fed.at(i).device,
+                 qPrintable(QStringLiteral("step %1: %2 and %3 held")
+                                .arg(i)
+                                .arg(own->held.load())
+                                .arg(device->held.load())));
+    }
+
+    // A sender that disconnected counts no more for the port.
+    QVERIFY(counts.forward({25, 0}, share, false));
+    QByteArray data;
+    counts.feed(eventOf({1, Kind::Start, 256, 0}, &data));
+    QCOMPARE(own->held.load(), std::size_t(0));
+    counts.resetAll();
+    QCOMPARE(device->held.load() + own->held.load(), std::size_t(0));
+    // The port closed: who fed it is handed back, and its senders feed nothing.
+    QCOMPARE(counts.removeDestination(share.first, share.second),
+             (std::vector<AlsaSysExCounts::Address>{{24, 0}}));
+    QVERIFY(!counts.isDestination(share));
+    QVERIFY(counts.destinationsOf({24, 0}).empty());
+    counts.feed(eventOf({0, Kind::Start, 256, 0}, &data));
+    QCOMPARE(device->held.load(), std::size_t(256));
+}
+
 // The controller's manager on ALSA, the fake backend reporting what the library holds at each of
 // its polls: the port is opened again, at the same source, only when two polls in a row find the
 // figure at or beyond the bound; a port that has gone by then is closed.
@@ -236,6 +300,46 @@ void tst_AlsaSysExMonitor::managerOpensTheAlsaPortAgain()
         QCOMPARE(in->openAddress(), QStringLiteral("24:0"));
         QCOMPARE(in->openIndex(), restarts > 0 ? 2 : 1);
     }
+}
+
+// The program's own "Trevalon Share" pair on ALSA, the fake backend reporting what the library
+// holds of what other programs wrote to its input: beyond the bound at two polls, the input is made
+// anew under its name (the library lets go of what it held), and goes on receiving.
+void tst_AlsaSysExMonitor::sharePairOpenedAgain()
+{
+    ManualClock clock;
+    Clock::Scope scope(&clock);
+    FakeMidiBackend midi;
+    midi.alsa = true;
+    ZEL_Ports ports(nullptr, &midi);
+    MidiDeviceManager share(nullptr, 0, QStringLiteral("Trevalon Share"), &ports, &midi);
+    QVERIFY(share.slotOpenVirtualPorts(QStringLiteral("Trevalon Share")));
+    FakeInPort *in = midi.openInput();
+    QVERIFY(in);
+    QCOMPARE(in->virtualName(), QStringLiteral("Trevalon Share"));
+
+    LogCapture log;
+    const std::size_t bound = DeviceConstants::maxHeldSysExBytes;
+    in->heldSysEx = bound - 1;
+    clock.advance(DeviceConstants::pollIntervalMs);
+    in->heldSysEx = bound + 256;
+    clock.advance(DeviceConstants::pollIntervalMs);
+    QCOMPARE(in->restarts, 0);
+    in->heldSysEx = bound + 512;
+    clock.advance(DeviceConstants::pollIntervalMs);
+    QCOMPARE(in->restarts, 1);
+    QCOMPARE(log.matching(QStringLiteral("a SysEx message without end grows in the MIDI library"))
+                 .size(),
+             1);
+    QCOMPARE(midi.openInput(), in);
+    QCOMPARE(in->virtualName(), QStringLiteral("Trevalon Share"));
+    QVERIFY(share.hasVirtualPorts() && share.isInputOpen() && share.isOutputOpen());
+
+    QSignalSpy received(&share, &MidiDeviceManager::signalRxMidi_raw);
+    QVERIFY(in->deliver(QByteArray::fromHex("903c64")));
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
+    clock.advance(DeviceConstants::pollIntervalMs);
+    QCOMPARE(in->restarts, 1);
 }
 
 // The watch as this machine has it. Without a sequencer (here and in CI) its start is a real

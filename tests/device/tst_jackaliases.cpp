@@ -1,7 +1,9 @@
 // jackd's own MIDI driver names its ports "system:midi_capture_N" and puts the device behind them
-// in the ports' aliases. On a real JACK server (the private one), another program's ports aliased
-// as the driver aliases the controller's are found by the port list through their aliases
-// (jack_port_get_aliases) and taken for the controller's; messages cross both ways through them.
+// in the ports' aliases; PipeWire's bridge gives each port the alias "<device>:<port>". On a real
+// JACK server (the private one), another program's ports named and aliased as the driver, or the
+// bridge in a form of its names the port list does not read, alias the controller's are found by
+// the port list through their aliases (jack_port_get_aliases) and taken for the controller's;
+// messages cross both ways through them.
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/support/otherprogram.h"
@@ -15,6 +17,7 @@ class tst_JackAliases : public QObject
 
 private slots:
     void initTestCase();
+    void controllerFoundByItsAliases_data();
     void controllerFoundByItsAliases();
 };
 
@@ -25,14 +28,29 @@ void tst_JackAliases::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
 }
 
+void tst_JackAliases::controllerFoundByItsAliases_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QStringList>("names");   // source, sink
+    QTest::addColumn<QStringList>("aliases"); // source's, sink's
+
+    // Named as the driver names its ports (the server's own client "system" is taken already).
+    QTest::newRow("jackd's driver")
+        << "jackd-driver-stand-in" << QStringList{"midi_capture_1", "midi_playback_1"}
+        << QStringList{"alsa_pcm:Trevalon/midi_capture_1", "alsa_pcm:Trevalon/midi_playback_1"};
+    QTest::newRow("PipeWire's bridge")
+        << "Midi-Bridge" << QStringList{"client 24 port 0 [out]", "client 24 port 0 [in]"}
+        << QStringList{"Trevalon:Trevalon MIDI 1", "Trevalon:Trevalon MIDI 1"};
+}
+
 void tst_JackAliases::controllerFoundByItsAliases()
 {
+    QFETCH(QString, client);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, aliases);
     const QString controller = QStringLiteral("Trevalon Control Surface");
-    // Named as the driver names its ports (the server's own client "system" is taken already).
-    OtherProgram driver(QStringLiteral("jackd-driver-stand-in"), QStringLiteral("midi_capture_1"),
-                        QStringLiteral("midi_playback_1"));
-    QVERIFY(driver.setAliases(QStringLiteral("alsa_pcm:Trevalon/midi_capture_1"),
-                              QStringLiteral("alsa_pcm:Trevalon/midi_playback_1")));
+    OtherProgram driver(client, names.at(0), names.at(1));
+    QVERIFY(driver.setAliases(aliases.at(0), aliases.at(1)));
     ZEL_Ports ports;
     const auto found = [&] {
         ports.slotPollDevices();

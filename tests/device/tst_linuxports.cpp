@@ -20,16 +20,24 @@ class tst_LinuxPorts : public QObject
 private slots:
     void names_data();
     void names();
+    void otherDevicesBearOneName_data();
+    void otherDevicesBearOneName();
+    void storedNamesFound_data();
+    void storedNamesFound();
+    void oldFirmwareUnitsStayTwo_data();
+    void oldFirmwareUnitsStayTwo();
     void scanFindsTheControllerOnAlsa();
     void twoDevicesOfOneNameStayTwo();
     void opensTakeTheWantedPort_data();
     void opensTakeTheWantedPort();
+    void failedOpenSaysTheReason_data();
     void failedOpenSaysTheReason();
 };
 
 namespace {
 
 using Listing = QList<MidiPortNames::ListedPort>;
+using PortMap = QMap<QString, int>;
 
 // "name", or "name|alias|alias" for a JACK port with aliases.
 Listing listing(const QStringList &entries)
@@ -121,11 +129,11 @@ void tst_LinuxPorts::names_data()
     QTest::newRow("alsa: the program's own virtual pair")
         << alsa << true << QStringList{"Trevalon Advanced Editor:Trevalon Share 130:0"} << QStringList{""};
 
-    QTest::newRow("a2jmidid")
-        << jack << true
-        << QStringList{"a2j:Midi Through [14] (capture): Midi Through Port-0", "a2j:Trevalon [24] (capture): Trevalon MIDI 1",
-                       "a2j:Trevalon [24] (capture): Trevalon MIDI 2"}
-        << QStringList{"Midi Through [14] (capture): Midi Through Port-0", controlSurface, expander};
+    QTest::newRow("a2jmidid") << jack << true
+                              << QStringList{"a2j:Midi Through [14] (capture): Midi Through Port-0",
+                                             "a2j:Trevalon [24] (capture): Trevalon MIDI 1",
+                                             "a2j:Trevalon [24] (capture): Trevalon MIDI 2"}
+                              << QStringList{"Midi Through Port-0", controlSurface, expander};
     QTest::newRow("a2jmidid: destinations")
         << jack << false
         << QStringList{"a2j:Trevalon [131] (playback): Trevalon MIDI 1", "a2j:Trevalon [131] (playback): Trevalon MIDI 2"}
@@ -138,14 +146,15 @@ void tst_LinuxPorts::names_data()
                                           << QStringList{"Trevalon Bootloader"};
     QTest::newRow("a2jmidid: two controllers")
         << jack << true
-        << QStringList{"a2j:Trevalon [24] (capture): Trevalon MIDI 1", "a2j:Trevalon [28] (capture): Trevalon MIDI 1"}
-        << QStringList{controlSurface, "Trevalon [28] (capture): Trevalon MIDI 1"};
+        << QStringList{"a2j:Trevalon [24] (capture): Trevalon MIDI 1",
+                       "a2j:Trevalon [28] (capture): Trevalon MIDI 1"}
+        << QStringList{controlSurface, "Trevalon MIDI 1"};
     QTest::newRow("jackd's seq driver")
         << jack << true
-        << QStringList{"system:midi_capture_1|alsa_pcm:Midi-Through/midi_capture_1|Midi Through Port-0",
-                       "system:midi_capture_2|alsa_pcm:Trevalon/midi_capture_1|Trevalon MIDI 1",
-                       "system:midi_capture_3|alsa_pcm:Trevalon/midi_capture_2|Trevalon MIDI 2"}
-        << QStringList{"midi_capture_1", controlSurface, expander};
+        << QStringList{"system:midi_capture_1|alsa_pcm:Midi-Through/midi_capture_1|Midi-Through:midi/capture_1",
+                       "system:midi_capture_2|alsa_pcm:Trevalon/midi_capture_1|Trevalon:midi/capture_1",
+                       "system:midi_capture_3|alsa_pcm:Trevalon/midi_capture_2|Trevalon:midi/capture_2"}
+        << QStringList{"Midi Through MIDI 1", controlSurface, expander};
     QTest::newRow("jackd's raw driver")
         << jack << false
         << QStringList{"system:midi_playback_1|alsa_pcm:out-hw-1-0-0-Trevalon-MIDI-1/midi_playback_1",
@@ -156,19 +165,124 @@ void tst_LinuxPorts::names_data()
         << QStringList{"system:midi_capture_1|alsa_pcm:TVCOM/midi_capture_1", "system:midi_capture_2|alsa_pcm:TVCOM/midi_capture_2"}
         << QStringList{"TVCOM", expander};
     QTest::newRow("jackd's driver: other devices")
-        << jack << true << QStringList{"system:midi_capture_1|alsa_pcm:Trevalon-Pro/midi_capture_1|Trevalon MIDI 1"}
-        << QStringList{"midi_capture_1"};
+        << jack << true
+        << QStringList{"system:midi_capture_1|alsa_pcm:Trevalon-Pro/midi_capture_1|Trevalon-Pro:midi/capture_1"}
+        << QStringList{"Trevalon Pro MIDI 1"};
     QTest::newRow("pipewire's bridge")
         << jack << true
         << QStringList{"Midi-Bridge:Midi Through:(capture_0) Midi Through Port-0",
-                       "Midi-Bridge:Trevalon 1:(capture_0) Trevalon MIDI 1", "Midi-Bridge:Trevalon 1:(capture_1) Trevalon MIDI 2"}
-        << QStringList{"Midi Through:(capture_0) Midi Through Port-0", controlSurface, expander};
+                       "Midi-Bridge:Trevalon 1:(capture_0) Trevalon MIDI 1",
+                       "Midi-Bridge:Trevalon 1:(capture_1) Trevalon MIDI 2"}
+        << QStringList{"Midi Through Port-0", controlSurface, expander};
     QTest::newRow("pipewire's bridge without card numbers")
         << jack << false << QStringList{"Midi-Bridge:Trevalon:(playback_0) Trevalon MIDI 1"} << QStringList{controlSurface};
     QTest::newRow("pipewire's bridge: two controllers")
         << jack << true
-        << QStringList{"Midi-Bridge:Trevalon 1:(capture_0) Trevalon MIDI 1", "Midi-Bridge:Trevalon 2:(capture_0) Trevalon MIDI 1"}
-        << QStringList{controlSurface, "Trevalon 2:(capture_0) Trevalon MIDI 1"};
+        << QStringList{"Midi-Bridge:Trevalon 1:(capture_0) Trevalon MIDI 1",
+                       "Midi-Bridge:Trevalon 2:(capture_0) Trevalon MIDI 1"}
+        << QStringList{controlSurface, "Trevalon MIDI 1"};
+    // PipeWire 0.3's bridge as Debian 12 configures it: the card's long name as the kernel's USB
+    // audio driver makes it ("<maker> <product> at <USB path>, <speed> speed"), every character
+    // but letters, digits and " /_:()[]" made "-".
+    const QString at = QStringLiteral(" at usb-0000:00:14-0-2- full speed");
+    const auto bridge =
+        [](const QString &card, const QString &direction, int id, const QString &port) {
+        return QStringLiteral("Midi-Bridge:%1:(%2_%3) %4")
+            .arg(card, direction, QString::number(id), port);
+    };
+    QTest::newRow("pipewire's long names")
+        << jack << true
+        << QStringList{bridge("Midi Through", "capture", 0, "Midi Through Port-0"),
+                       bridge("Orvanta Instruments Trevalon" + at, "capture", 0, "Trevalon MIDI 1"),
+                       bridge("Orvanta Instruments Trevalon" + at, "capture", 1, "Trevalon MIDI 2")}
+        << QStringList{"Midi Through Port-0", controlSurface, expander};
+    QTest::newRow("pipewire's long names: destinations")
+        << jack << false
+        << QStringList{bridge("Orvanta Instruments Trevalon" + at, "playback", 0,
+                              "Trevalon MIDI 1"),
+                       bridge("Orvanta Instruments Trevalon" + at, "playback", 1,
+                              "Trevalon MIDI 2")}
+        << QStringList{controlSurface, expander};
+    QTest::newRow("pipewire's long names: bootloader")
+        << jack << true
+        << QStringList{bridge("Orvanta Trevalon Bootloader" + at, "capture", 0,
+                              "Trevalon Bootloader MIDI 1")}
+        << QStringList{"Trevalon Bootloader"};
+    QTest::newRow("pipewire's long names: old firmware")
+        << jack << true
+        << QStringList{bridge("Orvanta TVCOM" + at, "capture", 0, "TVCOM MIDI 1"),
+                       bridge("Orvanta TVCOM" + at, "capture", 1, "TVCOM MIDI 2")}
+        << QStringList{"TVCOM", expander};
+    QTest::newRow("pipewire's long names: no maker, other speeds")
+        << jack << true
+        << QStringList{bridge("Trevalon at usb-0000:00:14-0-2- super speed plus", "capture", 0,
+                              "Trevalon MIDI 1"),
+                       bridge("Trevalon at usb-0000:00:14-0-2", "capture", 1, "Trevalon MIDI 2")}
+        << QStringList{controlSurface, expander};
+    // The maker writes what it likes: the bridge's own marker, a colon, a number in brackets.
+    QTest::newRow("pipewire's long names: a maker holding the bridge's marks")
+        << jack << true
+        << QStringList{bridge("Ev:l:(capture_0) [12] Trevalon" + at, "capture", 0,
+                              "Trevalon MIDI 1"),
+                       bridge("(capture_1) at usb-1-1- full speed:(capture_1) Trevalon" + at,
+                              "capture", 1, "Trevalon MIDI 2")}
+        << QStringList{controlSurface, expander};
+    // UTF-8: the bridge makes each byte other than ASCII letters and digits a "-".
+    QTest::newRow("pipewire's long names: a maker in UTF-8")
+        << jack << true
+        << QStringList{bridge("--rvanta M--ller Trevalon" + at, "capture", 0, "Trevalon MIDI 1"),
+                       bridge(QStringLiteral("\u00d8rvanta Trevalon") + at, "capture", 1,
+                              "Trevalon MIDI 2")}
+        << QStringList{controlSurface, expander};
+    const QString longMaker =
+        QString(255 - QStringLiteral(" Trevalon").size() - at.size(), QLatin1Char('m'));
+    QTest::newRow("pipewire's long names: 255 characters")
+        << jack << true
+        << QStringList{bridge(longMaker + " Trevalon" + at, "capture", 0, "Trevalon MIDI 1")}
+        << QStringList{controlSurface};
+    QTest::newRow("pipewire's long names: two controllers, one plugged in elsewhere")
+        << jack << true
+        << QStringList{bridge("Orvanta Trevalon at usb-0000:00:14-0-4- full speed", "capture", 0,
+                              "Trevalon MIDI 1"),
+                       bridge("Orvanta Trevalon" + at, "capture", 0, "Trevalon MIDI 1"),
+                       bridge("Orvanta Trevalon" + at, "capture", 1, "Trevalon MIDI 2"),
+                       bridge("Orvanta Trevalon at usb-0000:00:14-0-4- full speed", "capture", 1,
+                              "Trevalon MIDI 2")}
+        << QStringList{controlSurface, "Trevalon MIDI 1", "Trevalon MIDI 2", expander};
+    QTest::newRow("pipewire's long names: other devices")
+        << jack << true
+        << QStringList{bridge("Acme Super Trevalon" + at, "capture", 0, "Super Trevalon MIDI 1"),
+                       bridge("Trevalon Synth" + at, "capture", 0, "Synth MIDI 1"),
+                       bridge("Acme Trevalon Pro" + at, "capture", 0, "Trevalon Pro MIDI 1"),
+                       bridge("Acme Trevalon" + at, "capture", 2, "Trevalon MIDI 3"),
+                       bridge("Acme Trevalons" + at, "capture", 0, "Trevalons MIDI 1")}
+        << QStringList{"Super Trevalon MIDI 1", "Synth MIDI 1", "Trevalon Pro MIDI 1",
+                       "Trevalon MIDI 3", "Trevalons MIDI 1"};
+    // Newer releases print the port's own name and the direction; the alias "<client>:<port>"
+    // stands for a form not read here.
+    QTest::newRow("pipewire 1.x") << jack << true
+                                  << QStringList{"Midi-Bridge:Midi Through Port-0 (capture)",
+                                                 "Midi-Bridge:Trevalon MIDI 1 (capture)",
+                                                 "Midi-Bridge:Trevalon MIDI 2 (capture)"}
+                                  << QStringList{"Midi Through Port-0", controlSurface, expander};
+    QTest::newRow("pipewire 1.x: destinations, bootloader, old firmware, others")
+        << jack << false
+        << QStringList{"Midi-Bridge:Trevalon Bootloader MIDI 1 (playback)",
+                       "Midi-Bridge:TVCOM MIDI 1 (playback)",
+                       "Midi-Bridge:Trevalon Pro MIDI 1 (playback)",
+                       "Midi-Bridge:Trevalon MIDI 1 (playback)"}
+        << QStringList{"Trevalon Bootloader", "TVCOM", "Trevalon Pro MIDI 1", controlSurface};
+    QTest::newRow("pipewire: the bridge's alias")
+        << jack << true
+        << QStringList{"Midi-Bridge:a form not read|alsa:seq:default:client_24:capture_0|Trevalon:Trevalon MIDI 1",
+                       "Midi-Bridge:another|alsa:seq:default:client_20:capture_0|Synth:Synth MIDI 1"}
+        << QStringList{controlSurface, "another"};
+    // The forms are read on the clients that print them only.
+    QTest::newRow("jack: bridges' forms on other clients")
+        << jack << true
+        << QStringList{"synth:Trevalon MIDI 1 (capture)",
+                       "synth:Synth [20] (capture): Synth MIDI 1"}
+        << QStringList{"Trevalon MIDI 1 (capture)", "Synth [20] (capture): Synth MIDI 1"};
     QTest::newRow("jack: the simulated controller's names")
         << jack << true << QStringList{"trevalon-sim-out-main:Trevalon", "trevalon-sim-out-expander:MIDIIN2 (Trevalon)"}
         << QStringList{controlSurface, expander};
@@ -205,6 +319,216 @@ void tst_LinuxPorts::names()
     for (const QString &name : std::as_const(normalised))
         QCOMPARE(ControllerPorts::isController(name),
                  name == controlSurface || name == QLatin1String("Trevalon Bootloader") || name == QLatin1String("TVCOM"));
+}
+
+namespace {
+// The names the port list knows a listing's ports by ("" for those it does not list).
+QStringList knownNames(int api, bool sources, const QStringList &listed)
+{
+    FakeMidiBackend midi;
+    ZEL_Ports ports(nullptr, &midi);
+    QStringList known;
+    for (const QString &agreed :
+         MidiPortNames::agreedNames(MidiSystemApi(api), sources, listing(listed)))
+        known << (agreed.isEmpty() ? QString() : ports.normalizePortName(agreed));
+    return known;
+}
+} // namespace
+
+// Another device's port as each system prints it among sources and among destinations, and after
+// the device was plugged in again (another client id, card number, USB socket or driver count):
+// one name, the one the device gives its port, as on ALSA. Two devices of one name: the second
+// numbered, alike in both directions.
+void tst_LinuxPorts::otherDevicesBearOneName_data()
+{
+    QTest::addColumn<int>("api");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("destinations");
+    QTest::addColumn<QStringList>("replugged");
+    QTest::addColumn<QStringList>("known");
+
+    const int alsa = int(MidiSystemApi::Alsa);
+    const int jack = int(MidiSystemApi::Jack);
+    const QStringList synth{"USB Synth MIDI 1"};
+    QTest::newRow("alsa") << alsa << QStringList{"USB Synth:USB Synth MIDI 1 20:0"}
+                          << QStringList{"USB Synth:USB Synth MIDI 1 20:0"}
+                          << QStringList{"USB Synth:USB Synth MIDI 1 28:0"} << synth;
+    QTest::newRow("a2jmidid") << jack
+                              << QStringList{"a2j:USB Synth [20] (capture): USB Synth MIDI 1"}
+                              << QStringList{"a2j:USB Synth [20] (playback): USB Synth MIDI 1"}
+                              << QStringList{"a2j:USB Synth [28] (capture): USB Synth MIDI 1"}
+                              << synth;
+    QTest::newRow("a2jmidid -u") << jack << QStringList{"a2j:USB Synth (capture): USB Synth MIDI 1"}
+                                 << QStringList{"a2j:USB Synth (playback): USB Synth MIDI 1"}
+                                 << QStringList{"a2j-01:USB Synth (capture): USB Synth MIDI 1"}
+                                 << synth;
+    QTest::newRow("pipewire: long names")
+        << jack
+        << QStringList{"Midi-Bridge:Acme USB Synth at usb-0000:00:14-0-2- full speed:(capture_0) USB Synth MIDI 1"}
+        << QStringList{"Midi-Bridge:Acme USB Synth at usb-0000:00:14-0-2- full speed:(playback_0) USB Synth MIDI 1"}
+        << QStringList{"Midi-Bridge:Acme USB Synth at usb-0000:00:14-0-4- full speed:(capture_0) USB Synth MIDI 1"}
+        << synth;
+    QTest::newRow("pipewire: card numbers")
+        << jack << QStringList{"Midi-Bridge:USB Synth 1:(capture_0) USB Synth MIDI 1"}
+        << QStringList{"Midi-Bridge:USB Synth 1:(playback_0) USB Synth MIDI 1"}
+        << QStringList{"Midi-Bridge:USB Synth 3:(capture_0) USB Synth MIDI 1"} << synth;
+    QTest::newRow("pipewire 1.x") << jack << QStringList{"Midi-Bridge:USB Synth MIDI 1 (capture)"}
+                                  << QStringList{"Midi-Bridge:USB Synth MIDI 1 (playback)"}
+                                  << QStringList{"Midi-Bridge-48:USB Synth MIDI 1 (capture)"}
+                                  << synth;
+    QTest::newRow("jackd's seq driver")
+        << jack
+        << QStringList{"system:midi_capture_3|alsa_pcm:USB-Synth/midi_capture_1|USB-Synth:midi/capture_1"}
+        << QStringList{"system:midi_playback_2|alsa_pcm:USB-Synth/midi_playback_1|USB-Synth:midi/playback_1"}
+        << QStringList{"system:midi_capture_7|alsa_pcm:USB-Synth/midi_capture_1|USB-Synth:midi/capture_1"}
+        << synth;
+    QTest::newRow("jackd's raw driver")
+        << jack << QStringList{"system:midi_capture_3|in-hw-1-0-0-USB-Synth-MIDI-1"}
+        << QStringList{"system:midi_playback_2|out-hw-1-0-0-USB-Synth-MIDI-1"}
+        << QStringList{"system:midi_capture_5|in-hw-2-0-0-USB-Synth-MIDI-1"} << synth;
+    QTest::newRow("alsa: two synths of one name")
+        << alsa << QStringList{"USB Synth:USB Synth MIDI 1 20:0", "USB Synth:USB Synth MIDI 1 28:0"}
+        << QStringList{"USB Synth:USB Synth MIDI 1 20:0", "USB Synth:USB Synth MIDI 1 28:0"}
+        << QStringList{"USB Synth:USB Synth MIDI 1 24:0", "USB Synth:USB Synth MIDI 1 32:0"}
+        << QStringList{"USB Synth MIDI 1", "2- USB Synth MIDI 1"};
+    QTest::newRow("a2jmidid: two synths of one name")
+        << jack
+        << QStringList{"a2j:USB Synth [20] (capture): USB Synth MIDI 1",
+                       "a2j:USB Synth [28] (capture): USB Synth MIDI 1"}
+        << QStringList{"a2j:USB Synth [20] (playback): USB Synth MIDI 1",
+                       "a2j:USB Synth [28] (playback): USB Synth MIDI 1"}
+        << QStringList{"a2j:USB Synth [24] (capture): USB Synth MIDI 1",
+                       "a2j:USB Synth [32] (capture): USB Synth MIDI 1"}
+        << QStringList{"USB Synth MIDI 1", "2- USB Synth MIDI 1"};
+}
+
+void tst_LinuxPorts::otherDevicesBearOneName()
+{
+    QFETCH(int, api);
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, destinations);
+    QFETCH(QStringList, replugged);
+    QFETCH(QStringList, known);
+    QCOMPARE(knownNames(api, true, sources), known);
+    QCOMPARE(knownNames(api, false, destinations), known);
+    QCOMPARE(knownNames(api, true, replugged), known);
+}
+
+// A choice stored in the form earlier releases gave a port on JACK is found by the port's name
+// now, through the port list (on a JACK listing as the fake backend plays it): the very port that
+// bore it where it is still listed, else the name it bears in the present form.
+void tst_LinuxPorts::storedNamesFound_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("present");
+
+    QTest::newRow("a2jmidid, plugged in again") << "Synth [20] (playback): Synth MIDI 1"
+                                                << "Synth MIDI 1";
+    QTest::newRow("a2jmidid, the second synth itself") << "Synth [28] (playback): Synth MIDI 1"
+                                                       << "2- Synth MIDI 1";
+    QTest::newRow("a2jmidid -u") << "Synth (playback): Synth MIDI 1"
+                                 << "Synth MIDI 1";
+    QTest::newRow("pipewire, card number") << "Synth 1:(playback_0) Synth MIDI 1"
+                                           << "Synth MIDI 1";
+    QTest::newRow("pipewire, long name")
+        << "Acme Synth at usb-0000:00:14-0-2- full speed:(playback_0) Synth MIDI 1"
+        << "Synth MIDI 1";
+    QTest::newRow("pipewire 1.x") << "Pad MIDI 1 (playback)"
+                                  << "Pad MIDI 1";
+    QTest::newRow("jackd's driver, while the server runs") << "midi_playback_4"
+                                                           << "Keys MIDI 1";
+    QTest::newRow("a port gone, in an earlier form") << "Gone [20] (playback): Gone MIDI 1"
+                                                     << "Gone MIDI 1";
+    QTest::newRow("a port gone, in today's form") << "Gone MIDI 1"
+                                                  << "Gone MIDI 1";
+    QTest::newRow("today's form") << "Synth MIDI 1"
+                                  << "Synth MIDI 1";
+    QTest::newRow("another program's port") << "out"
+                                            << "out";
+    QTest::newRow("None") << "None"
+                          << "None";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_LinuxPorts::storedNamesFound()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, present);
+    FakeMidiBackend midi;
+    midi.jack = true;
+    midi.jackDestinations =
+        listing({"a2j:Synth [24] (playback): Synth MIDI 1",
+                 "a2j:Synth [28] (playback): Synth MIDI 1", "Midi-Bridge:Pad MIDI 1 (playback)",
+                 "system:midi_playback_4|alsa_pcm:Keys/midi_playback_1|Keys:midi/playback_1",
+                 "synth-app:out"});
+    midi.jackSources = listing({"a2j:Synth [24] (capture): Synth MIDI 1"});
+    ZEL_Ports ports(nullptr, &midi);
+    ports.slotPollDevices();
+    QCOMPARE(ports.outputMap().keys(),
+             QStringList({"2- Synth MIDI 1", "Keys MIDI 1", "Pad MIDI 1", "Synth MIDI 1", "out"}));
+    QCOMPARE(ports.presentOutputName(stored), present);
+    // Both directions of the device bear the name: the input of an earlier output's name is found.
+    if (present == QLatin1String("Synth MIDI 1"))
+        QCOMPARE(ports.inputPortIndex(ports.presentOutputName(stored)), 0);
+}
+
+// Old firmware without a bootloader: its first port is the controller's, "TVCOM". A second such
+// unit is another device, and neither unit's other port is ever taken for it, whatever the order.
+void tst_LinuxPorts::oldFirmwareUnitsStayTwo_data()
+{
+    QTest::addColumn<int>("api");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<PortMap>("known");
+
+    const int alsa = int(MidiSystemApi::Alsa);
+    const int jack = int(MidiSystemApi::Jack);
+    QTest::newRow("alsa") << alsa
+                          << QStringList{"TVCOM:TVCOM MIDI 1 24:0", "TVCOM:TVCOM MIDI 2 24:1",
+                                         "TVCOM:TVCOM MIDI 1 28:0", "TVCOM:TVCOM MIDI 2 28:1"}
+                          << PortMap{{"TVCOM", 0},
+                                     {expander, 1},
+                                     {"TVCOM MIDI 1", 2},
+                                     {"TVCOM MIDI 2", 3}};
+    QTest::newRow("a2jmidid") << jack
+                              << QStringList{"a2j:TVCOM [28] (capture): TVCOM MIDI 1",
+                                             "a2j:TVCOM [24] (capture): TVCOM MIDI 1",
+                                             "a2j:TVCOM [24] (capture): TVCOM MIDI 2",
+                                             "a2j:TVCOM [28] (capture): TVCOM MIDI 2"}
+                              << PortMap{{"TVCOM", 0},
+                                         {"TVCOM MIDI 1", 1},
+                                         {"TVCOM MIDI 2", 2},
+                                         {expander, 3}};
+    QTest::newRow("pipewire")
+        << jack
+        << QStringList{"Midi-Bridge:Orvanta TVCOM at usb-1-2- full speed:(capture_0) TVCOM MIDI 1",
+                       "Midi-Bridge:Orvanta TVCOM at usb-1-2- full speed:(capture_1) TVCOM MIDI 2",
+                       "Midi-Bridge:Orvanta TVCOM at usb-1-3- full speed:(capture_0) TVCOM MIDI 1",
+                       "Midi-Bridge:Orvanta TVCOM at usb-1-3- full speed:(capture_1) TVCOM MIDI 2"}
+        << PortMap{{"TVCOM", 0}, {expander, 1}, {"TVCOM MIDI 1", 2}, {"TVCOM MIDI 2", 3}};
+    // Under the maker's driver's names (the second unit numbered as Windows numbers it).
+    QTest::newRow("the maker's driver")
+        << jack
+        << QStringList{"a:TVCOM Port 1", "b:TVCOM Port 2", "c:2- TVCOM Port 1", "d:2- TVCOM Port 2"}
+        << PortMap{
+               {"TVCOM", 0}, {"TVCOM Port 2", 1}, {"2- TVCOM Port 1", 2}, {"2- TVCOM Port 2", 3}};
+}
+
+void tst_LinuxPorts::oldFirmwareUnitsStayTwo()
+{
+    QFETCH(int, api);
+    QFETCH(QStringList, listed);
+    QFETCH(PortMap, known);
+    FakeMidiBackend midi;
+    midi.rawInputs = MidiPortNames::agreedNames(MidiSystemApi(api), true, listing(listed));
+    ZEL_Ports ports(nullptr, &midi);
+    ports.slotPollDevices();
+    QCOMPARE(ports.inputMap(), known);
+    QCOMPARE(ports.inputPortIndex(QStringLiteral("TVCOM")), 0);
+    int controllers = 0;
+    for (const QString &name : ports.inputMap().keys())
+        controllers += ControllerPorts::isController(name) ? 1 : 0;
+    QCOMPARE(controllers, 1);
 }
 
 // The scan over ALSA's sequencer: the controller's ports reported under the names the editors know,
@@ -312,21 +636,64 @@ void tst_LinuxPorts::opensTakeTheWantedPort()
     QVERIFY(!late.isInputOpen());
 }
 
-// An open the sequencer refuses (it has no client left for the program) says the system's reason,
-// not that another program holds the port: ALSA's ports are shared.
+// An open the MIDI library refuses says the system's reason, without the library's function name.
+// Where ALSA's sequencer refuses the connection to a device's port (its raw MIDI device is held by
+// another program: jackd with raw MIDI, amidi), the text adds that another program may hold the
+// device; any other reason is not about other programs. RtMidi's texts, through the fake backend.
+void tst_LinuxPorts::failedOpenSaysTheReason_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("told");
+
+    const QString held = QStringLiteral(
+        "\nAnother program may hold the device: jackd with raw MIDI (-X raw), amidi, or a "
+        "program using the raw MIDI device.");
+    QTest::newRow("input: connection refused")
+        << false << "MidiInAlsa::openPort: ALSA error making port connection."
+        << "ALSA error making port connection." + held;
+    QTest::newRow("output: connection refused")
+        << true << "MidiOutAlsa::openPort: ALSA error making port connection."
+        << "ALSA error making port connection." + held;
+    QTest::newRow("the sequencer's own words")
+        << false << "snd_seq_subscribe_port: Device or resource busy"
+        << "snd_seq_subscribe_port: Device or resource busy" + held;
+    QTest::newRow("no client left")
+        << false << "MidiInAlsa::initialize: error creating ALSA sequencer client object."
+        << "error creating ALSA sequencer client object.";
+    QTest::newRow("no port of its own")
+        << false << "MidiInAlsa::openPort: ALSA error creating input port."
+        << "ALSA error creating input port.";
+    QTest::newRow("no subscription")
+        << true << "MidiOutAlsa::openPort: error allocating port subscription."
+        << "error allocating port subscription.";
+    QTest::newRow("no thread") << false << "MidiInAlsa::openPort: error starting MIDI input thread!"
+                               << "error starting MIDI input thread!";
+    QTest::newRow("a port number gone")
+        << false << "MidiInAlsa::openPort: the 'portNumber' argument (3) is invalid."
+        << "the 'portNumber' argument (3) is invalid.";
+    QTest::newRow("jack") << true << "MidiOutJack::openPort: JACK error creating port"
+                          << "JACK error creating port";
+}
+
 void tst_LinuxPorts::failedOpenSaysTheReason()
 {
+    QFETCH(bool, output);
+    QFETCH(QString, error);
+    QFETCH(QString, told);
     FakeMidiBackend midi;
     midi.alsa = true;
     midi.seqClients = {device(24, "Trevalon", {"Trevalon MIDI 1"})};
-    midi.openError = QStringLiteral("MidiInAlsa::initialize: error creating ALSA sequencer client object.");
+    midi.openError = error;
     ZEL_Ports ports(nullptr, &midi);
     ports.slotPollDevices();
     MidiDeviceManager endpoint(nullptr, 11, QStringLiteral("Trevalon"), &ports, &midi);
-    QVERIFY(!endpoint.openInputPort(controlSurface, 0));
-    QCOMPARE(PortMessages::openFailed(false, controlSurface, endpoint.lastOpenError()),
-             QStringLiteral("ERROR: MIDI input port \"Trevalon Control Surface\"\ncould not be opened:\n"
-                            "error creating ALSA sequencer client object."));
+    QVERIFY(output ? !endpoint.openOutputPort(controlSurface, 0)
+                   : !endpoint.openInputPort(controlSurface, 0));
+    QCOMPARE(
+        PortMessages::openFailed(output, controlSurface, endpoint.lastOpenError()),
+        QStringLiteral("ERROR: MIDI %1 port \"Trevalon Control Surface\"\ncould not be opened:\n%2")
+            .arg(output ? QStringLiteral("output") : QStringLiteral("input"), told));
 }
 
 QTEST_MAIN(tst_LinuxPorts)

@@ -74,6 +74,13 @@ void tst_ZelPorts::normalize_data()
     QTest::newRow("bootloader") << "Trevalon Bootloader 3" << "Trevalon Bootloader";
     QTest::newRow("maker's driver") << "TVCOM Port 1 4" << "TVCOM";
     QTest::newRow("maker's driver, second port") << "MIDIIN2 (TVCOM) 6" << "Trevalon Expander";
+    QTest::newRow("old firmware's family name alone") << "TVCOM 2"
+                                                      << "TVCOM";
+    // Other names of the family are other ports: a second unit's, the maker's second port.
+    QTest::newRow("old firmware, second unit") << "TVCOM MIDI 1 3"
+                                               << "TVCOM MIDI 1";
+    QTest::newRow("old firmware, maker's second port") << "TVCOM Port 2 5"
+                                                       << "TVCOM Port 2";
     QTest::newRow("share port") << "Trevalon Share 12" << "Trevalon Share";
     QTest::newRow("function-named audio control") << "2- Audio Control 5" << "Velisk Audio Control";
     QTest::newRow("function-named expander") << "2- Expander 11" << "Velisk Expander";
@@ -211,11 +218,15 @@ void tst_ZelPorts::vanishedInputAndMovedNeighbour()
 void tst_ZelPorts::duplicateNamesKeepHigherIndexFindLower()
 {
     FakeMidiBackend midi;
-    midi.inputs = {QStringLiteral("TVCOM Port 1"), QStringLiteral("Other"), QStringLiteral("TVCOM Port 2")};
+    // Two ports that normalise alike (two devices named as the controller's first port). Old
+    // firmware's two ports no longer do: only its first is "TVCOM" (tst_linuxports).
+    midi.inputs = {QStringLiteral("Trevalon"), QStringLiteral("TVCOM Port 2"),
+                   QStringLiteral("Trevalon")};
     ZEL_Ports ports(nullptr, &midi);
     ports.slotPollDevices();
-    QCOMPARE(ports.inputMap().value(QStringLiteral("TVCOM")), 2);
-    QCOMPARE(ports.inputPortIndex(QStringLiteral("TVCOM")), 0);
+    QCOMPARE(ports.inputMap().value(QStringLiteral("Trevalon Control Surface")), 2);
+    QCOMPARE(ports.inputPortIndex(QStringLiteral("Trevalon Control Surface")), 0);
+    QCOMPARE(ports.inputMap().value(QStringLiteral("TVCOM Port 2")), 1);
     QCOMPARE(ports.inputPortIndex(QStringLiteral("Nothing")), -1);
 }
 

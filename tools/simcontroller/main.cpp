@@ -48,10 +48,13 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("bootloader"), QStringLiteral("Start as a controller waiting in its bootloader.")});
     parser.addOption({QStringLiteral("old-firmware"), QStringLiteral("Start as a controller with old firmware that has no bootloader.")});
     parser.addOption({QStringLiteral("share-loopback"), QStringLiteral("Also open a \"Trevalon Share\" loopback port, as a virtual-port driver does.")});
-    parser.addOption({QStringLiteral("names"),
-                      QStringLiteral("Port names: windows (default), a2j (as a2jmidid shows a USB device on JACK) or "
-                                     "pipewire (as PipeWire's bridge shows it)."),
-                      QStringLiteral("kind"), QStringLiteral("windows")});
+    parser.addOption(
+        {QStringLiteral("names"),
+         QStringLiteral(
+             "Port names: windows (default), a2j (as a2jmidid shows a USB device on JACK), "
+             "pipewire (as PipeWire's bridge shows it by its card's number) or "
+             "pipewire-longname (by the card's long name, as Debian 12 configures the bridge)."),
+         QStringLiteral("kind"), QStringLiteral("windows")});
     parser.process(app);
 
     SimController::Identity identity;
@@ -69,8 +72,11 @@ int main(int argc, char *argv[])
         naming = SimController::Naming::A2j;
     else if (names == QLatin1String("pipewire"))
         naming = SimController::Naming::PipeWire;
+    else if (names == QLatin1String("pipewire-longname"))
+        naming = SimController::Naming::PipeWireLongName;
     else if (names != QLatin1String("windows")) {
-        QTextStream(stderr) << "invalid --names value (windows, a2j or pipewire)\n";
+        QTextStream(stderr)
+            << "invalid --names value (windows, a2j, pipewire or pipewire-longname)\n";
         return 2;
     }
     const SimController::Mode mode = parser.isSet(QStringLiteral("bootloader")) ? SimController::Mode::Bootloader

@@ -78,9 +78,15 @@ QString linuxPortName(SimController::Port port, SimController::Mode mode, SimCon
     if (naming == SimController::Naming::A2j)
         return QStringLiteral("%1 [%2] (%3): %4")
             .arg(device, QString::number(clientId), direction, own);
-    // PipeWire's bridge: the device's card number, and ALSA's port id (from 0).
-    return QStringLiteral("%1 %2:(%3_%4) %5")
-        .arg(device, QString::number(clientId), direction, QString::number(number - 1), own);
+    // PipeWire's bridge: the card's long name as the kernel's USB audio driver makes it
+    // ("<maker> <product> at <USB path>, <speed> speed"), with every character but letters, digits
+    // and " /_:()[]" made "-"; or the device's card number. Then ALSA's port id (from 0).
+    const QString card =
+        naming == SimController::Naming::PipeWireLongName
+            ? QStringLiteral("Orvanta Instruments %1 at usb-0000:00:14-0-%2- full speed")
+                  .arg(device, QString::number(clientId))
+            : QStringLiteral("%1 %2").arg(device, QString::number(clientId));
+    return QStringLiteral("%1:(%2_%3) %4").arg(card, direction, QString::number(number - 1), own);
 }
 } // namespace
 
