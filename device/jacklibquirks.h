@@ -109,10 +109,23 @@ bool lossToldOnlyWhenActive();
 // Whether the library's notice of its server's end may also come at a lesser error, and is to be
 // checked with serverStillHolds().
 bool lossNeedsChecking();
-// Whether a server answers a fresh client named `lookerName` and lists the client `clientName`
-// whose uuid is `uuid`: the client's server still runs. The fresh client leaves again at once.
-// Only where a refused open frees no other client of the process (not on jackd's libjack).
-bool serverStillHolds(const std::string &lookerName, const std::string &clientName, const std::string &uuid);
+// One of the program's clients, as the server knows it.
+struct ClientId
+{
+    std::string name;
+    std::string uuid;
+};
+// Whether a server answers a fresh client named `lookerName` and still lists every one of
+// `clients`, each found by its uuid and bearing its name there: their server still runs. Another
+// client of the same name (a second copy of the program opening, on PipeWire) changes nothing. The
+// fresh client leaves again at once. Only where a refused open frees no other client of the
+// process (not on jackd's libjack).
+bool serverStillHolds(const std::string &lookerName, const std::vector<ClientId> &clients);
+// Whether the clients of a session the program no longer uses (its server judged gone, or a try
+// that failed halfway) may leave the server while the program runs: where a refused open frees no
+// other client of the process and a close does not wait on the server's other clients (not on
+// jackd's libjack: 1, 2).
+bool closesUnusedClients();
 // The uuid the server gave `client`; empty where the library gives none.
 std::string clientUuid(jack_client_t *client);
 
@@ -153,10 +166,13 @@ jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool 
 // before the link carries MIDI: none where the graph takes a link in at a period's start, two on
 // PipeWire's libjack (15), so that the period written in begins a whole period after the report.
 unsigned periodsBeforeLinkCarries();
-// Waits until libjack reports a connection on `port` and then until `periods` (the periods the
-// port's client has run) has moved on by periodsBeforeLinkCarries(), until `deadline` at most;
-// whether the connection carries by then. Gives up early once `giveUp` says so (a server gone).
+// Waits until libjack reports a connection on `port` (and tells `reported` the periods the port's
+// client had run by then) and then until `periods` (the periods it has run) has moved on by
+// periodsBeforeLinkCarries(), until `deadline` at most; whether the connection carries by then.
+// Gives up early once `giveUp` says so (a server gone).
 bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
-                       const std::function<bool()> &giveUp, const std::function<unsigned()> &periods);
+                       const std::function<bool()> &giveUp,
+                       const std::function<unsigned()> &periods,
+                       const std::function<void(unsigned)> &reported);
 
 } // namespace JackQuirks

@@ -106,4 +106,16 @@ void setProcessHookForTests(void (*hook)());
 // MidiWaitBudget end by one deadline.
 void setRanOutHookForTests(void (*hook)(std::chrono::steady_clock::time_point deadline));
 
+// For tests, where notices of the server's end are checked before the session counts as lost (on
+// PipeWire's libjack, see jacklibquirks.h): `hook` runs on the MIDI layer's own thread as each
+// check has its answer (whether the server still holds the program's clients), before the check
+// looks at the notices that came while it ran (null: none), so that a test can hold a check
+// there.
+void setLossCheckHookForTests(void (*hook)(bool serverHolds));
+// For tests: how many notices of a server's end libjack has given the program's clients.
+unsigned serverEndNoticesForTests();
+// For tests: a notice of the server's end, given to the program as libjack gives one (on PipeWire's
+// libjack also at a lesser error on the connection, while the server runs on).
+void noticeServerEndForTests();
+
 } // namespace JackMidi
