@@ -297,31 +297,28 @@ std::string clientUuid(jack_client_t *client)
     return text;
 }
 
-bool serverStillHolds(const std::string &lookerName, const std::vector<ClientId> &clients)
+ClientsFound lookForClients(const std::string &lookerName, const std::vector<ClientId> &clients)
 {
+    ClientsFound found;
+    found.listed.assign(clients.size(), false);
     jack_status_t status = jack_status_t(0);
     jack_client_t *looker = jack_client_open(lookerName.c_str(), JackNoStartServer, &status);
     if (!looker)
-        return false;
-    bool holds = !clients.empty();
-    for (const ClientId &client : clients) {
-        if (client.uuid.empty()) {
-            holds = false;
-            break;
-        }
+        return found;
+    found.serverAnswered = true;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const ClientId &client = clients[i];
+        if (client.uuid.empty())
+            continue;
         // By the uuid, which no other client bears: a name may be borne by several (12). A server
         // started anew may give the uuid to a client of its own, which bears another name.
         char *name = jack_get_client_name_by_uuid(looker, client.uuid.c_str());
-        const bool found = name && client.name == name;
+        found.listed[i] = name && client.name == name;
         if (name)
             jack_free(name);
-        if (!found) {
-            holds = false;
-            break;
-        }
     }
     jack_client_close(looker);
-    return holds;
+    return found;
 }
 
 bool closesUnusedClients()

@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -115,16 +116,27 @@ struct ClientId
     std::string name;
     std::string uuid;
 };
-// Whether a server answers a fresh client named `lookerName` and still lists every one of
-// `clients`, each found by its uuid and bearing its name there: their server still runs. Another
-// client of the same name (a second copy of the program opening, on PipeWire) changes nothing. The
-// fresh client leaves again at once. Only where a refused open frees no other client of the
-// process (not on jackd's libjack).
-bool serverStillHolds(const std::string &lookerName, const std::vector<ClientId> &clients);
+// What a fresh client named `lookerName` finds of `clients` on the server: whether the server
+// answered it, and which of them it still lists, each found by its uuid and bearing its name there.
+// A server that answers and lists them all still runs and still holds them; another client of the
+// same name (a second copy of the program opening, on PipeWire) changes nothing. The fresh client
+// leaves again at once. Only where a refused open frees no other client of the process (not on
+// jackd's libjack).
+struct ClientsFound
+{
+    bool serverAnswered = false;
+    std::vector<bool> listed;
+    bool all() const
+    {
+        return serverAnswered && std::find(listed.begin(), listed.end(), false) == listed.end();
+    }
+};
+ClientsFound lookForClients(const std::string &lookerName, const std::vector<ClientId> &clients);
 // Whether the clients of a session the program no longer uses (its server judged gone, or a try
 // that failed halfway) may leave the server while the program runs: where a refused open frees no
 // other client of the process and a close does not wait on the server's other clients (not on
-// jackd's libjack: 1, 2).
+// jackd's libjack: 1, 2). Not a client the server took off its graph while it runs on (PipeWire's
+// jack_client_close crashes in jack_deactivate on one), which the program then never calls again.
 bool closesUnusedClients();
 // The uuid the server gave `client`; empty where the library gives none.
 std::string clientUuid(jack_client_t *client);

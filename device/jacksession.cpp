@@ -467,14 +467,22 @@ bool othersLeft(Session &session, SteadyClock::time_point deadline)
 
 // Worker thread: the clients of a session the program no longer uses (its server judged gone, or a
 // try that failed halfway) leave the server, where the library allows it
-// (JackQuirks::closesUnusedClients()), once nothing of the program runs in them. Else they stay as
-// they are, never called again: on jackd's libjack a refused open has freed them, or will.
-void letGoOfClients(Session &session)
+// (JackQuirks::closesUnusedClients()), once nothing of the program runs in them: those `leave`
+// names, `ClientSet::all` for every client the session opened. Else they stay as they are, never
+// called again: on jackd's libjack a refused open has freed them, or will.
+struct ClientSet
 {
-    if (!JackQuirks::closesUnusedClients() || session.clientsLeft
-        || (!session.main.client && !session.pair.client))
+    bool main = true;
+    bool pair = true;
+};
+
+void letGoOfClients(Session &session, ClientSet leave = {})
+{
+    if (!JackQuirks::closesUnusedClients() || session.clientsLeft)
         return;
     session.clientsLeft = true;
+    if (!(leave.main && session.main.client) && !(leave.pair && session.pair.client))
+        return;
     if (!othersLeft(session, SteadyClock::now()
                                  + std::chrono::milliseconds(DeviceConstants::jackLeaveWaitMs))) {
         deviceDebug()
@@ -482,16 +490,18 @@ void letGoOfClients(Session &session)
                "the client stays";
         return;
     }
-    for (ClientContext *context : {&session.pair, &session.main}) {
-        if (context->client)
-            jack_client_close(context->client);
-    }
+    if (leave.pair && session.pair.client)
+        jack_client_close(session.pair.client);
+    if (leave.main && session.main.client)
+        jack_client_close(session.main.client);
 }
 
 // Worker thread: whether notices of the server's end told of one (see
 // JackQuirks::lossNeedsChecking()). A fresh client looks for the program's clients; notices that
 // came while it looked may tell of an end that came after it looked, so it looks again, until a
-// look has seen every notice that came before it.
+// look has seen every notice that came before it. A client the server no longer lists, while it
+// answers, is one it took off its graph: the session is lost too, and only the clients it still
+// lists leave.
 void checkLoss(Session &session)
 {
     for (;;) {
@@ -501,18 +511,22 @@ void checkLoss(Session &session)
             session.lossNotices.store(0);
             return;
         }
-        std::vector<JackQuirks::ClientId> clients;
-        for (const ClientContext *context : {&session.main, &session.pair}) {
-            if (context->client)
-                clients.push_back({context->name, context->uuid});
-        }
-        const bool holds = JackQuirks::serverStillHolds(session.wantedName + " check", clients);
+        std::vector<JackQuirks::ClientId> clients{{session.main.name, session.main.uuid}};
+        if (session.pair.client)
+            clients.push_back({session.pair.name, session.pair.uuid});
+        const JackQuirks::ClientsFound found =
+            JackQuirks::lookForClients(session.wantedName + " check", clients);
+        const bool holds = found.all();
         if (void (*hook)(bool) = g_lossCheckHook.load())
             hook(holds);
         if (!holds) {
             markLost(session);
             session.lossNotices.store(0);
-            letGoOfClients(session);
+            if (found.serverAnswered)
+                letGoOfClients(session,
+                               {found.listed[0], found.listed.size() > 1 && found.listed[1]});
+            else
+                letGoOfClients(session);
             return;
         }
         int seen = notices;
