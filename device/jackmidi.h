@@ -27,8 +27,9 @@
 // goes at that moment. A program that opens its clients once, and never closes them, meets
 // neither. A client is opened anew only when the server it reached went away (or was never
 // there), at most once a second, as the port list asks (on PipeWire's libjack, which frees no
-// other client, a short-lived one also checks a notice of the server's end). Everything the
-// backend does because of libjack is listed in jacklibquirks.h.
+// other client, a short-lived one also checks a notice of the server's end, and the clients of a
+// session the program no longer uses leave the server). Everything the backend does because of
+// libjack is listed in jacklibquirks.h.
 //
 // Threads: every call that can wait on the server (opening and activating a client, registering,
 // renaming, connecting and disconnecting a port) runs on one thread of this module's own, one

@@ -33,7 +33,9 @@
 //   the owner (the GUI thread, for the managers) opens and closes it and writes an output's ring;
 //   the worker (one thread of this backend) registers, connects, disconnects and renames ports;
 //   JACK's process thread of the port's client moves MIDI between the port and its ring;
-//   the delivering thread takes what arrived at inputs and hands it to their callbacks.
+//   the delivering thread takes what arrived at inputs and hands it to their callbacks, and asks
+//   libjack whether a new output's link is there when the process thread wants to know (the
+//   process thread itself calls nothing in libjack that takes a lock or walks the graph).
 // Who may touch what is held by the slot's state (jackslots.h): the process and delivering threads
 // use what an open brought (PortUse) only while the slot is Active, and a slot is taken again only
 // once both are seen to have left the pass they may have been in when it closed.
@@ -208,7 +210,9 @@ struct ClientContext
 
 // One reach of the server: the program's clients as one try opened them. A session whose clients
 // opened is never destroyed (the process thread may still be inside it), and its clients are
-// never closed while the program runs.
+// never closed while the program uses them; once it no longer does (its server judged gone, or a
+// try that failed halfway), they leave the server where the library allows it
+// (JackQuirks::closesUnusedClients()), and are never called again where it does not.
 struct Session
 {
     std::string wantedName;
