@@ -6,6 +6,7 @@
 #include "device/jackmidi.h"
 #include "device/midiport.h"
 #include "tests/support/midicapture.h"
+#include "tests/support/otherprogram.h"
 
 #include <RtMidi.h>
 
@@ -123,15 +124,13 @@ bool listedOnceEach(const MidiBackend::PortListers &listers, QString *why)
 }
 
 // The program's own "Trevalon Share" pair, as hosted mode opens it (an input on the program's
-// client, the output on the second one), with another program's reader and writer on it.
+// client, the output on the second one), with another program reading and writing it.
 struct SharePair
 {
     ~SharePair()
     {
         if (in)
             in->cancelCallback();
-        if (reader)
-            reader->cancelCallback();
     }
 
     bool open(QString *error)
@@ -145,16 +144,33 @@ struct SharePair
         return in->openVirtualPort(share, error) && out->openVirtualPort(share, error);
     }
 
+    // The other program leaves the server while it runs, as a whole (its client closes here: one
+    // left on a server that is killed would be freed by libjack under the next open).
+    void leaveOther() { other.reset(); }
+
     // Another program connects to the pair (again, once the pair is there under its name).
     bool connectOther(QString *error)
     {
-        reader.reset();
-        other.writer.reset();
-        readBack.clear();
+        leaveOther();
         received.clear();
-        reader = MidiBackend::system().createIn(QStringLiteral("share reader"), error);
-        return reader && MidiTestPorts::openInput(*reader, share, &readBack, error)
-               && other.writeTo(share, error);
+        other = std::make_unique<OtherProgram>(QStringLiteral("share-user"));
+        const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(program())
+                                      + QStringLiteral("(-\\d+)?:") + share + QLatin1Char('$'));
+        int source = -1;
+        int sink = -1;
+        if (!QTest::qWaitFor(
+                [&] {
+            return (source = OtherProgram::onlyMatch(other->sources(), ours)) >= 0
+                   && (sink = OtherProgram::onlyMatch(other->sinks(), ours)) >= 0;
+                },
+                5000)) {
+            *error = QStringLiteral("another program does not see the pair once: %1")
+                         .arg((other->sources() + other->sinks()).join(QStringLiteral(", ")));
+            return false;
+        }
+        other->listenTo(source);
+        other->writeTo(sink);
+        return true;
     }
 
     // A message each way arrives.
@@ -162,14 +178,14 @@ struct SharePair
     {
         const QByteArray toProgram = QByteArray::fromHex("b10a") + char(n & 0x7F);
         const QByteArray fromProgram = QByteArray::fromHex("b20b") + char(n & 0x7F);
-        if (!other.send(toProgram)
-            || !out->sendMessage(reinterpret_cast<const unsigned char *>(fromProgram.constData()),
-                                 3, error))
+        other->send(toProgram);
+        if (!out->sendMessage(reinterpret_cast<const unsigned char *>(fromProgram.constData()), 3,
+                              error))
             return false;
         if (QTest::qWaitFor(
                 [&] {
             return received.messages().contains(toProgram)
-                   && readBack.messages().contains(fromProgram);
+                   && other->messages().contains(fromProgram);
                 },
                 5000))
             return true;
@@ -180,9 +196,7 @@ struct SharePair
     std::unique_ptr<MidiInPort> in;
     std::unique_ptr<MidiOutPort> out;
     MidiCapture received;
-    std::unique_ptr<MidiInPort> reader;
-    MidiCapture readBack;
-    TestPort other;
+    std::unique_ptr<OtherProgram> other;
 };
 
 // Waits until `done` holds, asking the port list for its ports meanwhile (which is when it tries
@@ -453,6 +467,7 @@ void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
     QVERIFY2(pair.open(&error), qPrintable(error));
     QVERIFY2(pair.connectOther(&error), qPrintable(error));
     QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    pair.leaveOther();
     const int checksBefore = g_holdingAnswers.load() + g_goneAnswers.load();
     const unsigned losses = JackMidi::serverLosses();
     std::string why;
