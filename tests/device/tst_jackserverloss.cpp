@@ -473,6 +473,15 @@ void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
     std::string why;
     {
         if (JackServer::onPipeWire()) {
+            // However the test ends, a held check goes on.
+            struct LetGo
+            {
+                ~LetGo()
+                {
+                    g_holdNextCheck.store(false);
+                    g_checkLetGo.store(true);
+                }
+            } letGo;
             g_checkLetGo.store(false);
             g_holdNextCheck.store(true);
             JackMidi::noticeServerEndForTests();

@@ -114,7 +114,6 @@ void tst_ProcessThreadCalls::theProcessThreadsTakeNoLock()
     for (int n = 0; n < 20; ++n) {
         shareManager.slotSendMIDI(0xB0, uchar(n), 0x7F, 2);
         other.send(controlChange(n));
-        QTest::qWait(5);
     }
     QTRY_COMPARE_WITH_TIMEOUT(other.messages().size(), 20, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(shareIn.count(), 20, 5000);
