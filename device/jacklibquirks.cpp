@@ -297,18 +297,33 @@ std::string clientUuid(jack_client_t *client)
     return text;
 }
 
-bool serverStillHolds(const std::string &lookerName, const std::string &clientName, const std::string &uuid)
+ClientsFound lookForClients(const std::string &lookerName, const std::vector<ClientId> &clients)
 {
+    ClientsFound found;
+    found.listed.assign(clients.size(), false);
     jack_status_t status = jack_status_t(0);
     jack_client_t *looker = jack_client_open(lookerName.c_str(), JackNoStartServer, &status);
     if (!looker)
-        return false;
-    char *found = jack_get_uuid_for_client_name(looker, clientName.c_str());
-    const bool holds = found && !uuid.empty() && uuid == found;
-    if (found)
-        jack_free(found);
+        return found;
+    found.serverAnswered = true;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const ClientId &client = clients[i];
+        if (client.uuid.empty())
+            continue;
+        // By the uuid, which no other client bears: a name may be borne by several (12). A server
+        // started anew may give the uuid to a client of its own, which bears another name.
+        char *name = jack_get_client_name_by_uuid(looker, client.uuid.c_str());
+        found.listed[i] = name && client.name == name;
+        if (name)
+            jack_free(name);
+    }
     jack_client_close(looker);
-    return holds;
+    return found;
+}
+
+bool closesUnusedClients()
+{
+    return library() == Library::PipeWire;
 }
 
 bool keepClosed(jack_client_t *client, jack_port_t *port)
@@ -376,7 +391,9 @@ unsigned periodsBeforeLinkCarries()
 }
 
 bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
-                       const std::function<bool()> &giveUp, const std::function<unsigned()> &periods)
+                       const std::function<bool()> &giveUp,
+                       const std::function<unsigned()> &periods,
+                       const std::function<void(unsigned)> &reportedIn)
 {
     const auto pending = [&] { return giveUp() || std::chrono::steady_clock::now() >= deadline; };
     while (jack_port_connected(port) <= 0) {
@@ -385,6 +402,7 @@ bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point 
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     const unsigned reported = periods();
+    reportedIn(reported);
     while (periods() - reported < periodsBeforeLinkCarries()) {
         if (pending())
             return false;

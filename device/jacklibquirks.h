@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -66,10 +67,17 @@
 //    its old name for others. -> On PipeWire such a port is unregistered and registered anew.
 // 14. It calls that shutdown callback (9) also at an error the server reports on the client's
 //    connection that is not its end (a request about a port that went meanwhile, as ports come
-//    and go quickly: "unknown resource"), and the client goes on working. -> On PipeWire the
-//    notice is checked before the session counts as lost: a fresh client of the program looks
-//    for the program's own client on the server (serverStillHolds()), which a server that ended,
-//    or one started anew, no longer lists. A server that only stalls tells nothing at all.
+//    and go quickly: "unknown resource"), and the client goes on working; and it calls it for the
+//    one client whose node the server took off its graph while it runs on (a user removing it in
+//    a patchbay). -> On PipeWire a notice is checked before the session counts as lost: a fresh
+//    client of the program looks for both of the program's clients on the server by their uuids
+//    (lookForClients()); a server that ended, one started anew, or one that dropped either client
+//    no longer lists it. Looking by name let another client of the program's name (a second copy
+//    of the program as it opens) answer for the program's, and asking for the first client alone
+//    left the program on a second client that was gone. The notices are counted, not flagged:
+//    notices that come while a check runs make it look again once it ends (the daemon that ended
+//    while a check of a stray notice ran gave its notices then, and they were thrown away: the
+//    program stayed on a dead server for good). A server that only stalls tells nothing at all.
 // 15. It reports a new link (jack_port_connected, the other clients' lists) as soon as the link's
 //    ports have agreed on it, and sets up the buffers the link carries MIDI through a moment later
 //    (2 ms measured; longer while the port's links come and go quickly): what either end writes
@@ -82,6 +90,24 @@
 //    in the next period or the one after (measured: the last messages before a close, gone about
 //    one close in ten at 1,024-frame periods). -> A close waits two more of the client's periods
 //    after the one that took its last message before it disconnects (periodsBeforeDisconnect()).
+// 17. Most of its query functions (jack_port_connected, jack_get_ports, jack_port_by_name,
+//    jack_port_get_all_connections, ...) take the client's context mutex and walk every object of
+//    the server; its registry thread, the port list's listing and the MIDI layer's own thread hold
+//    the same mutex. A process callback that asked whether a new output's link was there waited on
+//    it every period until the link came (a virtual port's output, which nobody may link to, asked
+//    for a whole hosted spell). -> The process thread calls none of them, on either library: an
+//    output that does not wait for its link never asks, and one that does learns of it from the
+//    MIDI layer's own thread (waitForConnection()) or, after that wait, from the thread that
+//    delivers input, which looks when the process thread asks it to (an atomic flag and the
+//    delivering thread's wakeup, neither of which waits), through an atomic of the port's open.
+// 18. A refused open frees no other client of the process (1 is jackd's alone), and closing a
+//    client does not wait on the others' coming and going (2). -> On PipeWire the clients of a
+//    session the program no longer uses (its server judged gone, or a try that opened one client
+//    and was refused the other) leave the server (closesUnusedClients()), once no thread of the
+//    program is inside them: before, they stayed on the graph with their ports (a second "Trevalon
+//    Share" pair under its name among them) while the program's new clients came up numbered
+//    anew. Not a client whose node the server took off its graph: its jack_client_close crashes
+//    inside jack_deactivate, so it is left alone, as every unused client is on jackd.
 namespace JackQuirks {
 
 // The libjack the process runs on, as it tells itself (jack_get_version_string()).
@@ -107,12 +133,36 @@ void watchLoss(jack_client_t *client, void (*notice)(void *), void *arg);
 // Whether the library tells of its server's end only to an activated client.
 bool lossToldOnlyWhenActive();
 // Whether the library's notice of its server's end may also come at a lesser error, and is to be
-// checked with serverStillHolds().
+// checked with lookForClients().
 bool lossNeedsChecking();
-// Whether a server answers a fresh client named `lookerName` and lists the client `clientName`
-// whose uuid is `uuid`: the client's server still runs. The fresh client leaves again at once.
-// Only where a refused open frees no other client of the process (not on jackd's libjack).
-bool serverStillHolds(const std::string &lookerName, const std::string &clientName, const std::string &uuid);
+// One of the program's clients, as the server knows it.
+struct ClientId
+{
+    std::string name;
+    std::string uuid;
+};
+// What a fresh client named `lookerName` finds of `clients` on the server: whether the server
+// answered it, and which of them it still lists, each found by its uuid and bearing its name there.
+// A server that answers and lists them all still runs and still holds them; another client of the
+// same name (a second copy of the program opening, on PipeWire) changes nothing. The fresh client
+// leaves again at once. Only where a refused open frees no other client of the process (not on
+// jackd's libjack).
+struct ClientsFound
+{
+    bool serverAnswered = false;
+    std::vector<bool> listed;
+    bool all() const
+    {
+        return serverAnswered && std::find(listed.begin(), listed.end(), false) == listed.end();
+    }
+};
+ClientsFound lookForClients(const std::string &lookerName, const std::vector<ClientId> &clients);
+// Whether the clients of a session the program no longer uses (its server judged gone, or a try
+// that failed halfway) may leave the server while the program runs: where a refused open frees no
+// other client of the process and a close does not wait on the server's other clients (not on
+// jackd's libjack: 1, 2). Not a client the server took off its graph while it runs on (PipeWire's
+// jack_client_close crashes in jack_deactivate on one), which the program then never calls again.
+bool closesUnusedClients();
 // The uuid the server gave `client`; empty where the library gives none.
 std::string clientUuid(jack_client_t *client);
 
@@ -153,10 +203,13 @@ jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool 
 // before the link carries MIDI: none where the graph takes a link in at a period's start, two on
 // PipeWire's libjack (15), so that the period written in begins a whole period after the report.
 unsigned periodsBeforeLinkCarries();
-// Waits until libjack reports a connection on `port` and then until `periods` (the periods the
-// port's client has run) has moved on by periodsBeforeLinkCarries(), until `deadline` at most;
-// whether the connection carries by then. Gives up early once `giveUp` says so (a server gone).
+// Waits until libjack reports a connection on `port` (and tells `reported` the periods the port's
+// client had run by then) and then until `periods` (the periods it has run) has moved on by
+// periodsBeforeLinkCarries(), until `deadline` at most; whether the connection carries by then.
+// Gives up early once `giveUp` says so (a server gone).
 bool waitForConnection(jack_port_t *port, std::chrono::steady_clock::time_point deadline,
-                       const std::function<bool()> &giveUp, const std::function<unsigned()> &periods);
+                       const std::function<bool()> &giveUp,
+                       const std::function<unsigned()> &periods,
+                       const std::function<void(unsigned)> &reported);
 
 } // namespace JackQuirks

@@ -27,7 +27,8 @@ bool isOwn(const Session &session, const QString &jackName)
 QStringList listPorts(Session &session, bool sources)
 {
     QStringList names;
-    if (!session.usable())
+    const ClientCall call(session);
+    if (!call.allowed())
         return names;
     const char **ports = jack_get_ports(session.main.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
@@ -50,7 +51,8 @@ namespace {
 QStringList aliasesOf(Session &session, const QString &jackName)
 {
     QStringList aliases;
-    if (!session.usable())
+    const ClientCall call(session);
+    if (!call.allowed())
         return aliases;
     jack_port_t *port = jack_port_by_name(session.main.client, jackName.toUtf8().constData());
     if (!port)

@@ -100,4 +100,19 @@ void setRanOutHookForTests(void (*hook)(std::chrono::steady_clock::time_point de
     JackBackend::setRanOutHook(hook);
 }
 
+void setLossCheckHookForTests(void (*hook)(bool serverHolds))
+{
+    JackBackend::setLossCheckHook(hook);
+}
+
+unsigned serverEndNoticesForTests()
+{
+    return JackBackend::serverEndNotices();
+}
+
+void noticeServerEndForTests()
+{
+    JackBackend::noticeServerEnd();
+}
+
 } // namespace JackMidi

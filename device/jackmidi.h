@@ -27,8 +27,9 @@
 // goes at that moment. A program that opens its clients once, and never closes them, meets
 // neither. A client is opened anew only when the server it reached went away (or was never
 // there), at most once a second, as the port list asks (on PipeWire's libjack, which frees no
-// other client, a short-lived one also checks a notice of the server's end). Everything the
-// backend does because of libjack is listed in jacklibquirks.h.
+// other client, a short-lived one also checks a notice of the server's end, and the clients of a
+// session the program no longer uses leave the server). Everything the backend does because of
+// libjack is listed in jacklibquirks.h.
 //
 // Threads: every call that can wait on the server (opening and activating a client, registering,
 // renaming, connecting and disconnecting a port) runs on one thread of this module's own, one
@@ -105,5 +106,17 @@ void setProcessHookForTests(void (*hook)());
 // than with what it waited for, with that deadline (null: none). Waits that share a
 // MidiWaitBudget end by one deadline.
 void setRanOutHookForTests(void (*hook)(std::chrono::steady_clock::time_point deadline));
+
+// For tests, where notices of the server's end are checked before the session counts as lost (on
+// PipeWire's libjack, see jacklibquirks.h): `hook` runs on the MIDI layer's own thread as each
+// check has its answer (whether the server still holds the program's clients), before the check
+// looks at the notices that came while it ran (null: none), so that a test can hold a check
+// there.
+void setLossCheckHookForTests(void (*hook)(bool serverHolds));
+// For tests: how many notices of a server's end libjack has given the program's clients.
+unsigned serverEndNoticesForTests();
+// For tests: a notice of the server's end, given to the program as libjack gives one (on PipeWire's
+// libjack also at a lesser error on the connection, while the server runs on).
+void noticeServerEndForTests();
 
 } // namespace JackMidi

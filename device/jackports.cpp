@@ -251,10 +251,16 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     // JACK takes a new connection into its graph at the start of a later period (PipeWire sets up
     // what carries it a moment after it reports it): until then, what the peer writes does not
     // reach an input. The owner waits for it, for a while.
-    const bool connected =
-        JackQuirks::waitForConnection(port, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackGraphWaitMs),
-                                      [&session] { return session.lost.load(); },
-                                      [&context] { return context.periods.passes(); });
+    // An output learns of its link here (or, once this wait is over, from the delivering thread
+    // as its process thread asks): the process thread itself never asks libjack.
+    PortUse &use = *call->use;
+    const bool connected = JackQuirks::waitForConnection(
+        port, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackGraphWaitMs),
+        [&session] { return session.lost.load(); }, [&context] { return context.periods.passes(); },
+        [&use](unsigned periods) {
+        use.linkReportedIn.store(periods, std::memory_order_relaxed);
+        use.linkReported.store(true, std::memory_order_release);
+        });
     if (!input && connected)
         call->use->connected.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(call->mutex);

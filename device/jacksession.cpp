@@ -91,6 +91,8 @@ void Worker::run()
 namespace {
 
 std::atomic<unsigned> g_serverLosses{0};
+std::atomic<unsigned> g_serverEndNotices{0};
+std::atomic<void (*)(bool)> g_lossCheckHook{nullptr};
 std::atomic<int> g_triesRunning{0};
 std::atomic<int> g_portLists{0};
 std::atomic<void (*)()> g_processHook{nullptr};
@@ -214,6 +216,16 @@ void ranOut(SteadyClock::time_point deadline)
         hook(deadline);
 }
 
+void setLossCheckHook(void (*hook)(bool serverHolds))
+{
+    g_lossCheckHook.store(hook);
+}
+
+unsigned serverEndNotices()
+{
+    return g_serverEndNotices.load();
+}
+
 std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate,
                                std::int64_t ranUs)
 {
@@ -332,28 +344,30 @@ bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
     return wrote;
 }
 
-// Whether an output's connection carries what is written in this period, `period` of its client
-// (JackQuirks::periodsBeforeLinkCarries()).
-bool connectionCarries(PortUse &use, jack_port_t *port, unsigned period, unsigned settlePeriods)
+// Whether an output that waits for its link may write in `period` of its client: once libjack has
+// reported the link (as another thread tells) and the periods the library needs have begun since
+// (JackQuirks::periodsBeforeLinkCarries()). Until the report, the delivering thread is asked to
+// look: no call into libjack that could tell fits in a period (most of PipeWire's take the client's
+// lock and walk the server's graph).
+bool linkCarries(const PortUse &use, unsigned period, ClientContext &context)
 {
-    if (!use.connectionReported) {
-        if (jack_port_connected(port) <= 0)
-            return false;
-        use.connectionReported = true;
-        use.reportedInPeriod = period;
+    if (!use.linkReported.load(std::memory_order_acquire)) {
+        context.linkLookWanted.store(true, std::memory_order_relaxed);
+        return false;
     }
-    return period - use.reportedInPeriod >= settlePeriods;
+    return period - use.linkReportedIn.load(std::memory_order_relaxed) >= context.settlePeriods;
 }
 
-void giveOutput(PortUse &use, jack_port_t *port, void *buffer, const PeriodClock &clock, unsigned pass, unsigned period,
-                unsigned settlePeriods, JackQuirks::PortBytes &portBytes)
+void giveOutput(PortUse &use, void *buffer, const PeriodClock &clock, unsigned pass,
+                unsigned period, ClientContext &context)
 {
-    if (!use.connected.load(std::memory_order_relaxed)) {
-        if (connectionCarries(use, port, period, settlePeriods))
-            use.connected.store(true, std::memory_order_release);
-        else if (use.awaitConnection.load(std::memory_order_relaxed))
+    if (use.awaitConnection.load(std::memory_order_relaxed)
+        && !use.connected.load(std::memory_order_relaxed)) {
+        if (!linkCarries(use, period, context))
             return;
+        use.connected.store(true, std::memory_order_release);
     }
+    JackQuirks::PortBytes &portBytes = *context.portBytes;
     std::uint32_t last = 0;
     bool marked = false;
     while (const std::size_t framed = use.ring.nextSize()) {
@@ -419,10 +433,10 @@ int process(jack_nframes_t frames, void *arg)
         if (slot.input)
             arrived = takeInput(*use, buffer, *context->portBytes) || arrived;
         else
-            giveOutput(*use, port, buffer, clock, pass, period, context->settlePeriods, *context->portBytes);
+            giveOutput(*use, buffer, clock, pass, period, *context);
     }
     context->periods.leave();
-    if (arrived)
+    if (arrived || context->linkLookWanted.load(std::memory_order_relaxed))
         wakeDelivery();
     return 0;
 }
@@ -433,17 +447,95 @@ void markLost(Session &session)
         ++g_serverLosses;
 }
 
-// Worker thread: whether a notice of the server's end was one (see JackQuirks::lossNeedsChecking()).
+// Worker thread: waits until no thread of the program but the worker is inside a call into the
+// session's clients (the session is no longer usable: from now on none enters one), until
+// `deadline` at most. The process threads of its clients, the delivering thread (which asks a
+// client about an output's link) and the port list's listing.
+bool othersLeft(Session &session, SteadyClock::time_point deadline)
+{
+    const unsigned mainMark = session.main.periods.mark();
+    const unsigned pairMark = session.pair.periods.mark();
+    const unsigned deliveryMark = deliveryPasses().mark();
+    while (!session.main.periods.leftSince(mainMark) || !session.pair.periods.leftSince(pairMark)
+           || !deliveryPasses().leftSince(deliveryMark) || session.callers.load() != 0) {
+        if (SteadyClock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Worker thread: the clients of a session the program no longer uses (its server judged gone, or a
+// try that failed halfway) leave the server, where the library allows it
+// (JackQuirks::closesUnusedClients()), once nothing of the program runs in them: those `leave`
+// names, `ClientSet::all` for every client the session opened. Else they stay as they are, never
+// called again: on jackd's libjack a refused open has freed them, or will.
+struct ClientSet
+{
+    bool main = true;
+    bool pair = true;
+};
+
+void letGoOfClients(Session &session, ClientSet leave = {})
+{
+    if (!JackQuirks::closesUnusedClients() || session.clientsLeft)
+        return;
+    session.clientsLeft = true;
+    if (!(leave.main && session.main.client) && !(leave.pair && session.pair.client))
+        return;
+    if (!othersLeft(session, SteadyClock::now()
+                                 + std::chrono::milliseconds(DeviceConstants::jackLeaveWaitMs))) {
+        deviceDebug()
+            << "MIDI system: a thread of the program is still inside a JACK client it no longer uses; "
+               "the client stays";
+        return;
+    }
+    if (leave.pair && session.pair.client)
+        jack_client_close(session.pair.client);
+    if (leave.main && session.main.client)
+        jack_client_close(session.main.client);
+}
+
+// Worker thread: whether notices of the server's end told of one (see
+// JackQuirks::lossNeedsChecking()). A fresh client looks for the program's clients; notices that
+// came while it looked may tell of an end that came after it looked, so it looks again, until a
+// look has seen every notice that came before it. A client the server no longer lists, while it
+// answers, is one it took off its graph: the session is lost too, and only the clients it still
+// lists leave.
 void checkLoss(Session &session)
 {
-    if (!session.lost.load()) {
-        if (JackQuirks::serverStillHolds(session.wantedName + " check", session.main.name, session.main.uuid))
+    for (;;) {
+        const int notices = session.lossNotices.load();
+        // Lost meanwhile (the program's end lets its clients go): nothing left to check.
+        if (session.lost.load()) {
+            session.lossNotices.store(0);
+            return;
+        }
+        std::vector<JackQuirks::ClientId> clients{{session.main.name, session.main.uuid}};
+        if (session.pair.client)
+            clients.push_back({session.pair.name, session.pair.uuid});
+        const JackQuirks::ClientsFound found =
+            JackQuirks::lookForClients(session.wantedName + " check", clients);
+        const bool holds = found.all();
+        if (void (*hook)(bool) = g_lossCheckHook.load())
+            hook(holds);
+        if (!holds) {
+            markLost(session);
+            session.lossNotices.store(0);
+            if (found.serverAnswered)
+                letGoOfClients(session,
+                               {found.listed[0], found.listed.size() > 1 && found.listed[1]});
+            else
+                letGoOfClients(session);
+            return;
+        }
+        int seen = notices;
+        if (session.lossNotices.compare_exchange_strong(seen, 0)) {
             deviceDebug() << "MIDI system: the JACK server reported an error on the program's connection, "
                              "and still holds its clients";
-        else
-            markLost(session);
+            return;
+        }
     }
-    session.lossSuspected.store(false);
 }
 
 // libjack's notice that the server ended (on one of libjack's threads; the session is never
@@ -451,16 +543,17 @@ void checkLoss(Session &session)
 void serverGone(void *arg)
 {
     auto *session = static_cast<Session *>(arg);
-    if (session->lost.load())
-        return;
-    if (!JackQuirks::lossNeedsChecking()) {
-        markLost(*session);
-        return;
+    if (!session->lost.load()) {
+        if (!JackQuirks::lossNeedsChecking()) {
+            markLost(*session);
+        } else if (session->lossNotices.fetch_add(1) == 0) {
+            // The first notice since the last check ended starts one; later ones make it look
+            // again.
+            if (!Worker::instance().post([session] { checkLoss(*session); }))
+                markLost(*session);
+        }
     }
-    if (session->lossSuspected.exchange(true))
-        return;
-    if (!Worker::instance().post([session] { checkLoss(*session); }))
-        markLost(*session);
+    ++g_serverEndNotices;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,6 +608,31 @@ void drainInputs(ClientContext &context)
     }
 }
 
+// An output that waits for its link, unreported yet: the process thread asked for a look.
+// libjack's count of the port's links tells; the period count of the moment goes with the report.
+// (The thread passes over the session's clients only while it is usable, inside a counted pass:
+// neither a close of the port nor the end of its client can come meanwhile.)
+void lookForLinks(ClientContext &context)
+{
+    if (!context.client || !context.linkLookWanted.exchange(false, std::memory_order_relaxed))
+        return;
+    for (std::size_t i = 0; i < slotsPerClient; ++i) {
+        SlotPort &slot = context.slotPorts[i];
+        jack_port_t *port = slot.port.load(std::memory_order_acquire);
+        if (!port || slot.input || !context.slotStates->active(int(i)))
+            continue;
+        PortUse *use = slot.use.load(std::memory_order_acquire);
+        if (!use || !use->awaitConnection.load()
+            || use->linkReported.load(std::memory_order_acquire))
+            continue;
+        if (jack_port_connected(port) > 0) {
+            // Counted after the answer: the link may have come just before it.
+            use->linkReportedIn.store(context.periods.passes(), std::memory_order_relaxed);
+            use->linkReported.store(true, std::memory_order_release);
+        }
+    }
+}
+
 void startDelivery()
 {
     static std::once_flag once;
@@ -532,6 +650,8 @@ void startDelivery()
                         if (session->usable()) {
                             drainInputs(session->main);
                             drainInputs(session->pair);
+                            lookForLinks(session->main);
+                            lookForLinks(session->pair);
                         }
                     }
                     deliveryPasses().leave();
@@ -603,7 +723,16 @@ void runTry(const std::shared_ptr<Session> &session)
                       << (JackQuirks::library() == JackQuirks::Library::PipeWire ? " (PipeWire's)" : "");
     });
     QString failure;
-    bool ok = openClient(*session, session->main, &failure);
+    // A refused open frees every other client of the process on jackd's libjack: no thread of the
+    // program may still be inside one of a session it no longer uses.
+    for (const std::shared_ptr<Session> &old : keptSessions()) {
+        if (old->lost.load() && !old->clientsLeft
+            && !othersLeft(*old, SteadyClock::now()
+                                     + std::chrono::milliseconds(DeviceConstants::jackLeaveWaitMs)))
+            failure = QStringLiteral(
+                "a thread of the program is still inside a JACK client of the server that went away");
+    }
+    bool ok = failure.isEmpty() && openClient(*session, session->main, &failure);
     if (ok && session->wantPair)
         ok = openClient(*session, session->pair, &failure);
     if (session->main.client) {
@@ -619,6 +748,8 @@ void runTry(const std::shared_ptr<Session> &session)
     }
     if (ok)
         session->ready.store(true);
+    else
+        letGoOfClients(*session);
     {
         std::lock_guard<std::mutex> lock(session->mutex);
         session->finished = true;
@@ -767,6 +898,12 @@ std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString 
     }
     *error = notReachable(session.get());
     return nullptr;
+}
+
+void noticeServerEnd()
+{
+    if (const std::shared_ptr<Session> session = currentSession())
+        serverGone(session.get());
 }
 
 } // namespace JackBackend

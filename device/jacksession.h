@@ -33,7 +33,9 @@
 //   the owner (the GUI thread, for the managers) opens and closes it and writes an output's ring;
 //   the worker (one thread of this backend) registers, connects, disconnects and renames ports;
 //   JACK's process thread of the port's client moves MIDI between the port and its ring;
-//   the delivering thread takes what arrived at inputs and hands it to their callbacks.
+//   the delivering thread takes what arrived at inputs and hands it to their callbacks, and asks
+//   libjack whether a new output's link is there when the process thread wants to know (the
+//   process thread itself calls nothing in libjack that takes a lock or walks the graph).
 // Who may touch what is held by the slot's state (jackslots.h): the process and delivering threads
 // use what an open brought (PortUse) only while the slot is Active, and a slot is taken again only
 // once both are seen to have left the pass they may have been in when it closed.
@@ -136,13 +138,17 @@ struct PortUse
     MidiRing ring;
     std::atomic<bool> sysExAccepted{true};
     // An output opened towards a listed port holds its messages until JACK's graph carries the
-    // connection: what is written before then goes nowhere.
+    // connection: what is written before then goes nowhere. An output that does not wait (a
+    // virtual port's) never looks at its links.
     std::atomic<bool> awaitConnection{false};
     std::atomic<bool> connected{false};
-    // Process thread only: whether it has seen libjack report the output's connection, and in
-    // which of the client's periods (see JackQuirks::periodsBeforeLinkCarries()).
-    bool connectionReported = false;
-    unsigned reportedInPeriod = 0;
+    // Whether libjack has reported the output's connection, and how many periods its client had
+    // run by then (see JackQuirks::periodsBeforeLinkCarries()): told by a thread that may ask
+    // libjack (the worker, or the delivering thread when the process thread asks for a look), never
+    // found out by the process thread, which must not take libjack's locks. `linkReportedIn` is
+    // stored before `linkReported`.
+    std::atomic<bool> linkReported{false};
+    std::atomic<unsigned> linkReportedIn{0};
     // The client's pass mark (PassCounter::mark(), odd) of the last period that wrote this
     // output's bytes into its port; 0 while none has. Stored before the bytes leave the ring, so
     // that a close which sees the ring empty sees the period that emptied it.
@@ -194,6 +200,9 @@ struct ClientContext
     std::unique_ptr<SlotPort[]> slotPorts;
     // Periods to pass after a new link is reported before it carries (set as the client opens).
     unsigned settlePeriods = 0;
+    // Set by the process thread when an output of the client waits for a link libjack has not
+    // been seen to report yet: the delivering thread looks (see lookForLinks()).
+    std::atomic<bool> linkLookWanted{false};
     // Process thread only.
     std::unique_ptr<JackQuirks::PortBytes> portBytes;
     FrameAnchor anchor;
@@ -201,7 +210,9 @@ struct ClientContext
 
 // One reach of the server: the program's clients as one try opened them. A session whose clients
 // opened is never destroyed (the process thread may still be inside it), and its clients are
-// never closed while the program runs.
+// never closed while the program uses them; once it no longer does (its server judged gone, or a
+// try that failed halfway), they leave the server where the library allows it
+// (JackQuirks::closesUnusedClients()), and are never called again where it does not.
 struct Session
 {
     std::string wantedName;
@@ -215,8 +226,16 @@ struct Session
 
     std::atomic<bool> ready{false};
     std::atomic<bool> lost{false};
-    // A notice of the server's end that is being checked (JackQuirks::lossNeedsChecking()).
-    std::atomic<bool> lossSuspected{false};
+    // Notices of the server's end that no check has answered yet (JackQuirks::lossNeedsChecking()):
+    // the first starts a check, and one that comes while it runs makes it look again once it ends.
+    std::atomic<int> lossNotices{0};
+    // Threads other than the worker inside a call into the session's clients (the port list's
+    // listing), each counted while it is (ClientCall): the clients do not leave the server
+    // meanwhile.
+    std::atomic<int> callers{0};
+    // Worker thread only: the clients have left the server while the program runs (see
+    // JackQuirks::closesUnusedClients()).
+    bool clientsLeft = false;
     ClientContext main;
     ClientContext pair;
 
@@ -227,6 +246,29 @@ struct Session
     }
     bool usable() const { return ready.load() && !lost.load(); }
     ClientContext &forVirtualOutput() { return pair.client ? pair : main; }
+};
+
+// A call into a session's clients from a thread other than the worker (the port list's): counted
+// while it lasts, and allowed only while the session is usable. The count is taken before the
+// session's state is read, and the worker marks a session lost before it reads the count: either
+// the caller sees it lost, or the worker sees the caller and waits for it.
+class ClientCall
+{
+public:
+    explicit ClientCall(Session &session)
+        : m_session(session)
+    {
+        m_session.callers.fetch_add(1, std::memory_order_seq_cst);
+        m_allowed = m_session.usable();
+    }
+    ~ClientCall() { m_session.callers.fetch_sub(1, std::memory_order_seq_cst); }
+    ClientCall(const ClientCall &) = delete;
+    ClientCall &operator=(const ClientCall &) = delete;
+    bool allowed() const { return m_allowed; }
+
+private:
+    Session &m_session;
+    bool m_allowed = false;
 };
 
 // The thread that makes every call that can wait on the server, one after the other. It is never
@@ -287,5 +329,13 @@ void setProcessHook(void (*hook)());
 // for: for tests that count how often a caller waited in vain.
 void setRanOutHook(void (*hook)(SteadyClock::time_point deadline));
 void ranOut(SteadyClock::time_point deadline);
+// Called on the worker as each check of a notice of the server's end has its answer (whether the
+// server still holds the program's clients), before the check looks at the notices that came
+// while it ran: for tests that hold a check at its end.
+void setLossCheckHook(void (*hook)(bool serverHolds));
+// How many notices of a server's end libjack has given, since the program started.
+unsigned serverEndNotices();
+// A notice of the server's end for the current session, as libjack gives one: for tests.
+void noticeServerEnd();
 
 } // namespace JackBackend

@@ -30,8 +30,9 @@ root=$PWD
 build=build-tsan
 
 # The JACK tests, then the unit tests of the JACK backend's parts.
-default_tests=(tst_midiclients tst_modeswitch tst_shareport tst_hostedburst tst_jackserverloss
-               tst_jackrestart tst_jackchurn tst_midiring tst_jackslots tst_sysexassembler)
+default_tests=(tst_midiclients tst_processthreadcalls tst_modeswitch tst_shareport tst_hostedburst
+               tst_jackserverloss tst_jackrestart tst_jackchurn tst_midiring tst_jackslots
+               tst_sysexassembler)
 mode=all
 case "${1:-}" in
     --build-only | --no-build) mode=${1#--}; shift ;;

@@ -6,17 +6,198 @@
 #include "device/jackmidi.h"
 #include "device/midiport.h"
 #include "tests/support/midicapture.h"
+#include "tests/support/otherprogram.h"
 
 #include <RtMidi.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
+
+// The program's clients bear its application name (the test's), so that the test's own clients of
+// the MIDI library, which leave out ports of clients named as the editors, list them.
+QString program()
+{
+    return QCoreApplication::applicationName();
+}
+const QString share = QStringLiteral("Trevalon Share");
+
+// The checks of notices of the server's end (on PipeWire's libjack), as the MIDI layer's thread
+// reaches their answers: counted, and once armed, the next is held at its end until the test lets
+// it go (20 s at most).
+std::atomic<int> g_holdingAnswers{0};
+std::atomic<int> g_goneAnswers{0};
+std::atomic<bool> g_holdNextCheck{false};
+std::atomic<bool> g_checkHeld{false};
+std::atomic<bool> g_checkLetGo{false};
+std::atomic<bool> g_heldCheckAnswer{false};
+
+void onLossCheck(bool serverHolds)
+{
+    ++(serverHolds ? g_holdingAnswers : g_goneAnswers);
+    if (!g_holdNextCheck.exchange(false))
+        return;
+    g_heldCheckAnswer.store(serverHolds);
+    g_checkHeld.store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!g_checkLetGo.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_checkHeld.store(false);
+}
+
+// What a program outside sees of this one (the server's own listing, jack_lsp -p, 10 s at most):
+// the clients that bear the program's name, in the server's order, and the "Trevalon Share" ports
+// other programs read from and write to.
+struct SeenFromOutside
+{
+    bool listed = false;
+    QStringList clients;
+    int shareSources = 0;
+    int shareSinks = 0;
+    QString text;
+};
+
+SeenFromOutside seenFromOutside()
+{
+    SeenFromOutside seen;
+    QProcess lsp;
+    lsp.start(QStringLiteral("timeout"),
+              {QStringLiteral("-k"), QStringLiteral("1"), QStringLiteral("10"),
+               QStringLiteral("jack_lsp"), QStringLiteral("-p")});
+    if (!lsp.waitForFinished(15000) || lsp.exitStatus() != QProcess::NormalExit
+        || lsp.exitCode() != 0)
+        return seen;
+    seen.listed = true;
+    seen.text = QString::fromLocal8Bit(lsp.readAllStandardOutput());
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(program())
+                                  + QStringLiteral("(-\\d+)?$"));
+    QString port;
+    for (const QString &line : seen.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1Char('\t')) && !line.startsWith(QLatin1Char(' '))) {
+            port = line;
+            const QString client = port.section(QLatin1Char(':'), 0, 0);
+            if (ours.match(client).hasMatch() && !seen.clients.contains(client))
+                seen.clients.append(client);
+            continue;
+        }
+        if (!line.contains(QLatin1String("properties:"))
+            || !port.endsWith(QLatin1Char(':') + share))
+            continue;
+        if (line.contains(QLatin1String("output")))
+            ++seen.shareSources;
+        else if (line.contains(QLatin1String("input")))
+            ++seen.shareSinks;
+    }
+    return seen;
+}
+
+// Whether a program outside lists the program's clients once each, as the program names them, and
+// its "Trevalon Share" pair once; the listing in `why` otherwise. The port list is asked for its
+// ports first, as its timer asks (it registers the program's own pair again once it has reached a
+// server anew).
+bool listedOnceEach(const MidiBackend::PortListers &listers, QString *why)
+{
+    listers.in->portCount();
+    const SeenFromOutside seen = seenFromOutside();
+    QStringList clients = JackMidi::clientNames();
+    QStringList listed = seen.clients;
+    clients.sort();
+    listed.sort();
+    if (seen.listed && listed == clients && seen.shareSources == 1 && seen.shareSinks == 1)
+        return true;
+    *why = QStringLiteral("the program holds %1; jack_lsp -p lists:\n%2")
+               .arg(clients.join(QStringLiteral(", ")), seen.text);
+    return false;
+}
+
+// The program's own "Trevalon Share" pair, as hosted mode opens it (an input on the program's
+// client, the output on the second one), with another program reading and writing it.
+struct SharePair
+{
+    ~SharePair()
+    {
+        if (in)
+            in->cancelCallback();
+    }
+
+    bool open(QString *error)
+    {
+        MidiBackend &midi = MidiBackend::system();
+        in = midi.createDeferredIn(QStringLiteral("share in"), error);
+        out = midi.createDeferredOut(QStringLiteral("share out"), error);
+        if (!in || !out)
+            return false;
+        in->setCallback(&MidiCapture::callback, &received);
+        return in->openVirtualPort(share, error) && out->openVirtualPort(share, error);
+    }
+
+    // The other program leaves the server while it runs, as a whole (its client closes here: one
+    // left on a server that is killed would be freed by libjack under the next open).
+    void leaveOther() { other.reset(); }
+
+    // Another program connects to the pair (again, once the pair is there under its name).
+    bool connectOther(QString *error)
+    {
+        leaveOther();
+        received.clear();
+        other = std::make_unique<OtherProgram>(QStringLiteral("share-user"));
+        const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(program())
+                                      + QStringLiteral("(-\\d+)?:") + share + QLatin1Char('$'));
+        int source = -1;
+        int sink = -1;
+        if (!QTest::qWaitFor(
+                [&] {
+            return (source = OtherProgram::onlyMatch(other->sources(), ours)) >= 0
+                   && (sink = OtherProgram::onlyMatch(other->sinks(), ours)) >= 0;
+                },
+                5000)) {
+            *error = QStringLiteral("another program does not see the pair once: %1")
+                         .arg((other->sources() + other->sinks()).join(QStringLiteral(", ")));
+            return false;
+        }
+        other->listenTo(source);
+        other->writeTo(sink);
+        return true;
+    }
+
+    // A message each way arrives.
+    bool carries(int n, QString *error)
+    {
+        const QByteArray toProgram = QByteArray::fromHex("b10a") + char(n & 0x7F);
+        const QByteArray fromProgram = QByteArray::fromHex("b20b") + char(n & 0x7F);
+        other->send(toProgram);
+        if (!out->sendMessage(reinterpret_cast<const unsigned char *>(fromProgram.constData()), 3,
+                              error))
+            return false;
+        if (QTest::qWaitFor(
+                [&] {
+            return received.messages().contains(toProgram)
+                   && other->messages().contains(fromProgram);
+                },
+                5000))
+            return true;
+        *error = QStringLiteral("the pair did not carry message %1 both ways").arg(n);
+        return false;
+    }
+
+    std::unique_ptr<MidiInPort> in;
+    std::unique_ptr<MidiOutPort> out;
+    MidiCapture received;
+    std::unique_ptr<OtherProgram> other;
+};
 
 // Waits until `done` holds, asking the port list for its ports meanwhile (which is when it tries
 // to reach a server again); false when `ms` pass first.
@@ -71,10 +252,19 @@ class tst_JackServerLoss : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void portsLetGoOfClientsOfAServerThatWentAway();
     void aKilledServerIsNoticedAndReachedAgain();
     void aServerThatStallsIsTheSameServer();
+    void aServerThatEndsDuringACheckIsNoticed();
+    void aStrayNoticeLeavesTheSessionAsItWas();
+    void aClientTakenOffTheGraphIsNoticed();
 };
+
+void tst_JackServerLoss::initTestCase()
+{
+    JackMidi::setLossCheckHookForTests(&onLossCheck);
+}
 
 void tst_JackServerLoss::portsLetGoOfClientsOfAServerThatWentAway()
 {
@@ -259,6 +449,197 @@ void tst_JackServerLoss::aServerThatStallsIsTheSameServer()
     QVERIFY(writer.send(QByteArray::fromHex("b00302")));
     QTRY_COMPARE_WITH_TIMEOUT(capture.stream(), QByteArray::fromHex("b00302"), 5000);
     in->cancelCallback();
+}
+
+// A server that ends while a check of an earlier notice runs (on PipeWire, where a notice may come
+// at a lesser error and is checked first: the check found the server there, and is held at its
+// end by a test hook while the server is killed): the notices that came meanwhile make the check
+// look again, and the program learns that its server went away; once a server answers again it
+// reaches it within 3 s, with its share pair under its name once. On jackd, whose notice the
+// program takes as it comes, the server is killed alone.
+void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
+{
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
+    SharePair pair;
+    QVERIFY2(pair.open(&error), qPrintable(error));
+    QVERIFY2(pair.connectOther(&error), qPrintable(error));
+    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    pair.leaveOther();
+    const int checksBefore = g_holdingAnswers.load() + g_goneAnswers.load();
+    const unsigned losses = JackMidi::serverLosses();
+    std::string why;
+    {
+        if (JackServer::onPipeWire()) {
+            // However the test ends, a held check goes on.
+            struct LetGo
+            {
+                ~LetGo()
+                {
+                    g_holdNextCheck.store(false);
+                    g_checkLetGo.store(true);
+                }
+            } letGo;
+            g_checkLetGo.store(false);
+            g_holdNextCheck.store(true);
+            JackMidi::noticeServerEndForTests();
+            QVERIFY2(QTest::qWaitFor([] { return g_checkHeld.load(); }, 10000),
+                     "no check of the notice began");
+            QVERIFY2(g_heldCheckAnswer.load(), "the check did not find the server that runs");
+            // The check is at its end, and the server ends: its notices come while it is there.
+            const unsigned notices = JackMidi::serverEndNoticesForTests();
+            server.killNow();
+            const bool noticed = QTest::qWaitFor(
+                [notices] { return JackMidi::serverEndNoticesForTests() != notices; }, 10000);
+            const bool lostMeanwhile = JackMidi::serverLosses() != losses;
+            g_checkLetGo.store(true);
+            QVERIFY2(noticed, "libjack gave no notice of the killed server");
+            QVERIFY(!lostMeanwhile);
+        } else {
+            server.killNow();
+        }
+        QVERIFY2(waitFor(
+                     listers, [losses] { return JackMidi::serverLosses() != losses; }, 10000),
+                 "the killed server was not noticed");
+        QVERIFY(!pair.in->isPortOpen());
+        QVERIFY(!pair.out->isPortOpen());
+    }
+    if (!JackServer::onPipeWire())
+        QCOMPARE(g_holdingAnswers.load() + g_goneAnswers.load(), checksBefore);
+
+    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
+    QElapsedTimer reached;
+    reached.start();
+    QVERIFY2(waitFor(
+                 listers, [] { return JackMidi::serverReachable(); }, 3000),
+             "the program did not reach the server within 3 s of its return");
+    qInfo("the server that answers again was reached after %lld ms", reached.elapsed());
+    // The pair is there again under its name, and the program's clients are there once each.
+    QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
+    QVERIFY2(pair.connectOther(&error), qPrintable(error));
+    QVERIFY2(pair.carries(2, &error), qPrintable(error));
+}
+
+// A notice of the server's end that comes while the server runs on (PipeWire's libjack gives one at
+// a lesser error on the client's connection; here two at once, while another program holds a
+// client of the program's very name, as a second copy of the editor does as it starts): the check
+// finds the program's clients by their uuids, and the session goes on as it was: the same clients,
+// the ports open and carrying, nothing told. Afterwards a program outside lists the program's
+// clients once each.
+void tst_JackServerLoss::aStrayNoticeLeavesTheSessionAsItWas()
+{
+    if (!JackServer::onPipeWire())
+        QSKIP(
+            "jackd's libjack tells of its server's end only at the end, and the program takes the notice as it comes");
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
+    SharePair pair;
+    QVERIFY2(pair.open(&error), qPrintable(error));
+    QVERIFY2(pair.connectOther(&error), qPrintable(error));
+    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    const QStringList clients = JackMidi::clientNames();
+    QCOMPARE(clients, (QStringList{program(), program() + QStringLiteral("-01")}));
+    const unsigned losses = JackMidi::serverLosses();
+
+    // Another program's client of the program's name.
+    QProcess namesake;
+    namesake.setProcessChannelMode(QProcess::ForwardedChannels);
+    namesake.start(QStringLiteral("jack_metro"),
+                   {QStringLiteral("-n"), program(), QStringLiteral("-b"), QStringLiteral("60")});
+    QVERIFY2(namesake.waitForStarted(5000), "jack_metro (Debian package jackd2) did not start");
+    QTRY_VERIFY_WITH_TIMEOUT(seenFromOutside().text.contains(QStringLiteral("_bpm")), 10000);
+
+    const int holding = g_holdingAnswers.load();
+    const int gone = g_goneAnswers.load();
+    JackMidi::noticeServerEndForTests();
+    JackMidi::noticeServerEndForTests();
+    QVERIFY2(QTest::qWaitFor([holding] { return g_holdingAnswers.load() > holding; }, 10000)
+                 || g_goneAnswers.load() > gone,
+             "no check of the notices ended");
+    // The MIDI layer's own thread has nothing more to do: every check has ended.
+    QVERIFY(JackMidi::finish(10000));
+    QCOMPARE(g_goneAnswers.load(), gone);
+    QCOMPARE(JackMidi::serverLosses(), losses);
+    QCOMPARE(JackMidi::clientNames(), clients);
+    QVERIFY(pair.in->isPortOpen());
+    QVERIFY(pair.out->isPortOpen());
+    QVERIFY2(pair.carries(2, &error), qPrintable(error));
+
+    namesake.terminate();
+    if (!namesake.waitForFinished(5000)) {
+        namesake.kill();
+        namesake.waitForFinished(5000);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
+}
+
+namespace {
+// The PipeWire node of the JACK client `client` (pw-dump, 10 s at most); -1 when there is none.
+int pipeWireNode(const QString &client)
+{
+    QProcess dump;
+    dump.start(QStringLiteral("timeout"), {QStringLiteral("-k"), QStringLiteral("1"),
+                                           QStringLiteral("10"), QStringLiteral("pw-dump")});
+    if (!dump.waitForFinished(15000))
+        return -1;
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    for (const QJsonValue &object : objects) {
+        const QJsonObject node = object.toObject();
+        if (node.value(QStringLiteral("type")).toString()
+                == QStringLiteral("PipeWire:Interface:Node")
+            && node.value(QStringLiteral("info"))
+                       .toObject()
+                       .value(QStringLiteral("props"))
+                       .toObject()
+                       .value(QStringLiteral("node.name"))
+                       .toString()
+                   == client)
+            return node.value(QStringLiteral("id")).toInt(-1);
+    }
+    return -1;
+}
+} // namespace
+
+// One of the program's clients taken off the graph while the server runs on (a user removes its
+// node in a patchbay; PipeWire tells that client through its notice of the server's end): the
+// check asks for both of the program's clients, finds one gone, and takes the session as lost;
+// its other client leaves the server (on PipeWire a client may close while the program runs), the
+// program reaches the server anew, and a program outside lists its clients and its share pair once
+// each, and the pair carries messages.
+void tst_JackServerLoss::aClientTakenOffTheGraphIsNoticed()
+{
+    if (!JackServer::onPipeWire())
+        QSKIP("PipeWire's graph lets a client's node be removed from outside");
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
+    SharePair pair;
+    QVERIFY2(pair.open(&error), qPrintable(error));
+    QVERIFY2(pair.connectOther(&error), qPrintable(error));
+    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    const unsigned losses = JackMidi::serverLosses();
+    const int node = pipeWireNode(program() + QStringLiteral("-01"));
+    QVERIFY2(node >= 0,
+             "pw-dump (Debian package pipewire-bin) lists no node of the program's second client");
+    QCOMPARE(QProcess::execute(QStringLiteral("timeout"),
+                               {QStringLiteral("-k"), QStringLiteral("1"), QStringLiteral("10"),
+                                QStringLiteral("pw-cli"), QStringLiteral("destroy"),
+                                QString::number(node)}),
+             0);
+    QVERIFY2(waitFor(
+                 listers, [losses] { return JackMidi::serverLosses() != losses; }, 10000),
+             "the client taken off the graph was not noticed");
+    QVERIFY2(waitFor(
+                 listers, [] { return JackMidi::serverReachable(); }, 5000),
+             "the program did not reach the server again");
+    QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
+    QVERIFY2(pair.connectOther(&error), qPrintable(error));
+    QVERIFY2(pair.carries(2, &error), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_JackServerLoss)
