@@ -10,7 +10,7 @@
 #include "calibration/pedalcal.h"
 #include "device/controllerprotocol.h"
 #include "device/controllerimages.h"
-#include "device/jackmidi.h"
+#include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"

@@ -1,7 +1,7 @@
 #include "app/Mainwindow.h"
 #include "app/applog.h"
 #include "app/startup.h"
-#include "device/jackmidi.h"
+#include "device/midi/jack/jackmidi.h"
 #include "forms/screenfit.h"
 #include "forms/startmessage.h"
 #include "foundation/clock.h"

@@ -5,7 +5,7 @@
 #include "app/applog.h"
 #include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "engine/midiinput.h"
 #include "settings/settings.h"

@@ -11,7 +11,7 @@
 #include "device/controllerports.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
-#include "device/portmessages.h"
+#include "device/midi/portmessages.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "editors/editormodeswitch.h"

@@ -6,7 +6,7 @@
 #include "app/mainform.h"
 #include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "editors/editormodeswitch.h"
 #include "editors/key.h"

@@ -12,7 +12,7 @@
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
 #include "device/fwupdate.h"
-#include "device/jackmidi.h"
+#include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"

@@ -4,7 +4,7 @@
 #include "basic/presetinterface.h"
 #include "device/deviceconstants.h"
 #include "device/deviceresources.h"
-#include "device/jackmidi.h"
+#include "device/midi/jack/jackmidi.h"
 #include "forms/screenfit.h"
 #include "forms/startmessage.h"
 #include "foundation/instancelock.h"

@@ -2,7 +2,7 @@
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 
 #include <QMessageBox>

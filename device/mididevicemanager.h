@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/deviceconstants.h"
-#include "device/sysexassembler.h"
+#include "device/midi/sysexassembler.h"
 #include "foundation/clock.h"
 
 #include <QByteArray>

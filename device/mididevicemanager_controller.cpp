@@ -6,7 +6,7 @@
 #include "device/controllerprotocol.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "device/controllerports.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "foundation/clock.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "app/Mainwindow.h"
 #include "bench/support/benchwindow.h"
 #include "bench/support/jackserver.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "engine/midiinput.h"

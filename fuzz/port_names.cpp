@@ -7,7 +7,7 @@
 // Input: scans separated by an empty line; each line of a scan is one port name as the library
 // lists it, with JACK's aliases of the port after "|". Byte 0 chooses the library's naming (even
 // ALSA, odd JACK); the ports of a scan are both inputs and outputs.
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "tests/device/fakemidibackend.h"

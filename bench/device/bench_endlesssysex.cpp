@@ -5,7 +5,7 @@
 // port still arrive meanwhile. Afterwards every port takes messages again (the plain ones once
 // the SysEx ends, the controller's at once).
 #include "bench/support/jackbenchmain.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // a full output queue.
 #include "bench/support/allocationcounter.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 
 #include <QApplication>
 #include <QCoreApplication>

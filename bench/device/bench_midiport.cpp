@@ -1,6 +1,6 @@
 // Cost of turning a library port name into the port list's form: it runs for every port on
 // every 100 ms scan.
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,7 +22,7 @@
 // so the preset never changes (East and West would step through the setlist).
 #include "bench/support/jackserver.h"
 #include "bench/support/sensitivekeys.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "engine/alphanummanager.h"
 #include "engine/cookerconstants.h"
 #include "preset/presetkeys.h"

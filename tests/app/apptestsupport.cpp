@@ -3,7 +3,7 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "editors/key.h"
 #include "editors/modline.h"
 #include "editors/modlinevocabulary.h"

@@ -6,7 +6,7 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"

@@ -5,7 +5,7 @@
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "engine/midiinput.h"
 #include "settings/settings.h"

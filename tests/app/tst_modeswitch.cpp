@@ -7,7 +7,7 @@
 #include "app/mainform.h"
 #include "app/panelforms.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "editors/key.h"
 #include "editors/modline.h"

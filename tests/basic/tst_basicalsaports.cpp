@@ -5,7 +5,7 @@
 // port before it among the sources: the THRU would otherwise read its own output.
 #include "basic/Mainwindow.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "tests/basic/basictestenv.h"
 #include "tests/device/fakemidibackend.h"

@@ -9,7 +9,7 @@
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
 #include "device/fwupdate.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
 #include "image/compiler/presetimagecompiler.h"
 #include "tests/basic/basictestenv.h"

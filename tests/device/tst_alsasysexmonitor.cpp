@@ -4,10 +4,10 @@
 // manager opening their ALSA port again when the count stays beyond the bound (through the fake
 // backend); and the watch as this machine has it: without a sequencer its start fails, told once;
 // with one, it counts a real source.
-#include "device/alsasysexmonitor.h"
+#include "device/midi/alsa/alsasysexmonitor.h"
 #include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
-#include "device/portnames.h"
+#include "device/midi/portnames.h"
 #include "device/zel_ports.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/logcapture.h"

@@ -4,7 +4,7 @@
 // holds paced messages back); and after the server's frame count fell behind the clock (a server
 // held up, periods skipped without their frames) it is right again within 300 ms,
 // at once after a stall of over a second.
-#include "device/jacksession.h"
+#include "device/midi/jack/jacksession.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // without its end on the controller's port (which reads SysEx) and on a plain port (which reads
 // none), the tail of a SysEx message cut short, and a flood faster than the GUI thread takes it.
 #include "device/deviceconstants.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/manualclock.h"

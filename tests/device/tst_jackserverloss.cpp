@@ -3,8 +3,8 @@
 // next one fails to open, so the program's ports must let go of its clients without a call into
 // them, and carry messages again once the port list has reached the new server.
 #include "bench/support/jackserver.h"
-#include "device/jackmidi.h"
-#include "device/midiport.h"
+#include "device/midi/jack/jackmidi.h"
+#include "device/midi/midiport.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/otherprogram.h"
 

@@ -2,7 +2,7 @@
 // taken again only once the process thread and the delivering thread have been seen to leave the
 // pass they may have been in when it closed. The two threads are stood in for by their pass
 // counters, entered and left by hand.
-#include "device/jackslots.h"
+#include "device/midi/jack/jackslots.h"
 
 #include <QtTest>
 

@@ -4,8 +4,8 @@
 // and every open taking the port it was meant for while the program's own new ports move the list.
 #include "device/controllerports.h"
 #include "device/mididevicemanager.h"
-#include "device/portmessages.h"
-#include "device/portnames.h"
+#include "device/midi/portmessages.h"
+#include "device/midi/portnames.h"
 #include "device/zel_ports.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/device/managerstate.h"

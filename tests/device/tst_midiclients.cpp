@@ -4,8 +4,8 @@
 // Opening and closing ports, failed opens included, never opens or closes a client, and the first
 // message after every open arrives.
 #include "device/deviceconstants.h"
-#include "device/jacklibquirks.h"
-#include "device/jackmidi.h"
+#include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/jackopenprobe.h"

@@ -1,7 +1,7 @@
 // What the MIDI library reports through its error callback, sorted into calls that failed and
 // notes: a send the library's ALSA output could not hand to the sequencer is reported as a warning
 // and fails the send; the bytes of an incomplete message wait in its encoder and fail nothing.
-#include "device/midierrorsink.h"
+#include "device/midi/midierrorsink.h"
 #include "tests/support/logcapture.h"
 
 #include <RtMidi.h>

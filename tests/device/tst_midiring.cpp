@@ -1,7 +1,7 @@
 // The ring that hands whole MIDI messages between two threads: framing, room, wrapping around,
 // the order and bytes of a long stream between two real threads, and the check that each side
 // stays on its one thread.
-#include "device/midiring.h"
+#include "device/midi/midiring.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // One action's wait for the MIDI system: every open inside a budget ends its wait by the budget's
 // deadline, the earliest of nested budgets holds, and a budget binds only its own thread and scope.
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 
 #include <QtTest>
 

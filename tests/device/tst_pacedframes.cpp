@@ -16,10 +16,10 @@
 // such; one that the program held the periods up in fails, and so does a fault found while the
 // server kept them.
 #include "bench/support/jackserver.h"
-#include "device/jacklibquirks.h"
-#include "device/jackmidi.h"
+#include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/testskip.h"

@@ -3,9 +3,9 @@
 // wake until a port opens on it; a server that is not there tried for at most once a second and
 // never from the GUI thread; a server that answers late taken when it does; and no port of the
 // program tried while the list has no server.
-#include "device/jacklibquirks.h"
-#include "device/jackmidi.h"
-#include "device/midiport.h"
+#include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/jack/jackmidi.h"
+#include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/jackopenprobe.h"

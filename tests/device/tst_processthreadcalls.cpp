@@ -5,7 +5,7 @@
 // callback of the program's clients, through a hosted spell on the program's own "Trevalon Share"
 // pair, opens that link to another program (one of them while the program's period is held up,
 // so that the link is reported only after the open has stopped waiting) and their closes.
-#include "device/jackmidi.h"
+#include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/jackprocessprobe.h"

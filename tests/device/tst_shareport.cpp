@@ -1,8 +1,8 @@
 // The share port "Trevalon Share" on real MIDI ports (the private JACK server): the manager's own
 // virtual pair as another program sees and uses it, and the loopback that stands in for a
 // virtual-port driver.
-#include "device/jacklibquirks.h"
-#include "device/jackmidi.h"
+#include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/device/jackopenprobe.h"

@@ -2,7 +2,7 @@
 // everything else passed on as it comes, tails and data without a message dropped, and a message
 // without end dropped at the bound.
 #include "device/deviceconstants.h"
-#include "device/sysexassembler.h"
+#include "device/midi/sysexassembler.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "device/midiapi.h"
-#include "device/midiport.h"
+#include "device/midi/midiapi.h"
+#include "device/midi/midiport.h"
 
 #include <QtTest>
 

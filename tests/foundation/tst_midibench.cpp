@@ -1,6 +1,6 @@
 // The MIDI test bench itself: two clients of the project's MIDI layer talk over the private
 // JACK server that the CTest fixture started.
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/testenv.h"
 

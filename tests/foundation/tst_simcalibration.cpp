@@ -2,7 +2,7 @@
 // asked for, replaced and restored, and the tether that streams the pedal as NRPN 86. Bytes on
 // the wire are compared whole against vectors worked out by hand.
 #include "device/controllerprotocol.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "device/zel_decode.h"
 #include "device/zel_encode.h"
 #include "tests/support/midicapture.h"

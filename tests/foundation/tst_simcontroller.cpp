@@ -1,7 +1,7 @@
 // End to end on the bench: the simulated controller's ports appear through the project's MIDI
 // layer, and messages of every size cross in both directions complete and in order.
 #include "device/controllerprotocol.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/testenv.h"
 #include "tools/simcontroller/simcontroller.h"

@@ -1,6 +1,6 @@
 #include "tests/support/otherprogram.h"
 
-#include "device/midiring.h"
+#include "device/midi/midiring.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>

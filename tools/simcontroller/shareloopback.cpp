@@ -1,6 +1,6 @@
 #include "tools/simcontroller/shareloopback.h"
 
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 
 #include <condition_variable>
 #include <deque>

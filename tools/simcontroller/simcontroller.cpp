@@ -1,7 +1,7 @@
 #include "tools/simcontroller/simcontroller.h"
 
 #include "device/controllerprotocol.h"
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 #include "foundation/clock.h"
 #include "tools/simcontroller/zelmessage.h"
 

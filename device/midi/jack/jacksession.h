@@ -1,11 +1,11 @@
 #pragma once
 
-#include "device/callbackgate.h"
-#include "device/jacklibquirks.h"
-#include "device/jackslots.h"
-#include "device/midiport.h"
-#include "device/midiring.h"
-#include "device/sysexassembler.h"
+#include "device/midi/callbackgate.h"
+#include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/jack/jackslots.h"
+#include "device/midi/midiport.h"
+#include "device/midi/midiring.h"
+#include "device/midi/sysexassembler.h"
 #include "foundation/duereport.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/midiapi.h"
+#include "device/midi/midiapi.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 
-#include "device/alsasysexmonitor.h"
-#include "device/callbackgate.h"
+#include "device/midi/alsa/alsasysexmonitor.h"
+#include "device/midi/callbackgate.h"
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/jackmidi.h"
-#include "device/midierrorsink.h"
+#include "device/midi/jack/jackmidi.h"
+#include "device/midi/midierrorsink.h"
 #include "foundation/clock.h"
 
 #include <RtMidi.h>

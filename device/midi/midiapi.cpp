@@ -1,4 +1,4 @@
-#include "device/midiapi.h"
+#include "device/midi/midiapi.h"
 
 #include "device/devicelog.h"
 

@@ -1,7 +1,7 @@
-#include "device/jacklibquirks.h"
+#include "device/midi/jack/jacklibquirks.h"
 
 #include "device/devicelog.h"
-#include "device/jacksession.h"
+#include "device/midi/jack/jacksession.h"
 
 #include <jack/midiport.h>
 #include <jack/session.h>

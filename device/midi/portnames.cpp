@@ -1,4 +1,4 @@
-#include "device/portnames.h"
+#include "device/midi/portnames.h"
 
 #include "device/deviceconstants.h"
 

@@ -1,4 +1,4 @@
-#include "device/portmessages.h"
+#include "device/midi/portmessages.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "device/alsasysexmonitor.h"
+#include "device/midi/alsa/alsasysexmonitor.h"
 
 #include "device/devicelog.h"
-#include "device/portnames.h"
+#include "device/midi/portnames.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/midiport.h"
+#include "device/midi/midiport.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "device/sysexassembler.h"
+#include "device/midi/sysexassembler.h"
 
 namespace {
 constexpr unsigned char sysExStart = 0xF0;

@@ -1,8 +1,8 @@
-#include "device/jacksession.h"
+#include "device/midi/jack/jacksession.h"
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/jacklibquirks.h"
+#include "device/midi/jack/jacklibquirks.h"
 #include "foundation/clock.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "device/jackslots.h"
+#include "device/midi/jack/jackslots.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,10 +1,10 @@
-#include "device/jackports.h"
+#include "device/midi/jack/jackports.h"
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/jacklibquirks.h"
-#include "device/jacklisting.h"
-#include "device/jacksession.h"
+#include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/jack/jacklisting.h"
+#include "device/midi/jack/jacksession.h"
 
 #include <jack/jack.h>
 

@@ -1,4 +1,4 @@
-#include "device/midiring.h"
+#include "device/midi/midiring.h"
 
 #include <algorithm>
 #include <cstring>

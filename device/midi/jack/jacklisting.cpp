@@ -1,10 +1,10 @@
-#include "device/jacklisting.h"
+#include "device/midi/jack/jacklisting.h"
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
-#include "device/jackmidi.h"
-#include "device/jackports.h"
-#include "device/jacksession.h"
+#include "device/midi/jack/jackmidi.h"
+#include "device/midi/jack/jackports.h"
+#include "device/midi/jack/jacksession.h"
 #include "foundation/clock.h"
 
 #include <jack/jack.h>

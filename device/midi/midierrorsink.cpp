@@ -1,4 +1,4 @@
-#include "device/midierrorsink.h"
+#include "device/midi/midierrorsink.h"
 
 #include "device/devicelog.h"
 

@@ -1,9 +1,9 @@
-#include "device/jackmidi.h"
+#include "device/midi/jack/jackmidi.h"
 
-#include "device/jacklibquirks.h"
-#include "device/jacklisting.h"
-#include "device/jackports.h"
-#include "device/jacksession.h"
+#include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/jack/jacklisting.h"
+#include "device/midi/jack/jackports.h"
+#include "device/midi/jack/jacksession.h"
 
 namespace JackMidi {
 

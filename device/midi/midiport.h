@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/midiapi.h"
-#include "device/portnames.h"
+#include "device/midi/midiapi.h"
+#include "device/midi/portnames.h"
 
 #include <QString>
 
