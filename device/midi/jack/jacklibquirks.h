@@ -107,7 +107,9 @@
 //    program is inside them: before, they stayed on the graph with their ports (a second "Trevalon
 //    Share" pair under its name among them) while the program's new clients came up numbered
 //    anew. Not a client whose node the server took off its graph: its jack_client_close crashes
-//    inside jack_deactivate, so it is left alone, as every unused client is on jackd.
+//    inside jack_deactivate, so it is left alone, as every unused client is on jackd. (At the
+//    program's end, on either library, the clients close only once no thread of the program is
+//    inside a call into them: the close frees what such a call reads.)
 namespace JackQuirks {
 
 // The libjack the process runs on, as it tells itself (jack_get_version_string()).

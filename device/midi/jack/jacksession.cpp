@@ -760,6 +760,10 @@ void runTry(const std::shared_ptr<Session> &session)
     --g_triesRunning;
 }
 
+// Set by closeClients() when a thread of the program stayed inside a client past the end's wait:
+// that client is left open, and the process must not take itself apart around the call.
+std::atomic<bool> g_endHeldUp{false};
+
 // The program's end: its clients leave the server. A client that still takes part in JACK's
 // periods when its process ends holds a synchronous server up until the server gives up on it
 // (five seconds), and every other program's MIDI with it. Worker thread.
@@ -768,8 +772,19 @@ void closeClients()
     for (const std::shared_ptr<Session> &session : keptSessions()) {
         if (!session->usable())
             continue;
-        // No port of the session is used any more.
+        // No port of the session is used any more, and no thread of the program enters its clients
+        // from now on. One that is inside a call into them (the delivering thread asking about an
+        // output's link, the port list's listing, a process thread) is let out first: the close
+        // frees what the call reads (PipeWire's client and port objects; on jackd the last close
+        // unmaps the server's shared memory). A thread that stays longer keeps the clients open:
+        // closeClientsOrEnd() then ends the process without waiting.
         session->lost.store(true);
+        if (!othersLeft(*session,
+                        SteadyClock::now()
+                            + std::chrono::milliseconds(DeviceConstants::jackQuitWaitMs))) {
+            g_endHeldUp.store(true);
+            continue;
+        }
         for (ClientContext *context : {&session->pair, &session->main}) {
             if (context->client)
                 jack_client_close(context->client);
@@ -783,7 +798,7 @@ bool closeClientsWithin(int ms)
         return true;
     if (!Worker::instance().post(&closeClients))
         return false;
-    return Worker::instance().waitIdle(ms);
+    return Worker::instance().waitIdle(ms) && !g_endHeldUp.load();
 }
 
 // Where the program does not end through JackMidi::endProgram (the tests), the clients leave as
