@@ -497,45 +497,49 @@ void letGoOfClients(Session &session, ClientSet leave = {})
 }
 
 // Worker thread: whether notices of the server's end told of one (see
-// JackQuirks::lossNeedsChecking()). A fresh client looks for the program's clients; notices that
-// came while it looked may tell of an end that came after it looked, so it looks again, until a
-// look has seen every notice that came before it. A client the server no longer lists, while it
-// answers, is one it took off its graph: the session is lost too, and only the clients it still
-// lists leave.
+// JackQuirks::lossNeedsChecking()). A fresh client looks for the program's clients. Notices that
+// came while it looked may tell of an end that came after it looked: another check is then made,
+// behind what else waits for the worker (an open, a close), so that notices that keep coming never
+// hold those up. A client the server no longer lists, while it answers, is one it took off its
+// graph: the session is lost too, and only the clients it still lists leave.
 void checkLoss(Session &session)
 {
-    for (;;) {
-        const int notices = session.lossNotices.load();
-        // Lost meanwhile (the program's end lets its clients go): nothing left to check.
-        if (session.lost.load()) {
-            session.lossNotices.store(0);
-            return;
-        }
-        std::vector<JackQuirks::ClientId> clients{{session.main.name, session.main.uuid}};
-        if (session.pair.client)
-            clients.push_back({session.pair.name, session.pair.uuid});
-        const JackQuirks::ClientsFound found =
-            JackQuirks::lookForClients(session.wantedName + " check", clients);
-        const bool holds = found.all();
-        if (void (*hook)(bool) = g_lossCheckHook.load())
-            hook(holds);
-        if (!holds) {
-            markLost(session);
-            session.lossNotices.store(0);
-            if (found.serverAnswered)
-                letGoOfClients(session,
-                               {found.listed[0], found.listed.size() > 1 && found.listed[1]});
-            else
-                letGoOfClients(session);
-            return;
-        }
-        int seen = notices;
-        if (session.lossNotices.compare_exchange_strong(seen, 0)) {
-            deviceDebug() << "MIDI system: the JACK server reported an error on the program's connection, "
-                             "and still holds its clients";
-            return;
-        }
+    const int notices = session.lossNotices.load();
+    // Lost meanwhile (the program's end lets its clients go), or never in use (a try that failed:
+    // its clients have left, or are never called again): nothing to check, and nothing to lose.
+    if (session.lost.load() || !session.ready.load()) {
+        session.lossNotices.store(0);
+        return;
     }
+    std::vector<JackQuirks::ClientId> clients{{session.main.name, session.main.uuid}};
+    if (session.pair.client)
+        clients.push_back({session.pair.name, session.pair.uuid});
+    const JackQuirks::ClientsFound found =
+        JackQuirks::lookForClients(session.wantedName + " check", clients);
+    const bool holds = found.all();
+    if (void (*hook)(bool) = g_lossCheckHook.load())
+        hook(holds);
+    if (!holds) {
+        markLost(session);
+        session.lossNotices.store(0);
+        if (found.serverAnswered)
+            letGoOfClients(session, {found.listed[0], found.listed.size() > 1 && found.listed[1]});
+        else
+            letGoOfClients(session);
+        return;
+    }
+    int seen = notices;
+    if (session.lossNotices.compare_exchange_strong(seen, 0)) {
+        deviceDebug()
+            << "MIDI system: the JACK server reported an error on the program's connection, "
+               "and still holds its clients";
+        return;
+    }
+    // One check stands for every notice that comes until it begins.
+    session.lossNotices.store(1);
+    Session *const again = &session;
+    if (!Worker::instance().post([again] { checkLoss(*again); }))
+        markLost(session);
 }
 
 // libjack's notice that the server ended (on one of libjack's threads; the session is never
