@@ -37,7 +37,9 @@
 // 6. JACK takes a new connection into its graph only at the start of a later period: what is
 //    written to an output before then reaches nobody, and an input hears nothing yet. -> An open
 //    that connects waits (on the backend's own thread) until libjack reports the connection
-//    (waitForConnection()), and an output holds its messages until its process thread sees it.
+//    (waitForConnection()), and an output holds its messages until the connection is reported to
+//    its process thread (by the backend's own thread, or after that wait by the delivering thread:
+//    see 17).
 // 7. After the server's shutdown notice, every call into the clients it had is a call into freed
 //    or dead state. -> A lost session's clients and ports are never called again (jacksession.cpp).
 // 8. JACK hands a port's buffer from one client's process thread to the next through the server's
