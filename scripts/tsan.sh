@@ -30,7 +30,7 @@ root=$PWD
 build=build-tsan
 
 # The JACK tests, then the unit tests of the JACK backend's parts.
-default_tests=(tst_midiclients tst_processthreadcalls tst_modeswitch tst_shareport tst_hostedburst
+default_tests=(tst_midiclients tst_processthreadcalls tst_jackprogramend tst_modeswitch tst_shareport tst_hostedburst
                tst_jackserverloss tst_jackrestart tst_jackchurn tst_midiring tst_jackslots
                tst_sysexassembler)
 mode=all

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -202,11 +203,14 @@ public:
     }
 
 private:
-    // Starts `args` in a child that ends with this process, its output to `logPath` (or nowhere),
-    // with XDG_CONFIG_HOME `configHome` where one is given; the child's process id, -1 when none
-    // could be made.
-    static pid_t spawn(const char *const *args, const std::string &logPath, const std::string &configHome = {})
+    // Starts `args` in a child that ends with this process, its output to `logPath` (nowhere when
+    // empty, this process's own with "-"), with XDG_CONFIG_HOME `configHome` where one is given,
+    // and in a process group of its own where `ownGroup` (so that what it starts can be stopped
+    // with it); the child's process id, -1 when none could be made.
+    static pid_t spawn(const char *const *args, const std::string &logPath,
+                       const std::string &configHome = {}, bool ownGroup = false)
     {
+        const bool inherit = logPath == "-";
         const char *const output = logPath.empty() ? "/dev/null" : logPath.c_str();
         const pid_t parent = getpid();
         // The child's environment is set here, before the fork: a child may only make
@@ -227,11 +231,15 @@ private:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
                 _exit(1);
-            int out = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (out < 0)
-                out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-            dup2(out, 1);
-            dup2(out, 2);
+            if (ownGroup)
+                setpgid(0, 0);
+            if (!inherit) {
+                int out = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (out < 0)
+                    out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                dup2(out, 1);
+                dup2(out, 2);
+            }
             execvp(args[0], const_cast<char *const *>(args));
             _exit(127);
         }
@@ -262,12 +270,14 @@ private:
                                          quantum.empty() ? nullptr : quantum.c_str(), nullptr};
         const char *const makeRuntime[] = {"bash", script.c_str(), "runtime", runtime.c_str(),
                                            nullptr};
-        if (!ran(configure, m_log.empty() ? std::string() : m_log + ".configure")) {
+        if (!runToEnd(configure, m_log.empty() ? std::string() : m_log + ".configure",
+                      scriptDeadline)) {
             *error = "could not configure a private PipeWire in " + dir + " (" + script + ")";
             return false;
         }
         // The script refuses a folder that is a link or another user's, and says so in the log.
-        if (!ran(makeRuntime, m_log.empty() ? std::string() : m_log + ".runtime")) {
+        if (!runToEnd(makeRuntime, m_log.empty() ? std::string() : m_log + ".runtime",
+                      scriptDeadline)) {
             *error = "could not make the private PipeWire's runtime folder " + runtime + " ("
                      + script + ")"
                      + (m_log.empty() ? std::string() : "; see " + m_log + ".runtime");
@@ -317,15 +327,42 @@ private:
         return false;
     }
 
-    // Runs `args` to its end; whether it exited with 0.
-    static bool ran(const char *const *args, const std::string &logPath)
+public:
+    // How long a helper script may run: the private PipeWire's configuration, and giving back one
+    // server's slot (which starts and stops a jackd, each within its own deadline).
+    static constexpr std::chrono::seconds scriptDeadline{30};
+    static constexpr std::chrono::seconds reclaimDeadline{60};
+
+    // Runs `args` in a process group of its own, its output to `logPath` (nowhere when empty, this
+    // process's own with "-"), until it ends or `limit` has passed; then the group is killed.
+    // Whether it ended by itself within `limit` and exited with 0.
+    static bool runToEnd(const char *const *args, const std::string &logPath,
+                         std::chrono::milliseconds limit)
     {
-        const pid_t child = spawn(args, logPath);
+        const pid_t child = spawn(args, logPath, {}, true);
+        if (child <= 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
-               && WEXITSTATUS(status) == 0;
+        for (;;) {
+            const pid_t ended = waitpid(child, &status, WNOHANG);
+            if (ended == child)
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (ended < 0 && errno != EINTR)
+                return false;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::fprintf(stderr, "%s did not end within %lld ms: killed it\n", args[0],
+                     static_cast<long long>(limit.count()));
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+        reaped(child);
+        return false;
     }
 
+private:
     // Removes the private PipeWire's runtime folder once no daemon of it is left (one that outlived
     // SIGKILL may still use it).
     void removeRuntime()
@@ -353,17 +390,12 @@ private:
 
     std::string logNote() const { return m_log.empty() ? std::string() : "; its output: " + m_log; }
 
+    // Gives back the slot a jackd of this name that did not end cleanly keeps (the script says what
+    // it did on this process's output).
     void reclaimSlot()
     {
-        const char *const script = TREVALON_JACK_RECLAIM;
-        const char *const name = m_name.c_str();
-        const pid_t child = fork();
-        if (child == 0) {
-            execl(script, script, name, static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        if (child > 0)
-            waitpid(child, nullptr, 0);
+        const char *const args[] = {TREVALON_JACK_RECLAIM, m_name.c_str(), nullptr};
+        runToEnd(args, "-", reclaimDeadline);
     }
 
     pid_t m_pid = 0;

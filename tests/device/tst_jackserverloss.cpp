@@ -3,8 +3,10 @@
 // next one fails to open, so the program's ports must let go of its clients without a call into
 // them, and carry messages again once the port list has reached the new server.
 #include "bench/support/jackserver.h"
+#include "device/deviceconstants.h"
 #include "device/midi/jack/jackmidi.h"
 #include "device/midi/midiport.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/otherprogram.h"
 
@@ -24,6 +26,9 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
+
+#include <jack/jack.h>
 
 namespace {
 
@@ -36,10 +41,12 @@ QString program()
 const QString share = QStringLiteral("Trevalon Share");
 
 // The checks of notices of the server's end (on PipeWire's libjack), as the MIDI layer's thread
-// reaches their answers: counted, and once armed, the next is held at its end until the test lets
-// it go (20 s at most).
+// reaches their answers: counted; while asked, each is given another notice as it has its answer
+// (as notices that keep coming give them); and once armed, the next is held at its end until the
+// test lets it go (20 s at most).
 std::atomic<int> g_holdingAnswers{0};
 std::atomic<int> g_goneAnswers{0};
+std::atomic<bool> g_noticeEachCheck{false};
 std::atomic<bool> g_holdNextCheck{false};
 std::atomic<bool> g_checkHeld{false};
 std::atomic<bool> g_checkLetGo{false};
@@ -48,6 +55,8 @@ std::atomic<bool> g_heldCheckAnswer{false};
 void onLossCheck(bool serverHolds)
 {
     ++(serverHolds ? g_holdingAnswers : g_goneAnswers);
+    if (g_noticeEachCheck.load())
+        JackMidi::noticeServerEndForTests();
     if (!g_holdNextCheck.exchange(false))
         return;
     g_heldCheckAnswer.store(serverHolds);
@@ -233,6 +242,19 @@ bool reachNewServer(JackServer &server, MidiBackend::PortListers *listers, QStri
     return true;
 }
 
+// Has the port list try to reach the server once more, on the test's clock, and waits until the
+// try has ended (10 s at most); whether the program reached the server.
+bool triedOnceMore(ManualClock &clock, const MidiBackend::PortListers &listers, QString *why)
+{
+    clock.advance(DeviceConstants::listingRetryIntervalMs);
+    listers.in->portCount();
+    if (!QTest::qWaitFor([] { return JackMidi::triesRunning() == 0; }, 10000)) {
+        *why = QStringLiteral("a try to reach the server did not end within 10 s");
+        return false;
+    }
+    return JackMidi::serverReachable();
+}
+
 // The index by which a port opens the port `name` (-1 when it is not listed).
 template<typename Port>
 int indexOf(Port &port, const QString &name)
@@ -258,7 +280,9 @@ private slots:
     void aServerThatStallsIsTheSameServer();
     void aServerThatEndsDuringACheckIsNoticed();
     void aStrayNoticeLeavesTheSessionAsItWas();
+    void noticesThatKeepComingHoldNoOpenUp();
     void aClientTakenOffTheGraphIsNoticed();
+    void aTryRefusedHalfwayLeavesNoClientBehind();
 };
 
 void tst_JackServerLoss::initTestCase()
@@ -453,13 +477,18 @@ void tst_JackServerLoss::aServerThatStallsIsTheSameServer()
 
 // A server that ends while a check of an earlier notice runs (on PipeWire, where a notice may come
 // at a lesser error and is checked first: the check found the server there, and is held at its
-// end by a test hook while the server is killed): the notices that came meanwhile make the check
-// look again, and the program learns that its server went away; once a server answers again it
-// reaches it within 3 s, with its share pair under its name once. On jackd, whose notice the
-// program takes as it comes, the server is killed alone.
+// end by a test hook while the server is killed, until every client of the program has told of
+// the end): the notices that came meanwhile make another check, and the program learns that its
+// server went away. On jackd, whose notice the program takes as it comes, the server is killed
+// alone. The port list tries to reach a server on the test's clock: a try made while none answers
+// fails, and the first try made once the server answers again reaches it (the program makes one
+// at most a second after the last: within 3 s of the server's return), with its share pair under
+// its name once.
 void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
 {
     JackServer server;
+    ManualClock clock;
+    const Clock::Scope onClock(&clock);
     MidiBackend::PortListers listers;
     QString error;
     QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
@@ -470,6 +499,7 @@ void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
     pair.leaveOther();
     const int checksBefore = g_holdingAnswers.load() + g_goneAnswers.load();
     const unsigned losses = JackMidi::serverLosses();
+    const unsigned clients = unsigned(JackMidi::clientNames().size());
     std::string why;
     {
         if (JackServer::onPipeWire()) {
@@ -488,14 +518,23 @@ void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
             QVERIFY2(QTest::qWaitFor([] { return g_checkHeld.load(); }, 10000),
                      "no check of the notice began");
             QVERIFY2(g_heldCheckAnswer.load(), "the check did not find the server that runs");
-            // The check is at its end, and the server ends: its notices come while it is there.
+            // The check is at its end, and the server ends: PipeWire's libjack tells each of the
+            // program's clients, and every notice comes while the check is there.
             const unsigned notices = JackMidi::serverEndNoticesForTests();
             server.killNow();
             const bool noticed = QTest::qWaitFor(
-                [notices] { return JackMidi::serverEndNoticesForTests() != notices; }, 10000);
+                [notices, clients] {
+                return JackMidi::serverEndNoticesForTests() - notices >= clients;
+                },
+                10000);
+            const unsigned told = JackMidi::serverEndNoticesForTests() - notices;
             const bool lostMeanwhile = JackMidi::serverLosses() != losses;
             g_checkLetGo.store(true);
-            QVERIFY2(noticed, "libjack gave no notice of the killed server");
+            QVERIFY2(noticed,
+                     qPrintable(QStringLiteral("libjack gave %1 notices of the killed server to "
+                                               "the program's %2 clients within 10 s")
+                                    .arg(told)
+                                    .arg(clients)));
             QVERIFY(!lostMeanwhile);
         } else {
             server.killNow();
@@ -509,13 +548,17 @@ void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
     if (!JackServer::onPipeWire())
         QCOMPARE(g_holdingAnswers.load() + g_goneAnswers.load(), checksBefore);
 
+    error.clear();
+    QVERIFY2(!triedOnceMore(clock, listers, &error) && error.isEmpty(),
+             error.isEmpty() ? "a try reached a server that had been killed" : qPrintable(error));
     QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
     QElapsedTimer reached;
     reached.start();
-    QVERIFY2(waitFor(
-                 listers, [] { return JackMidi::serverReachable(); }, 3000),
-             "the program did not reach the server within 3 s of its return");
-    qInfo("the server that answers again was reached after %lld ms", reached.elapsed());
+    QVERIFY2(triedOnceMore(clock, listers, &error),
+             error.isEmpty() ? "the first try after the server answered again did not reach it"
+                             : qPrintable(error));
+    qInfo("the first try after the server answered again reached it %lld ms after it answered",
+          reached.elapsed());
     // The pair is there again under its name, and the program's clients are there once each.
     QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
     QVERIFY2(pair.connectOther(&error), qPrintable(error));
@@ -525,9 +568,12 @@ void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
 // A notice of the server's end that comes while the server runs on (PipeWire's libjack gives one at
 // a lesser error on the client's connection; here two at once, while another program holds a
 // client of the program's very name, as a second copy of the editor does as it starts): the check
-// finds the program's clients by their uuids, and the session goes on as it was: the same clients,
-// the ports open and carrying, nothing told. Afterwards a program outside lists the program's
-// clients once each.
+// finds both of the program's clients by their uuids, and the session goes on as it was: the same
+// clients, the ports open and carrying, nothing told. Afterwards a program outside lists the
+// program's clients once each. (PipeWire's libjack numbers a name that two clients bear in the
+// view of each client that looks, "<name>-<node id>" for the one the server made later: the
+// program's client, which takes only a name no other client bears as it opens, keeps its name in a
+// fresh client's view, and the namesake is the one numbered.)
 void tst_JackServerLoss::aStrayNoticeLeavesTheSessionAsItWas()
 {
     if (!JackServer::onPipeWire())
@@ -577,31 +623,142 @@ void tst_JackServerLoss::aStrayNoticeLeavesTheSessionAsItWas()
     QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
 }
 
-namespace {
-// The PipeWire node of the JACK client `client` (pw-dump, 10 s at most); -1 when there is none.
-int pipeWireNode(const QString &client)
+// Notices of the server's end that keep coming while the server runs on (on PipeWire's libjack a
+// notice may come at a lesser error; here each check is given another as it has its answer): the
+// MIDI layer's own thread opens a port between the checks, which go on meanwhile, and once the
+// notices stop the checks end, with nothing lost.
+void tst_JackServerLoss::noticesThatKeepComingHoldNoOpenUp()
 {
+    if (!JackServer::onPipeWire())
+        QSKIP(
+            "jackd's libjack tells of its server's end only at the end, and the program takes the notice as it comes");
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
+    SharePair pair;
+    QVERIFY2(pair.open(&error), qPrintable(error));
+    QVERIFY2(pair.connectOther(&error), qPrintable(error));
+    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    const unsigned losses = JackMidi::serverLosses();
+    const int gone = g_goneAnswers.load();
+
+    // However the test ends, the notices stop.
+    struct StopNotices
+    {
+        ~StopNotices() { g_noticeEachCheck.store(false); }
+    } stopNotices;
+    const int before = g_holdingAnswers.load();
+    g_noticeEachCheck.store(true);
+    JackMidi::noticeServerEndForTests();
+    QVERIFY2(QTest::qWaitFor([before] { return g_holdingAnswers.load() >= before + 2; }, 10000),
+             "the checks did not go on while notices came");
+    std::unique_ptr<MidiInPort> in =
+        MidiBackend::system().createDeferredIn(QStringLiteral("between in"), &error);
+    QVERIFY(in);
+    QVERIFY2(in->openVirtualPort(QStringLiteral("Between checks"), &error), qPrintable(error));
+    const QRegularExpression opened(QLatin1Char('^') + QRegularExpression::escape(program())
+                                    + QStringLiteral(":Between checks$"));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return OtherProgram::onlyMatch(pair.other->sinks(), opened) >= 0; }, 10000),
+             "the port did not open within 10 s while the notices kept coming");
+    const int whileOpen = g_holdingAnswers.load();
+    QVERIFY2(QTest::qWaitFor([whileOpen] { return g_holdingAnswers.load() > whileOpen; }, 10000),
+             "the checks stopped while notices kept coming");
+    g_noticeEachCheck.store(false);
+    QVERIFY2(JackMidi::finish(10000), "the checks did not end once the notices stopped");
+    QCOMPARE(g_goneAnswers.load(), gone);
+    QCOMPARE(JackMidi::serverLosses(), losses);
+    QVERIFY(in->isPortOpen());
+    QVERIFY2(pair.carries(2, &error), qPrintable(error));
+    QVERIFY(in->closePort(&error));
+}
+
+namespace {
+// The PipeWire nodes, by their names (pw-dump, 10 s at most; none when it does not answer), with
+// their ids.
+QList<QPair<QString, int>> pipeWireNodes()
+{
+    QList<QPair<QString, int>> nodes;
     QProcess dump;
     dump.start(QStringLiteral("timeout"), {QStringLiteral("-k"), QStringLiteral("1"),
                                            QStringLiteral("10"), QStringLiteral("pw-dump")});
     if (!dump.waitForFinished(15000))
-        return -1;
+        return nodes;
     const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
     for (const QJsonValue &object : objects) {
         const QJsonObject node = object.toObject();
         if (node.value(QStringLiteral("type")).toString()
-                == QStringLiteral("PipeWire:Interface:Node")
-            && node.value(QStringLiteral("info"))
-                       .toObject()
-                       .value(QStringLiteral("props"))
-                       .toObject()
-                       .value(QStringLiteral("node.name"))
-                       .toString()
-                   == client)
-            return node.value(QStringLiteral("id")).toInt(-1);
+            != QStringLiteral("PipeWire:Interface:Node"))
+            continue;
+        nodes.append({node.value(QStringLiteral("info"))
+                          .toObject()
+                          .value(QStringLiteral("props"))
+                          .toObject()
+                          .value(QStringLiteral("node.name"))
+                          .toString(),
+                      node.value(QStringLiteral("id")).toInt(-1)});
+    }
+    return nodes;
+}
+
+// The PipeWire node of the JACK client `client`; -1 when there is none.
+int pipeWireNode(const QString &client)
+{
+    for (const auto &[name, id] : pipeWireNodes()) {
+        if (name == client)
+            return id;
     }
     return -1;
 }
+
+// The names of the PipeWire nodes that bear the program's name, numbered or not, sorted.
+QStringList programNodes()
+{
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(program())
+                                  + QStringLiteral("(-\\d+)?$"));
+    QStringList names;
+    for (const auto &[name, id] : pipeWireNodes()) {
+        if (ours.match(name).hasMatch())
+            names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
+// "<program>", "<program>-01", ...: the names JACK gives clients of one name, in order.
+QString programClient(int n)
+{
+    return n == 0 ? program() : program() + QStringLiteral("-%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// Another program's JACK clients, each under a name of its own, closed as it goes.
+struct HeldNames
+{
+    ~HeldNames() { closeAll(); }
+    bool hold(const QString &name, QString *why)
+    {
+        jack_status_t status = jack_status_t(0);
+        jack_client_t *client =
+            jack_client_open(name.toUtf8().constData(),
+                             jack_options_t(JackNoStartServer | JackUseExactName), &status);
+        if (!client) {
+            *why = QStringLiteral("no client named %1 opened (status 0x%2)")
+                       .arg(name)
+                       .arg(unsigned(status), 0, 16);
+            return false;
+        }
+        clients.push_back(client);
+        return true;
+    }
+    void closeAll()
+    {
+        for (jack_client_t *client : clients)
+            jack_client_close(client);
+        clients.clear();
+    }
+    std::vector<jack_client_t *> clients;
+};
 } // namespace
 
 // One of the program's clients taken off the graph while the server runs on (a user removes its
@@ -640,6 +797,58 @@ void tst_JackServerLoss::aClientTakenOffTheGraphIsNoticed()
     QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
     QVERIFY2(pair.connectOther(&error), qPrintable(error));
     QVERIFY2(pair.carries(2, &error), qPrintable(error));
+}
+
+// A try that opens the program's first client and is refused its second (every name the second
+// could take is borne by another program's client: 31 of them, from "<program>" on, so that the
+// first opens as "<program>-31" and the second finds no name left): the client that opened leaves
+// the server (on PipeWire a client may close while the program runs), so that the server lists
+// none of the program's; a notice of the server's end that the try was given is checked on a
+// session the program never used, and tells of no loss. Once the names are free again, the next
+// try reaches the server, and the program's two clients are there once each.
+void tst_JackServerLoss::aTryRefusedHalfwayLeavesNoClientBehind()
+{
+    if (!JackServer::onPipeWire())
+        QSKIP(
+            "jackd numbers a taken name itself, and where one of its opens is refused libjack frees "
+            "the process's other clients: the program closes none of them");
+    JackServer server;
+    std::string why;
+    QVERIFY2(server.start(TREVALON_PRIVATE_JACK_KEY, &why), why.c_str());
+    HeldNames held;
+    QString error;
+    for (int n = 0; n <= 30; ++n)
+        QVERIFY2(held.hold(programClient(n), &error), qPrintable(error));
+    QStringList heldNames;
+    for (int n = 0; n <= 30; ++n)
+        heldNames.append(programClient(n));
+    heldNames.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(programNodes(), heldNames, 10000);
+
+    ManualClock clock;
+    const Clock::Scope onClock(&clock);
+    JackMidi::startAfresh();
+    const MidiBackend::PortListers listers =
+        MidiBackend::system().createListers(QString(), QString(), &error);
+    QVERIFY2(listers.in && listers.out, qPrintable(error));
+    QVERIFY2(JackMidi::finish(30000), "the try did not end within 30 s");
+    QVERIFY(!JackMidi::serverReachable());
+    QVERIFY(JackMidi::clientNames().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(programNodes(), heldNames, 5000);
+
+    const unsigned losses = JackMidi::serverLosses();
+    JackMidi::noticeServerEndForTests();
+    QVERIFY(JackMidi::finish(10000));
+    QCOMPARE(JackMidi::serverLosses(), losses);
+
+    held.closeAll();
+    QTRY_VERIFY_WITH_TIMEOUT(programNodes().isEmpty(), 10000);
+    QVERIFY2(triedOnceMore(clock, listers, &error),
+             error.isEmpty() ? "the try after the names were free did not reach the server"
+                             : qPrintable(error));
+    QCOMPARE(JackMidi::clientNames(), (QStringList{programClient(0), programClient(1)}));
+    QTRY_COMPARE_WITH_TIMEOUT(programNodes(), (QStringList{programClient(0), programClient(1)}),
+                              5000);
 }
 
 QTEST_GUILESS_MAIN(tst_JackServerLoss)

@@ -271,18 +271,27 @@ struct Periods
     qint64 behindUs = 0;
     // How long the part of the periods ahead of the recorder (the program's: the recorder reads
     // what the program wrote, so the server wakes it once the program is done) ran on past the end
-    // of a period, in all, and in how many spells; how long a period lasts; and how long the
-    // program's and the recorder's threads waited for a processor meanwhile.
+    // of a period, in all, and in how many spells, and how long the program's and the recorder's
+    // threads waited for a processor meanwhile: during the transfer, and while it waited for the
+    // server to keep its periods before it; and how long a period lasts.
     qint64 heldUs = 0;
     unsigned heldSpells = 0;
-    qint64 periodUs = 0;
     qint64 waitedUs = 0;
+    qint64 heldBeforeUs = 0;
+    unsigned heldSpellsBefore = 0;
+    qint64 waitedBeforeUs = 0;
+    qint64 periodUs = 0;
 
     // The program held the server's periods up. A program that is done with its period in good
     // time holds nothing up unless its thread, or the recorder's, waits for a processor, for a
     // whole period and the time held past it in each spell; what waiting does not explain is
-    // the program's.
-    bool programHeld() const { return heldUs + qint64(heldSpells) * periodUs > waitedUs; }
+    // the program's. Each span is judged by what the threads waited in it: a wait before the
+    // transfer excuses nothing held during it.
+    bool programHeld() const
+    {
+        return heldUs + qint64(heldSpells) * periodUs > waitedUs
+               || heldBeforeUs + qint64(heldSpellsBefore) * periodUs > waitedBeforeUs;
+    }
     // The server kept its periods: what the transfer shows is the program's.
     bool serverKept() const { return xruns == 0 && jumps == 0 && behindUs <= toleranceUs; }
     QString text() const
@@ -290,18 +299,22 @@ struct Periods
         return QStringLiteral(
                    "the server: %1 XRuns, %2 periods skipped with their frames, its frames %3 us "
                    "behind the clock; the program's part of the periods ran %4 us past their end in %5 "
-                   "spells, while its thread and the recorder's waited %6 us for a processor")
+                   "spells, while its thread and the recorder's waited %6 us for a processor (before "
+                   "the transfer: %7 us in %8 spells, %9 us waited)")
             .arg(xruns)
             .arg(jumps)
             .arg(behindUs)
             .arg(heldUs)
             .arg(heldSpells)
-            .arg(waitedUs);
+            .arg(waitedUs)
+            .arg(heldBeforeUs)
+            .arg(heldSpellsBefore)
+            .arg(waitedBeforeUs);
     }
 };
 
-// The counts Periods compares, taken as a transfer is set up (the threads' waits, from which on
-// the periods are watched for the program holding them up) and as it begins (the XRuns).
+// The counts Periods compares, taken as a transfer is set up (from which on the periods are watched
+// for the program holding them up) and as it begins (the XRuns; the threads' waits at each).
 struct PeriodsBefore
 {
     qint64 atUs = 0;
@@ -324,13 +337,14 @@ unsigned skippedWithFrames(const QList<OtherProgram::Wake> &watch, qint64 fromUs
 }
 
 // How long the part of the periods ahead of the recorder ran on past the end of the periods the
-// watch met between `fromUs` and `toUs`, into `periods`: the recorder's first pass at or after a
-// period's first frame (the period's own, or a later one where the program was not done in time
-// and the server went on without the recorder) came that long after the period's end, as the
-// watch's wakeup puts it. Each moment counts once; moments held one after the other are a spell.
+// watch met between `fromUs` and `toUs`, into `heldUs` and `spells` (and the longest period into
+// `periods`): the recorder's first pass at or after a period's first frame (the period's own, or a
+// later one where the program was not done in time and the server went on without the recorder)
+// came that long after the period's end, as the watch's wakeup puts it. Each moment counts once;
+// moments held one after the other are a spell.
 void heldPastPeriods(const QList<OtherProgram::Wake> &watch,
                      const QList<OtherProgram::Wake> &recorder, qint64 fromUs, qint64 toUs,
-                     Periods *periods)
+                     Periods *periods, qint64 *heldUs, unsigned *spells)
 {
     qint64 countedTo = 0;
     qsizetype r = 0;
@@ -347,8 +361,8 @@ void heldPastPeriods(const QList<OtherProgram::Wake> &watch,
         if (doneUs <= std::max(endUs, countedTo))
             continue;
         if (endUs > countedTo)
-            ++periods->heldSpells;
-        periods->heldUs += doneUs - std::max(endUs, countedTo);
+            ++*spells;
+        *heldUs += doneUs - std::max(endUs, countedTo);
         countedTo = doneUs;
     }
 }
@@ -378,7 +392,8 @@ private:
     QString serverNote() const;
 
     PeriodsBefore periodsBefore() const;
-    // Periods since `setUp` (the program holding them up) and `begun` (XRuns, periods skipped).
+    // Periods since `setUp` (the program holding them up, before and during the transfer) and
+    // `begun` (XRuns, periods skipped).
     Periods periodsSince(const PeriodsBefore &setUp, const PeriodsBefore &begun) const;
     // Whether the server has kept its periods over the last second, which the recorder's
     // reckoning looks back over: one period length, no XRun, no frames fallen behind the clock.
@@ -433,11 +448,16 @@ Periods tst_PacedFrames::periodsSince(const PeriodsBefore &setUp, const PeriodsB
     const PeriodsBefore now = periodsBefore();
     Periods periods;
     periods.xruns = now.xruns - begun.xruns;
-    periods.waitedUs = std::max<qint64>(0, now.waitedUs - setUp.waitedUs);
+    periods.waitedUs = std::max<qint64>(0, now.waitedUs - begun.waitedUs);
+    periods.waitedBeforeUs = std::max<qint64>(0, begun.waitedUs - setUp.waitedUs);
     const QList<OtherProgram::Wake> watch = m_watch->wakes();
     periods.jumps = skippedWithFrames(watch, begun.atUs, now.atUs);
     periods.behindUs = fallenBehindUs(watch);
-    heldPastPeriods(watch, m_recorder->wakes(), setUp.atUs, now.atUs, &periods);
+    const QList<OtherProgram::Wake> recorder = m_recorder->wakes();
+    heldPastPeriods(watch, recorder, setUp.atUs, begun.atUs, &periods, &periods.heldBeforeUs,
+                    &periods.heldSpellsBefore);
+    heldPastPeriods(watch, recorder, begun.atUs, now.atUs, &periods, &periods.heldUs,
+                    &periods.heldSpells);
     return periods;
 }
 

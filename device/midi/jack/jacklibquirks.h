@@ -37,7 +37,9 @@
 // 6. JACK takes a new connection into its graph only at the start of a later period: what is
 //    written to an output before then reaches nobody, and an input hears nothing yet. -> An open
 //    that connects waits (on the backend's own thread) until libjack reports the connection
-//    (waitForConnection()), and an output holds its messages until its process thread sees it.
+//    (waitForConnection()), and an output holds its messages until the connection is reported to
+//    its process thread (by the backend's own thread, or after that wait by the delivering thread:
+//    see 17).
 // 7. After the server's shutdown notice, every call into the clients it had is a call into freed
 //    or dead state. -> A lost session's clients and ports are never called again (jacksession.cpp).
 // 8. JACK hands a port's buffer from one client's process thread to the next through the server's
@@ -72,12 +74,17 @@
 //    a patchbay). -> On PipeWire a notice is checked before the session counts as lost: a fresh
 //    client of the program looks for both of the program's clients on the server by their uuids
 //    (lookForClients()); a server that ended, one started anew, or one that dropped either client
-//    no longer lists it. Looking by name let another client of the program's name (a second copy
-//    of the program as it opens) answer for the program's, and asking for the first client alone
-//    left the program on a second client that was gone. The notices are counted, not flagged:
-//    notices that come while a check runs make it look again once it ends (the daemon that ended
+//    no longer lists it. Asking for the first client alone left the program on a second client
+//    that was gone. (Another client of the program's name, a second copy of the program as it
+//    opens, answers for neither: the library numbers a name two clients bear, in each looking
+//    client's view, for the one the server made later, "<name>-<node id>", and the program's
+//    clients take only names no other client bears.) The notices are counted, not flagged:
+//    notices that come while a check runs make another check once it ends (the daemon that ended
 //    while a check of a stray notice ran gave its notices then, and they were thrown away: the
-//    program stayed on a dead server for good). A server that only stalls tells nothing at all.
+//    program stayed on a dead server for good), which waits behind the backend's other calls: a
+//    check that looked again at once for as long as notices came held every open and close up.
+//    A notice to a try that was refused halfway is not checked: that session was never used, and
+//    its clients have left (18). A server that only stalls tells nothing at all.
 // 15. It reports a new link (jack_port_connected, the other clients' lists) as soon as the link's
 //    ports have agreed on it, and sets up the buffers the link carries MIDI through a moment later
 //    (2 ms measured; longer while the port's links come and go quickly): what either end writes
@@ -107,7 +114,9 @@
 //    program is inside them: before, they stayed on the graph with their ports (a second "Trevalon
 //    Share" pair under its name among them) while the program's new clients came up numbered
 //    anew. Not a client whose node the server took off its graph: its jack_client_close crashes
-//    inside jack_deactivate, so it is left alone, as every unused client is on jackd.
+//    inside jack_deactivate, so it is left alone, as every unused client is on jackd. (At the
+//    program's end, on either library, the clients close only once no thread of the program is
+//    inside a call into them: the close frees what such a call reads.)
 namespace JackQuirks {
 
 // The libjack the process runs on, as it tells itself (jack_get_version_string()).

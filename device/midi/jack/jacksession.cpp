@@ -497,45 +497,49 @@ void letGoOfClients(Session &session, ClientSet leave = {})
 }
 
 // Worker thread: whether notices of the server's end told of one (see
-// JackQuirks::lossNeedsChecking()). A fresh client looks for the program's clients; notices that
-// came while it looked may tell of an end that came after it looked, so it looks again, until a
-// look has seen every notice that came before it. A client the server no longer lists, while it
-// answers, is one it took off its graph: the session is lost too, and only the clients it still
-// lists leave.
+// JackQuirks::lossNeedsChecking()). A fresh client looks for the program's clients. Notices that
+// came while it looked may tell of an end that came after it looked: another check is then made,
+// behind what else waits for the worker (an open, a close), so that notices that keep coming never
+// hold those up. A client the server no longer lists, while it answers, is one it took off its
+// graph: the session is lost too, and only the clients it still lists leave.
 void checkLoss(Session &session)
 {
-    for (;;) {
-        const int notices = session.lossNotices.load();
-        // Lost meanwhile (the program's end lets its clients go): nothing left to check.
-        if (session.lost.load()) {
-            session.lossNotices.store(0);
-            return;
-        }
-        std::vector<JackQuirks::ClientId> clients{{session.main.name, session.main.uuid}};
-        if (session.pair.client)
-            clients.push_back({session.pair.name, session.pair.uuid});
-        const JackQuirks::ClientsFound found =
-            JackQuirks::lookForClients(session.wantedName + " check", clients);
-        const bool holds = found.all();
-        if (void (*hook)(bool) = g_lossCheckHook.load())
-            hook(holds);
-        if (!holds) {
-            markLost(session);
-            session.lossNotices.store(0);
-            if (found.serverAnswered)
-                letGoOfClients(session,
-                               {found.listed[0], found.listed.size() > 1 && found.listed[1]});
-            else
-                letGoOfClients(session);
-            return;
-        }
-        int seen = notices;
-        if (session.lossNotices.compare_exchange_strong(seen, 0)) {
-            deviceDebug() << "MIDI system: the JACK server reported an error on the program's connection, "
-                             "and still holds its clients";
-            return;
-        }
+    const int notices = session.lossNotices.load();
+    // Lost meanwhile (the program's end lets its clients go), or never in use (a try that failed:
+    // its clients have left, or are never called again): nothing to check, and nothing to lose.
+    if (session.lost.load() || !session.ready.load()) {
+        session.lossNotices.store(0);
+        return;
     }
+    std::vector<JackQuirks::ClientId> clients{{session.main.name, session.main.uuid}};
+    if (session.pair.client)
+        clients.push_back({session.pair.name, session.pair.uuid});
+    const JackQuirks::ClientsFound found =
+        JackQuirks::lookForClients(session.wantedName + " check", clients);
+    const bool holds = found.all();
+    if (void (*hook)(bool) = g_lossCheckHook.load())
+        hook(holds);
+    if (!holds) {
+        markLost(session);
+        session.lossNotices.store(0);
+        if (found.serverAnswered)
+            letGoOfClients(session, {found.listed[0], found.listed.size() > 1 && found.listed[1]});
+        else
+            letGoOfClients(session);
+        return;
+    }
+    int seen = notices;
+    if (session.lossNotices.compare_exchange_strong(seen, 0)) {
+        deviceDebug()
+            << "MIDI system: the JACK server reported an error on the program's connection, "
+               "and still holds its clients";
+        return;
+    }
+    // One check stands for every notice that comes until it begins.
+    session.lossNotices.store(1);
+    Session *const again = &session;
+    if (!Worker::instance().post([again] { checkLoss(*again); }))
+        markLost(session);
 }
 
 // libjack's notice that the server ended (on one of libjack's threads; the session is never
@@ -760,6 +764,10 @@ void runTry(const std::shared_ptr<Session> &session)
     --g_triesRunning;
 }
 
+// Set by closeClients() when a thread of the program stayed inside a client past the end's wait:
+// that client is left open, and the process must not take itself apart around the call.
+std::atomic<bool> g_endHeldUp{false};
+
 // The program's end: its clients leave the server. A client that still takes part in JACK's
 // periods when its process ends holds a synchronous server up until the server gives up on it
 // (five seconds), and every other program's MIDI with it. Worker thread.
@@ -768,8 +776,19 @@ void closeClients()
     for (const std::shared_ptr<Session> &session : keptSessions()) {
         if (!session->usable())
             continue;
-        // No port of the session is used any more.
+        // No port of the session is used any more, and no thread of the program enters its clients
+        // from now on. One that is inside a call into them (the delivering thread asking about an
+        // output's link, the port list's listing, a process thread) is let out first: the close
+        // frees what the call reads (PipeWire's client and port objects; on jackd the last close
+        // unmaps the server's shared memory). A thread that stays longer keeps the clients open:
+        // closeClientsOrEnd() then ends the process without waiting.
         session->lost.store(true);
+        if (!othersLeft(*session,
+                        SteadyClock::now()
+                            + std::chrono::milliseconds(DeviceConstants::jackQuitWaitMs))) {
+            g_endHeldUp.store(true);
+            continue;
+        }
         for (ClientContext *context : {&session->pair, &session->main}) {
             if (context->client)
                 jack_client_close(context->client);
@@ -783,7 +802,7 @@ bool closeClientsWithin(int ms)
         return true;
     if (!Worker::instance().post(&closeClients))
         return false;
-    return Worker::instance().waitIdle(ms);
+    return Worker::instance().waitIdle(ms) && !g_endHeldUp.load();
 }
 
 // Where the program does not end through JackMidi::endProgram (the tests), the clients leave as

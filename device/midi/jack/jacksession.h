@@ -227,7 +227,8 @@ struct Session
     std::atomic<bool> ready{false};
     std::atomic<bool> lost{false};
     // Notices of the server's end that no check has answered yet (JackQuirks::lossNeedsChecking()):
-    // the first starts a check, and one that comes while it runs makes it look again once it ends.
+    // the first starts a check, and those that come while it runs make another once it ends, behind
+    // the worker's other tasks.
     std::atomic<int> lossNotices{0};
     // Threads other than the worker inside a call into the session's clients (the port list's
     // listing), each counted while it is (ClientCall): the clients do not leave the server
