@@ -242,6 +242,15 @@ bool reachNewServer(JackServer &server, MidiBackend::PortListers *listers, QStri
     return true;
 }
 
+// A private server the program reaches, with the share pair open on it, connected to the test's
+// client and carrying a first message; false, with the reason in `error`, when any step fails.
+bool reachWithCarryingPair(JackServer &server, MidiBackend::PortListers *listers, SharePair *pair,
+                           QString *error)
+{
+    return reachNewServer(server, listers, error) && pair->open(error) && pair->connectOther(error)
+           && pair->carries(1, error);
+}
+
 // Has the port list try to reach the server once more, on the test's clock, and waits until the
 // try has ended (10 s at most); whether the program reached the server.
 bool triedOnceMore(ManualClock &clock, const MidiBackend::PortListers &listers, QString *why)
@@ -491,11 +500,8 @@ void tst_JackServerLoss::aServerThatEndsDuringACheckIsNoticed()
     const Clock::Scope onClock(&clock);
     MidiBackend::PortListers listers;
     QString error;
-    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
     SharePair pair;
-    QVERIFY2(pair.open(&error), qPrintable(error));
-    QVERIFY2(pair.connectOther(&error), qPrintable(error));
-    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
     pair.leaveOther();
     const int checksBefore = g_holdingAnswers.load() + g_goneAnswers.load();
     const unsigned losses = JackMidi::serverLosses();
@@ -582,11 +588,8 @@ void tst_JackServerLoss::aStrayNoticeLeavesTheSessionAsItWas()
     JackServer server;
     MidiBackend::PortListers listers;
     QString error;
-    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
     SharePair pair;
-    QVERIFY2(pair.open(&error), qPrintable(error));
-    QVERIFY2(pair.connectOther(&error), qPrintable(error));
-    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
     const QStringList clients = JackMidi::clientNames();
     QCOMPARE(clients, (QStringList{program(), program() + QStringLiteral("-01")}));
     const unsigned losses = JackMidi::serverLosses();
@@ -635,11 +638,8 @@ void tst_JackServerLoss::noticesThatKeepComingHoldNoOpenUp()
     JackServer server;
     MidiBackend::PortListers listers;
     QString error;
-    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
     SharePair pair;
-    QVERIFY2(pair.open(&error), qPrintable(error));
-    QVERIFY2(pair.connectOther(&error), qPrintable(error));
-    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
     const unsigned losses = JackMidi::serverLosses();
     const int gone = g_goneAnswers.load();
 
@@ -774,11 +774,8 @@ void tst_JackServerLoss::aClientTakenOffTheGraphIsNoticed()
     JackServer server;
     MidiBackend::PortListers listers;
     QString error;
-    QVERIFY2(reachNewServer(server, &listers, &error), qPrintable(error));
     SharePair pair;
-    QVERIFY2(pair.open(&error), qPrintable(error));
-    QVERIFY2(pair.connectOther(&error), qPrintable(error));
-    QVERIFY2(pair.carries(1, &error), qPrintable(error));
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
     const unsigned losses = JackMidi::serverLosses();
     const int node = pipeWireNode(program() + QStringLiteral("-01"));
     QVERIFY2(node >= 0,
