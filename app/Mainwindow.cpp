@@ -24,6 +24,7 @@
 #include "forms/messagedialog.h"
 #include "forms/popupcombobox.h"
 #include "forms/screenfit.h"
+#include "foundation/quotedvalue.h"
 #include "foundation/storewriter.h"
 #include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
@@ -114,7 +115,7 @@ void MainWindow::checkDefaultDir(QSettings &store)
 {
     const QString key = QLatin1String(AppSettingsKey::defaultDir);
     const QString stored = store.value(key).toString();
-    qDebug() << "Default file save location - pre: " << stored;
+    qDebug().noquote() << "Default file save location - pre: " << QuotedValue::of(stored);
     const QFileInfo info(stored);
     const bool keep = !stored.isEmpty() && info.isDir() && !stored.contains(QLatin1String("Contents/MacOS"));
     if (!keep) {
@@ -131,7 +132,8 @@ void MainWindow::checkDefaultDir(QSettings &store)
         qDebug() << "Desktop: " << desktop;
         store.setValue(key, desktop);
     }
-    qDebug() << "Default file save location - post: " << store.value(key).toString();
+    qDebug().noquote() << "Default file save location - post: "
+                       << QuotedValue::of(store.value(key).toString());
 }
 
 void MainWindow::setApplicationIdentity()
