@@ -24,6 +24,7 @@
 #include "forms/messagedialog.h"
 #include "forms/popupcombobox.h"
 #include "forms/screenfit.h"
+#include "foundation/quotedvalue.h"
 #include "foundation/storewriter.h"
 #include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
@@ -114,7 +115,7 @@ void MainWindow::checkDefaultDir(QSettings &store)
 {
     const QString key = QLatin1String(AppSettingsKey::defaultDir);
     const QString stored = store.value(key).toString();
-    qDebug() << "Default file save location - pre: " << stored;
+    qDebug().noquote() << "Default file save location - pre: " << QuotedValue::of(stored);
     const QFileInfo info(stored);
     const bool keep = !stored.isEmpty() && info.isDir() && !stored.contains(QLatin1String("Contents/MacOS"));
     if (!keep) {
@@ -131,7 +132,8 @@ void MainWindow::checkDefaultDir(QSettings &store)
         qDebug() << "Desktop: " << desktop;
         store.setValue(key, desktop);
     }
-    qDebug() << "Default file save location - post: " << store.value(key).toString();
+    qDebug().noquote() << "Default file save location - post: "
+                       << QuotedValue::of(store.value(key).toString());
 }
 
 void MainWindow::setApplicationIdentity()
@@ -467,11 +469,25 @@ QList<QWidget *> MainWindow::allWidgets() const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A relaunch ended the run before it started the new copy: nothing is left to do.
+    if (!m_runEndedForRelaunch)
+        endRun();
+    event->accept();
+}
+
+void MainWindow::endRun()
+{
     // No timer outlives the window: a settings edit whose save is still to come is written now
-    // and sent as the save would send it, while the controller is still connected.
+    // and sent as the save would send it, while the controller is still connected. This comes
+    // before the switch to standalone below, which may change a setting once more (Adjacent Key
+    // Lockout, a hosted mode only, becomes Multiple Key Mode) and start the save timer again:
+    // that save never comes, so the file keeps the user's own choice for the next hosted run.
     if (settings->savePending())
         composer->composeSettingsNow(settings->settingsMapGlobal, settings->pedalTable);
-    // What is queued for the controller leaves before its ports close.
+    // What is queued for the controller leaves before its ports close; a long transfer (a
+    // download takes about 3 s) would hold a window that no longer answers, so it goes first.
+    if (deviceManager->pendingOutputBytes() > 0)
+        hide();
     deviceManager->finishOutput(AppConstants::closeOutputDeadlineMs);
     // The controller's ports close without announcing it, so nothing else reacts.
     deviceManager->slotCloseMidiIn(false);
@@ -480,7 +496,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // The switch toggles to standalone and stores it, so the next start is in standalone mode.
     editorMode = EditorMode::Hosted;
     slotSetMode();
-    event->accept();
 }
 
 bool MainWindow::event(QEvent *event)

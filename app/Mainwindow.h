@@ -400,6 +400,12 @@ private:
     // The firmware update window is open only to say that this build carries no firmware: its
     // closing changes nothing about the connection.
     bool m_fwWindowOnlyInforms = false;
+    // What the program does at its end, before another copy may take its files and the
+    // controller: a settings edit still to be saved is written and sent, what is queued for the
+    // controller leaves, the controller's ports close and the mode is stored as standalone. The
+    // close runs it, and a relaunch before it starts the new copy (which the flag then tells).
+    void endRun();
+    bool m_runEndedForRelaunch = false;
     // Program changes on the share port select presets; while more of the port's input waits,
     // the selection waits until the port has been quiet for a moment, a quarter second at most,
     // and the last program change of the run selects.

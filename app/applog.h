@@ -1,5 +1,8 @@
 #pragma once
 
+// Values the window's lines quote from a user's file or the settings store go through it.
+#include "foundation/quotedvalue.h"
+
 #include <QLoggingCategory>
 
 // The main window's debug lines. They belong to the default category, which QT_LOGGING_RULES

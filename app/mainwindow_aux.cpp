@@ -63,7 +63,8 @@ void MainWindow::slotUpdateMIDIThru()
     const SendShort sendShort = &MidiDeviceManager::slotSendMIDI;
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager, sendShort);
     QString current = settingsThruMenu->currentText();
-    appDebug() << "slotUpdateMIDIThru called - currentPortName: " << current;
+    appDebug().noquote() << "slotUpdateMIDIThru called - currentPortName: "
+                         << QuotedValue::of(current);
     if (current.isEmpty()) {
         current = QLatin1String(noPort);
         showNoPort(settingsThruMenu);
@@ -108,8 +109,8 @@ void MainWindow::slotUpdateMIDIThru()
 void MainWindow::slotRecallMIDIThru()
 {
     const QString stored = settingsStore->value(thruPortKey).toString();
-    appDebug() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
-               << " recallMidiThruPortName: " << stored;
+    appDebug().noquote() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
+                         << " recallMidiThruPortName: " << QuotedValue::of(stored);
     if (editorMode != EditorMode::Hosted) {
         {
             const QSignalBlocker blocker(settingsThruMenu);

@@ -294,6 +294,12 @@ void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
 
 void MainWindow::relaunchApplication()
 {
+    // The new copy reads the files this one writes at its end and opens the controller this one
+    // still sends to: this one ends first.
+    endRun();
+    m_runEndedForRelaunch = true;
+    // The store reaches its file on its own only later: the new copy reads this run's mode there.
+    settingsStore->sync();
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();

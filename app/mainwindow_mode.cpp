@@ -188,7 +188,8 @@ void MainWindow::slotDownloadLoopMIDI()
     // The desktop would open any scheme it knows: only a web page will do.
     const bool web = page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https");
     if (!page.isValid() || !web || page.host().isEmpty()) {
-        appDebug() << "slotDownloadLoopMIDI: not a web address:" << stored;
+        appDebug().noquote() << "slotDownloadLoopMIDI: not a web address:"
+                             << QuotedValue::of(stored);
         page = QUrl(QLatin1String(AppConstants::loopMidiDownloadAddress));
     }
     if (openUrl)

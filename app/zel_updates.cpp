@@ -117,7 +117,8 @@ QUrl ZEL_Updates::downloadsPage() const
     // The address goes to the desktop, which would open any scheme it knows: only a web site will do.
     const bool web = page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https");
     if (!web || page.host().isEmpty()) {
-        appDebug() << "software update: downloads site is not a web address:" << stored;
+        appDebug().noquote() << "software update: downloads site is not a web address:"
+                             << QuotedValue::of(stored);
         page = QUrl(QLatin1String(UpdateCheck::defaultDownloadsSite));
     }
     page.setPath(QLatin1String(UpdateCheck::downloadsPath));

@@ -18,6 +18,7 @@
 #include "device/zel_ports.h"
 #include "forms/messagedialog.h"
 #include "foundation/instancelock.h"
+#include "foundation/quotedvalue.h"
 #include "foundation/versiontext.h"
 #include "resources/fontloader.h"
 #include "ui_Mainwindow.h"
@@ -69,7 +70,7 @@ void MainWindow::checkDefaultDir(QSettings &store)
 {
     const QString key = QLatin1String(BasicSettingsKey::defaultDir);
     const QString stored = store.value(key).toString();
-    qCDebug(lcBasic) << "Default file save location - pre: " << stored;
+    qCDebug(lcBasic).noquote() << "Default file save location - pre: " << QuotedValue::of(stored);
     const QFileInfo info(stored);
     const bool usable = !stored.isEmpty() && info.exists() && info.isDir()
                         && !info.absoluteFilePath().contains(QLatin1String("Contents/MacOS"));
@@ -78,7 +79,8 @@ void MainWindow::checkDefaultDir(QSettings &store)
         qCDebug(lcBasic) << "Desktop: " << desktop;
         store.setValue(key, desktop);
     }
-    qCDebug(lcBasic) << "Default file save location - post: " << store.value(key).toString();
+    qCDebug(lcBasic).noquote() << "Default file save location - post: "
+                               << QuotedValue::of(store.value(key).toString());
 }
 
 MainWindow::MainWindow(QWidget *parent)

@@ -154,7 +154,9 @@ public:
     int pendingOutputBytes() const { return int(m_txBuffer.size() - m_txHead); }
     // Sends what the output queue still holds while the output is open, at the queue's own pace,
     // before a close that would drop it (the last settings of a program that ends). Waits at
-    // most `deadlineMs` of real time; true when nothing is left.
+    // most `deadlineMs` on the manager's clock, and not at all for a port that is closed or not
+    // connected; true when everything left. What is left unsent, or dropped by a send that
+    // failed (which closes the ports, as it always does), is told as a warning.
     bool finishOutput(int deadlineMs);
     // The next piece of a SysEx message that leaves in pieces is its last.
     bool finalChunkPending() const { return m_finalChunk; }

@@ -9,8 +9,6 @@
 #include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 
-#include <QDeadlineTimer>
-
 #include <algorithm>
 
 namespace {
@@ -239,11 +237,21 @@ std::size_t MidiDeviceManager::messageLength(std::size_t from, bool *closed) con
 
 bool MidiDeviceManager::finishOutput(int deadlineMs)
 {
-    const QDeadlineTimer deadline(deadlineMs);
-    while (m_outputOpen && pendingOutputBytes() > 0) {
-        if (deadline.hasExpired()) {
-            deviceDebug() << logPrefix() << "output not finished in time: " << pendingOutputBytes()
-                          << " bytes dropped";
+    const qint64 deadline = m_clock->nowMs() + deadlineMs;
+    while (pendingOutputBytes() > 0) {
+        // Only a port that carries the bytes is worth the wait: one closed or not connected under
+        // the queue would take every piece at the queue's pace and deliver none.
+        const char *unfinished = nullptr;
+        if (!m_outputOpen || !m_midiOut || !m_midiOut->isPortOpen())
+            unfinished = "the output is closed";
+        else if (!isOutputLive())
+            unfinished = "the output is not connected";
+        else if (m_clock->nowMs() >= deadline)
+            unfinished = "no time is left";
+        if (unfinished) {
+            qCWarning(lcDevice).noquote().nospace()
+                << logPrefix() << "output not finished before the close (" << unfinished
+                << "): " << pendingOutputBytes() << " bytes not sent";
             return false;
         }
         // The drain timer's pace: a chunk interval between two pieces.
@@ -251,8 +259,15 @@ bool MidiDeviceManager::finishOutput(int deadlineMs)
         if (wait > 0)
             m_clock->sleepMs(int(wait));
         slotEmptyMIDIBuffer();
+        if (!m_outputOpen) {
+            // A send failed: the queue was emptied and the ports closed.
+            qCWarning(lcDevice).noquote().nospace()
+                << logPrefix()
+                << "output not finished before the close: a send failed, the rest was dropped";
+            return false;
+        }
     }
-    return pendingOutputBytes() == 0;
+    return true;
 }
 
 void MidiDeviceManager::slotEmptyMIDIBuffer()

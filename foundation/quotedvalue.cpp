@@ -12,7 +12,7 @@ namespace QuotedValue {
 namespace {
 
 // `text` on one line: every character that would break or hide the line as an escape.
-QString oneLine(const QString &text)
+QString oneLine(QStringView text)
 {
     QString line;
     line.reserve(text.size());
@@ -39,20 +39,51 @@ QString oneLine(const QString &text)
     return line;
 }
 
-// The first `count` characters as the reader sees them (a letter with its accents, a pair of
-// surrogates, stays whole), and whether that is all of `text`.
-QString firstCharacters(const QString &text, int count, bool *whole)
+// What is shown of a text: its first characters as the reader sees them, on one line.
+struct Shown
 {
+    QString line;
+    bool whole = true;
+    // A character longer than all that is shown was cut between its code points.
+    bool characterCut = false;
+};
+
+// The first shownCharacters characters as the reader sees them (a letter with its accents, a pair
+// of surrogates, stays whole) while they fit in shownUnits once on one line; a character that
+// alone would not fit gives as many of its code points as do.
+Shown firstCharacters(const QString &text)
+{
+    Shown shown;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int n = 0; n < count; ++n) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
+    qsizetype start = 0;
+    for (int n = 0; n < shownCharacters && start < text.size(); ++n) {
+        qsizetype next = graphemes.toNextBoundary();
+        if (next < 0 || next > text.size())
+            next = text.size();
+        const QString character = oneLine(QStringView(text).sliced(start, next - start));
+        if (shown.line.size() + character.size() > shownUnits) {
+            shown.whole = false;
+            if (character.size() <= shownUnits)
+                return shown;
+            shown.characterCut = true;
+            for (qsizetype i = start; i < next;) {
+                const qsizetype width =
+                    text.at(i).isHighSurrogate() && i + 1 < next && text.at(i + 1).isLowSurrogate()
+                        ? 2
+                        : 1;
+                const QString point = oneLine(QStringView(text).sliced(i, width));
+                if (shown.line.size() + point.size() > shownUnits)
+                    break;
+                shown.line += point;
+                i += width;
+            }
+            return shown;
+        }
+        shown.line += character;
+        start = next;
     }
-    *whole = end >= text.size();
-    return text.left(end);
+    shown.whole = start >= text.size();
+    return shown;
 }
 
 // How many characters `text` holds as the reader sees them.
@@ -65,15 +96,27 @@ qsizetype characterCount(const QString &text)
     return count;
 }
 
-// `shown` in `open` and `close`, cut at shownCharacters of `text`.
+// How many code points `text` holds (a pair of surrogates is one).
+qsizetype codePointCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(i > 0 && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+// `text` in `open` and `close`, cut as firstCharacters cuts it.
 QString cut(const QString &text, QLatin1String open, QLatin1String close)
 {
-    bool whole = true;
-    const QString first = firstCharacters(text, shownCharacters, &whole);
-    if (whole)
-        return open + oneLine(text) + close;
-    return open + oneLine(first) + close
-           + QStringLiteral("\u2026 (%1 characters)").arg(characterCount(text));
+    const Shown shown = firstCharacters(text);
+    if (shown.whole)
+        return open + shown.line + close;
+    const QString length = shown.characterCut
+                               ? QStringLiteral("%1 code points").arg(codePointCount(text))
+                               : QStringLiteral("%1 characters").arg(characterCount(text));
+    return open + shown.line + close + QStringLiteral("\u2026 (") + length + QLatin1Char(')');
 }
 
 } // namespace
@@ -81,6 +124,12 @@ QString cut(const QString &text, QLatin1String open, QLatin1String close)
 QString of(const QString &text)
 {
     return cut(text, QLatin1String("\""), QLatin1String("\""));
+}
+
+QString shortened(const QString &text)
+{
+    const Shown shown = firstCharacters(text);
+    return shown.whole ? shown.line : shown.line + QStringLiteral("\u2026");
 }
 
 QString of(const QVariant &value)

@@ -219,9 +219,13 @@ QString ImportOldPresetHandler::slotGetOldDestinationParam(QString newParam, int
 
 QVariantMap ImportOldPresetHandler::slotConvertPreset()
 {
-    emit signalImportingPresetNum(importPresetName.isEmpty()
-                                      ? QString::fromLatin1(importingPresets)
-                                      : QString::fromLatin1(importingPreset).arg(importPresetName));
+    // The label is rich text between quotes of its own: the file's name is cut short, on one
+    // line, and shown as text, whatever markup it holds.
+    emit signalImportingPresetNum(
+        importPresetName.isEmpty()
+            ? QString::fromLatin1(importingPresets)
+            : QString::fromLatin1(importingPreset)
+                  .arg(QuotedValue::shortened(importPresetName).toHtmlEscaped()));
     // Lets the progress label repaint.
     QCoreApplication::processEvents();
     if (!presets)

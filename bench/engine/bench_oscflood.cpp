@@ -2,9 +2,12 @@
 // case, of 1 to 64 bytes: many more of them a second) with a value between every hundred of them,
 // sent over a real UDP socket on 127.0.0.1 from another thread as fast as the kernel takes them,
 // while the window's thread runs its event loop with the OSC interface on it. Reports the
-// longest the thread was held by one event (each turn of reading is one), how late a 1 ms timer
-// came at worst, the values delivered against what the kernel kept of the flood, and the reports
-// of unreadable datagrams with the shortest time between two of them.
+// longest the thread was held by one event (each turn of reading is one; so is every other event,
+// the benchmark's own timers among them, so the figure is an upper bound of the longest turn),
+// how late a 1 ms timer came at worst, the values delivered against what the kernel kept of the
+// flood, and the reports of unreadable datagrams with the shortest time between two of them.
+// A third case sends nothing: the same event loop, timers and interface for a fixed time, as the
+// baseline of what the machine itself does to the thread and the timer.
 //
 // The kernel keeps what the socket's receive buffer holds and drops the rest, garbage and values
 // alike, before the program sees them; its count of drops for the socket (/proc/self/net/udp) says
@@ -43,6 +46,10 @@ namespace {
 constexpr int garbageCount = 100000;
 constexpr int garbagePerValue = 100;
 constexpr int largestDatagram = 65507; // over IPv4
+// The baseline's time without a flood: as long as a flood's loop runs (the flood is read within
+// some 10 ms of its end; the last report waits for its second), so that both give the scheduler
+// as many chances to be late.
+constexpr int baselineMs = 1010;
 const char valueAddress[] = "/v";
 
 using Steady = std::chrono::steady_clock;
@@ -151,7 +158,9 @@ QByteArray valueDatagram(qint32 value)
 
 void BM_OscFlood(benchmark::State &state)
 {
+    // 0: no flood, the baseline.
     const int largestGarbage = int(state.range(0));
+    const bool flood = largestGarbage > 0;
     for (auto _ : state) {
         OscInterface osc;
         osc.slotSetOutputIPAddress(QStringLiteral("127.0.0.1"));
@@ -212,38 +221,42 @@ void BM_OscFlood(benchmark::State &state)
         long long sendFailures = 0;
         Steady::time_point floodStart = Steady::now();
         Steady::time_point floodEnd = floodStart;
-        std::thread sender([&] {
-            std::mt19937 random(55);
-            std::vector<char> garbage(static_cast<std::size_t>(largestDatagram));
-            std::uniform_int_distribution<int> byte(0, 255);
-            for (char &c : garbage)
-                c = char(byte(random));
-            std::replace(garbage.begin(), garbage.end(), ',', '.');
-            std::uniform_int_distribution<int> size(1, largestGarbage);
-            const int out = ::socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            to.sin_port = htons(port);
-            const auto *target = reinterpret_cast<const sockaddr *>(&to);
-            const auto send = [&](const char *data, std::size_t length) {
-                if (::sendto(out, data, length, 0, target, sizeof to) < 0)
-                    ++sendFailures;
-            };
-            floodStart = Steady::now();
-            for (int i = 0; i < garbageCount; ++i) {
-                send(garbage.data(), std::size_t(size(random)));
-                ++garbageSent;
-                if (i % garbagePerValue == garbagePerValue - 1) {
-                    const QByteArray value = valueDatagram(qint32(valuesSent));
-                    send(value.constData(), std::size_t(value.size()));
-                    ++valuesSent;
+        std::thread sender;
+        if (flood)
+            sender = std::thread([&] {
+                std::mt19937 random(55);
+                std::vector<char> garbage(static_cast<std::size_t>(largestDatagram));
+                std::uniform_int_distribution<int> byte(0, 255);
+                for (char &c : garbage)
+                    c = char(byte(random));
+                std::replace(garbage.begin(), garbage.end(), ',', '.');
+                std::uniform_int_distribution<int> size(1, largestGarbage);
+                const int out = ::socket(AF_INET, SOCK_DGRAM, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                to.sin_port = htons(port);
+                const auto *target = reinterpret_cast<const sockaddr *>(&to);
+                const auto send = [&](const char *data, std::size_t length) {
+                    if (::sendto(out, data, length, 0, target, sizeof to) < 0)
+                        ++sendFailures;
+                };
+                floodStart = Steady::now();
+                for (int i = 0; i < garbageCount; ++i) {
+                    send(garbage.data(), std::size_t(size(random)));
+                    ++garbageSent;
+                    if (i % garbagePerValue == garbagePerValue - 1) {
+                        const QByteArray value = valueDatagram(qint32(valuesSent));
+                        send(value.constData(), std::size_t(value.size()));
+                        ++valuesSent;
+                    }
                 }
-            }
-            floodEnd = Steady::now();
-            ::close(out);
+                floodEnd = Steady::now();
+                ::close(out);
+                sent.store(true);
+            });
+        else
             sent.store(true);
-        });
 
         // Runs until the flood is over and read, and the count held back since the last report
         // is told; at most a minute.
@@ -252,7 +265,8 @@ void BM_OscFlood(benchmark::State &state)
         Steady::time_point readAt{};
         long long kept = -1;
         QObject::connect(&check, &QTimer::timeout, &check, [&] {
-            if (!sent.load() || osc.socket().hasPendingDatagrams())
+            // The baseline runs its fixed time, with the same check beside it.
+            if (!flood || !sent.load() || osc.socket().hasPendingDatagrams())
                 return;
             if (readAt == Steady::time_point{}) {
                 readAt = Steady::now();
@@ -265,13 +279,18 @@ void BM_OscFlood(benchmark::State &state)
                 loop.quit();
         });
         check.start(10);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(flood ? 60000 : baselineMs, &loop, &QEventLoop::quit);
+        const auto loopStart = Steady::now();
         loop.exec();
-        sender.join();
+        const auto loopEnd = Steady::now();
+        if (sender.joinable())
+            sender.join();
         beat.stop();
         reports = nullptr;
 
-        state.SetIterationTime(std::chrono::duration<double>(floodEnd - floodStart).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(flood ? floodEnd - floodStart : loopEnd - loopStart)
+                .count());
         double shortestGapMs = std::numeric_limits<double>::infinity();
         for (std::size_t i = 1; i < seen.times.size(); ++i)
             shortestGapMs = std::min(shortestGapMs, msSince(seen.times[i - 1], seen.times[i]));
@@ -286,6 +305,14 @@ void BM_OscFlood(benchmark::State &state)
         state.counters["unreadable_told"] = double(seen.counted);
         state.counters["reports"] = seen.lines;
         state.counters["report_gap_min_ms"] = seen.times.size() > 1 ? shortestGapMs : 0;
+        state.counters["loop_ms"] = msSince(loopStart, loopEnd);
+        if (!flood) {
+            if (delivered != 0 || seen.lines != 0) {
+                state.SkipWithError("the baseline received datagrams nobody sent");
+                return;
+            }
+            continue;
+        }
         if (!sent.load() || kept < 0) {
             state.SkipWithError(
                 "the flood did not end, or the kernel's count of drops could not be read");
@@ -296,12 +323,14 @@ void BM_OscFlood(benchmark::State &state)
             return;
         }
     }
-    state.SetLabel("goal: no turn over 10 ms; every value the kernel kept delivered");
+    state.SetLabel(flood ? "goal: no turn over 10 ms; every value the kernel kept delivered"
+                         : "baseline: no flood, the same loop and timers");
 }
 BENCHMARK(BM_OscFlood)
     ->ArgName("largest_garbage")
     ->Arg(largestDatagram)
     ->Arg(64)
+    ->Arg(0)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

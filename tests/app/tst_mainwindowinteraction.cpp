@@ -35,6 +35,8 @@ private slots:
     void modeButtonWithoutSharePort();
     void downloadLoopMidiAddress_data();
     void downloadLoopMidiAddress();
+    void storedTextsAreLoggedShort_data();
+    void storedTextsAreLoggedShort();
     void keyLockoutThroughSensorStream();
     void inWindowPanels();
     // Last: it closes the window the others share.
@@ -252,6 +254,40 @@ void tst_MainWindowInteraction::downloadLoopMidiAddress()
     };
     window->slotDownloadLoopMIDI();
     QCOMPARE(urls, QList<QUrl>{opened});
+}
+
+// The settings store is a file the user may change: a text of any length read from it is quoted
+// short and on one line where the window logs it.
+void tst_MainWindowInteraction::storedTextsAreLoggedShort_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("the virtual-port driver's download page") << "loopMidiDownloadAddress";
+    QTest::newRow("the thru port") << "midi_thru_port";
+    QTest::newRow("the default folder") << "default_dir";
+}
+
+void tst_MainWindowInteraction::storedTextsAreLoggedShort()
+{
+    QFETCH(QString, key);
+    MainWindow *window = m_shared.get();
+    window->openUrl = [](const QUrl &) { return true; };
+    const QString stored = QStringLiteral("http://a.example/%1\n").repeated(5000);
+    window->settingsStore->setValue(key, stored);
+    LogCapture log;
+    if (key == QLatin1String("loopMidiDownloadAddress"))
+        window->slotDownloadLoopMIDI();
+    else if (key == QLatin1String("midi_thru_port"))
+        window->slotRecallMIDIThru();
+    else
+        MainWindow::checkDefaultDir(*window->settingsStore);
+    window->settingsStore->remove(key);
+    const QStringList quoting = log.matching(QStringLiteral("\"http://a.example/%1\\nhttp://"));
+    QCOMPARE(quoting.size(), 1);
+    QVERIFY2(quoting.first().endsWith(QStringLiteral("\u2026 (100000 characters)")),
+             qPrintable(quoting.first()));
+    for (const QString &line : log.lines())
+        QVERIFY2(line.size() < 300 && !line.contains(QLatin1Char('\n')),
+                 qPrintable(line.left(300)));
 }
 
 void tst_MainWindowInteraction::keyLockoutThroughSensorStream()

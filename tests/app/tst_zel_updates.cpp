@@ -411,6 +411,10 @@ void tst_ZelUpdates::answers_data()
     QTest::newRow("Download: a stored site that is not a web address")
         << "Download" << QVariant("file:///usr/bin") << "3.0.2" << makersPage;
     QTest::newRow("Download: a stored site without a host") << "Download" << QVariant("http:") << "3.0.2" << makersPage;
+    // The store is a file the user may change: its text is logged short and on one line.
+    QTest::newRow("Download: a stored site of 100 KB of lines")
+        << "Download" << QVariant(QStringLiteral("not a site\n").repeated(10000)) << "3.0.2"
+        << makersPage;
     QTest::newRow("Skip This Version") << "Skip This Version" << none << "3.0.4" << "";
     QTest::newRow("Remind Me Later") << "Remind Me Later" << none << "0" << "";
     QTest::newRow("Escape") << "<Escape>" << none << "0" << "";
@@ -435,6 +439,9 @@ void tst_ZelUpdates::answers()
     QCOMPARE(bench.boxes.seen.size(), 1);
     QCOMPARE(bench.skipped(), skippedAfter);
     QCOMPARE(bench.opened, page.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(page)});
+    for (const QString &line : bench.log.lines())
+        QVERIFY2(line.size() < 300 && !line.contains(QLatin1Char('\n')),
+                 qPrintable(line.left(300)));
 }
 
 // Each start is a checker of its own on one store, as the program builds one per run.

@@ -198,6 +198,8 @@ void tst_BasicMainWindow::defaultDir_data()
     QTest::newRow("a file") << root + "/afile" << false;
     QTest::newRow("inside a bundle") << root + "/App.app/Contents/MacOS" << false;
     QTest::newRow("ordinary folder") << root + "/ordinary" << true;
+    // The store is a file the user may change: its text is logged short and on one line.
+    QTest::newRow("100 KB of lines") << root + QStringLiteral("/line\n").repeated(20000) << false;
 }
 
 void tst_BasicMainWindow::defaultDir()
@@ -209,9 +211,14 @@ void tst_BasicMainWindow::defaultDir()
         store.remove("default_dir");
     else
         store.setValue("default_dir", stored);
+    LogCapture log;
     MainWindow::checkDefaultDir(store);
     QCOMPARE(store.value("default_dir").toString(),
              kept ? stored : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QVERIFY(log.contains(QStringLiteral("Default file save location - pre: ")));
+    for (const QString &line : log.lines())
+        QVERIFY2(line.size() < 300 && !line.contains(QLatin1Char('\n')),
+                 qPrintable(line.left(300)));
 }
 
 void tst_BasicMainWindow::recallFillsGlobalFields()

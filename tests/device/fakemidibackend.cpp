@@ -160,14 +160,21 @@ bool FakeOutPort::sendMessage(const unsigned char *data, std::size_t size, QStri
             *error = QStringLiteral("empty MIDI message");
         return false;
     }
-    if (m_system->failSends) {
+    if (m_system->failSends || m_system->sendsBeforeFailing == 0) {
         if (error)
             *error = m_system->sendError;
         return false;
     }
+    if (m_system->sendsBeforeFailing > 0)
+        --m_system->sendsBeforeFailing;
     m_system->sent.append(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     m_system->sentPort.append(m_index);
     return true;
+}
+
+bool FakeOutPort::connectionLive() const
+{
+    return m_system->connectionsLive;
 }
 
 namespace {

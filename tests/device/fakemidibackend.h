@@ -81,6 +81,7 @@ public:
     explicit FakeOutPort(FakeMidiBackend *system);
     ~FakeOutPort() override;
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override;
+    bool connectionLive() const override;
 };
 
 // A MIDI system in memory: its port lists are set by the test, its listers name ports as the
@@ -119,7 +120,11 @@ public:
     QStringList rawOutputs;
 
     bool failSends = false;
+    // When 0 or more: that many sends succeed, and every one after fails as failSends makes it.
+    int sendsBeforeFailing = -1;
     QString sendError = QStringLiteral("fake send failure");
+    // Whether the output clients' connections are live (MidiOutPort::connectionLive).
+    bool connectionsLive = true;
     bool failCreate = false;
     QString openError;                 // when set, every open of a listed port fails with it
     bool failClose = false;

@@ -47,6 +47,8 @@ private slots:
     void txTimerDrains();
     void queuedBytesSurviveOutputClose();
     void finishOutputBeforeAClose();
+    void finishOutputStopsWhereNothingWouldArrive_data();
+    void finishOutputStopsWhereNothingWouldArrive();
     void loneShortMessageLeavesAtOnce_data();
     void loneShortMessageLeavesAtOnce();
     void mixedStreamKeepsOrder();
@@ -569,6 +571,70 @@ void tst_MidiOutputQueue::finishOutputBeforeAClose()
     QCOMPARE(m_controller->pendingOutputBytes(), 72);
     QVERIFY(!m_controller->finishOutput(5000));
     QCOMPARE(m_controller->pendingOutputBytes(), 72);
+}
+
+// The close does not wait past its time on the manager's clock, nor for a port that would carry
+// nothing: what is left is told as a warning, and a send that fails mid-way ends it as every
+// failed send does (the queue dropped, both ports closed, the disconnection announced).
+void tst_MidiOutputQueue::finishOutputStopsWhereNothingWouldArrive_data()
+{
+    QTest::addColumn<int>("sysExSize"); // queued with a control change behind it
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("warning");
+    const QString prefix = QStringLiteral("Trevalon2: output not finished before the close");
+    // 2,084 pieces at one a millisecond: the first 1,000 leave in the time.
+    QTest::newRow("time runs out on the manager's clock")
+        << 100000 << 1000 << "" << 1000 << 100003 - 1000 * 48
+        << prefix + " (no time is left): 52003 bytes not sent";
+    QTest::newRow("a send fails mid-way") << 200 << 5000 << "two sends, then failures" << 2 << 0
+                                          << prefix + ": a send failed, the rest was dropped";
+    QTest::newRow("the port closed under the queue")
+        << 200 << 5000 << "port closed" << 0 << 203
+        << prefix + " (the output is closed): 203 bytes not sent";
+    QTest::newRow("the port's connection not live")
+        << 200 << 5000 << "not live" << 0 << 203
+        << prefix + " (the output is not connected): 203 bytes not sent";
+}
+
+void tst_MidiOutputQueue::finishOutputStopsWhereNothingWouldArrive()
+{
+    QFETCH(int, sysExSize);
+    QFETCH(int, deadlineMs);
+    QFETCH(QString, cause);
+    QFETCH(int, sends);
+    QFETCH(int, left);
+    QFETCH(QString, warning);
+    QVERIFY(m_controller->slotUpdatePortIn(0));
+    m_controller->slotSendSysExBA(sysEx(sysExSize));
+    m_controller->slotSendMIDI(0xB0, 7, 64, 0);
+    QCOMPARE(m_controller->pendingOutputBytes(), sysExSize + 3);
+    m_midi.clearSent();
+    if (cause == QLatin1String("two sends, then failures"))
+        m_midi.sendsBeforeFailing = 2;
+    else if (cause == QLatin1String("port closed"))
+        QVERIFY(m_midi.openOutput()->closePort(nullptr));
+    else if (cause == QLatin1String("not live"))
+        m_midi.connectionsLive = false;
+    QSignalSpy connected(m_controller.get(), &MidiDeviceManager::signalConnected);
+    const qint64 startMs = m_clock.nowMs();
+    LogCapture log;
+
+    QVERIFY(!m_controller->finishOutput(deadlineMs));
+    m_midi.sendsBeforeFailing = -1;
+    m_midi.connectionsLive = true;
+    QCOMPARE(int(m_midi.sent.size()), sends);
+    QCOMPARE(m_controller->pendingOutputBytes(), left);
+    QCOMPARE(log.matching(QStringLiteral("output not finished")), QStringList{warning});
+    // A millisecond for each piece that left or was tried, and no more.
+    const int tried = sends + (cause.startsWith(QLatin1String("two sends")) ? 1 : 0);
+    QCOMPARE(m_clock.nowMs() - startMs, qint64(tried));
+    const bool failed = left == 0;
+    QCOMPARE(m_controller->isOutputOpen(), !failed);
+    QCOMPARE(m_controller->isInputOpen(), !failed);
+    QCOMPARE(connected.count(), failed ? 1 : 0);
 }
 
 // A short message skips the drain timer only when it cannot overtake or crowd anything: the

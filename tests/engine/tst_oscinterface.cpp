@@ -18,6 +18,10 @@
 #include <cstring>
 #include <limits>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray beInt(qint32 v)
@@ -97,8 +101,16 @@ quint16 listenAtAFreePort(OscInterface &osc,
             port = probe.localPort();
         }
         osc.slotSetInputPort(port);
-        if (osc.isListening())
+        if (osc.isListening()) {
+            // Room for every datagram a test sends before the interface reads any: the system's
+            // default holds some 256 small ones. Past the system's limit where the test may
+            // (as root), else as much as the limit allows; sendAll tells when it was not enough.
+            const int bytes = 4 * 1024 * 1024;
+            const int fd = int(osc.socket().socketDescriptor());
+            if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
             return port;
+        }
     }
     return 0;
 }
@@ -108,19 +120,76 @@ QStringList reports(const LogCapture &log)
     return log.linesStartingWith(QStringLiteral("OSC input dropped"));
 }
 
-// Sends every datagram from `sender`, in order, and returns once they have all reached the socket
-// at `port`, without turning the event loop: the kernel hands datagrams on loopback over in the
-// order they were sent, so once one more has reached a socket of the caller's own, they have.
+// Holds the calling thread on the core it runs on while it lives.
+class OnOneCore
+{
+public:
+    OnOneCore()
+    {
+        CPU_ZERO(&m_before);
+        const int core = sched_getcpu();
+        if (core < 0 || pthread_getaffinity_np(pthread_self(), sizeof m_before, &m_before) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        m_held = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+    }
+    ~OnOneCore()
+    {
+        if (m_held)
+            pthread_setaffinity_np(pthread_self(), sizeof m_before, &m_before);
+    }
+    OnOneCore(const OnOneCore &) = delete;
+    OnOneCore &operator=(const OnOneCore &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    cpu_set_t m_before;
+    bool m_held = false;
+};
+
+// Sends every datagram from `sender`, in order, to the socket of this process that listens at
+// `port`, and returns once they have all reached it, without turning the event loop. On loopback
+// the system hands a datagram to its socket from the queue of the core that sent it, in the
+// order queued there, though not always at once: a thread that moved to another core meanwhile
+// would queue what it sends next on that core, which may hand it over first. Held on one core,
+// every datagram (with no steering of loopback's input across cores, which is off unless the
+// machine sets it) passes one queue in the order sent, so once one more has reached a socket of
+// the caller's own, the others have reached theirs, or been dropped: false, with the count, when
+// the socket's receive buffer could not hold them all.
 bool sendAll(QUdpSocket &sender, quint16 port, const QList<QByteArray> &datagrams,
              const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
 {
-    for (const QByteArray &d : datagrams) {
-        if (sender.writeDatagram(d, address, port) != d.size())
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString target = address.toString() + QLatin1Char(':') + QString::number(port);
+    const qint64 dropsBefore = udpDropsAt(pid, target);
+    QUdpSocket probe;
+    if (!probe.bind(address, 0))
+        return false;
+    {
+        OnOneCore core;
+        if (!core.held()) {
+            qWarning("sendAll: the sending thread could not be held on one core");
+            return false;
+        }
+        for (const QByteArray &d : datagrams) {
+            if (sender.writeDatagram(d, address, port) != d.size())
+                return false;
+        }
+        if (sender.writeDatagram("probe", address, probe.localPort()) != 5)
             return false;
     }
-    QUdpSocket probe;
-    return probe.bind(address, 0) && sender.writeDatagram("probe", address, probe.localPort()) == 5
-           && probe.waitForReadyRead(5000);
+    if (!probe.waitForReadyRead(5000))
+        return false;
+    const qint64 dropped = udpDropsAt(pid, target) - dropsBefore;
+    if (dropsBefore < 0 || dropped != 0) {
+        qWarning("sendAll: the system dropped %lld of %lld datagrams for %s (or its count of drops "
+                 "is unknown): its receive buffer is too small",
+                 dropped, qlonglong(datagrams.size()), qPrintable(target));
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -26,6 +26,8 @@ private slots:
     void navModlineMode_data();
     void navModlineMode();
     void emptyPresetTakesFallbacks();
+    void progressLabelShowsTheNameShortAndAsText_data();
+    void progressLabelShowsTheNameShortAndAsText();
     void standaloneReadsNoHostedParameters();
     void leftoverDefaultsAreNormalisedAway();
 
@@ -400,6 +402,33 @@ void tst_OldPresetConversion::emptyPresetTakesFallbacks()
     m_handler->importPresetName = QStringLiteral("Before");
     convert(QStringLiteral("hosted"), QVariantMap());
     QCOMPARE(progress.last().first().toString(), QStringLiteral("<center>Importing Preset 'Before' Please Wait...</center>"));
+}
+
+// The label is rich text: the name from the file is cut short, on one line, and shown as text.
+void tst_OldPresetConversion::progressLabelShowsTheNameShortAndAsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a name") << "Before"
+                            << "Before";
+    QTest::newRow("markup and quotes") << "<b>R&B</b> \"live\""
+                                       << "&lt;b&gt;R&amp;B&lt;/b&gt; &quot;live&quot;";
+    QTest::newRow("100 KB of lines") << QStringLiteral("<i>name</i>\n").repeated(8000)
+                                     << QStringLiteral("&lt;i&gt;name&lt;/i&gt;\\n").repeated(3)
+                                            + QStringLiteral("&lt;i&gt;n") + QChar(0x2026);
+}
+
+void tst_OldPresetConversion::progressLabelShowsTheNameShortAndAsText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QSignalSpy progress(m_handler.get(), &ImportOldPresetHandler::signalImportingPresetNum);
+    m_handler->importPresetName = name;
+    convert(QStringLiteral("hosted"), QVariantMap());
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.first().first().toString(),
+             QStringLiteral("<center>Importing Preset '") + shown
+                 + QStringLiteral("' Please Wait...</center>"));
 }
 
 void tst_OldPresetConversion::standaloneReadsNoHostedParameters()

@@ -19,6 +19,8 @@ struct UdpSocketEntry
     // Connected to one peer: the system hands it datagrams from that peer only. Any other bound
     // socket takes datagrams from anyone.
     bool connected = false;
+    // The datagrams the system dropped for it, its receive buffer being full; -1 unknown.
+    qint64 drops = -1;
 };
 
 namespace UdpSocketsDetail {
@@ -79,12 +81,13 @@ inline QList<UdpSocketEntry> udpSocketsOf(qint64 pid)
             continue;
         const QList<QByteArray> lines = file.readAll().split('\n');
         // After the heading: sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout
-        // inode ...; the state is 01 for a connected socket, 07 for one that is not.
+        // inode ref pointer drops; the state is 01 for a connected socket, 07 for one that is not.
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
             if (fields.size() > 9 && inodes.contains(QString::fromLatin1(fields.at(9))))
-                sockets.append({UdpSocketsDetail::socketAddress(fields.at(1)), UdpSocketsDetail::socketAddress(fields.at(2)),
-                                 fields.at(3) == "01"});
+                sockets.append({UdpSocketsDetail::socketAddress(fields.at(1)),
+                                UdpSocketsDetail::socketAddress(fields.at(2)), fields.at(3) == "01",
+                                fields.size() > 12 ? fields.at(12).toLongLong() : -1});
         }
     }
     std::sort(sockets.begin(), sockets.end(),
@@ -110,4 +113,15 @@ inline QStringList udpListenersOf(qint64 pid)
             local << socket.local;
     }
     return local;
+}
+
+// The datagrams the system dropped for the socket of process `pid` that takes datagrams from
+// anyone at `local` ("127.0.0.1:7755"); -1 when there is none or the count is unknown.
+inline qint64 udpDropsAt(qint64 pid, const QString &local)
+{
+    for (const UdpSocketEntry &socket : udpSocketsOf(pid)) {
+        if (!socket.connected && socket.local == local)
+            return socket.drops;
+    }
+    return -1;
 }
