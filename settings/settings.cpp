@@ -292,20 +292,6 @@ QString kindOf(const QVariant &value)
     }
 }
 
-// A number as JSON writes it, for a warning.
-QString numberText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    default:
-        return value.toString();
-    }
-}
-
 // The first few of `items` joined, and how many more there are: the user is told what kind of
 // thing went wrong, the log line names every one.
 QString someOf(const QStringList &items, const QString &separator)
@@ -348,7 +334,7 @@ QString valueText(const QVariant &value)
     case QMetaType::QVariantMap:
         return kindOf(value);
     default:
-        return value.isNull() ? QStringLiteral("null") : numberText(value);
+        return value.isNull() ? QStringLiteral("null") : QuotedValue::of(value);
     }
 }
 
@@ -437,9 +423,9 @@ QStringList Settings::completeWithDefaults(QVariantMap *global)
             const bool noNearest =
                 range->kind == SettingsRanges::Kind::OnOff || range->kind == SettingsRanges::Kind::Choice;
             outOfRange << QStringLiteral("%1 read %2, used %3%4")
-                              .arg(it.key(), numberText(*stored), numberText(used),
+                              .arg(it.key(), QuotedValue::of(*stored), QuotedValue::of(used),
                                    noNearest ? QStringLiteral(" (its default)") : QString());
-            outOfRangeShort << QStringLiteral("%1 %2 (now %3)").arg(it.key(), numberText(*stored), numberText(used));
+            outOfRangeShort << QStringLiteral("%1 %2 (now %3)").arg(it.key(), QuotedValue::of(*stored), QuotedValue::of(used));
             *stored = used;
         }
     }
