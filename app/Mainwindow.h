@@ -106,7 +106,18 @@ public:
     QString appDialogStyleSheet;
     QString thruPortKey;
     QStringList auxPortKeys;
+    // The stored thru port under its name now, once the port scan has announced it; empty again
+    // once the user chose from the thru menu, the port failed to open, or it went away. While it
+    // is set, "None" in the menu only means that the port was not offered yet when the choice was
+    // recalled, and the controller's connection takes the stored port.
     QString thruPortName;
+    // The thru port whose open failed: its announcements (a failed open makes the port list
+    // announce every port again) do not make it the stored port to take again, until the user
+    // chooses it or it goes away and comes back.
+    QString thruPortFailed;
+    // The user chose from the thru menu while the controller was away: the choice is stored at
+    // the next connection, and until then the stored port's announcements do not take it back.
+    bool thruChoiceUnstored = false;
     QString dialogButtonStyleSheet;
     DisplaySink displaySink;
     ScrollEventFilter scrollFilter;

@@ -65,24 +65,32 @@ void MainWindow::slotUpdateMIDIThru()
     QString current = settingsThruMenu->currentText();
     appDebug().noquote() << "slotUpdateMIDIThru called - currentPortName: "
                          << QuotedValue::of(current);
+    const bool userChoice = sender() == settingsThruMenu;
+    if (userChoice) {
+        // The menu holds the user's choice from now on, "None" too.
+        thruPortName.clear();
+        thruPortFailed.clear();
+    }
     if (current.isEmpty()) {
         current = QLatin1String(noPort);
         showNoPort(settingsThruMenu);
     }
-    if (!deviceManager->isConnected())
+    if (!deviceManager->isConnected()) {
+        if (userChoice)
+            thruChoiceUnstored = true;
         return;
+    }
     // The controller connects (or an update ends) while the menu shows "None" only because the
     // stored port was not offered when it was last recalled (at start-up, before the port scan):
     // the stored choice is taken now rather than overwritten. Hosted mode keeps the thru off and
     // its stored port for standalone.
-    if (sender() != settingsThruMenu && current == QLatin1String(noPort)) {
+    if (!userChoice && current == QLatin1String(noPort)) {
         if (editorMode == EditorMode::Hosted) {
             thruManager->slotCloseMidiIn();
             thruManager->slotCloseMidiOut();
             return;
         }
-        const int stored = settingsThruMenu->findText(
-            ports->presentOutputName(settingsStore->value(thruPortKey).toString()));
+        const int stored = thruPortName.isEmpty() ? -1 : settingsThruMenu->findText(thruPortName);
         if (stored > 0) {
             const QSignalBlocker blocker(settingsThruMenu);
             settingsThruMenu->setCurrentIndex(stored);
@@ -90,13 +98,20 @@ void MainWindow::slotUpdateMIDIThru()
         }
     }
     settingsStore->setValue(thruPortKey, current);
+    thruChoiceUnstored = false;
     if (current != QLatin1String(noPort)) {
+        // A port that does not open is told once: the next connection does not take it again
+        // (noted before the dialog, whose event loop may see the port announced again).
+        const auto failed = [&](bool output) {
+            thruPortFailed = current;
+            thruPortName.clear();
+            showBusyPortDialog(output, current, thruManager->lastOpenError());
+            showNoPort(settingsThruMenu);
+        };
         if (!thruManager->openOutputPort(current)) {
-            showBusyPortDialog(true, current, thruManager->lastOpenError());
-            showNoPort(settingsThruMenu);
+            failed(true);
         } else if (!thruManager->openInputPort(current)) {
-            showBusyPortDialog(false, current, thruManager->lastOpenError());
-            showNoPort(settingsThruMenu);
+            failed(false);
         } else {
             connect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager, sendShort);
             return;
@@ -112,6 +127,8 @@ void MainWindow::slotRecallMIDIThru()
     appDebug().noquote() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
                          << " recallMidiThruPortName: " << QuotedValue::of(stored);
     if (editorMode != EditorMode::Hosted) {
+        // The stored choice is shown again: a choice made while the controller was away is gone.
+        thruChoiceUnstored = false;
         {
             const QSignalBlocker blocker(settingsThruMenu);
             // A port stored in an earlier form of its name is shown, and at the next store

@@ -168,7 +168,9 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
             settingsThruMenu->addItem(portName);
             slotFixDropDownWidth(settingsThruMenu);
             // The stored port may be named in an earlier form.
-            if (ports->presentOutputName(settingsStore->value(thruPortKey).toString()) == portName)
+            if (!thruChoiceUnstored && portName != thruPortFailed
+                && ports->presentOutputName(settingsStore->value(thruPortKey).toString())
+                       == portName)
                 thruPortName = portName;
         }
         if (controller) {
@@ -189,6 +191,10 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
         }
     } else if (event == ZEL_Ports::Disconnect) {
         if (!input) {
+            if (thruPortName == portName)
+                thruPortName.clear();
+            if (thruPortFailed == portName)
+                thruPortFailed.clear();
             if (settingsThruMenu->currentText() == portName)
                 settingsThruMenu->setCurrentIndex(0);
             const int item = settingsThruMenu->findText(portName, Qt::MatchExactly | Qt::MatchCaseSensitive);

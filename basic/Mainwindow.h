@@ -159,10 +159,21 @@ private:
     // Strong focus for spin boxes, check boxes and line edits below `root`, or no focus at all.
     static void applyFocusRule(QWidget *root, bool locked);
 
+    // The stored THRU port under its name now, once the port scan has announced it; empty again
+    // once the user chose from the THRU menu, the port failed to open, or it went away. While it
+    // is set, "None" in the menu only means that the port has not been selected yet (its recall
+    // waits a moment after the announcement), and the controller's connection takes it.
+    QString m_thruAnnounced;
+    // The THRU port whose open failed: its announcements (a failed open makes the port list
+    // announce every port again) do not make it the port to take or recall again, until the user
+    // chooses it or it goes away and comes back.
+    QString m_thruFailed;
+    // The user chose from the THRU menu while the controller was away: the choice is stored at the
+    // next connection, and until then the stored port's announcements do not take it back.
+    bool m_thruChoiceUnstored = false;
     // Ports whose opening failed ("in:", "out:" or "thru:" and the name). Such a port is not
-    // opened again by the scan until it vanishes, the controller comes back after vanishing, or
-    // (THRU) the user chooses it again: a port held by another program would otherwise give a
-    // new dialog at every scan.
+    // opened again by the scan until it vanishes or (THRU) the user chooses it again: a port held
+    // by another program would otherwise give a new dialog at every scan and every connection.
     QSet<QString> m_failedPorts;
     // The firmware update window is open only to say that this build carries no firmware: its
     // closing changes nothing about the connection.

@@ -147,8 +147,12 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
             if (name != QLatin1String(ControllerPorts::controlSurface)) {
                 ui->midi_thru->addItem(name);
                 // The stored port may be named in an earlier form.
-                if (ports->presentOutputName(settings->value(thruSettingsKey).toString()) == name)
+                if (!m_thruChoiceUnstored && name != m_thruFailed
+                    && ports->presentOutputName(settings->value(thruSettingsKey).toString())
+                           == name) {
+                    m_thruAnnounced = name;
                     m_clock->singleShot(thruRecallDelayMs, this, [this] { slotRecallMIDIThru(); });
+                }
             }
             if (controller)
                 controllerConnection().outputAppeared(name, index);
@@ -165,18 +169,16 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
         m_failedPorts.remove(failedKey(input ? "in:" : "out:", name));
         if (!input) {
             m_failedPorts.remove(failedKey("thru:", name));
+            if (m_thruAnnounced == name)
+                m_thruAnnounced.clear();
+            if (m_thruFailed == name)
+                m_thruFailed.clear();
             const int item = ui->midi_thru->findText(name);
             if (item >= 0)
                 ui->midi_thru->removeItem(item);
         }
         if (!controller)
             return;
-        // The controller went away: when it comes back, THRU outputs that failed are tried again.
-        // (A failed opening refreshes the port list and the controller's ports are announced
-        // again, so its reconnection after such a refresh must not clear them, or each
-        // reconnection would retry the failing port and report it once more.)
-        for (auto it = m_failedPorts.begin(); it != m_failedPorts.end();)
-            it = it->startsWith(QLatin1String("thru:")) ? m_failedPorts.erase(it) : std::next(it);
         controllerConnection().portGone(name, input);
         return;
     }
@@ -305,11 +307,12 @@ void MainWindow::slotRecallMIDIThru()
     const QString stored = settings->value(thruSettingsKey).toString();
     qCDebug(lcBasic) << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
                      << " recallMidiThruPortName: " << stored;
-    {
+    // A port stored in an earlier form of its name is selected, and at the next store written,
+    // under its name now. A choice the user made since the port was announced stands, as does
+    // "None" after the port failed to open.
+    if (!m_thruAnnounced.isEmpty()) {
         const QSignalBlocker blocker(ui->midi_thru);
-        // A port stored in an earlier form of its name is selected, and at the next store
-        // written, under its name now.
-        const int item = ui->midi_thru->findText(ports->presentOutputName(stored));
+        const int item = ui->midi_thru->findText(m_thruAnnounced);
         if (item >= 0)
             ui->midi_thru->setCurrentIndex(item);
     }
@@ -322,6 +325,11 @@ void MainWindow::slotUpdateMIDIThru()
     MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, nullptr, nullptr);
     const bool userChoice = sender() == ui->midi_thru;
+    if (userChoice) {
+        // The menu holds the user's choice from now on, "None" too.
+        m_thruAnnounced.clear();
+        m_thruFailed.clear();
+    }
     QString current = ui->midi_thru->currentText();
     qCDebug(lcBasic) << "slotUpdateMIDIThru called - currentPort: " << current
                      << " connected: " << deviceManager->isConnected();
@@ -335,13 +343,16 @@ void MainWindow::slotUpdateMIDIThru()
         current = QStringLiteral("None");
         selectNone();
     }
-    if (!deviceManager->isConnected())
+    if (!deviceManager->isConnected()) {
+        if (userChoice)
+            m_thruChoiceUnstored = true;
         return;
+    }
     // The controller connects (or an update ends) before the stored port, announced a moment ago,
-    // was selected: the stored choice is taken now rather than overwritten with "None".
-    if (!userChoice && current == QLatin1String("None")) {
-        const int stored = ui->midi_thru->findText(
-            ports->presentOutputName(settings->value(thruSettingsKey).toString()));
+    // was selected: the stored choice is taken now rather than overwritten with "None". A "None"
+    // the user chose, or left by a failed open, stands.
+    if (!userChoice && current == QLatin1String("None") && !m_thruAnnounced.isEmpty()) {
+        const int stored = ui->midi_thru->findText(m_thruAnnounced);
         if (stored > 0) {
             const QSignalBlocker blocker(ui->midi_thru);
             ui->midi_thru->setCurrentIndex(stored);
@@ -349,6 +360,7 @@ void MainWindow::slotUpdateMIDIThru()
         }
     }
     settings->setValue(thruSettingsKey, current);
+    m_thruChoiceUnstored = false;
     if (current == QLatin1String("None")) {
         thruManager->slotCloseMidiIn(false);
         thruManager->slotCloseMidiOut(false);
@@ -363,15 +375,21 @@ void MainWindow::slotUpdateMIDIThru()
         const int in = ports->inputPortIndex(current);
         const int out = ports->outputPortIndex(current);
         // The output's open can move the input's index: each port is taken by its name.
-        if (!thruManager->openOutputPort(current, out)) {
+        // A port that does not open is told once: neither the next connection nor its next
+        // announcement takes it again (noted before the dialog, whose event loop may see the port
+        // announced again).
+        const auto failed = [&](bool input) {
             m_failedPorts.insert(key);
-            reportBusyPort(current, false, thruManager->lastOpenError());
-        } else if (!thruManager->openInputPort(current, in)) {
-            m_failedPorts.insert(key);
-            reportBusyPort(current, true, thruManager->lastOpenError());
-        } else {
+            m_thruFailed = current;
+            m_thruAnnounced.clear();
+            reportBusyPort(current, input, thruManager->lastOpenError());
+        };
+        if (!thruManager->openOutputPort(current, out))
+            failed(false);
+        else if (!thruManager->openInputPort(current, in))
+            failed(true);
+        else
             opened = true;
-        }
     }
     if (opened) {
         connect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager,

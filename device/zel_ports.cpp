@@ -48,6 +48,10 @@ ZEL_Ports::ZEL_Ports(QWidget *parent, MidiBackend *backend)
         midi.createListers(MidiPortNames::programClientName(), MidiPortNames::programClientName(), &error);
     m_inputLister = std::move(listers.in);
     m_outputLister = std::move(listers.out);
+    if (m_inputLister && m_outputLister) {
+        m_inputLister->pairWith(m_outputLister.get());
+        m_outputLister->pairWith(m_inputLister.get());
+    }
     // Ports come and go in real time: the scan runs on the system clock whatever clock the rest
     // of the program reads.
     m_pollTimer = Clock::system()->createTimer([this] { slotPollDevices(); });
@@ -132,36 +136,31 @@ int ZEL_Ports::portIndex(MidiPortLister *lister, const QString &name)
     return -1;
 }
 
-QString ZEL_Ports::presentName(MidiPortLister *lister, const QMap<QString, int> &listed,
-                               const QString &stored)
+QString ZEL_Ports::presentName(const Listed &listed, const QMap<QString, int> &reported,
+                               const QString &stored) const
 {
-    if (stored.isEmpty() || listed.contains(stored) || !m_inputLister || !m_outputLister)
+    // Most stored names are a port's name now, or none at all: nothing to look up.
+    if (stored.isEmpty() || stored == QLatin1String("None") || reported.contains(stored)
+        || listed.names.contains(stored))
         return stored;
-    const int count = int(lister->portCount());
-    for (int port = 0; port < count; ++port) {
-        const QString name = lister->portName(unsigned(port));
-        if (name.isEmpty())
-            continue;
-        const QString normalised = normalizePortName(name);
-        if (normalised == stored)
-            return stored;
-        // The very port that bore the name, also where another of the same device name is listed.
-        if (lister->earlierName(unsigned(port)) == stored)
-            return normalised;
-    }
+    // The very port that bore the name in the last scan's listing, also where another of the same
+    // device name is listed.
+    const auto bore = listed.earlier.constFind(stored);
+    if (bore != listed.earlier.cend())
+        return *bore;
     // A port that is not there now (or was plugged in elsewhere) is known by its name in the
     // present form when it returns.
     return MidiPortNames::presentForm(stored);
 }
 
-QString ZEL_Ports::presentInputName(const QString &stored)
+QString ZEL_Ports::presentInputName(const QString &stored) const
 {
-    return presentName(m_inputLister.get(), m_inputMap, stored);
+    return presentName(m_listedInputs, m_inputMap, stored);
 }
 
-QString ZEL_Ports::presentOutputName(const QString &stored)
+QString ZEL_Ports::presentOutputName(const QString &stored) const
 {
-    return presentName(m_outputLister.get(), m_outputMap, stored);
+    return presentName(m_listedOutputs, m_outputMap, stored);
 }
 
 QString ZEL_Ports::inputPortName(int port)
@@ -188,20 +187,31 @@ int ZEL_Ports::scanPorts()
 {
     if (!m_inputLister || !m_outputLister)
         return 0;
-    // The system is asked for its port count once per direction, not once per port.
-    auto freshMap = [this](MidiPortLister *lister) {
+    // The system is asked for its port count once per direction, not once per port; both
+    // directions are listed before either is named, as a device's ports are named from both.
+    const int inputCount = int(m_inputLister->portCount());
+    const int outputCount = int(m_outputLister->portCount());
+    auto freshMap = [this](MidiPortLister *lister, int count, Listed *listed) {
         QMap<QString, int> map;
-        const int count = int(lister->portCount());
+        listed->names.clear();
+        listed->earlier.clear();
         for (int port = 0; port < count; ++port) {
             const QString name = listedPortName(lister, port);
             if (name.isEmpty() || name == QLatin1String("None"))
                 continue;
             map.insert(name, port);
+            listed->names.insert(name);
+            // A stored choice is found by the name the port bore in earlier releases: the first
+            // port that bore it.
+            const QString earlier = lister->earlierName(unsigned(port));
+            if (!earlier.isEmpty() && !listed->earlier.contains(earlier))
+                listed->earlier.insert(earlier, name);
         }
         return map;
     };
-    const QMap<QString, int> freshIn = freshMap(m_inputLister.get());
-    const QMap<QString, int> freshOut = freshMap(m_outputLister.get());
+    const QMap<QString, int> freshIn = freshMap(m_inputLister.get(), inputCount, &m_listedInputs);
+    const QMap<QString, int> freshOut =
+        freshMap(m_outputLister.get(), outputCount, &m_listedOutputs);
 
     // A receiver may refresh the maps while this scan reports (a failed open does); the
     // refresh wins and the rest of this scan is dropped, so the next one reports every port.

@@ -2,7 +2,9 @@
 
 #include "foundation/clock.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -43,11 +45,12 @@ public:
 
     // The name a port bears now that a stored choice (a thru port, an auxiliary input's port) names
     // in an earlier form: the same name where a port of that direction bears it, else the name of
-    // the port that bore it in earlier releases (JACK's bridges and jackd's driver named ports
+    // the port that bore it in earlier releases (JACK's bridges and jackd's drivers named ports
     // otherwise), else the stored name in the present form (MidiPortNames::presentForm), which
-    // is the name unchanged for most.
-    QString presentInputName(const QString &stored);
-    QString presentOutputName(const QString &stored);
+    // is the name unchanged for most. Read from the last scan's listing: the MIDI system is not
+    // asked.
+    QString presentInputName(const QString &stored) const;
+    QString presentOutputName(const QString &stored) const;
 
     // A library port name ("<name> <index>") to the name the editors know the port by.
     QString normalizePortName(const QString &name);
@@ -76,8 +79,15 @@ private:
     QString portName(MidiPortLister *lister, int port);
     QString listedPortName(MidiPortLister *lister, int port);
     int portIndex(MidiPortLister *lister, const QString &name);
-    QString presentName(MidiPortLister *lister, const QMap<QString, int> &listed,
-                        const QString &stored);
+    // One direction as the last scan listed it: its names, and the name now of each port that bore
+    // another in earlier releases, by that earlier name.
+    struct Listed
+    {
+        QSet<QString> names;
+        QHash<QString, QString> earlier;
+    };
+    QString presentName(const Listed &listed, const QMap<QString, int> &reported,
+                        const QString &stored) const;
     QString normalizeMidiPrefixed(const QString &stripped, const QString &prefix, int *lastNumber);
 
     QStringList m_directionNames;
@@ -86,6 +96,8 @@ private:
     std::unique_ptr<MidiPortLister> m_outputLister;
     QMap<QString, int> m_inputMap;
     QMap<QString, int> m_outputMap;
+    Listed m_listedInputs;
+    Listed m_listedOutputs;
     std::unique_ptr<ClockTimer> m_pollTimer;
     // The Lumetra product's ports are told apart by the order their numbers are seen in.
     int m_lastMidiInNumber = 0;

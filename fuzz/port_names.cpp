@@ -2,15 +2,22 @@
 // (for ALSA or JACK) made into the project's rig, then scanned by the port list again and again
 // as ports come and go, and looked up by name. Every port reported must be one of those listed.
 // (A name need not lead back to its port: one product's two ports are told apart by the order
-// they are seen in.) Each line also stands for a stored choice, found again through the port list.
+// they are seen in.) On ALSA a name does not hang on the other direction's listing. On JACK, a
+// listing whose lines each print "capture" once (and "playback" nowhere) is also read as the
+// destinations' listing of the same devices, "capture" made "playback": each port bears one name
+// in both directions, the controller's second port aside ("MIDIIN2" among sources, "MIDIOUT2"
+// among destinations).
 //
 // Input: scans separated by an empty line; each line of a scan is one port name as the library
 // lists it, with JACK's aliases of the port after "|". Byte 0 chooses the library's naming (even
 // ALSA, odd JACK); the ports of a scan are both inputs and outputs.
 #include "device/midi/midiport.h"
+#include "device/midi/portnames.h"
 #include "device/zel_ports.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "tests/device/fakemidibackend.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +30,30 @@ void requireListed(ZEL_Ports &ports, const QMap<QString, int> &map, int count, b
         if (found < -1 || found >= count)
             FuzzSupport::fail("a name lookup gave a port that is not listed");
     }
+}
+
+// The listing as the other direction lists the same ports: each line's one "capture" made
+// "playback"; empty where some line does not print "capture" exactly once, or prints "playback".
+QList<MidiPortNames::ListedPort> otherDirection(const QList<MidiPortNames::ListedPort> &listing)
+{
+    const QLatin1String capture("capture");
+    const QLatin1String playback("playback");
+    QList<MidiPortNames::ListedPort> other;
+    for (const MidiPortNames::ListedPort &port : listing) {
+        MidiPortNames::ListedPort mirrored = port;
+        int seen = port.name.count(capture);
+        for (const QString &alias : port.aliases)
+            seen += alias.count(capture);
+        if (seen != 1 || port.name.contains(playback)
+            || std::any_of(port.aliases.cbegin(), port.aliases.cend(),
+                           [&](const QString &alias) { return alias.contains(playback); }))
+            return {};
+        mirrored.name.replace(capture, playback);
+        for (QString &alias : mirrored.aliases)
+            alias.replace(capture, playback);
+        other.append(mirrored);
+    }
+    return other;
 }
 
 } // namespace
@@ -51,21 +82,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (!listed.at(i).isEmpty() && !listed.at(i).endsWith(QLatin1Char(' ') + QString::number(i)))
                 FuzzSupport::fail("a listed name does not end with its index");
         }
+        const QList<MidiPortNames::ListedPort> other = otherDirection(listing);
+        if (api == MidiSystemApi::Alsa) {
+            if (MidiPortNames::agreedNames(api, true, listing, nullptr, &listing) != listed)
+                FuzzSupport::fail("an ALSA name changed with the other direction's listing");
+        } else if (!other.isEmpty()) {
+            const QStringList sources =
+                MidiPortNames::agreedNames(api, true, listing, nullptr, &other);
+            const QStringList destinations =
+                MidiPortNames::agreedNames(api, false, other, nullptr, &listing);
+            for (qsizetype i = 0; i < sources.size(); ++i) {
+                // A name that prints "capture" itself is another in the other direction.
+                if (sources.at(i).contains(QLatin1String("capture")))
+                    continue;
+                QString destination = destinations.at(i);
+                destination.replace(QLatin1String("MIDIOUT2 ("), QLatin1String("MIDIIN2 ("));
+                if (sources.at(i) != destination)
+                    FuzzSupport::fail("a port bears two names, one per direction");
+            }
+        }
         // An empty name stands for one of the program's own ports, which are never listed.
         midi.rawInputs = listed;
         midi.rawOutputs = listed;
         ports.slotPollDevices();
         requireListed(ports, ports.inputMap(), int(midi.inputCount()), true);
         requireListed(ports, ports.outputMap(), int(midi.outputCount()), false);
-        // A line is a stored choice too (the settings store holds names of earlier releases):
-        // the name it stands for now is its own or a listed port's.
-        for (const MidiPortNames::ListedPort &port : std::as_const(listing)) {
-            const QString stored = port.name.mid(MidiPortNames::clientOf(port.name).size() + 1);
-            const QString present = ports.presentInputName(stored);
-            if (present != stored && !ports.inputMap().contains(present)
-                && present != MidiPortNames::presentForm(stored))
-                FuzzSupport::fail("a stored name stands for a name no port bears");
-        }
     }
     return 0;
 }

@@ -218,17 +218,19 @@ public:
 
     QString portName(unsigned index) override
     {
-        if (!m_listingTaken)
-            takeListing();
+        nameListing();
         return index < unsigned(m_listing.size()) ? m_listing.at(qsizetype(index)) : QString();
     }
 
     QString earlierName(unsigned index) override
     {
-        if (!m_listingTaken)
-            takeListing();
+        nameListing();
         return index < unsigned(m_earlier.size()) ? m_earlier.at(qsizetype(index)) : QString();
     }
+
+    void pairWith(MidiPortLister *other) override { m_other = other; }
+
+    QList<MidiPortNames::ListedPort> listedPorts() const override { return m_ports; }
 
     bool openPort(unsigned index, QString *error) override
     {
@@ -281,20 +283,37 @@ protected:
     unsigned takeListing()
     {
         m_listingTaken = true;
+        m_named = false;
         Client *c = client(nullptr);
         const unsigned count = listedCount(c, m_sink);
         const QString program = MidiPortNames::programClientName();
-        QList<MidiPortNames::ListedPort> ports;
-        ports.reserve(qsizetype(count));
+        m_ports.clear();
+        m_ports.reserve(qsizetype(count));
         for (unsigned index = 0; index < count; ++index) {
             std::string raw;
             guarded(c, m_sink, nullptr, [&] { raw = c->getPortName(index); });
             const QString name = QString::fromStdString(raw);
-            ports.append({name, {}, m_api == MidiSystemApi::Alsa && MidiPortNames::clientOf(name) == program});
+            m_ports.append(
+                {name,
+                 {},
+                 m_api == MidiSystemApi::Alsa && MidiPortNames::clientOf(name) == program});
         }
-        m_listing = MidiPortNames::agreedNames(m_api, std::is_same_v<Interface, MidiInPort>, ports,
-                                               &m_earlier);
         return count;
+    }
+
+    // The names of the listing taken, made once it is asked for: by then the other direction's
+    // lister has taken its listing of the same scan.
+    void nameListing()
+    {
+        if (!m_listingTaken)
+            takeListing();
+        if (m_named)
+            return;
+        m_named = true;
+        const QList<MidiPortNames::ListedPort> other =
+            m_other ? m_other->listedPorts() : QList<MidiPortNames::ListedPort>();
+        m_listing = MidiPortNames::agreedNames(m_api, std::is_same_v<Interface, MidiInPort>,
+                                               m_ports, &m_earlier, m_other ? &other : nullptr);
     }
 
     // Sets up a new library client before it is used (the input's callback and filters).
@@ -373,10 +392,13 @@ protected:
     const std::string m_clientName;
     const std::string m_portName;
     ClientLife m_life;
-    // The names of the last listing taken.
+    // The ports of the listing last taken, and their names once made.
+    QList<MidiPortNames::ListedPort> m_ports;
     QStringList m_listing;
     QStringList m_earlier;
     bool m_listingTaken = false;
+    bool m_named = false;
+    MidiPortLister *m_other = nullptr;
     ErrorSink m_sink;
     std::unique_ptr<Client> m_client;
     // The server losses counted when the client was made, and whether one was let go of since.

@@ -30,6 +30,14 @@ public:
         Q_UNUSED(index)
         return QString();
     }
+    // The lister of the other direction on the same MIDI system: where the system prints a device
+    // in each direction apart, a second port of a name is numbered from both listings, so that the
+    // name is one device's in both (MidiPortNames::agreedNames). Its ports as it last listed them
+    // count for the names this lister gives.
+    virtual void pairWith(MidiPortLister *other) { Q_UNUSED(other) }
+    // The ports of the listing last taken, as the system printed them; empty where the lister does
+    // not name them through MidiPortNames.
+    virtual QList<MidiPortNames::ListedPort> listedPorts() const { return {}; }
 };
 
 // One MIDI client that lists the system's sources and opens one of them.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace MidiPortNames {
 
@@ -60,6 +61,24 @@ bool allDigits(QStringView text)
            && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// What tells one device from another of the same name, by kind: ALSA's sequencer client id, a
+// sound card's number, the USB socket of a card's long name. Kind and value, so that two kinds
+// never match; numbers are padded, so that they sort as numbers.
+QString clientInstance(QStringView id)
+{
+    return QLatin1Char('c') + id.toString().rightJustified(10, QLatin1Char('0'));
+}
+
+QString cardInstance(QStringView card)
+{
+    return QLatin1Char('k') + card.toString().rightJustified(10, QLatin1Char('0'));
+}
+
+QString socketInstance(QStringView path)
+{
+    return QLatin1Char('u') + path.toString();
+}
+
 // What one way of printing a port says of it.
 struct Reading
 {
@@ -69,8 +88,7 @@ struct Reading
     QString port;
     // The port's number apart from its name (ALSA's port id + 1, a driver's count); 0 for none.
     int number = 0;
-    // What tells two devices of one name apart (ALSA's client id, PipeWire's card number, the USB
-    // socket of a card's long name); empty where nothing does.
+    // What tells two devices of one name apart (see clientInstance); empty where nothing does.
     QString instance;
     // The device is a sound card's long name: the maker's name, which may be anything, comes
     // before the product's.
@@ -181,13 +199,21 @@ qsizetype alsaAddressAt(const QString &name, int *client, int *portId)
 }
 
 // What a port's names say: the readings in the order they are tried, the device's own name of the
-// port (the same in both directions and after a replug), and the name earlier releases of the
-// program gave the port where that differs (empty otherwise).
+// port (the same in both directions and after a replug), the name earlier releases of the program
+// gave the port where that differs (empty otherwise), and what its device is told apart by.
 struct PortReading
 {
     QList<Reading> readings;
     QString own;
     QString earlier;
+    // The device behind a bridge's or a driver's port, the same in both directions: its instance,
+    // or "t" and a text where the system prints no instance. Empty for another program's port.
+    QString device;
+    // What tells the device from another of its name, where any of the port's names does.
+    QString instance;
+    // Where the server numbered a port whose name another bore already ("-<n>" at its end): that
+    // number, else 0.
+    qint64 repeat = 0;
 };
 
 // ALSA's "client:port clientId:portId".
@@ -202,8 +228,12 @@ PortReading readAlsa(const QString &name)
     reading.device = colon >= 0 ? rest.left(colon) : QString();
     reading.port = colon >= 0 ? rest.mid(colon + 1) : rest;
     reading.number = portId >= 0 ? portId + 1 : 0;
-    reading.instance = client >= 0 ? QString::number(client) : QString();
-    return {{reading}, reading.port, QString()};
+    reading.instance = client >= 0 ? clientInstance(QString::number(client)) : QString();
+    PortReading read;
+    read.readings = {reading};
+    read.own = reading.port;
+    read.instance = reading.instance;
+    return read;
 }
 
 // A JACK client of the name a bridge gives its client, or the same numbered by the server as a
@@ -230,33 +260,60 @@ bool readA2j(const QString &port, Reading *reading)
     const QRegularExpressionMatch match = a2j.match(port);
     if (!match.hasMatch())
         return false;
-    *reading = Reading{match.captured(1), match.captured(3), 0, match.captured(2), false};
+    const QString id = match.captured(2);
+    *reading = Reading{match.captured(1), match.captured(3), 0,
+                       id.isEmpty() ? QString() : clientInstance(id), false};
     return true;
 }
+
+// The kernel keeps a sound card's long name in 80 bytes, its end included: a longer one is cut.
+// PipeWire's bridge makes every byte other than an ASCII letter or digit one character, so the
+// cut is this many characters of the name it prints.
+constexpr qsizetype longNameCut = 79;
 
 // A sound card's long name as the kernel's USB audio driver makes it, "<maker> <product> at
 // <USB path>, <speed> speed", after PipeWire's bridge turned every character other than letters,
 // digits and " /_:()[]" into "-": "<maker> <product> at usb-0000:00:14-0-2- full speed". The
-// maker and the product are one text (`device`), the USB path tells sockets apart. The speed is
-// left out by kernels that do not know the device's.
+// maker and the product are one text (`device`), the USB path tells sockets apart (empty where
+// the kernel's cut left none). The speed is left out by kernels that do not know the device's;
+// a name the kernel cut ends anywhere after the product.
 bool readLongName(QStringView text, QString *device, QString *path)
 {
     static const QLatin1String speeds[] = {
-        QLatin1String("- low speed"), QLatin1String("- full speed"), QLatin1String("- high speed"),
-        QLatin1String("- super speed"), QLatin1String("- super speed plus")};
-    for (const QLatin1String speed : speeds) {
-        if (text.endsWith(speed)) {
-            text.chop(speed.size());
-            break;
-        }
-    }
+        QLatin1String("low speed"), QLatin1String("full speed"), QLatin1String("high speed"),
+        QLatin1String("super speed"), QLatin1String("super speed plus")};
+    const bool cut = text.size() == longNameCut;
     const QLatin1String at(" at usb-");
     const qsizetype where = text.lastIndexOf(at);
-    if (where < 0)
+    if (where < 0) {
+        if (!cut)
+            return false;
+        // Cut inside " at usb-": what comes before it is the device.
+        for (qsizetype kept = at.size() - 1; kept > 0; --kept) {
+            if (text.endsWith(at.left(kept))) {
+                text.chop(kept);
+                *device = text.toString();
+                path->clear();
+                return !device->isEmpty();
+            }
+        }
         return false;
-    const QStringView socket = text.mid(where + 4);
-    if (socket.contains(QLatin1Char(' ')))
-        return false;
+    }
+    // "usb-<path>", and "- <speed> speed" after it: the comma before the speed made "-".
+    const QStringView rest = text.mid(where + 4);
+    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+    QStringView socket = blank < 0 ? rest : rest.left(blank);
+    if (blank >= 0) {
+        const QStringView speed = rest.mid(blank + 1);
+        const bool known = std::any_of(std::begin(speeds), std::end(speeds), [&](QLatin1String s) {
+            return speed == s || (cut && s.startsWith(speed));
+        });
+        if (!known || !socket.endsWith(QLatin1Char('-')))
+            return false;
+        socket.chop(1);
+    } else if (cut && socket.endsWith(QLatin1Char('-'))) {
+        socket.chop(1);
+    }
     *device = text.left(where).toString();
     *path = socket.toString();
     return true;
@@ -265,8 +322,12 @@ bool readLongName(QStringView text, QString *device, QString *path)
 // PipeWire's ALSA MIDI bridge. Its 0.3 releases print "<card>:(capture_<port id>) <port>"
 // ("playback" for a destination), where <card> is the card's long name (readLongName) or, where
 // that cannot be read or `api.alsa.disable-longname` is set, the ALSA client's name with or
-// without a number. Its current releases print "<port> (capture)" alone.
-bool readBridge(const QString &port, Reading *reading, QString *own)
+// without the card's number. Its 1.x releases print "<client><port> (capture)", the client's
+// name taken off the start of the port's, "[<client id>:<port id>] " before it unless
+// `api.alsa.disable-longname` is set, and every character other than letters, digits and
+// " /_:()[]" made "-". PipeWire's libjack numbers a port whose name another port bears already,
+// "-<serial>" at its end. `read` gets the port's own name, the device's instance and that number.
+bool readBridge(const QString &port, Reading *reading, PortReading *read)
 {
     // Where a marker ":(capture_<n>) " stands, and what follows it.
     struct Marker
@@ -291,18 +352,22 @@ bool readBridge(const QString &port, Reading *reading, QString *own)
         }
     }
     if (markers.isEmpty()) {
-        static const QLatin1String directions[] = {QLatin1String(" (capture)"),
-                                                   QLatin1String(" (playback)")};
-        for (const QLatin1String direction : directions) {
-            if (port.size() > direction.size() && port.endsWith(direction)) {
-                *own = port.chopped(direction.size());
-                // Only the port's own name is printed: it names the device too ("<device> MIDI
-                // <n>").
-                *reading = Reading{*own, QString(), 0, QString(), false};
-                return true;
-            }
-        }
-        return false;
+        static const QRegularExpression current(QStringLiteral(
+            "^(?:\\[(\\d{1,3}):(\\d{1,3})\\] )?(.+) \\((?:capture|playback)\\)(?:-(\\d{1,10}))?$"));
+        if (!port.contains(QLatin1String(" (capture)"))
+            && !port.contains(QLatin1String(" (playback)")))
+            return false;
+        const QRegularExpressionMatch match = current.match(port);
+        if (!match.hasMatch())
+            return false;
+        read->own = match.captured(3);
+        read->repeat = match.captured(4).toLongLong();
+        const QString client = match.captured(1);
+        // Only the port's own name is printed: it names the device too ("<device> MIDI <n>").
+        *reading =
+            Reading{read->own, QString(), client.isEmpty() ? 0 : match.captured(2).toInt() + 1,
+                    client.isEmpty() ? QString() : clientInstance(client), false};
+        return true;
     }
     std::sort(markers.begin(), markers.end(),
               [](const Marker &a, const Marker &b) { return a.at < b.at; });
@@ -312,8 +377,9 @@ bool readBridge(const QString &port, Reading *reading, QString *own)
         QString device;
         QString path;
         if (readLongName(QStringView(port).left(marker->at), &device, &path)) {
-            *own = port.mid(marker->after);
-            *reading = Reading{device, *own, marker->number, path, true};
+            read->own = port.mid(marker->after);
+            *reading = Reading{device, read->own, marker->number,
+                               path.isEmpty() ? QString() : socketInstance(path), true};
             return true;
         }
     }
@@ -322,24 +388,24 @@ bool readBridge(const QString &port, Reading *reading, QString *own)
     QString instance;
     const qsizetype blank = device.lastIndexOf(QLatin1Char(' '));
     if (blank > 0 && allDigits(QStringView(device).mid(blank + 1))) {
-        instance = device.mid(blank + 1);
+        instance = cardInstance(QStringView(device).mid(blank + 1));
         device.truncate(blank);
     }
-    *own = port.mid(first.after);
-    *reading = Reading{device, *own, first.number, instance, false};
+    read->own = port.mid(first.after);
+    *reading = Reading{device, read->own, first.number, instance, false};
     return true;
 }
 
-// jackd's own MIDI driver names a port after its running count, "midi_capture_<n>", never used
-// again after a replug: the device is in the port's aliases. Its sequencer driver (-X seq) prints
-// the ALSA client and the port's id + 1, "alsa_pcm:<client>/midi_capture_<n>" and
-// "<client>:midi/capture_<n>"; its raw driver (-X raw) the card, device and subdevice and the
-// subdevice's name, "in-hw-1-0-1-<name>". Both turn other characters than letters and digits
-// (and "/_:()" for the sequencer driver) into "-".
+// jackd's own MIDI drivers name a port after a running count, never used again after a replug:
+// "midi_capture_<n>" (its sequencer and raw drivers), "capture_<n>" (its alsarawmidi driver). The
+// device is in the port's aliases.
 bool isDriverPort(const QString &port)
 {
-    static const QRegularExpression counted(QStringLiteral("^midi_(?:capture|playback)_\\d+$"));
-    return port.startsWith(QLatin1String("midi_")) && counted.match(port).hasMatch();
+    static const QRegularExpression counted(
+        QStringLiteral("^(?:midi_)?(?:capture|playback)_\\d{1,6}$"));
+    return (port.startsWith(QLatin1String("midi_")) || port.startsWith(QLatin1String("capture_"))
+            || port.startsWith(QLatin1String("playback_")))
+           && counted.match(port).hasMatch();
 }
 
 // A name a driver cleaned, with blanks where it put dashes.
@@ -349,13 +415,54 @@ QString uncleaned(QString text)
     return text.simplified();
 }
 
-// A JACK alias: jackd's MIDI driver prints the device there; PipeWire's bridge prints
-// "<client>:<port>". `own` gets the device's own name of the port where a driver's alias tells it.
-Reading readAlias(const QString &alias, QString *own)
+// The kernel's USB MIDI driver names a device's port n "<device> MIDI <n>" unless the device
+// names its jacks: the name a driver that prints only the device and the number does not print.
+QString usbPortName(const QString &device, int number)
+{
+    const QStringList words = wordsOf(device);
+    if (words.size() >= 2 && words.at(words.size() - 2) == QLatin1String("MIDI")
+        && portNumber(words.last()) > 0)
+        return device;
+    return QStringLiteral("%1 MIDI %2").arg(device, QString::number(number));
+}
+
+// A JACK alias. jackd's MIDI drivers print the device there: its sequencer driver (-X seq) the
+// ALSA client and the port's id + 1, "alsa_pcm:<client>/midi_capture_<n>" and
+// "<client>:midi/capture_<n>"; its raw driver (-X raw) the card, device and subdevice and the
+// subdevice's name, "in-hw-1-0-1-<name>" (both turn other characters than letters and digits, and
+// "/_:()" for the sequencer driver, into "-"); its alsarawmidi driver "system:<card>-<device>
+// <name> <subdevice> <in|out>", the numbers from 1. PipeWire's bridge prints "<client>:<port>"
+// and its object path "alsa:seq:<device>:client_<id>:capture_<port id>". `own` gets the device's
+// own name of the port where a driver's alias tells it; `instance` the device's instance where
+// the alias tells one.
+Reading readAlias(const QString &alias, QString *own, QString *instance)
 {
     const qsizetype colon = alias.indexOf(QLatin1Char(':'));
     QString body = colon >= 0 ? alias.mid(colon + 1) : alias;
     Reading reading;
+    // The bridge's object path: the ALSA client behind the port.
+    static const QRegularExpression path(
+        QStringLiteral("^alsa:seq:[^:]*:client_(\\d{1,3}):(?:capture|playback)_\\d{1,3}$"));
+    if (alias.startsWith(QLatin1String("alsa:seq:"))) {
+        const QRegularExpressionMatch match = path.match(alias);
+        if (match.hasMatch())
+            *instance = clientInstance(match.captured(1));
+        return reading;
+    }
+    static const QRegularExpression rawMidi(
+        QStringLiteral("^system:(\\d{1,3})-\\d{1,3} (.+) (\\d{1,3}) (?:in|out)$"));
+    if (alias.startsWith(QLatin1String("system:"))) {
+        const QRegularExpressionMatch match = rawMidi.match(alias);
+        if (match.hasMatch()) {
+            reading.device = match.captured(2);
+            reading.number = portNumber(match.captured(3));
+            reading.instance = cardInstance(match.captured(1));
+            *instance = reading.instance;
+            if (own && reading.number > 0)
+                *own = usbPortName(reading.device, reading.number);
+            return reading;
+        }
+    }
     bool driver = false;
     // The sequencer driver's "alsa_pcm:<client>/midi_capture_<n>" and "<client>:midi/capture_<n>".
     static const QRegularExpression counted(QStringLiteral("^(.*)/midi_(?:capture|playback)_(\\d+)$"));
@@ -373,22 +480,21 @@ Reading readAlias(const QString &alias, QString *own)
         driver = true;
     }
     // The raw driver's "in-hw-<card>-<device>-<subdevice>-<name>": the subdevice's name.
-    static const QRegularExpression raw(QStringLiteral("^(?:in|out)-hw-\\d+-\\d+-\\d+-(.+)$"));
+    static const QRegularExpression raw(QStringLiteral("^(?:in|out)-hw-(\\d+)-\\d+-\\d+-(.+)$"));
     match = body.contains(QLatin1String("-hw-")) ? raw.match(body) : QRegularExpressionMatch();
     if (match.hasMatch()) {
-        reading.device = match.captured(1);
+        reading.device = match.captured(2);
         reading.number = 0;
+        reading.instance = cardInstance(match.captured(1));
+        *instance = reading.instance;
         if (own)
             *own = uncleaned(reading.device);
         return reading;
     }
     if (driver) {
         reading.device = body;
-        // The kernel's USB MIDI driver names a device's port n "<device> MIDI <n>" unless the
-        // device names its jacks: the name the sequencer driver does not print.
         if (own && reading.number > 0)
-            *own =
-                QStringLiteral("%1 MIDI %2").arg(uncleaned(body), QString::number(reading.number));
+            *own = usbPortName(uncleaned(body), reading.number);
     } else if (colon >= 0) {
         reading.device = alias.left(colon);
         reading.port = body;
@@ -405,17 +511,19 @@ PortReading readJack(const QString &name, const QStringList &aliases)
     PortReading read;
     read.own = port;
     Reading reading;
-    QString own;
+    const bool bridge = isClientNamed(client, QLatin1String("Midi-Bridge"));
     // The forms are read only on the clients that print them: most names are neither.
     if (isClientNamed(client, QLatin1String("a2j")) && readA2j(port, &reading)) {
         read.readings.append(reading);
         read.own = reading.port;
         read.earlier = port;
-    } else if (isClientNamed(client, QLatin1String("Midi-Bridge"))
-               && readBridge(port, &reading, &own)) {
+        read.instance = reading.instance;
+        read.device =
+            reading.instance.isEmpty() ? QLatin1Char('t') + reading.device : reading.instance;
+    } else if (bridge && readBridge(port, &reading, &read)) {
         read.readings.append(reading);
-        read.own = own;
         read.earlier = port;
+        read.instance = reading.instance;
     } else {
         read.readings.append({client, port, 0, QString(), false});
     }
@@ -423,23 +531,137 @@ PortReading readJack(const QString &name, const QStringList &aliases)
     bool ownFromAlias = false;
     for (const QString &alias : aliases) {
         QString aliasOwn;
-        read.readings.append(readAlias(alias, driver ? &aliasOwn : nullptr));
+        QString aliasInstance;
+        const Reading aliasReading = readAlias(alias, driver ? &aliasOwn : nullptr, &aliasInstance);
+        if (!aliasReading.device.isEmpty())
+            read.readings.append(aliasReading);
+        if (read.instance.isEmpty())
+            read.instance = aliasInstance;
         if (driver && !ownFromAlias && !aliasOwn.isEmpty()) {
             read.own = aliasOwn;
             read.earlier = port;
             ownFromAlias = true;
         }
+        // A bridge's port printed in no form read here: the alias "<client>:<port>" names it.
+        if (bridge && read.earlier.isEmpty() && !aliasReading.port.isEmpty()) {
+            read.own = aliasReading.port;
+            read.earlier = port;
+        }
     }
+    // A bridge's or a driver's port is a device's; any other port is another program's.
+    if (read.device.isEmpty() && (bridge || ownFromAlias))
+        read.device = read.instance.isEmpty() ? QLatin1Char('t') + read.own : read.instance;
     return read;
 }
 
-// The name without the number that tells a second port of the same name apart ("2- ").
-QString withoutCount(const QString &name)
+// The number that tells a second port of the same name apart ("2- ") with what follows it; an
+// empty text for a name without one.
+QString countOf(const QString &name)
 {
     const qsizetype dash = name.indexOf(QLatin1String("- "));
     if (dash <= 0 || !allDigits(QStringView(name).left(dash)))
-        return name;
-    return name.mid(dash + 2);
+        return QString();
+    return name.left(dash + 2);
+}
+
+// What the port list is first given of a listing: a port's name before a second port of the same
+// name is numbered, and what tells the port apart from others of its name.
+struct Named
+{
+    // Empty for a port that is not listed.
+    QString name;
+    // The device behind a bridge's or a driver's port (PortReading::device); empty for the
+    // controller's ports and other programs'.
+    QString device;
+    qint64 repeat = 0;
+    // One of the controller's ports.
+    bool known = false;
+};
+
+// A device's port among those of one name: the device, and the port's place among the device's
+// ports of that name in one listing.
+using Place = std::pair<QString, int>;
+
+// The places of a listing's device ports (by the server's number, then the listing's order);
+// nothing for other ports.
+QList<Place> devicePlaces(const QList<Named> &listing)
+{
+    QHash<QString, QList<qsizetype>> alike;
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        const Named &port = listing.at(i);
+        if (!port.name.isEmpty() && !port.device.isEmpty())
+            alike[port.name + QLatin1Char('\n') + port.device].append(i);
+    }
+    QList<Place> places(listing.size());
+    for (QList<qsizetype> &group : alike) {
+        std::stable_sort(group.begin(), group.end(), [&](qsizetype a, qsizetype b) {
+            return listing.at(a).repeat < listing.at(b).repeat;
+        });
+        for (qsizetype n = 0; n < group.size(); ++n)
+            places[group.at(n)] = {listing.at(group.at(n)).device, int(n)};
+    }
+    return places;
+}
+
+// One direction's listing named as far as each port's own names go: the controller recognised
+// (the first of a listing only), every other port under its own name.
+QList<Named> namedPorts(MidiSystemApi api, bool sources, const QList<ListedPort> &ports,
+                        QStringList *earlier)
+{
+    QList<Named> named;
+    named.reserve(ports.size());
+    if (earlier) {
+        earlier->clear();
+        earlier->reserve(ports.size());
+    }
+    // The controller's device whose ports are taken (by the instance of its first port listed),
+    // and its ports taken so far.
+    QHash<QString, QString> controllerInstance;
+    QHash<QString, bool> controllerPortTaken;
+    for (const ListedPort &listed : ports) {
+        if (listed.own || listed.name.isEmpty() || isOwnVirtualClient(clientOf(listed.name))) {
+            named.append(Named());
+            if (earlier)
+                earlier->append(QString());
+            continue;
+        }
+        const PortReading read = api == MidiSystemApi::Alsa ? readAlsa(listed.name)
+                                                            : readJack(listed.name, listed.aliases);
+        Named port{read.own, read.device, read.repeat, false};
+        QString before = read.earlier;
+        for (const Reading &reading : read.readings) {
+            const Recognised recognised = recognise(reading);
+            if (!recognised.device)
+                continue;
+            const QString known = knownName(recognised, sources);
+            const QString device = QLatin1String(recognised.device->name);
+            const QString instance = reading.instance.isEmpty() ? read.instance : reading.instance;
+            const auto first = controllerInstance.constFind(device);
+            const bool otherDevice = first != controllerInstance.cend() && !first->isEmpty()
+                                     && !instance.isEmpty() && *first != instance;
+            const QString portKey = device + QLatin1Char('#') + QString::number(recognised.port);
+            if (known.isEmpty() || otherDevice || controllerPortTaken.value(portKey))
+                break;
+            if (first == controllerInstance.cend())
+                controllerInstance.insert(device, instance);
+            controllerPortTaken.insert(portKey, true);
+            port = Named{known, QString(), 0, true};
+            // The controller's ports have borne these names all along.
+            before.clear();
+            break;
+        }
+        if (earlier)
+            earlier->append(before);
+        named.append(port);
+    }
+    return named;
+}
+
+QString indexed(QString name, int count, qsizetype index)
+{
+    if (count > 1)
+        name = QString::number(count) + QLatin1String("- ") + name;
+    return name + QLatin1Char(' ') + QString::number(index);
 }
 
 } // namespace
@@ -483,62 +705,91 @@ QString programClientName()
     return name.isEmpty() ? QStringLiteral("Trevalon") : name;
 }
 
-QStringList agreedNames(MidiSystemApi api, bool sources, const QList<ListedPort> &ports,
-                        QStringList *earlier)
+bool aliasesNameDevice(const QString &jackName)
 {
+    const QString client = clientOf(jackName);
+    return isClientNamed(client, QLatin1String("Midi-Bridge"))
+           || isDriverPort(jackName.mid(client.size() + 1));
+}
+
+QStringList agreedNames(MidiSystemApi api, bool sources, const QList<ListedPort> &ports,
+                        QStringList *earlier, const QList<ListedPort> *otherDirection)
+{
+    const QList<Named> mine = namedPorts(api, sources, ports, earlier);
     QStringList names;
-    names.reserve(ports.size());
-    if (earlier) {
-        earlier->clear();
-        earlier->reserve(ports.size());
+    names.reserve(mine.size());
+    if (api == MidiSystemApi::Alsa) {
+        // ALSA's sequencer lists its clients by number, a device's ports in their order: a name an
+        // earlier port bears already is numbered in that order, as the port list always has.
+        QHash<QString, int> given;
+        for (qsizetype index = 0; index < mine.size(); ++index) {
+            const QString &name = mine.at(index).name;
+            names.append(name.isEmpty() ? QString() : indexed(name, ++given[name], index));
+        }
+        return names;
     }
-    // The controller's device whose ports are taken (by the instance of its first port listed),
-    // and its ports taken so far; the names given so far.
-    QHash<QString, QString> controllerInstance;
-    QHash<QString, bool> controllerPortTaken;
-    QHash<QString, int> given;
-    for (qsizetype index = 0; index < ports.size(); ++index) {
-        const ListedPort &listed = ports.at(index);
-        if (listed.own || listed.name.isEmpty() || isOwnVirtualClient(clientOf(listed.name))) {
+    // On JACK a device's ports of one name are numbered alike among sources and among
+    // destinations, so that the name is one device's in both: the controller's port comes first,
+    // then other programs' ports in their listing's order (a program may put its input and its
+    // output on clients of different names: nothing tells which belong together), then devices
+    // after as many ports as either direction gives the first two, by their instance and, for ports
+    // of one device, by the server's number and their order.
+    const QList<Named> theirs =
+        otherDirection ? namedPorts(api, !sources, *otherDirection, nullptr) : QList<Named>();
+    // Per name: the controller's and programs' ports in each listing (mine, theirs), and the
+    // devices' places.
+    struct Bearers
+    {
+        int first[2] = {0, 0};
+        QList<Place> devices;
+    };
+    QHash<QString, Bearers> bearers;
+    const QList<Place> myPlaces = devicePlaces(mine);
+    const QList<Place> theirPlaces = devicePlaces(theirs);
+    // The controller's port first, then the programs' in the listing's order.
+    QList<int> firstRank(mine.size(), 0);
+    for (const bool known : {true, false}) {
+        for (qsizetype i = 0; i < mine.size(); ++i) {
+            const Named &port = mine.at(i);
+            if (!port.name.isEmpty() && port.device.isEmpty() && port.known == known)
+                firstRank[i] = bearers[port.name].first[0]++;
+        }
+    }
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const Named &port = mine.at(i);
+        if (!port.name.isEmpty() && !port.device.isEmpty())
+            bearers[port.name].devices.append(myPlaces.at(i));
+    }
+    for (qsizetype i = 0; i < theirs.size(); ++i) {
+        // Only the names this listing bears are numbered here.
+        const auto found = bearers.find(theirs.at(i).name);
+        if (found == bearers.end())
+            continue;
+        if (theirs.at(i).device.isEmpty())
+            ++found->first[1];
+        else
+            found->devices.append(theirPlaces.at(i));
+    }
+    for (Bearers &named : bearers) {
+        std::sort(named.devices.begin(), named.devices.end());
+        named.devices.erase(std::unique(named.devices.begin(), named.devices.end()),
+                            named.devices.end());
+    }
+    for (qsizetype index = 0; index < mine.size(); ++index) {
+        const Named &port = mine.at(index);
+        if (port.name.isEmpty()) {
             names.append(QString());
-            if (earlier)
-                earlier->append(QString());
             continue;
         }
-        const PortReading read = api == MidiSystemApi::Alsa ? readAlsa(listed.name)
-                                                            : readJack(listed.name, listed.aliases);
-        QString name = read.own;
-        QString before = read.earlier;
-        for (const Reading &reading : read.readings) {
-            const Recognised recognised = recognise(reading);
-            if (!recognised.device)
-                continue;
-            const QString known = knownName(recognised, sources);
-            const QString device = QLatin1String(recognised.device->name);
-            const auto first = controllerInstance.constFind(device);
-            const bool otherDevice = first != controllerInstance.cend() && !first->isEmpty()
-                                     && !reading.instance.isEmpty() && *first != reading.instance;
-            const QString portKey = device + QLatin1Char('#') + QString::number(recognised.port);
-            if (known.isEmpty() || otherDevice || controllerPortTaken.value(portKey))
-                break;
-            if (first == controllerInstance.cend())
-                controllerInstance.insert(device, reading.instance);
-            controllerPortTaken.insert(portKey, true);
-            name = known;
-            // The controller's ports have borne these names all along.
-            before.clear();
-            break;
+        const Bearers &named = *bearers.constFind(port.name);
+        qsizetype rank = firstRank.at(index);
+        if (!port.device.isEmpty()) {
+            rank = std::max(named.first[0], named.first[1])
+                   + (std::lower_bound(named.devices.cbegin(), named.devices.cend(),
+                                       myPlaces.at(index))
+                      - named.devices.cbegin());
         }
-        if (earlier)
-            earlier->append(before);
-        if (name.isEmpty()) {
-            names.append(QString());
-            continue;
-        }
-        const int count = ++given[name];
-        if (count > 1)
-            name = QStringLiteral("%1- %2").arg(QString::number(count), name);
-        names.append(name + QLatin1Char(' ') + QString::number(index));
+        names.append(indexed(port.name, int(rank) + 1, index));
     }
     return names;
 }
@@ -554,14 +805,18 @@ QString agreedName(MidiSystemApi api, const QString &libraryName, unsigned index
 
 QString presentForm(const QString &name)
 {
-    const QString plain = withoutCount(name);
+    // A second device's count stays: "2- Synth [28] (playback): Synth MIDI 1" is the second
+    // synth's.
+    const QString count = countOf(name);
+    const QString plain = name.mid(count.size());
     Reading reading;
     if (readA2j(plain, &reading))
-        return reading.port;
-    QString own;
+        return count + reading.port;
+    PortReading read;
     // Only the bridge's 0.3 forms: a name that merely ends in " (capture)" may be anyone's.
-    if (plain.contains(QLatin1String(":(")) && readBridge(plain, &reading, &own) && !own.isEmpty())
-        return own;
+    if (plain.contains(QLatin1String(":(")) && readBridge(plain, &reading, &read)
+        && !read.own.isEmpty())
+        return count + read.own;
     return name;
 }
 

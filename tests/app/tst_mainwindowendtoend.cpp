@@ -198,19 +198,21 @@ void tst_MainWindowEndToEnd::settingsEditReachesControllerAndFile()
 // A USB synthesiser as a2jmidid shows it on JACK, plugged in again since the thru was chosen (its
 // ALSA client id moved from 20 to 24), the choice stored as earlier releases named the port
 // ("Synth [20] (playback): Synth MIDI 1"). When the controller connects while the menu shows
-// "None" (the start-up's recall came before the port scan), and at a recall (each switch to
-// standalone mode), the port is taken as "Synth MIDI 1", opened both ways (one name in both
-// directions) and stored under that name; what the controller plays reaches the synth.
+// "None" (the start-up's recall came before the port scan announced the port), and at a recall
+// (each switch to standalone mode), the port is taken as "Synth MIDI 1", opened both ways (one
+// name in both directions) and stored under that name; what the controller plays reaches the synth.
 void tst_MainWindowEndToEnd::thruRepeatsTheControllerOnADevice()
 {
     MainWindow *w = m_window.get();
     ModalCloser closer;
-    OtherProgram synth(QStringLiteral("a2j"), QStringLiteral("Synth [24] (capture): Synth MIDI 1"),
-                       QStringLiteral("Synth [24] (playback): Synth MIDI 1"));
     const QString name = QStringLiteral("Synth MIDI 1");
     const QString earlier = QStringLiteral("Synth [20] (playback): Synth MIDI 1");
+    AppTest::store()->setValue(QStringLiteral("midi_thru_port"), earlier);
+    OtherProgram synth(QStringLiteral("a2j"), QStringLiteral("Synth [24] (capture): Synth MIDI 1"),
+                       QStringLiteral("Synth [24] (playback): Synth MIDI 1"));
     QTRY_VERIFY_WITH_TIMEOUT(
         w->settingsThruMenu->findText(name) >= 0 && w->midiSources.contains(name), 5000);
+    QCOMPARE(w->thruPortName, name);
     QCOMPARE(w->editorMode, EditorMode::Standalone);
     QCOMPARE(w->settingsThruMenu->currentText(), QStringLiteral("None"));
     const auto opened = [&] {
@@ -228,7 +230,6 @@ void tst_MainWindowEndToEnd::thruRepeatsTheControllerOnADevice()
     };
 
     // The controller's connection runs the thru's set-up.
-    AppTest::store()->setValue(QStringLiteral("midi_thru_port"), earlier);
     w->slotUpdateMIDIThru();
     QVERIFY(opened());
     // The first control change from the controller after the thru opened reaches the synth.

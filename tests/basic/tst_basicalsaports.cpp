@@ -2,19 +2,24 @@
 // controller found under the names the kernel gives a USB device, connected by its answer, and a
 // THRU port that opens its output and then its input takes the same port both times, although the
 // client the first open makes (ALSA gives it the lowest free number) puts the program's own new
-// port before it among the sources: the THRU would otherwise read its own output.
+// port before it among the sources: the THRU would otherwise read its own output. The THRU as the
+// controller connects: the stored port taken once announced, also before its recall is due, the
+// user's "None" kept, and a port that does not open told once.
 #include "basic/Mainwindow.h"
+#include "device/controllerprotocol.h"
 #include "device/mididevicemanager.h"
 #include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "tests/basic/basictestenv.h"
 #include "tests/device/fakemidibackend.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/modalcloser.h"
 #include "ui_Mainwindow.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 using namespace basic;
@@ -27,7 +32,38 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void controllerAndThruTakeTheirPorts();
+    void thruAsTheControllerConnects_data();
+    void thruAsTheControllerConnects();
 };
+
+namespace {
+
+// The controller's identity answer with the firmware the window carries.
+QByteArray identityReply(const QByteArray &firmware)
+{
+    QByteArray reply(ControllerProtocol::identityReplyLength, '\0');
+    for (int i = 0; i < 5; ++i)
+        reply[i] = char(ControllerProtocol::identityReplyHeader[i]);
+    for (int i = 0; i < 3; ++i)
+        reply[5 + i] = char(ControllerProtocol::manufacturerId[i]);
+    reply[ControllerProtocol::identityReplyPidByte] = char(11);
+    reply[ControllerProtocol::identityReplyBootloaderVersion] = char(1);
+    for (int i = 0; i < 3; ++i)
+        reply[ControllerProtocol::identityReplyFirmwareVersion + i] = firmware.at(i);
+    reply[ControllerProtocol::identityReplyLength - 1] = char(0xF7);
+    return reply;
+}
+
+// The controller's open input, or null.
+FakeInPort *controllerInput(const FakeMidiBackend &midi)
+{
+    for (FakeInPort *port : std::as_const(midi.liveInputs))
+        if (port->isPortOpen() && port->clientName == QLatin1String("Trevalon"))
+            return port;
+    return nullptr;
+}
+
+} // namespace
 
 void tst_BasicAlsaPorts::initTestCase()
 {
@@ -64,28 +100,109 @@ void tst_BasicAlsaPorts::controllerAndThruTakeTheirPorts()
     window->ui->midi_thru->setCurrentText(QStringLiteral("Synth App in/out"));
 
     // The controller answers with the firmware the program carries.
-    QByteArray reply(19, '\0');
-    reply[0] = char(0xF0);
-    reply[1] = char(0x7E);
-    reply[3] = char(0x06);
-    reply[4] = char(0x02);
-    reply[8] = char(11);
-    reply[12] = char(1);
-    for (int i = 0; i < 3; ++i)
-        reply[15 + i] = window->appFirmwareVersion.at(i);
-    reply[18] = char(0xF7);
-    FakeInPort *controller = nullptr;
-    for (FakeInPort *port : std::as_const(midi.liveInputs))
-        if (port->isPortOpen() && port->clientName == QLatin1String("Trevalon"))
-            controller = port;
+    FakeInPort *controller = controllerInput(midi);
     QVERIFY(controller);
-    QVERIFY(controller->deliver(reply));
+    QVERIFY(controller->deliver(identityReply(window->appFirmwareVersion)));
     QTRY_COMPARE(window->ui->connectedLabel->text(), QStringLiteral("CONNECTED"));
 
     QCOMPARE(midi.openAddress(false, QStringLiteral("MIDI THRU")), QStringLiteral("140:0"));
     QCOMPARE(midi.openAddress(true, QStringLiteral("MIDI THRU")), QStringLiteral("140:0"));
     QCOMPARE(closer.closed(), 0);
     window.reset();
+}
+
+// The stored THRU port is selected half a second after the port list announces it; the controller
+// may connect before that, while the menu shows "None": the stored port is taken then. A "None" the
+// user chose meanwhile is kept (and stored at the connection), also when the delayed selection
+// comes first; a port that does not open is told once, and not taken again at the next connection.
+void tst_BasicAlsaPorts::thruAsTheControllerConnects_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("noneChosen");
+    QTest::addColumn<bool>("selectedFirst");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("storedAfter");
+    QTest::addColumn<int>("told");
+
+    const QString synth = QStringLiteral("Synth App in/out");
+    QTest::newRow("connected before the stored port is selected")
+        << synth << false << false << 1 << "140:0" << synth << 0;
+    QTest::newRow("connected after it is selected")
+        << synth << false << true << 1 << "140:0" << synth << 0;
+    QTest::newRow("None chosen before the connection") << synth << true << false << 1 << ""
+                                                       << "None" << 0;
+    QTest::newRow("None chosen, then the delayed selection") << synth << true << true << 1 << ""
+                                                             << "None" << 0;
+    QTest::newRow("a port that does not open, two connections")
+        << "Sink Only" << false << false << 2 << ""
+        << "None" << 1;
+}
+
+void tst_BasicAlsaPorts::thruAsTheControllerConnects()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, noneChosen);
+    QFETCH(bool, selectedFirst);
+    QFETCH(int, connections);
+    QFETCH(QString, opened);
+    QFETCH(QString, storedAfter);
+    QFETCH(int, told);
+
+    BasicTestEnv::reset();
+    // The window's delayed selection waits for this clock.
+    ManualClock clock;
+    Clock::Scope scope(&clock);
+    FakeMidiBackend midi;
+    midi.alsa = true;
+    midi.seqClients = {FakeMidiBackend::seqDevice(140, "Synth App", {"Synth App in/out"}),
+                       // A port others only write to: the THRU, which opens both ways, fails.
+                       {141, "Sink App", {{"Sink Only", false, true}}}};
+    MidiBackend::setSystemForTests(&midi);
+    QSettings().setValue("midi_thru_port", stored);
+    ModalCloser closer;
+    auto window = std::make_unique<MainWindow>();
+    window->ports->pollTimer()->stop();
+    window->ports->slotPollDevices();
+    QComboBox *menu = window->ui->midi_thru;
+    QVERIFY(menu->findText(stored) > 0);
+    QCOMPARE(menu->currentText(), QStringLiteral("None"));
+    if (noneChosen) {
+        menu->setCurrentIndex(0);
+        emit menu->activated(0);
+        // The ports announced again (as after a refresh) leave the choice as it is.
+        window->ports->slotRefreshPortMaps();
+        window->ports->slotPollDevices();
+    }
+    if (selectedFirst)
+        clock.advance(500);
+
+    for (int connection = 0; connection < connections; ++connection) {
+        if (connection > 0) {
+            midi.removeClient(24);
+            window->ports->slotPollDevices();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->deviceManager->isConnected(), 5000);
+        }
+        midi.seqClients.append(
+            FakeMidiBackend::seqDevice(24, "Trevalon", {"Trevalon MIDI 1", "Trevalon MIDI 2"}));
+        window->ports->slotPollDevices();
+        FakeInPort *controller = controllerInput(midi);
+        QVERIFY(controller);
+        QVERIFY(controller->deliver(identityReply(window->appFirmwareVersion)));
+        QTRY_VERIFY_WITH_TIMEOUT(window->deviceManager->isConnected(), 5000);
+        // The scans after a failed open announce every port again.
+        for (int scan = 0; scan < 3; ++scan)
+            window->ports->slotPollDevices();
+    }
+    QCOMPARE(midi.openAddress(false, QStringLiteral("MIDI THRU")), opened);
+    QCOMPARE(midi.openAddress(true, QStringLiteral("MIDI THRU")), opened);
+    QCOMPARE(menu->currentText(), opened.isEmpty() ? QStringLiteral("None") : stored);
+    QCOMPARE(QSettings().value("midi_thru_port").toString(), storedAfter);
+    QCOMPARE(closer.closed(), told);
+    if (told > 0)
+        QVERIFY(closer.texts().first().contains(QStringLiteral("\"Sink Only\"")));
+    window.reset();
+    MidiBackend::setSystemForTests(nullptr);
 }
 
 QTEST_MAIN(tst_BasicAlsaPorts)

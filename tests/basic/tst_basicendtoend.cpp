@@ -4,7 +4,8 @@
 // reaches the image; a THRU output that cannot be opened is reported once; unplugging shows
 // the disconnection. The controller found under the names a2jmidid and PipeWire's bridge give a
 // USB device on JACK as well (also on a private PipeWire). The THRU repeats the controller on a
-// USB device as a2jmidid shows it, its choice stored in the form earlier releases gave it.
+// USB device as a2jmidid shows it, its choice stored in the form earlier releases gave it, when the
+// controller connects before the stored port's delayed selection.
 #include "basic/Mainwindow.h"
 #include "basic/presetinterface.h"
 #include "basic/sysexcomposer.h"
@@ -13,6 +14,7 @@
 #include "device/mididevicemanager.h"
 #include "image/compiler/presetimagecompiler.h"
 #include "tests/basic/basictestenv.h"
+#include "tests/support/manualclock.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
@@ -83,12 +85,16 @@ private slots:
 
 private:
     void startAndConnect(SimController::Naming naming = SimController::Naming::Windows);
+    // The window reads `clock` (when given) for its timed steps.
     void startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware,
-                     SimController::Naming naming = SimController::Naming::Windows);
+                     SimController::Naming naming = SimController::Naming::Windows,
+                     Clock *clock = nullptr);
     QAction *menuAction(const QString &text) const;
 
     std::unique_ptr<SimController> m_sim;
     std::unique_ptr<ModalCloser> m_closer;
+    // Outlives the window that reads it.
+    std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<MainWindow> m_window;
     QStringList m_indicator;
     QStringList m_questions;
@@ -112,6 +118,7 @@ void tst_BasicEndToEnd::init()
 void tst_BasicEndToEnd::cleanup()
 {
     m_window.reset();
+    m_clock.reset();
     m_sim.reset();
     m_closer.reset();
     QTest::qWait(100);
@@ -125,7 +132,7 @@ QAction *tst_BasicEndToEnd::menuAction(const QString &text) const
 // Starts the simulated controller in `mode` and the window, with the confirmation question
 // answered OK and recorded.
 void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigned char, 3> firmware,
-                                    SimController::Naming naming)
+                                    SimController::Naming naming, Clock *clock)
 {
     m_sim = std::make_unique<SimController>();
     m_sim->setNaming(naming);
@@ -137,7 +144,10 @@ void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigne
     QString error;
     QVERIFY2(m_sim->start(&error), qPrintable(error));
     m_closer = std::make_unique<ModalCloser>();
-    m_window = std::make_unique<MainWindow>();
+    {
+        const Clock::Scope scope(clock ? clock : Clock::current());
+        m_window = std::make_unique<MainWindow>();
+    }
     m_window->restart = [] {};
     m_window->confirm = [this](const QString &text) {
         m_questions << text;
@@ -299,23 +309,39 @@ void tst_BasicEndToEnd::thruRepeatsTheController()
 }
 
 // A USB synthesiser as a2jmidid shows it on JACK, plugged in again since the THRU was chosen (its
-// ALSA client id moved from 20 to 24): the choice stored as earlier releases named the port is
-// selected as "Synth MIDI 1" once the port is there, opened both ways when the controller connects
-// and stored under that name; what the controller plays reaches the synth.
+// ALSA client id moved from 20 to 24), the choice stored as earlier releases named the port. The
+// synth is plugged in just before the controller answers: the controller connects while the
+// stored port's selection (half a second after the port list announced it) is still to come. The
+// port is taken as "Synth MIDI 1" all the same, opened both ways and stored under that name; what
+// the controller plays reaches the synth.
 void tst_BasicEndToEnd::thruRepeatsTheControllerOnADevice()
 {
+    QSettings().setValue("midi_thru_port", QStringLiteral("Synth [20] (playback): Synth MIDI 1"));
+    // The version poll and the delayed selection run on a clock the test moves; the port scan and
+    // MIDI in real time.
+    m_clock = std::make_unique<ManualClock>();
+    startWindow(SimController::Mode::Application, {2, 0, 3}, SimController::Naming::Windows,
+                m_clock.get());
+    QVERIFY(m_window);
+    QVERIFY(waitUntil(
+        [this] {
+        return m_window->deviceManager->isInputOpen() && m_window->deviceManager->isOutputOpen();
+        },
+        30000));
+    // Just before the version poll's first tick.
+    m_clock->advance(999);
     OtherProgram synth(QStringLiteral("a2j"), QStringLiteral("Synth [24] (capture): Synth MIDI 1"),
                        QStringLiteral("Synth [24] (playback): Synth MIDI 1"));
     const QString name = QStringLiteral("Synth MIDI 1");
-    QSettings().setValue("midi_thru_port", QStringLiteral("Synth [20] (playback): Synth MIDI 1"));
-    startAndConnect();
     QVERIFY(
-        waitUntil([this, &name] { return m_window->ui->midi_thru->currentText() == name; }, 5000));
-    QVERIFY(waitUntil(
-        [this] {
-        return m_window->thruManager->isOutputOpen() && m_window->thruManager->isInputOpen();
-        },
-        5000));
+        waitUntil([this, &name] { return m_window->ui->midi_thru->findText(name) >= 0; }, 5000));
+    QCOMPARE(m_window->ui->midi_thru->currentText(), QStringLiteral("None"));
+    // The poll asks for the version; the answer connects the controller, with the selection still
+    // 499 ms away on the window's clock.
+    m_clock->advance(1);
+    QVERIFY(waitUntil([this] { return m_window->controllerConnected; }, 30000));
+    QCOMPARE(m_window->ui->midi_thru->currentText(), name);
+    QVERIFY(m_window->thruManager->isOutputOpen() && m_window->thruManager->isInputOpen());
     QCOMPARE(m_window->thruManager->outputPortName(), name);
     QCOMPARE(m_window->thruManager->inputPortName(), name);
     QCOMPARE(QSettings().value("midi_thru_port").toString(), name);

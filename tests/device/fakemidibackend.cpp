@@ -245,12 +245,14 @@ QString listed(const QStringList &plain, const QStringList &raw, unsigned index)
 } // namespace
 
 namespace {
-QString jackName(const QList<MidiPortNames::ListedPort> &ports, bool sources, unsigned index,
+// A name of one direction's listing, named from both as the JACK lister names them.
+QString jackName(const QList<MidiPortNames::ListedPort> &ports,
+                 const QList<MidiPortNames::ListedPort> &other, bool sources, unsigned index,
                  bool earlier)
 {
     QStringList before;
     const QStringList names =
-        MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, ports, &before);
+        MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, ports, &before, &other);
     const QStringList &wanted = earlier ? before : names;
     return index < unsigned(wanted.size()) ? wanted.at(int(index)) : QString();
 }
@@ -258,14 +260,16 @@ QString jackName(const QList<MidiPortNames::ListedPort> &ports, bool sources, un
 
 QString FakeMidiBackend::earlierName(bool sources, unsigned index) const
 {
-    return jack ? jackName(sources ? jackSources : jackDestinations, sources, index, true)
-                : QString();
+    if (!jack)
+        return QString();
+    return sources ? jackName(jackSources, jackDestinations, true, index, true)
+                   : jackName(jackDestinations, jackSources, false, index, true);
 }
 
 QString FakeMidiBackend::inputName(unsigned index) const
 {
     if (jack)
-        return jackName(jackSources, true, index, false);
+        return jackName(jackSources, jackDestinations, true, index, false);
     if (alsa) {
         const QStringList names = MidiPortNames::agreedNames(MidiSystemApi::Alsa, true, seqListing(seqNames(true)));
         return index < unsigned(names.size()) ? names.at(int(index)) : QString();
@@ -276,7 +280,7 @@ QString FakeMidiBackend::inputName(unsigned index) const
 QString FakeMidiBackend::outputName(unsigned index) const
 {
     if (jack)
-        return jackName(jackDestinations, false, index, false);
+        return jackName(jackDestinations, jackSources, false, index, false);
     if (alsa) {
         const QStringList names = MidiPortNames::agreedNames(MidiSystemApi::Alsa, false, seqListing(seqNames(false)));
         return index < unsigned(names.size()) ? names.at(int(index)) : QString();

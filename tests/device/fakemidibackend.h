@@ -155,7 +155,8 @@ public:
     QList<SeqClient> seqClients;
 
     // With `jack` set it lists these ports as the JACK lister does: "client:port" with their
-    // aliases, named by MidiPortNames::agreedNames, the names of earlier releases kept.
+    // aliases, named by MidiPortNames::agreedNames from both directions' listings, the names of
+    // earlier releases kept.
     bool jack = false;
     QList<MidiPortNames::ListedPort> jackSources;
     QList<MidiPortNames::ListedPort> jackDestinations;

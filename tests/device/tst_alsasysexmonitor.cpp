@@ -1,6 +1,8 @@
 // The SysEx RtMidi's ALSA input holds, as the program counts it from the same events: the joining
 // rule over events built by hand (no sequencer needed), for a device's port and for the program's
-// own "Trevalon Share" input that other programs write to; the controller's manager and the share
+// own "Trevalon Share" input that other programs write to, and the writers to that input followed
+// from the sequencer's announcements (hand-made too), each source subscribed once however many
+// counts read it; the controller's manager and the share
 // manager opening their ALSA port again when the count stays beyond the bound (through the fake
 // backend); and the watch as this machine has it: without a sequencer its start fails, told once;
 // with one, it counts a real source.
@@ -18,6 +20,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+#include <cerrno>
+
 class tst_AlsaSysExMonitor : public QObject
 {
     Q_OBJECT
@@ -26,6 +31,8 @@ private slots:
     void counting_data();
     void counting();
     void countingWhatIsWrittenToOwnPort();
+    void followingWhoWritesToOwnPort_data();
+    void followingWhoWritesToOwnPort();
     void managerOpensTheAlsaPortAgain_data();
     void managerOpensTheAlsaPortAgain();
     void sharePairOpenedAgain();
@@ -110,6 +117,54 @@ Steps piecesWithoutEnd(int count)
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
+
+namespace {
+
+// What the sequencer announces (or the program does) in the tests of who writes to the program's
+// own port.
+struct Announced
+{
+    enum Kind {
+        Subscribed,
+        Unsubscribed,
+        Exit,          // the sender's port went away
+        Release,       // the program stops reading the sender for an input port of its own
+        FromElsewhere, // a subscription notice some other client sent
+    } kind;
+    AlsaSysExCounts::Address sender;
+    AlsaSysExCounts::Address destination = {130, 0};
+};
+
+using Announcements = QList<Announced>;
+using Writers = std::vector<AlsaSysExCounts::Address>;
+
+snd_seq_event_t announcement(const Announced &step)
+{
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_seq_ev_set_fixed(&event);
+    event.source.client = step.kind == Announced::FromElsewhere ? 64 : SND_SEQ_CLIENT_SYSTEM;
+    event.source.port = SND_SEQ_PORT_SYSTEM_ANNOUNCE;
+    const auto address = [](AlsaSysExCounts::Address a) {
+        return snd_seq_addr_t{static_cast<unsigned char>(a.first),
+                              static_cast<unsigned char>(a.second)};
+    };
+    if (step.kind == Announced::Exit) {
+        event.type = SND_SEQ_EVENT_PORT_EXIT;
+        event.data.addr = address(step.sender);
+    } else {
+        event.type = step.kind == Announced::Unsubscribed ? SND_SEQ_EVENT_PORT_UNSUBSCRIBED
+                                                          : SND_SEQ_EVENT_PORT_SUBSCRIBED;
+        event.data.connect.sender = address(step.sender);
+        event.data.connect.dest = address(step.destination);
+    }
+    return event;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Announced)
+Q_DECLARE_METATYPE(Writers)
 
 void tst_AlsaSysExMonitor::counting_data()
 {
@@ -233,6 +288,108 @@ void tst_AlsaSysExMonitor::countingWhatIsWrittenToOwnPort()
     QVERIFY(counts.destinationsOf({24, 0}).empty());
     counts.feed(eventOf({0, Kind::Start, 256, 0}, &data));
     QCOMPARE(device->held.load(), std::size_t(256));
+}
+
+// Who writes to the program's own port (130:0), from what the sequencer announces: each writer is
+// subscribed to the watch's port once, however often it is announced and however many counts
+// read it (client 24 is also read for an input port of the program's own), and unsubscribed when
+// no count reads it any more. Notices of other clients, subscriptions to other ports, the watch's
+// own client (129) and a writer the sequencer refuses to subscribe (27, told) are passed over.
+void tst_AlsaSysExMonitor::followingWhoWritesToOwnPort_data()
+{
+    using Address = AlsaSysExCounts::Address;
+    QTest::addColumn<Announcements>("steps");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<Writers>("writers");
+    QTest::addColumn<int>("deviceUsers");
+
+    const Address device{24, 0};
+    const Address synth{25, 0};
+    const Address other{26, 0};
+    using A = Announced;
+    QTest::newRow("a writer connects") << Announcements{{A::Subscribed, synth}}
+                                       << QStringList{"+25:0"} << std::vector<Address>{synth} << 1;
+    QTest::newRow("announced twice")
+        << Announcements{{A::Subscribed, synth}, {A::Subscribed, synth}} << QStringList{"+25:0"}
+        << std::vector<Address>{synth} << 1;
+    QTest::newRow("connects and disconnects")
+        << Announcements{{A::Subscribed, synth}, {A::Unsubscribed, synth}, {A::Unsubscribed, synth}}
+        << QStringList{"+25:0", "-25:0"} << std::vector<Address>{} << 1;
+    QTest::newRow("a writer's port goes away")
+        << Announcements{{A::Subscribed, synth}, {A::Subscribed, other}, {A::Exit, synth}}
+        << QStringList{"+25:0", "+26:0", "-25:0"} << std::vector<Address>{other} << 1;
+    QTest::newRow("a device read for itself writes there too")
+        << Announcements{{A::Subscribed, device}, {A::Unsubscribed, device}} << QStringList{}
+        << std::vector<Address>{} << 1;
+    QTest::newRow("a device writing there is no longer read for itself")
+        << Announcements{{A::Subscribed, device}, {A::Release, device}} << QStringList{}
+        << std::vector<Address>{device} << 1;
+    QTest::newRow("... and then leaves")
+        << Announcements{{A::Subscribed, device}, {A::Release, device}, {A::Exit, device}}
+        << QStringList{"-24:0"} << std::vector<Address>{} << 0;
+    QTest::newRow("a device read for itself only, no longer")
+        << Announcements{{A::Release, device}} << QStringList{"-24:0"} << std::vector<Address>{}
+        << 0;
+    QTest::newRow("passed over") << Announcements{{A::FromElsewhere, synth},
+                                                  {A::Subscribed, synth, {131, 0}},
+                                                  {A::Subscribed, {129, 0}},
+                                                  {A::Exit, other}}
+                                 << QStringList{} << std::vector<Address>{} << 1;
+    QTest::newRow("a writer that cannot be read")
+        << Announcements{{A::Subscribed, {27, 0}}, {A::Subscribed, synth}}
+        << QStringList{"+27:0 refused", "+25:0"} << std::vector<Address>{synth} << 1;
+}
+
+void tst_AlsaSysExMonitor::followingWhoWritesToOwnPort()
+{
+    using Address = AlsaSysExCounts::Address;
+    QFETCH(Announcements, steps);
+    QFETCH(QStringList, links);
+    QFETCH(Writers, writers);
+    QFETCH(int, deviceUsers);
+
+    LogCapture log;
+    AlsaSysExCounts counts;
+    QStringList made;
+    AlsaSysExLinks watched(counts, [&made](Address source, bool subscribed) {
+        const bool refused = subscribed && source.first == 27;
+        made << QStringLiteral("%1%2:%3%4")
+                    .arg(subscribed ? '+' : '-')
+                    .arg(source.first)
+                    .arg(source.second)
+                    .arg(refused ? " refused" : "");
+        return refused ? -EPERM : 0;
+    });
+    watched.setOwnClient(129);
+    // Client 24 is read for an input port of the program's own; 130:0 is the program's own port.
+    const Address device{24, 0};
+    counts.add(device.first, device.second);
+    QCOMPARE(watched.acquire(device), 0);
+    counts.addDestination(130, 0);
+    made.clear();
+
+    for (const Announced &step : std::as_const(steps)) {
+        if (step.kind == Announced::Release) {
+            if (counts.remove(step.sender.first, step.sender.second))
+                watched.release(step.sender);
+        } else {
+            watched.announced(announcement(step));
+        }
+    }
+    QCOMPARE(made, links);
+    QCOMPARE(counts.sendersOf({130, 0}), writers);
+    QCOMPARE(watched.users(device), deviceUsers);
+    QCOMPARE(watched.users({27, 0}), 0);
+    QCOMPARE(log.matching(QStringLiteral("27:0 writes to the program is not watched")).size(),
+             links.contains(QStringLiteral("+27:0 refused")) ? 1 : 0);
+    // The program's own port closes: its writers are read no more, the device still for itself.
+    for (const Address &sender : counts.removeDestination(130, 0))
+        watched.release(sender);
+    const bool deviceWrites = std::find(writers.cbegin(), writers.cend(), device) != writers.cend();
+    QCOMPARE(watched.users(device), deviceUsers - (deviceWrites ? 1 : 0));
+    for (const Address &writer : writers)
+        if (writer != device)
+            QCOMPARE(watched.users(writer), 0);
 }
 
 // The controller's manager on ALSA, the fake backend reporting what the library holds at each of

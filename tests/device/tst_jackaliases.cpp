@@ -3,7 +3,8 @@
 // JACK server (the private one), another program's ports named and aliased as the driver, or the
 // bridge in a form of its names the port list does not read, alias the controller's are found by
 // the port list through their aliases (jack_port_get_aliases) and taken for the controller's;
-// messages cross both ways through them.
+// messages cross both ways through them. A port's aliases are read once while it lives: the scan
+// does not read them again (each read walks the server's ports).
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/support/otherprogram.h"
@@ -19,6 +20,7 @@ private slots:
     void initTestCase();
     void controllerFoundByItsAliases_data();
     void controllerFoundByItsAliases();
+    void aliasesReadOncePerPort();
 };
 
 void tst_JackAliases::initTestCase()
@@ -77,6 +79,34 @@ void tst_JackAliases::controllerFoundByItsAliases()
     }
     QVERIFY(!controlChanges.isEmpty());
     QCOMPARE(controlChanges.first().at(0).value<uchar>(), uchar(2));
+}
+
+// A bridge's port in a form the port list does not read takes its name from its alias, read at the
+// port's first scan only: an alias changed later shows in a port list that starts afresh, not in
+// the one that read it already.
+void tst_JackAliases::aliasesReadOncePerPort()
+{
+    OtherProgram bridge(QStringLiteral("Midi-Bridge"), QStringLiteral("client 20 port 0 [out]"),
+                        QStringLiteral("client 20 port 0 [in]"));
+    QVERIFY(bridge.setAliases(QStringLiteral("Synth:Synth MIDI 1"),
+                              QStringLiteral("Synth:Synth MIDI 1")));
+    const QString synth = QStringLiteral("Synth MIDI 1");
+    const QString keys = QStringLiteral("Keys MIDI 1");
+    ZEL_Ports ports;
+    const auto listed = [](ZEL_Ports &list, const QString &name) {
+        list.slotPollDevices();
+        return list.inputMap().contains(name) && list.outputMap().contains(name);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listed(ports, synth), 5000);
+
+    bridge.clearAliases();
+    QVERIFY(
+        bridge.setAliases(QStringLiteral("Keys:Keys MIDI 1"), QStringLiteral("Keys:Keys MIDI 1")));
+    ZEL_Ports fresh;
+    QTRY_VERIFY_WITH_TIMEOUT(listed(fresh, keys), 5000);
+    for (int scan = 0; scan < 20; ++scan)
+        QVERIFY(listed(ports, synth));
+    QVERIFY(!ports.inputMap().contains(keys));
 }
 
 QTEST_MAIN(tst_JackAliases)

@@ -22,8 +22,11 @@ private slots:
     void names();
     void otherDevicesBearOneName_data();
     void otherDevicesBearOneName();
+    void numberedAlikeInBothDirections_data();
+    void numberedAlikeInBothDirections();
     void storedNamesFound_data();
     void storedNamesFound();
+    void storedNamesFoundWithoutAskingTheSystem();
     void oldFirmwareUnitsStayTwo_data();
     void oldFirmwareUnitsStayTwo();
     void scanFindsTheControllerOnAlsa();
@@ -164,6 +167,21 @@ void tst_LinuxPorts::names_data()
         << jack << true
         << QStringList{"system:midi_capture_1|alsa_pcm:TVCOM/midi_capture_1", "system:midi_capture_2|alsa_pcm:TVCOM/midi_capture_2"}
         << QStringList{"TVCOM", expander};
+    // jackd's alsarawmidi driver: "system_midi:capture_<n>", the alias "system:<card + 1>-<device +
+    // 1> <device's name> <subdevice + 1> in".
+    QTest::newRow("jackd's alsarawmidi driver")
+        << jack << true
+        << QStringList{"system_midi:capture_1|system:2-1 Keystation 1 in",
+                       "system_midi:capture_2|system:3-1 Trevalon 1 in",
+                       "system_midi:capture_3|system:3-1 Trevalon 2 in",
+                       "system_midi:capture_4|system:4-1 USB Synth MIDI 1 1 in"}
+        << QStringList{"Keystation MIDI 1", controlSurface, expander, "USB Synth MIDI 1"};
+    QTest::newRow("jackd's alsarawmidi driver: destinations, a second controller")
+        << jack << false
+        << QStringList{"system_midi:playback_1|system:3-1 Trevalon 1 out",
+                       "system_midi:playback_2|system:5-1 Trevalon 2 out",
+                       "system_midi:playback_3|system:3-1 Trevalon 2 out"}
+        << QStringList{controlSurface, "Trevalon MIDI 2", expander};
     QTest::newRow("jackd's driver: other devices")
         << jack << true
         << QStringList{"system:midi_capture_1|alsa_pcm:Trevalon-Pro/midi_capture_1|Trevalon-Pro:midi/capture_1"}
@@ -234,12 +252,43 @@ void tst_LinuxPorts::names_data()
                        bridge(QStringLiteral("\u00d8rvanta Trevalon") + at, "capture", 1,
                               "Trevalon MIDI 2")}
         << QStringList{controlSurface, expander};
+    // Longer than the kernel makes a long name: read all the same.
     const QString longMaker =
         QString(255 - QStringLiteral(" Trevalon").size() - at.size(), QLatin1Char('m'));
     QTest::newRow("pipewire's long names: 255 characters")
         << jack << true
         << QStringList{bridge(longMaker + " Trevalon" + at, "capture", 0, "Trevalon MIDI 1")}
         << QStringList{controlSurface};
+    // The kernel keeps 79 bytes of a long name: a long maker's name leaves the speed, the USB path
+    // or " at usb-" cut short.
+    const QStringList cut{
+        "Orvanta Musikinstrumente und Elektronik GmbH Trevalon at usb-0000:00:14-0-2- fu",
+        "Orvanta Musikinstrumente und Elektronik GmbH KG Trevalon at usb-0000:00:14-0-2-",
+        "Orvanta Musikinstrumente und Elektronik GmbH Hamburg-1 Trevalon at usb-0000:00:",
+        "Orvanta Musikinstrumente und Elektronik GmbH Hamburg Altona Ost 22 Trevalon at "};
+    for (const QString &card : cut) {
+        QVERIFY(card.size() == 79);
+        QTest::addRow("pipewire's long names cut by the kernel: ...%s", qPrintable(card.right(12)))
+            << jack << true
+            << QStringList{bridge(card, "capture", 0, "Trevalon MIDI 1"),
+                           bridge(card, "capture", 1, "Trevalon MIDI 2")}
+            << QStringList{controlSurface, expander};
+    }
+    // Cut inside the product's name: only the bridge's alias names the controller.
+    const QString product = QStringLiteral(
+        "Orvanta Musikinstrumente und Elektronik GmbH Hamburg Altona Ost 22765 HH Treval");
+    QTest::newRow("pipewire's long names cut in the product, with the alias")
+        << jack << true
+        << QStringList{bridge(product, "capture", 0, "Trevalon MIDI 1")
+                           + "|alsa:seq:default:client_24:capture_0|Trevalon:Trevalon MIDI 1",
+                       bridge(product, "capture", 1, "Trevalon MIDI 2")
+                           + "|alsa:seq:default:client_24:capture_1|Trevalon:Trevalon MIDI 2"}
+        << QStringList{controlSurface, expander};
+    QTest::newRow("pipewire's long names cut in the product, no alias")
+        << jack << true
+        << QStringList{bridge(product, "capture", 0, "Trevalon MIDI 1"),
+                       bridge(product, "capture", 1, "Trevalon MIDI 2")}
+        << QStringList{"Trevalon MIDI 1", "Trevalon MIDI 2"};
     QTest::newRow("pipewire's long names: two controllers, one plugged in elsewhere")
         << jack << true
         << QStringList{bridge("Orvanta Trevalon at usb-0000:00:14-0-4- full speed", "capture", 0,
@@ -258,8 +307,9 @@ void tst_LinuxPorts::names_data()
                        bridge("Acme Trevalons" + at, "capture", 0, "Trevalons MIDI 1")}
         << QStringList{"Super Trevalon MIDI 1", "Synth MIDI 1", "Trevalon Pro MIDI 1",
                        "Trevalon MIDI 3", "Trevalons MIDI 1"};
-    // Newer releases print the port's own name and the direction; the alias "<client>:<port>"
-    // stands for a form not read here.
+    // PipeWire 1.x prints the client's and the port's name (the client's taken off the port's
+    // start) and the direction, the client and port ids in front unless long names are off; its
+    // libjack numbers a port whose name another bears already.
     QTest::newRow("pipewire 1.x") << jack << true
                                   << QStringList{"Midi-Bridge:Midi Through Port-0 (capture)",
                                                  "Midi-Bridge:Trevalon MIDI 1 (capture)",
@@ -272,11 +322,37 @@ void tst_LinuxPorts::names_data()
                        "Midi-Bridge:Trevalon Pro MIDI 1 (playback)",
                        "Midi-Bridge:Trevalon MIDI 1 (playback)"}
         << QStringList{"Trevalon Bootloader", "TVCOM", "Trevalon Pro MIDI 1", controlSurface};
+    // A second controller's port named after its device is a second port of the controller's name.
+    QTest::newRow("pipewire 1.x: long names")
+        << jack << true
+        << QStringList{"Midi-Bridge:[14:0] Midi Through Port-0 (capture)",
+                       "Midi-Bridge:[24:0] Trevalon MIDI 1 (capture)",
+                       "Midi-Bridge:[24:1] Trevalon MIDI 2 (capture)",
+                       "Midi-Bridge:[28:0] Trevalon (capture)"}
+        << QStringList{"Midi Through Port-0", controlSurface, expander, "2- Trevalon"};
+    // A second controller's ports among the first's: told apart by their client ids.
+    QTest::newRow("pipewire 1.x: long names, two controllers")
+        << jack << false
+        << QStringList{"Midi-Bridge:[24:0] Trevalon MIDI 1 (playback)",
+                       "Midi-Bridge:[28:0] Trevalon MIDI 1 (playback)",
+                       "Midi-Bridge:[28:1] Trevalon MIDI 2 (playback)",
+                       "Midi-Bridge:[24:1] Trevalon MIDI 2 (playback)"}
+        << QStringList{controlSurface, "Trevalon MIDI 1", "Trevalon MIDI 2", expander};
+    QTest::newRow("pipewire 1.x: a name numbered by the server")
+        << jack << true
+        << QStringList{"Midi-Bridge:Trevalon MIDI 1 (capture)",
+                       "Midi-Bridge:Trevalon MIDI 1 (capture)-57"}
+        << QStringList{controlSurface, "Trevalon MIDI 1"};
+    // The aliases (PipeWire 0.3 gives them always, 1.x where jack.fill-aliases is set): the
+    // object path's client id tells two controllers apart, "<client>:<port>" names a port printed
+    // in no form read here.
     QTest::newRow("pipewire: the bridge's alias")
         << jack << true
         << QStringList{"Midi-Bridge:a form not read|alsa:seq:default:client_24:capture_0|Trevalon:Trevalon MIDI 1",
-                       "Midi-Bridge:another|alsa:seq:default:client_20:capture_0|Synth:Synth MIDI 1"}
-        << QStringList{controlSurface, "another"};
+                       "Midi-Bridge:another|alsa:seq:default:client_20:capture_0|Synth:Synth MIDI 1",
+                       "Midi-Bridge:a third|alsa:seq:default:client_28:capture_1|Trevalon:Trevalon MIDI 2",
+                       "Midi-Bridge:a fourth|alsa:seq:default:client_24:capture_1|Trevalon:Trevalon MIDI 2"}
+        << QStringList{controlSurface, "Synth MIDI 1", "Trevalon MIDI 2", expander};
     // The forms are read on the clients that print them only.
     QTest::newRow("jack: bridges' forms on other clients")
         << jack << true
@@ -322,14 +398,17 @@ void tst_LinuxPorts::names()
 }
 
 namespace {
-// The names the port list knows a listing's ports by ("" for those it does not list).
-QStringList knownNames(int api, bool sources, const QStringList &listed)
+// The names the port list knows a listing's ports by ("" for those it does not list), the other
+// direction listing `other`.
+QStringList knownNames(int api, bool sources, const QStringList &listed,
+                       const QStringList &other = {})
 {
     FakeMidiBackend midi;
     ZEL_Ports ports(nullptr, &midi);
     QStringList known;
-    for (const QString &agreed :
-         MidiPortNames::agreedNames(MidiSystemApi(api), sources, listing(listed)))
+    const Listing otherListing = listing(other);
+    for (const QString &agreed : MidiPortNames::agreedNames(
+             MidiSystemApi(api), sources, listing(listed), nullptr, &otherListing))
         known << (agreed.isEmpty() ? QString() : ports.normalizePortName(agreed));
     return known;
 }
@@ -382,6 +461,14 @@ void tst_LinuxPorts::otherDevicesBearOneName_data()
         << QStringList{"system:midi_playback_2|alsa_pcm:USB-Synth/midi_playback_1|USB-Synth:midi/playback_1"}
         << QStringList{"system:midi_capture_7|alsa_pcm:USB-Synth/midi_capture_1|USB-Synth:midi/capture_1"}
         << synth;
+    QTest::newRow("jackd's alsarawmidi driver")
+        << jack << QStringList{"system_midi:capture_3|system:2-1 USB Synth 1 in"}
+        << QStringList{"system_midi:playback_2|system:2-1 USB Synth 1 out"}
+        << QStringList{"system_midi:capture_5|system:3-1 USB Synth 1 in"} << synth;
+    QTest::newRow("pipewire 1.x: long names")
+        << jack << QStringList{"Midi-Bridge:[20:0] USB Synth MIDI 1 (capture)"}
+        << QStringList{"Midi-Bridge:[20:0] USB Synth MIDI 1 (playback)"}
+        << QStringList{"Midi-Bridge:[24:0] USB Synth MIDI 1 (capture)"} << synth;
     QTest::newRow("jackd's raw driver")
         << jack << QStringList{"system:midi_capture_3|in-hw-1-0-0-USB-Synth-MIDI-1"}
         << QStringList{"system:midi_playback_2|out-hw-1-0-0-USB-Synth-MIDI-1"}
@@ -409,9 +496,108 @@ void tst_LinuxPorts::otherDevicesBearOneName()
     QFETCH(QStringList, destinations);
     QFETCH(QStringList, replugged);
     QFETCH(QStringList, known);
-    QCOMPARE(knownNames(api, true, sources), known);
-    QCOMPARE(knownNames(api, false, destinations), known);
+    QCOMPARE(knownNames(api, true, sources, destinations), known);
+    QCOMPARE(knownNames(api, false, destinations, sources), known);
     QCOMPARE(knownNames(api, true, replugged), known);
+}
+
+// A second device's port of a name is numbered alike among sources and destinations on JACK,
+// whichever direction lacks a port of the name and whatever order either lists them in: the MIDI
+// THRU, which opens a name's output and input, opens one device's pair. Other programs' ports come
+// first, numbered in each listing's order as always (a name stored before devices bore the same
+// names still names the program's port), then devices by their client id, card or socket. ALSA
+// keeps the names it always had, numbered in each listing's order: stored choices rely on them.
+void tst_LinuxPorts::numberedAlikeInBothDirections_data()
+{
+    QTest::addColumn<int>("api");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("destinations");
+    QTest::addColumn<QStringList>("knownSources");
+    QTest::addColumn<QStringList>("knownDestinations");
+
+    const int alsa = int(MidiSystemApi::Alsa);
+    const int jack = int(MidiSystemApi::Jack);
+    const QString one = QStringLiteral("USB MIDI MIDI 1");
+    const QString two = QStringLiteral("2- USB MIDI MIDI 1");
+    QTest::newRow("a2jmidid: a device among destinations only")
+        << jack << QStringList{"a2j:USB MIDI [24] (capture): USB MIDI MIDI 1"}
+        << QStringList{"a2j:USB MIDI [20] (playback): USB MIDI MIDI 1",
+                       "a2j:USB MIDI [24] (playback): USB MIDI MIDI 1"}
+        << QStringList{two} << QStringList{one, two};
+    QTest::newRow("a2jmidid: listed in other orders")
+        << jack
+        << QStringList{"a2j:USB MIDI [24] (capture): USB MIDI MIDI 1",
+                       "a2j:USB MIDI [20] (capture): USB MIDI MIDI 1"}
+        << QStringList{"a2j:USB MIDI [20] (playback): USB MIDI MIDI 1",
+                       "a2j:USB MIDI [24] (playback): USB MIDI MIDI 1"}
+        << QStringList{two, one} << QStringList{one, two};
+    QTest::newRow("pipewire: a device among sources only")
+        << jack
+        << QStringList{"Midi-Bridge:USB MIDI 3:(capture_0) USB MIDI MIDI 1",
+                       "Midi-Bridge:USB MIDI 1:(capture_0) USB MIDI MIDI 1"}
+        << QStringList{"Midi-Bridge:USB MIDI 3:(playback_0) USB MIDI MIDI 1"}
+        << QStringList{two, one} << QStringList{two};
+    // PipeWire 1.x prints both synths alike; its libjack numbers the second port of a name.
+    QTest::newRow("pipewire 1.x: two synths of one name, numbered by the server")
+        << jack
+        << QStringList{"Midi-Bridge:USB MIDI MIDI 1 (capture)",
+                       "Midi-Bridge:USB MIDI MIDI 1 (capture)-61"}
+        << QStringList{"Midi-Bridge:USB MIDI MIDI 1 (playback)-62",
+                       "Midi-Bridge:USB MIDI MIDI 1 (playback)"}
+        << QStringList{one, two} << QStringList{two, one};
+    QTest::newRow("a program's port of a device's name")
+        << jack << QStringList{"a2j:Synth [20] (capture): Synth MIDI 1"}
+        << QStringList{"qsynth:Synth MIDI 1", "a2j:Synth [20] (playback): Synth MIDI 1"}
+        << QStringList{"2- Synth MIDI 1"} << QStringList{"Synth MIDI 1", "2- Synth MIDI 1"};
+    // A program may put its input and its output on clients of different names: programs' ports
+    // keep the names each listing gave them.
+    QTest::newRow("two programs, one among sources only")
+        << jack << QStringList{"synth-b:out"} << QStringList{"synth-a:out", "synth-b:out"}
+        << QStringList{"out"} << QStringList{"out", "2- out"};
+    QTest::newRow("a program's input and output on two clients")
+        << jack << QStringList{"sim-out:Synth", "a2j:Synth [20] (capture): Synth"}
+        << QStringList{"a2j:Synth [20] (playback): Synth", "sim-in:Synth"}
+        << QStringList{"Synth", "2- Synth"} << QStringList{"2- Synth", "Synth"};
+    QTest::newRow("alsa: each listing in its order")
+        << alsa << QStringList{"USB MIDI:USB MIDI MIDI 1 24:0"}
+        << QStringList{"USB MIDI:USB MIDI MIDI 1 20:0", "USB MIDI:USB MIDI MIDI 1 24:0"}
+        << QStringList{one} << QStringList{one, two};
+}
+
+void tst_LinuxPorts::numberedAlikeInBothDirections()
+{
+    QFETCH(int, api);
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, destinations);
+    QFETCH(QStringList, knownSources);
+    QFETCH(QStringList, knownDestinations);
+    QCOMPARE(knownNames(api, true, sources, destinations), knownSources);
+    QCOMPARE(knownNames(api, false, destinations, sources), knownDestinations);
+    if (api != int(MidiSystemApi::Jack))
+        return;
+
+    // The port list's scan names them alike: a name's input and output are one device's.
+    FakeMidiBackend midi;
+    midi.jack = true;
+    midi.jackSources = listing(sources);
+    midi.jackDestinations = listing(destinations);
+    ZEL_Ports ports(nullptr, &midi);
+    ports.slotPollDevices();
+    const auto isDevice = [](const QString &port) {
+        const QString client = MidiPortNames::clientOf(port);
+        return client == QLatin1String("a2j") || client == QLatin1String("Midi-Bridge");
+    };
+    for (const QString &name : ports.inputMap().keys()) {
+        const int output = ports.outputMap().value(name, -1);
+        const int input = ports.inputMap().value(name);
+        if (output < 0 || !isDevice(sources.at(input)))
+            continue;
+        QVERIFY(isDevice(destinations.at(output)));
+        const auto device = [](const QString &port) {
+            return port.section(QLatin1Char(':'), 1).section(QLatin1Char('('), 0, 0);
+        };
+        QCOMPARE(device(sources.at(input)), device(destinations.at(output)));
+    }
 }
 
 // A choice stored in the form earlier releases gave a port on JACK is found by the port's name
@@ -428,6 +614,8 @@ void tst_LinuxPorts::storedNamesFound_data()
                                                        << "2- Synth MIDI 1";
     QTest::newRow("a2jmidid -u") << "Synth (playback): Synth MIDI 1"
                                  << "Synth MIDI 1";
+    QTest::newRow("a2jmidid -u, the second synth") << "2- Synth (playback): Synth MIDI 1"
+                                                   << "2- Synth MIDI 1";
     QTest::newRow("pipewire, card number") << "Synth 1:(playback_0) Synth MIDI 1"
                                            << "Synth MIDI 1";
     QTest::newRow("pipewire, long name")
@@ -473,6 +661,45 @@ void tst_LinuxPorts::storedNamesFound()
         QCOMPARE(ports.inputPortIndex(ports.presentOutputName(stored)), 0);
 }
 
+// The windows ask for the name now of a stored choice at every output the scan announces: the
+// answer comes from the scan's own listing, whatever the stored text, without listing the MIDI
+// system again (each listing walks the server's ports on JACK).
+void tst_LinuxPorts::storedNamesFoundWithoutAskingTheSystem()
+{
+    FakeMidiBackend midi;
+    midi.jack = true;
+    QStringList destinations;
+    for (int id = 20; id < 36; ++id)
+        destinations << QStringLiteral("a2j:Synth %1 [%1] (playback): Synth %1 MIDI 1").arg(id);
+    destinations << "system:midi_playback_4|alsa_pcm:Keys/midi_playback_1";
+    midi.jackDestinations = listing(destinations);
+    midi.jackSources = listing({"a2j:Synth 20 [20] (capture): Synth 20 MIDI 1"});
+    ZEL_Ports ports(nullptr, &midi);
+    const QStringList stored{"None",
+                             "",
+                             "Synth 24 MIDI 1",
+                             "Synth 31 [31] (playback): Synth 31 MIDI 1",
+                             "midi_playback_4",
+                             "Gone [40] (playback): Gone MIDI 1"};
+    const QStringList present{"None",        "",           "Synth 24 MIDI 1", "Synth 31 MIDI 1",
+                              "Keys MIDI 1", "Gone MIDI 1"};
+    QStringList found;
+    QObject::connect(&ports, &ZEL_Ports::signalPortUpdated, &ports,
+                     [&](const QString &, uchar direction, uchar, int) {
+        if (direction != ZEL_Ports::Out)
+            return;
+        found.clear();
+        for (const QString &choice : stored)
+            found << ports.presentOutputName(choice);
+    });
+    const int queries = midi.countQueries;
+    ports.slotPollDevices();
+    QCOMPARE(ports.outputMap().size(), destinations.size());
+    QCOMPARE(found, present);
+    // One listing of each direction for the whole scan.
+    QCOMPARE(midi.countQueries - queries, 2);
+}
+
 // Old firmware without a bootloader: its first port is the controller's, "TVCOM". A second such
 // unit is another device, and neither unit's other port is ever taken for it, whatever the order.
 void tst_LinuxPorts::oldFirmwareUnitsStayTwo_data()
@@ -506,6 +733,14 @@ void tst_LinuxPorts::oldFirmwareUnitsStayTwo_data()
                        "Midi-Bridge:Orvanta TVCOM at usb-1-3- full speed:(capture_0) TVCOM MIDI 1",
                        "Midi-Bridge:Orvanta TVCOM at usb-1-3- full speed:(capture_1) TVCOM MIDI 2"}
         << PortMap{{"TVCOM", 0}, {expander, 1}, {"TVCOM MIDI 1", 2}, {"TVCOM MIDI 2", 3}};
+    // A driver that prints the card: the second unit's port 2 listed before the first's is its own.
+    QTest::newRow("jackd's raw driver")
+        << jack
+        << QStringList{"system:midi_capture_1|in-hw-1-0-0-TVCOM-MIDI-1",
+                       "system:midi_capture_2|in-hw-2-0-0-TVCOM-MIDI-1",
+                       "system:midi_capture_3|in-hw-2-0-1-TVCOM-MIDI-2",
+                       "system:midi_capture_4|in-hw-1-0-1-TVCOM-MIDI-2"}
+        << PortMap{{"TVCOM", 0}, {"TVCOM MIDI 1", 1}, {"TVCOM MIDI 2", 2}, {expander, 3}};
     // Under the maker's driver's names (the second unit numbered as Windows numbers it).
     QTest::newRow("the maker's driver")
         << jack

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -237,6 +238,21 @@ bool OtherProgram::setAliases(const QString &sourceAlias, const QString &sinkAli
         return false;
     return jack_port_set_alias(m_client->source, sourceAlias.toUtf8().constData()) == 0
            && jack_port_set_alias(m_client->sink, sinkAlias.toUtf8().constData()) == 0;
+}
+
+void OtherProgram::clearAliases()
+{
+    if (!m_client)
+        return;
+    for (jack_port_t *port : {m_client->source, m_client->sink}) {
+        const int size = jack_port_name_size();
+        std::vector<char> first(std::size_t(size), '\0');
+        std::vector<char> second(std::size_t(size), '\0');
+        char *buffers[2] = {first.data(), second.data()};
+        const int count = jack_port_get_aliases(port, buffers);
+        for (int i = 0; i < count && i < 2; ++i)
+            jack_port_unset_alias(port, buffers[i]);
+    }
 }
 
 OtherProgram::OtherProgram(const QString &clientName)

@@ -91,6 +91,8 @@ public:
     // Gives "source" and "sink" an alias each, as jackd's own MIDI driver names the device behind
     // its ports; false when JACK refuses one.
     bool setAliases(const QString &sourceAlias, const QString &sinkAlias);
+    // Takes every alias off "source" and "sink".
+    void clearAliases();
 
     // The position of the one name in `names` that matches `pattern`; -1 when none or several do.
     static int onlyMatch(const QStringList &names, const QRegularExpression &pattern);

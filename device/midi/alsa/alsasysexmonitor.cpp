@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace AlsaSysEx {
 
@@ -237,6 +238,7 @@ std::shared_ptr<AlsaSysExMonitor> AlsaSysExMonitor::start(QString *error)
     monitor->m_seq = seq;
     snd_seq_set_client_name(seq, MidiPortNames::programClientName().toUtf8().constData());
     monitor->m_clientId = snd_seq_client_id(seq);
+    monitor->m_links.setOwnClient(monitor->m_clientId);
     // Writable only by subscriptions the monitor makes itself: no other program lists it or
     // connects to it.
     result = snd_seq_create_simple_port(seq, "SysEx watch", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
@@ -286,7 +288,7 @@ std::shared_ptr<AlsaSysExCounts::Source> AlsaSysExMonitor::subscribe(int client,
     if (source->users > 1)
         return source;
     // Counted before it is subscribed, so that its first event counts.
-    const int result = acquireLink(client, port);
+    const int result = m_links.acquire({client, port});
     if (result < 0) {
         m_counts.remove(client, port);
         if (error)
@@ -300,7 +302,7 @@ void AlsaSysExMonitor::unsubscribe(int client, int port)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_counts.remove(client, port))
-        releaseLink(client, port);
+        m_links.release({client, port});
 }
 
 std::shared_ptr<AlsaSysExCounts::Source>
@@ -379,7 +381,7 @@ AlsaSysExMonitor::subscribeOwn(const QString &portName, const std::vector<Addres
     snd_seq_query_subscribe_set_index(query, 0);
     while (snd_seq_query_port_subscribers(m_seq, query) >= 0) {
         const snd_seq_addr_t *sender = snd_seq_query_subscribe_get_addr(query);
-        follow({sender->client, sender->port}, own, true);
+        m_links.follow({sender->client, sender->port}, own, true);
         snd_seq_query_subscribe_set_index(query, snd_seq_query_subscribe_get_index(query) + 1);
     }
     *found = own;
@@ -390,7 +392,7 @@ void AlsaSysExMonitor::unsubscribeOwn(int client, int port)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Address &sender : m_counts.removeDestination(client, port))
-        releaseLink(sender.first, sender.second);
+        m_links.release(sender);
     if (m_announced && !m_counts.hasDestinations()) {
         snd_seq_disconnect_from(m_seq, m_portId, SND_SEQ_CLIENT_SYSTEM,
                                 SND_SEQ_PORT_SYSTEM_ANNOUNCE);
@@ -404,16 +406,57 @@ std::vector<AlsaSysExMonitor::Address> AlsaSysExMonitor::sendersOf(Address desti
     return m_counts.sendersOf(destination);
 }
 
-void AlsaSysExMonitor::follow(Address sender, Address destination, bool on)
+AlsaSysExLinks::AlsaSysExLinks(AlsaSysExCounts &counts, Link link)
+    : m_counts(counts)
+    , m_link(std::move(link))
+{
+}
+
+int AlsaSysExLinks::acquire(Address source)
+{
+    const auto [it, added] = m_users.try_emplace(source, 0);
+    if (!added) {
+        ++it->second;
+        return 0;
+    }
+    const int result =
+        source.first < 0 || source.first > 255 || source.second < 0 || source.second > 255
+            ? -EINVAL
+            : m_link(source, true);
+    if (result < 0) {
+        m_users.erase(it);
+        return result;
+    }
+    it->second = 1;
+    return 0;
+}
+
+void AlsaSysExLinks::release(Address source)
+{
+    const auto it = m_users.find(source);
+    if (it == m_users.end() || --it->second > 0)
+        return;
+    m_users.erase(it);
+    // A source that went away took its subscription with it: the sequencer's answer is moot.
+    m_link(source, false);
+}
+
+int AlsaSysExLinks::users(Address source) const
+{
+    const auto it = m_users.find(source);
+    return it == m_users.end() ? 0 : it->second;
+}
+
+void AlsaSysExLinks::follow(Address sender, Address destination, bool on)
 {
     // The watch reads no port of the program's own: their events are its own clients'.
-    if (sender.first == m_clientId || !m_counts.forward(sender, destination, on))
+    if (sender.first == m_ownClient || !m_counts.forward(sender, destination, on))
         return;
     if (!on) {
-        releaseLink(sender.first, sender.second);
+        release(sender);
         return;
     }
-    const int result = acquireLink(sender.first, sender.second);
+    const int result = acquire(sender);
     if (result < 0) {
         m_counts.forward(sender, destination, false);
         qCWarning(lcDevice).noquote().nospace()
@@ -422,7 +465,7 @@ void AlsaSysExMonitor::follow(Address sender, Address destination, bool on)
     }
 }
 
-void AlsaSysExMonitor::announced(const snd_seq_event &event)
+void AlsaSysExLinks::announced(const snd_seq_event &event)
 {
     if (event.source.client != SND_SEQ_CLIENT_SYSTEM)
         return;
@@ -445,33 +488,6 @@ void AlsaSysExMonitor::announced(const snd_seq_event &event)
     default:
         break;
     }
-}
-
-int AlsaSysExMonitor::acquireLink(int client, int port)
-{
-    int &users = m_links[{client, port}];
-    if (users > 0) {
-        ++users;
-        return 0;
-    }
-    const int result =
-        client < 0 || client > 255 || port < 0 || port > 255 ? -EINVAL : link(client, port, true);
-    if (result < 0) {
-        m_links.erase({client, port});
-        return result;
-    }
-    users = 1;
-    return 0;
-}
-
-void AlsaSysExMonitor::releaseLink(int client, int port)
-{
-    const auto it = m_links.find({client, port});
-    if (it == m_links.end() || --it->second > 0)
-        return;
-    m_links.erase(it);
-    // A source that went away took its subscription with it.
-    link(client, port, false);
 }
 
 int AlsaSysExMonitor::link(int client, int port, bool subscribed)
@@ -547,7 +563,7 @@ bool AlsaSysExMonitor::drain()
         if (!event)
             continue;
         if (m_announced)
-            announced(*event);
+            m_links.announced(*event);
         m_counts.feed(*event);
     }
 }

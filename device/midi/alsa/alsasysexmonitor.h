@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,45 @@ private:
     std::vector<unsigned char> m_buffer;
 };
 
+// The sources the watch's port is subscribed to, and how many counts read each: a device's port
+// read for an input port of the program and writing to the program's own port as well is one
+// subscription, ended when neither reads it any more. It follows what the sequencer announces of
+// who writes to the program's own ports (AlsaSysExCounts::addDestination): a subscription to one
+// adds its sender, an unsubscription or the sender's port leaving takes it off. The subscriptions
+// themselves go through `link` (the sequencer's result). Not thread-safe: the monitor uses it
+// under its lock.
+class AlsaSysExLinks
+{
+public:
+    using Address = AlsaSysExCounts::Address;
+    using Link = std::function<int(Address source, bool subscribed)>;
+
+    AlsaSysExLinks(AlsaSysExCounts &counts, Link link);
+
+    // The watch's own client: what its clients send is the program's, never read.
+    void setOwnClient(int client) { m_ownClient = client; }
+
+    // One count more reads `source` (its subscription made for the first); the sequencer's error
+    // (below 0) where it cannot be subscribed, and nothing changed.
+    int acquire(Address source);
+    // One count fewer reads it (unsubscribed after the last).
+    void release(Address source);
+    // How many counts read it.
+    int users(Address source) const;
+
+    // The sender writes to the destination from now on (or no longer), its events counted for it.
+    void follow(Address sender, Address destination, bool on);
+    // One event the sequencer announced (from its client 0): subscriptions to and from ports,
+    // ports leaving. Other events change nothing.
+    void announced(const snd_seq_event &event);
+
+private:
+    AlsaSysExCounts &m_counts;
+    Link m_link;
+    int m_ownClient = -1;
+    std::map<Address, int> m_users;
+};
+
 // A sequencer client of the program's own, with one port that reads what the sources of the
 // program's ALSA input ports send, so that the SysEx bytes RtMidi's input thread holds (a message
 // without end grows there, out of the program's reach) are known. One is shared by every ALSA
@@ -155,13 +195,6 @@ private:
                                                           Address *found, QString *error);
     void unsubscribeOwn(int client, int port);
     std::vector<Address> sendersOf(Address destination);
-    // The sender feeds the destination from now on (or no longer), its events read; under the lock.
-    void follow(Address sender, Address destination, bool on);
-    // What the sequencer announces of the program's own ports' senders; under the lock.
-    void announced(const snd_seq_event &event);
-    // The watch's port reads `client:port` while anything needs it; under the lock.
-    int acquireLink(int client, int port);
-    void releaseLink(int client, int port);
     // Subscribes (or unsubscribes) the watch's port to the source `client:port`; the sequencer's
     // result.
     int link(int client, int port, bool subscribed);
@@ -177,8 +210,10 @@ private:
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
     AlsaSysExCounts m_counts;
-    // How many counts read each source the watch's port is subscribed to.
-    std::map<Address, int> m_links;
+    // The sources the watch's port is subscribed to; under the lock.
+    AlsaSysExLinks m_links{m_counts, [this](Address source, bool subscribed) {
+                               return link(source.first, source.second, subscribed);
+                           }};
     // The watch's port reads the sequencer's announcements while a port of the program's own is
     // watched.
     bool m_announced = false;

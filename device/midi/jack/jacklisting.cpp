@@ -71,37 +71,62 @@ QStringList aliasesOf(Session &session, const QString &jackName)
 
 unsigned PortListing::take(std::shared_ptr<Session> session, bool sources)
 {
+    // A port without aliases is asked again after this many takes (about a second of scans).
+    constexpr int aliasRetryTakes = 10;
     m_taken = true;
+    m_named = false;
+    m_sources = sources;
     m_session = std::move(session);
-    m_names.clear();
-    m_earlier.clear();
-    if (!m_session)
+    m_ports.clear();
+    if (!m_session) {
+        m_aliases.clear();
         return 0;
-    const QStringList ports = listPorts(*m_session, sources);
-    QList<MidiPortNames::ListedPort> listed;
-    listed.reserve(ports.size());
-    // jackd's own MIDI driver names the device behind a port only in its aliases, and it names its
-    // ports "midi_capture_N" and "midi_playback_N"; PipeWire's bridge gives every port the alias
-    // "<device>:<port>". Only their aliases are read (each read walks the server's port table).
-    for (const QString &port : ports) {
-        const QString client = MidiPortNames::clientOf(port);
-        const QString own = port.mid(client.size() + 1);
-        const bool driver = own.startsWith(QLatin1String("midi_capture_")) || own.startsWith(QLatin1String("midi_playback_"));
-        const bool bridge = client.startsWith(QLatin1String("Midi-Bridge"));
-        listed.append({port, driver || bridge ? aliasesOf(*m_session, port) : QStringList(),
-                       isOwn(*m_session, port)});
     }
-    m_names = MidiPortNames::agreedNames(MidiSystemApi::Jack, sources, listed, &m_earlier);
+    const QStringList ports = listPorts(*m_session, sources);
+    m_ports.reserve(ports.size());
+    // jackd's own MIDI drivers name the device behind a port only in its aliases; PipeWire's bridge
+    // gives every port the alias "<device>:<port>". Only their aliases are read, once in a port's
+    // life where it has any.
+    QHash<QString, Aliases> kept;
+    for (const QString &port : ports) {
+        QStringList aliases;
+        if (MidiPortNames::aliasesNameDevice(port)) {
+            Aliases known = m_aliases.value(port);
+            const bool read =
+                !m_aliases.contains(port)
+                || (known.aliases.isEmpty() && ++known.takesSinceRead >= aliasRetryTakes);
+            if (read)
+                known = Aliases{aliasesOf(*m_session, port), 0};
+            aliases = known.aliases;
+            kept.insert(port, known);
+        }
+        m_ports.append({port, aliases, isOwn(*m_session, port)});
+    }
+    // Ports gone are forgotten: a port of that name later is another.
+    m_aliases = std::move(kept);
     return unsigned(ports.size());
+}
+
+void PortListing::makeNames() const
+{
+    if (m_named)
+        return;
+    m_named = true;
+    const QList<MidiPortNames::ListedPort> other =
+        m_other ? m_other->ports() : QList<MidiPortNames::ListedPort>();
+    m_names = MidiPortNames::agreedNames(MidiSystemApi::Jack, m_sources, m_ports, &m_earlier,
+                                         m_other ? &other : nullptr);
 }
 
 QString PortListing::name(unsigned index) const
 {
+    makeNames();
     return index < unsigned(m_names.size()) ? m_names.at(qsizetype(index)) : QString();
 }
 
 QString PortListing::earlierName(unsigned index) const
 {
+    makeNames();
     return index < unsigned(m_earlier.size()) ? m_earlier.at(qsizetype(index)) : QString();
 }
 
@@ -215,6 +240,12 @@ public:
         if (!m_listing.taken())
             portCount();
         return m_listing.earlierName(index);
+    }
+
+    void pairWith(MidiPortLister *other) override
+    {
+        const auto *lister = dynamic_cast<JackLister *>(other);
+        m_listing.pairWith(lister ? &lister->m_listing : nullptr);
     }
 
 private:

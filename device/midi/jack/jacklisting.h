@@ -2,6 +2,8 @@
 
 #include "device/midi/midiport.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,13 +32,34 @@ public:
     // The name the port bore in earlier releases where it bears another now (see
     // MidiPortNames::agreedNames); empty otherwise.
     QString earlierName(unsigned index) const;
+    // The other direction's listing: a name is one device's in both directions. Its ports as it
+    // last took them count for the names this listing gives.
+    void pairWith(const PortListing *other) { m_other = other; }
+    // The ports as last taken, with their aliases.
+    const QList<MidiPortNames::ListedPort> &ports() const { return m_ports; }
 
 private:
+    // Names the ports taken, once per take.
+    void makeNames() const;
+
     std::shared_ptr<Session> m_session;
-    // The port list's names of the listing.
-    QStringList m_names;
-    QStringList m_earlier;
+    bool m_sources = true;
+    QList<MidiPortNames::ListedPort> m_ports;
+    const PortListing *m_other = nullptr;
+    // The port list's names of the listing, made when first asked for.
+    mutable QStringList m_names;
+    mutable QStringList m_earlier;
+    mutable bool m_named = false;
     bool m_taken = false;
+    // The aliases of the ports whose aliases name their device, by the port's name: a port keeps
+    // them while it lives, and each read walks the server's ports. A port none was found for is
+    // asked again now and then (a driver may set them just after it registers the port).
+    struct Aliases
+    {
+        QStringList aliases;
+        int takesSinceRead = 0;
+    };
+    QHash<QString, Aliases> m_aliases;
 };
 
 // The port list's two listers: they reach the server at their creation (waiting a little for the
