@@ -6,11 +6,12 @@
 // bytes judges it (see drainOutput()). A period count that stands still while the machine had
 // tasks waiting for a processor is a busy machine, not a stalled server: each period passes the
 // server's thread and every client's in turn, and a spell in which one of them was ready but not
-// run is time the kernel counts as a task waiting (its CPU pressure, "some"). Only the time of a
-// stand-still during which nothing waited counts towards a stall: a server held up (stopped, or a
-// client blocking its callback) on a quiet machine is told after `afterUs`, as before; on a busy
-// one the close's own deadline ends the wait instead. Where the kernel does not say, wall time
-// counts.
+// run is time the kernel counts as tasks waiting (its CPU pressure, "some": the share of the time
+// tasks waited, averaged over the processors). That time is taken off a stand-still before it
+// counts towards a stall: a server held up (stopped, or a client blocking its callback) on a
+// quiet machine is told after `afterUs`, as before; on a machine whose processors are all
+// contended the close's own deadline ends the wait instead. Contention on one processor of many
+// weighs little in the average. Where the kernel does not say, wall time counts.
 class DrainStall
 {
 public:
@@ -21,7 +22,7 @@ public:
 
     // One look: the thread's period count, the steady clock, and the machine's total time with a
     // task waiting for a processor (cpuWaitTotalUs(), -1 where unknown). True once the count has
-    // stood still for `afterUs` of time nothing waited.
+    // stood still for `afterUs` beyond the time the machine counted as waiting.
     bool stalled(unsigned periods, std::int64_t nowUs, std::int64_t waitedUs);
 
     // The kernel's count of time in which some task waited for a processor, in microseconds

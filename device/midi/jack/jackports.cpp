@@ -285,8 +285,8 @@ void retire(const std::shared_ptr<Session> &session, ClientContext &context, int
 // more: JackQuirks::periodsBeforeDisconnect()). It ends early, and what is
 // left is dropped with a warning, where nothing more would leave in time: at the server's end, with
 // a connection that never entered the graph, once the server has run no period for a while
-// (jackDrainStallMs, or three of its periods, of time in which no task of the machine waited for a
-// processor: see DrainStall), and at `deadline` (the action's one wait).
+// (jackDrainStallMs, or three of its periods, beyond the time the machine counted as tasks waiting
+// for a processor: see DrainStall), and at `deadline` (the action's one wait).
 void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
 {
     PortUse &use = *call.use;
