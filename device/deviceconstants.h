@@ -26,7 +26,8 @@ inline constexpr int jackSlotWaitMs = 100;
 inline constexpr int jackLeaveWaitMs = 1000;
 // JACK: a close waits for what its output accepted to leave, within the action's one wait; it
 // stops waiting once the server has run no period for this long, or three of its periods if
-// those are longer (a graph held up must not hold the window for the whole wait).
+// those are longer (a graph held up must not hold the window for the whole wait), beyond the time
+// the machine counted as tasks waiting for a processor (a busy machine is no stall).
 inline constexpr int jackDrainStallMs = 50;
 
 // MIDI device manager: clients and ports

@@ -8,13 +8,13 @@
 // port) go at the first frame of the next period, as early as JACK allows.
 //
 // Every moment is judged by the test's own clients and the server, never by the program's own
-// reckoning: when a frame was due, from the recorder's wakeups (on PipeWire, from the moment the
-// server says each period began, read in the recorder); whether the server kept its periods, from
-// a watch (another client of the test's, with no connection), the server's notices and log, and
-// how long the threads waited for a processor. A transfer during which the server did not keep its
-// periods shows nothing either way and is made again, and the test skips only when every one was
-// such; one that the program held the periods up in fails, and so does a fault found while the
-// server kept them.
+// reckoning: when a frame was due, from the moments the recorder saw each period begin (its
+// wakeup, and the start the server measured or says, read in the recorder); whether the server
+// kept its periods, from a watch (another client of the test's, with no connection), the server's
+// notices and log, and how long the threads waited for a processor. A transfer during which the
+// server did not keep its periods shows nothing either way and is made again, and the test skips
+// only when every one was such; one that the program held the periods up in fails, and so does a
+// fault found while the server kept them.
 #include "bench/support/jackserver.h"
 #include "device/midi/jack/jacklibquirks.h"
 #include "device/midi/jack/jackmidi.h"
@@ -160,15 +160,22 @@ bool runUntil(const std::function<bool()> &done, int ms)
 
 constexpr double usPerFrame = 1e6 / 48000.0;
 
-// When the recorder's period of `wake` began, by the test's own clock, never the program's. On
-// PipeWire the server says so itself (its driver's moment, read in the recorder), while the
-// recorder, which the server wakes only once the program's part of the period is done, is woken a
-// few hundred microseconds later, more than the program is. jackd's own figure is an estimate
-// that falls a whole old period behind when the period changes, and jackd wakes the recorder
-// within tens of microseconds of the program: there the recorder's wakeup marks it.
+// When the recorder's period of `wake` began, by the test's own clock, never the program's. The
+// recorder is woken only once the program's part of the period is done, on a loaded machine
+// hundreds of microseconds after the period began, for a second at a time: its wakeup alone would
+// count the program late by as much. On PipeWire the server says when the period began (its
+// driver's moment, read in the recorder). jackd's figure for that is an estimate that falls a
+// whole old period behind when the period changes; the start it measured (its driver's wakeup,
+// read in the recorder too) is never after the recorder's wakeup, and where it lies more than a
+// few periods before it, it is not this period's.
 qint64 periodBegan(const OtherProgram::Wake &wake)
 {
-    return JackServer::onPipeWire() && wake.serverUs != 0 ? wake.serverUs : wake.wokeUs;
+    if (JackServer::onPipeWire())
+        return wake.serverUs != 0 ? wake.serverUs : wake.wokeUs;
+    const bool measured =
+        wake.startedUs > 0
+        && double(wake.wokeUs - wake.startedUs) < 16.0 * double(wake.frames) * usPerFrame;
+    return measured ? std::min(wake.wokeUs, wake.startedUs) : wake.wokeUs;
 }
 
 // When `frame` was due, as the recorder met its periods, reckoned here apart from the program's
@@ -195,8 +202,8 @@ qint64 recorderMoment(const QList<OtherProgram::Wake> &wakes, quint32 frame)
 }
 
 // How far the graph may place an event from where the handed-over moment puts it: the two
-// clients' reckonings of when a frame was due (each from the moments its thread was woken), a few
-// frames.
+// clients' reckonings of when a frame was due (each from the moments it saw the periods begin), a
+// few frames.
 constexpr qint64 toleranceUs = 200;
 
 qint64 periodUs(const OtherProgram::Wake &wake)

@@ -54,7 +54,11 @@ struct OtherProgram::Client
         const jack_nframes_t first = jack_last_frame_time(c->client);
         const jack_nframes_t rate = jack_get_sample_rate(c->client);
         const double usPerFrame = rate > 0 ? 1e6 / double(rate) : 0.0;
-        Wake wake{first, frames, ranUs, 0};
+        const jack_nframes_t since = jack_frames_since_cycle_start(c->client);
+        const std::int64_t sinceReadUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count();
+        Wake wake{first, frames, ranUs, 0, sinceReadUs - std::int64_t(double(since) * usPerFrame)};
         jack_nframes_t cycleFrame = 0;
         jack_time_t cycleUs = 0;
         jack_time_t nextUs = 0;

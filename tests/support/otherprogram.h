@@ -59,16 +59,19 @@ public:
     };
     QList<Arrival> arrivals() const;
     // This client's periods as its process thread met them: the frame each starts at, its length,
-    // the moment the thread was woken for it on the steady clock, in microseconds, and the moment
+    // the moment the thread was woken for it on the steady clock, in microseconds, the moment
     // the server says the period began (jack_get_cycle_times, by the server's own clock, brought
-    // onto the steady clock; 0 where it does not say). The last 4,096 are kept, whatever
-    // clearReceived() clears.
+    // onto the steady clock; 0 where it does not say), and the start the server measured for it
+    // (jack_frames_since_cycle_start: on jackd its driver's wakeup, never after this thread's;
+    // whole frames, so never before it either). The last 4,096 are kept, whatever clearReceived()
+    // clears.
     struct Wake
     {
         quint32 firstFrame = 0;
         quint32 frames = 0;
         qint64 wokeUs = 0;
         qint64 serverUs = 0;
+        qint64 startedUs = 0;
     };
     QList<Wake> wakes() const;
     // Asks the server for another period, as a user's patchbay does (jack_set_buffer_size); true

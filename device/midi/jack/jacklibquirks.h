@@ -117,6 +117,20 @@
 //    inside jack_deactivate, so it is left alone, as every unused client is on jackd. (At the
 //    program's end, on either library, the clients close only once no thread of the program is
 //    inside a call into them: the close frees what such a call reads.)
+//
+// Both libraries:
+// 19. jack_get_cycle_times gives the server's filtered estimate of when a period began, not when
+//    it did: jackd's lags its driver by the driver's mean delay on a busy machine (measured
+//    0.2 to 0.55 ms late at 1,024 frames), and a whole old period after the period changed.
+//    jack_frames_since_cycle_start counts from the start the server measured (jackd's driver's
+//    wakeup, PipeWire's driver's clock; within 0.1 ms of the true start in the same runs, where
+//    a client's first wakeups after its activation came 0.1 to 6 ms late), and takes no lock on
+//    either library (PipeWire's reads its clock and the shared position; jackd's the timer state
+//    jack_last_frame_time reads). PipeWire's counts the difference of the two clocks unsigned: a
+//    driver's moment after the thread's reading gives a huge count. -> The process thread
+//    reckons its periods (FrameAnchor) from the earlier of its wakeup and the start the server
+//    measured, read after the period's first frame (a period that began meanwhile gives a later
+//    start, never an earlier one), and leaves out a start 16 periods or more before its wakeup.
 namespace JackQuirks {
 
 // The libjack the process runs on, as it tells itself (jack_get_version_string()).

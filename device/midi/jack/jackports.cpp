@@ -2,6 +2,7 @@
 
 #include "device/deviceconstants.h"
 #include "device/devicelog.h"
+#include "device/midi/jack/drainstall.h"
 #include "device/midi/jack/jacklibquirks.h"
 #include "device/midi/jack/jacklisting.h"
 #include "device/midi/jack/jacksession.h"
@@ -284,7 +285,8 @@ void retire(const std::shared_ptr<Session> &session, ClientContext &context, int
 // more: JackQuirks::periodsBeforeDisconnect()). It ends early, and what is
 // left is dropped with a warning, where nothing more would leave in time: at the server's end, with
 // a connection that never entered the graph, once the server has run no period for a while
-// (jackDrainStallMs, or three of its periods), and at `deadline` (the action's one wait).
+// (jackDrainStallMs, or three of its periods, beyond the time the machine counted as tasks waiting
+// for a processor: see DrainStall), and at `deadline` (the action's one wait).
 void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
 {
     PortUse &use = *call.use;
@@ -298,11 +300,9 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
         std::lock_guard<std::mutex> lock(call.mutex);
         return !call.live;
     };
-    const auto stallAfter = std::max<SteadyClock::duration>(
-        std::chrono::milliseconds(DeviceConstants::jackDrainStallMs),
-        std::chrono::microseconds(3 * context.periodUs.load(std::memory_order_relaxed)));
-    unsigned count = periods.mark();
-    auto moved = SteadyClock::now();
+    DrainStall stall(
+        std::max<std::int64_t>(std::int64_t(DeviceConstants::jackDrainStallMs) * 1000,
+                               3 * std::int64_t(context.periodUs.load(std::memory_order_relaxed))));
     bool emptied = false;
     unsigned emptiedAt = 0;
     for (;;) {
@@ -322,12 +322,12 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
         if (call.session->lost.load() || (!emptied && !mayLeave()))
             break;
         const auto now = SteadyClock::now();
-        if (const unsigned current = periods.mark(); current != count) {
-            count = current;
-            moved = now;
-        } else if (now - moved >= stallAfter) {
+        if (stall.stalled(
+                periods.mark(),
+                std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch())
+                    .count(),
+                DrainStall::cpuWaitTotalUs()))
             break;
-        }
         if (now >= deadline) {
             ranOut(deadline);
             break;

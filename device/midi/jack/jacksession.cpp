@@ -226,10 +226,16 @@ unsigned serverEndNotices()
     return g_serverEndNotices.load();
 }
 
-std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate,
-                               std::int64_t ranUs)
+std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames,
+                               std::uint32_t sampleRate, std::int64_t ranUs, std::int64_t beganUs)
 {
     const double usPerFrame = 1e6 / double(sampleRate);
+    // The earlier of the two moments, neither of which is ever before the period was due.
+    const double periodUs = double(frames) * usPerFrame;
+    const double seenUs =
+        beganUs > 0 && beganUs < ranUs && double(ranUs - beganUs) < 16.0 * periodUs
+            ? double(beganUs)
+            : double(ranUs);
     if (sampleRate != m_sampleRate || frames != m_frames) {
         m_sampleRate = sampleRate;
         m_frames = frames;
@@ -238,12 +244,12 @@ std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames, s
     }
     // Unsigned: the frame count wraps after a day at 48 kHz.
     const double sinceFirst = double(std::uint32_t(firstFrame - m_firstFrame)) * usPerFrame;
-    const double zero = double(ranUs) - sinceFirst;
+    const double zero = seenUs - sinceFirst;
     if (m_spansSeen == 0 || ranUs - m_spanStartUs[m_span] >= spanUs) {
         // Every wakeup of the span that ends here lay more than a period after what the spans
         // before it reckon: the frame count fell behind the clock meanwhile, and those spans would
         // hold paced messages back by as much.
-        if (m_spansSeen > 1 && m_spanZeroUs[m_span] - earliest(ranUs, 1) > double(frames) * usPerFrame)
+        if (m_spansSeen > 1 && m_spanZeroUs[m_span] - earliest(ranUs, 1) > periodUs)
             m_spansSeen = 1;
         m_span = (m_span + 1) % spans;
         m_spanStartUs[m_span] = ranUs;
@@ -296,6 +302,17 @@ long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t l
 
 namespace {
 
+// The moment the server says the current period began, on the steady clock: never before it began
+// (the library's count of frames since is whole frames, read between the two moments taken here).
+// Read after the period's first frame, so that a period that began meanwhile gives a later moment,
+// never an earlier one.
+std::int64_t serverBeganUs(jack_client_t *client, jack_nframes_t rate)
+{
+    const jack_nframes_t since = jack_frames_since_cycle_start(client);
+    const std::int64_t afterUs = OutputStamp::now();
+    return afterUs - std::int64_t(double(since) * 1e6 / double(rate));
+}
+
 // Where this period lies on the steady clock of the stamps (see FrameAnchor). `runUs` is the
 // moment this pass began.
 PeriodClock periodClock(ClientContext &context, jack_nframes_t frames, std::int64_t runUs)
@@ -304,7 +321,9 @@ PeriodClock periodClock(ClientContext &context, jack_nframes_t frames, std::int6
     const jack_nframes_t rate = jack_get_sample_rate(context.client);
     if (rate == 0 || frames == 0)
         return clock;
-    const std::int64_t dueUs = context.anchor.pass(jack_last_frame_time(context.client), frames, rate, runUs);
+    const jack_nframes_t firstFrame = jack_last_frame_time(context.client);
+    const std::int64_t dueUs =
+        context.anchor.pass(firstFrame, frames, rate, runUs, serverBeganUs(context.client, rate));
     clock.known = true;
     clock.framesPerUs = double(rate) / 1e6;
     clock.frames = frames;

@@ -63,24 +63,36 @@ inline std::int64_t now()
 }
 } // namespace OutputStamp
 
-// Where a JACK client's periods lie on the steady clock of the stamps, from the moments its
-// process thread ran: a thread is woken when its period is due or later, never sooner, so the
-// earliest of its wakeups over the last second marks when the periods are due (a busy machine can
-// wake it late for many periods in a row). Each pass gives the frame its period starts at
-// (jack_last_frame_time) and the moment the pass began. The server's frame count may fall behind
-// the clock: as the period changes (jackd's and PipeWire's fall a whole old period behind), the
-// reckoning starts afresh; when the server was held up or skipped periods without counting their
-// frames, wakeups from before then would reckon every later frame due too early (and paced messages
-// held back by as much), so they count for a second of wall time at most, and none once a whole
-// span of wakeups lies more than a period after them. It uses none of the server's own estimates
-// of a period's moments (jack_get_cycle_times), which jackd, after the period changed, keeps a
-// whole old period behind as well. Process thread only.
+// Where a JACK client's periods lie on the steady clock of the stamps, from what each pass of its
+// process thread saw: the moment the thread was woken, and the moment the server says it began
+// the period (jack_frames_since_cycle_start: the server's own measure of its cycle's start,
+// jackd's driver's and PipeWire's). Neither is ever before the period was due, so the earliest
+// of them over the last second marks when the periods are due (a busy machine can wake the thread
+// late for many periods in a row). The server's moment is what a pass can trust from the first
+// period on: nothing runs before the server in a period, while the client's thread is woken after
+// it, and after the clients ahead of it in the graph, by as much as a busy machine delays them all
+// (measured right after a client was activated on jackd: its first wakeups 0.1 to 6 ms late, the
+// server's moment of those periods within 0.1 ms). An anchor that had only wakeups would reckon
+// late by as much until a prompt wakeup came, and then move the pace of a transfer under way. A
+// server's moment that lies 16 periods or more before the wakeup is not this period's (PipeWire's
+// library gives a huge count where its clock lies ahead of the thread's) and is left out.
+// Each pass gives the frame its period starts at (jack_last_frame_time). The server's frame count
+// may fall behind the clock: as the period changes (jackd's and PipeWire's fall a whole old period
+// behind), the reckoning starts afresh; when the server was held up or skipped periods without
+// counting their frames, moments from before then would reckon every later frame due too early
+// (and paced messages held back by as much), so they count for a second of wall time at most, and
+// none once a whole span of them lies more than a period after them. It uses none of the server's
+// estimates of a period's moments (jack_get_cycle_times' filtered figures), which lag a busy
+// server by hundreds of microseconds and, on jackd after the period changed, a whole old period.
+// Process thread only.
 class FrameAnchor
 {
 public:
     // The moment the period that starts at `firstFrame` was due, in microseconds of the steady
-    // clock.
-    std::int64_t pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate, std::int64_t ranUs);
+    // clock, from the moment the pass began (`ranUs`) and the moment the server says the period
+    // began (`beganUs`; 0 where it does not say).
+    std::int64_t pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate,
+                      std::int64_t ranUs, std::int64_t beganUs);
 
     // The wakeups looked at lie in this many spans of this length: a span counts while it began
     // less than a second ago.
