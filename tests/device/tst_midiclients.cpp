@@ -8,6 +8,7 @@
 #include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "tests/device/heldperiod.h"
 #include "tests/device/jackopenprobe.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
@@ -31,38 +32,6 @@ const QString program = QStringLiteral("Trevalon Advanced Editor");
 QStringList ownPorts(QStringList names)
 {
     return names.filter(QRegularExpression(QStringLiteral("^Trevalon Advanced Editor(-\\d+)?:")));
-}
-
-// A period of the program's process thread held up, as on a loaded machine: once armed, the next
-// period that takes an open port's messages stays inside, holding what it took of the port, until
-// the test lets it go (two seconds at most).
-std::atomic<bool> g_holdNext{false};
-std::atomic<bool> g_held{false};
-std::atomic<bool> g_letGo{false};
-
-void holdAPeriod()
-{
-    if (!g_holdNext.exchange(false))
-        return;
-    g_held.store(true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!g_letGo.load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    g_held.store(false);
-}
-
-// The index of another program's port as the port list finds it: PipeWire tells its clients of
-// another client's new port a moment later, so the list is asked again until it is there (5 s at
-// most); -1 when it never is.
-int listedIndex(ZEL_Ports &ports, const QString &name, bool input)
-{
-    int index = -1;
-    const bool listed = QTest::qWaitFor([&] {
-        ports.slotPollDevices();
-        index = input ? ports.inputPortIndex(name) : ports.outputPortIndex(name);
-        return index >= 0;
-    }, 5000);
-    return listed ? index : -1;
 }
 
 // An input of the program's own on the other program's source, collecting what arrives.
@@ -254,17 +223,17 @@ void tst_MidiClients::aPortClosedAndOpenedAgainWhileItsPeriodIsHeldUp()
     other.send(controlChange(1));
     QTRY_COMPARE_WITH_TIMEOUT(capture.count(), 1, 5000);
 
-    g_letGo.store(false);
-    g_holdNext.store(true);
-    JackMidi::setProcessHookForTests(&holdAPeriod);
+    HeldPeriod::letGo.store(false);
+    HeldPeriod::holdNext.store(true);
+    JackMidi::setProcessHookForTests(&HeldPeriod::hold);
     other.send(controlChange(2));
-    QVERIFY2(QTest::qWaitFor([] { return g_held.load(); }, 5000), "no period took the port's messages");
+    QVERIFY2(QTest::qWaitFor([] { return HeldPeriod::held.load(); }, 5000), "no period took the port's messages");
     // The thread is inside its period, holding the port's messages: close and open again.
     QVERIFY2(in.port->closePort(&error), qPrintable(error));
     QVERIFY2(in.reopen(&error), qPrintable(error));
-    const bool stillHeld = g_held.load();
-    g_letGo.store(true);
-    QVERIFY(QTest::qWaitFor([] { return !g_held.load(); }, 5000));
+    const bool stillHeld = HeldPeriod::held.load();
+    HeldPeriod::letGo.store(true);
+    QVERIFY(QTest::qWaitFor([] { return !HeldPeriod::held.load(); }, 5000));
     JackMidi::setProcessHookForTests(nullptr);
     QVERIFY2(stillHeld, "the period ended before the port had opened again; nothing was checked");
 

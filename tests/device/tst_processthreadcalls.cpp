@@ -12,6 +12,7 @@
 #include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "tests/device/heldperiod.h"
 #include "tests/device/jackprocessprobe.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
@@ -30,38 +31,6 @@ namespace {
 
 const QString program = QStringLiteral("Trevalon Advanced Editor");
 const QString share = QStringLiteral("Trevalon Share");
-
-// Once armed, the next period of the program that takes an open port's messages stays inside until
-// the test lets it go (two seconds at most).
-std::atomic<bool> g_holdNext{false};
-std::atomic<bool> g_held{false};
-std::atomic<bool> g_letGo{false};
-
-void holdAPeriod()
-{
-    if (!g_holdNext.exchange(false))
-        return;
-    g_held.store(true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!g_letGo.load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    g_held.store(false);
-}
-
-// The index of another program's port as the port list finds it (PipeWire tells of a new port
-// a moment later); -1 when it is not there within 5 s.
-int listedIndex(ZEL_Ports &ports, const QString &name, bool input)
-{
-    int index = -1;
-    const bool listed = QTest::qWaitFor(
-        [&] {
-        ports.slotPollDevices();
-        index = input ? ports.inputPortIndex(name) : ports.outputPortIndex(name);
-        return index >= 0;
-        },
-        5000);
-    return listed ? index : -1;
-}
 
 // The periods each of the program's clients has run, by the probe's count.
 unsigned periodsOf(const QString &client)
@@ -184,16 +153,16 @@ void tst_ProcessThreadCalls::theProcessThreadsTakeNoLock()
     // before the link carries; the message sent meanwhile leaves once the periods the library
     // needs have passed.
     MidiDeviceManager row(nullptr, 0, QStringLiteral("Hosted Output"), &ports);
-    g_letGo.store(false);
-    g_held.store(false);
-    g_holdNext.store(true);
-    JackMidi::setProcessHookForTests(&holdAPeriod);
-    QVERIFY2(QTest::qWaitFor([] { return g_held.load(); }, 5000), "no period took an open port");
+    HeldPeriod::letGo.store(false);
+    HeldPeriod::held.store(false);
+    HeldPeriod::holdNext.store(true);
+    JackMidi::setProcessHookForTests(&HeldPeriod::hold);
+    QVERIFY2(QTest::qWaitFor([] { return HeldPeriod::held.load(); }, 5000), "no period took an open port");
     QVERIFY(row.slotUpdatePortOut(sink));
-    const bool heldThroughTheOpen = g_held.load();
+    const bool heldThroughTheOpen = HeldPeriod::held.load();
     row.slotSendMIDI(0xC0, 4, 0, 3);
-    g_letGo.store(true);
-    QVERIFY(QTest::qWaitFor([] { return !g_held.load(); }, 5000));
+    HeldPeriod::letGo.store(true);
+    QVERIFY(QTest::qWaitFor([] { return !HeldPeriod::held.load(); }, 5000));
     JackMidi::setProcessHookForTests(nullptr);
     QVERIFY2(heldThroughTheOpen, "the period ended before the open had returned; nothing was held");
     QTRY_COMPARE_WITH_TIMEOUT(other.received(), QByteArray::fromHex("b00102c304"), 5000);
