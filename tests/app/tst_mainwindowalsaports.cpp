@@ -13,6 +13,7 @@
 #include "device/zel_ports.h"
 #include "settings/settings.h"
 #include "tests/app/apptestsupport.h"
+#include "tests/device/controllerreplies.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/modalcloser.h"
 
@@ -86,17 +87,8 @@ void tst_MainWindowAlsaPorts::connectController()
         if (port->isPortOpen() && port->clientName == QLatin1String("Trevalon"))
             controller = port;
     QVERIFY(controller);
-    QByteArray reply(ControllerProtocol::identityReplyLength, '\0');
-    for (int i = 0; i < 5; ++i)
-        reply[i] = char(ControllerProtocol::identityReplyHeader[i]);
-    for (int i = 0; i < 3; ++i)
-        reply[5 + i] = char(ControllerProtocol::manufacturerId[i]);
-    reply[ControllerProtocol::identityReplyPidByte] = char(11);
-    reply[ControllerProtocol::identityReplyBootloaderVersion] = char(1);
-    for (int i = 0; i < 3; ++i)
-        reply[ControllerProtocol::identityReplyFirmwareVersion + i] =
-            w->expectedFirmwareVersion.at(i);
-    reply[ControllerProtocol::identityReplyLength - 1] = char(0xF7);
+    const QByteArray reply = ControllerReplies::identity(
+        11, false, ControllerReplies::version(1, 0, 0), w->expectedFirmwareVersion.left(3));
     QVERIFY(controller->deliver(reply));
     QTRY_VERIFY_WITH_TIMEOUT(w->deviceManager->isConnected(), 5000);
 }

@@ -11,6 +11,7 @@
 #include "device/midi/midiport.h"
 #include "device/zel_ports.h"
 #include "tests/basic/basictestenv.h"
+#include "tests/device/controllerreplies.h"
 #include "tests/device/fakemidibackend.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/modalcloser.h"
@@ -41,17 +42,8 @@ namespace {
 // The controller's identity answer with the firmware the window carries.
 QByteArray identityReply(const QByteArray &firmware)
 {
-    QByteArray reply(ControllerProtocol::identityReplyLength, '\0');
-    for (int i = 0; i < 5; ++i)
-        reply[i] = char(ControllerProtocol::identityReplyHeader[i]);
-    for (int i = 0; i < 3; ++i)
-        reply[5 + i] = char(ControllerProtocol::manufacturerId[i]);
-    reply[ControllerProtocol::identityReplyPidByte] = char(11);
-    reply[ControllerProtocol::identityReplyBootloaderVersion] = char(1);
-    for (int i = 0; i < 3; ++i)
-        reply[ControllerProtocol::identityReplyFirmwareVersion + i] = firmware.at(i);
-    reply[ControllerProtocol::identityReplyLength - 1] = char(0xF7);
-    return reply;
+    return ControllerReplies::identity(11, false, ControllerReplies::version(1, 0, 0),
+                                       firmware.left(3));
 }
 
 // The controller's open input, or null.
