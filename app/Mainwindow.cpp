@@ -10,6 +10,7 @@
 #include "calibration/pedalcal.h"
 #include "device/controllerprotocol.h"
 #include "device/controllerimages.h"
+#include "device/deviceconstants.h"
 #include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_decode.h"
@@ -488,7 +489,7 @@ void MainWindow::endRun()
     // download takes about 3 s) would hold a window that no longer answers, so it goes first.
     if (deviceManager->pendingOutputBytes() > 0)
         hide();
-    deviceManager->finishOutput(AppConstants::closeOutputDeadlineMs);
+    deviceManager->finishOutput(DeviceConstants::closeOutputDeadlineMs);
     // The controller's ports close without announcing it, so nothing else reacts.
     deviceManager->slotCloseMidiIn(false);
     deviceManager->slotCloseMidiOut(false);

@@ -25,9 +25,6 @@ inline constexpr int narrowWindowWidth = 690;
 inline constexpr int windowHeight = 299;
 inline constexpr int windowTop = 50;
 inline constexpr int portScanIntervalMs = 100;
-// At close, what is queued for the controller (the last settings, the rest of a download) leaves
-// before its ports close, for this long at most: the largest queue leaves in about 3 s.
-inline constexpr int closeOutputDeadlineMs = 5000;
 inline constexpr int menuBarHeight = 25;
 
 // Two messages this close together on the share port are one message and its echo.

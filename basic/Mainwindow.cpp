@@ -307,6 +307,11 @@ void MainWindow::slotCreateDialog(QString dialogText)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A send the user started (the settings and the presets' image) reaches the controller before
+    // its ports close; the window hides meanwhile rather than stand there without answering.
+    if (deviceManager->pendingOutputBytes() > 0)
+        hide();
+    deviceManager->finishOutput(DeviceConstants::closeOutputDeadlineMs);
     deviceManager->slotCloseMidiIn(false);
     deviceManager->slotCloseMidiOut(false);
     qCDebug(lcBasic) << "closing...";

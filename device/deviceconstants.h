@@ -46,6 +46,10 @@ inline constexpr int txOverflowBytes = 150000;  // a flush discards a larger buf
 inline constexpr int shortFinalChunk = 6;       // a final chunk below this that ends in F7 is padded
 inline constexpr int finalChunkPadding = 10;    // zero bytes inserted before that F7
 inline constexpr unsigned short nrpnNone = 0x4000;
+// At a program's close, what is queued for the controller (the last settings, the rest of a
+// download) leaves before its ports close, for this long at most: the largest queue leaves in
+// about 3 s.
+inline constexpr int closeOutputDeadlineMs = 5000;
 
 // Input
 inline constexpr int maxInputMessage = 999;     // messages of this size or more are dropped

@@ -73,6 +73,7 @@ private slots:
     void init();
     void cleanup();
     void connectSaveAndSend();
+    void closeRightAfterSendDeliversAllOfIt();
     void connectUnderLinuxNames_data();
     void connectUnderLinuxNames();
     void factorySlotReachesTheImage();
@@ -209,6 +210,28 @@ void tst_BasicEndToEnd::connectSaveAndSend()
     QCOMPARE(m_window->ui->connectedLabel->text(), QStringLiteral("NOT CONNECTED"));
     QVERIFY(!m_window->presetInterface->deviceConnected);
     QVERIFY(!menuAction("Force Firmware Update...")->isEnabled());
+}
+
+// The window closed at once after SAVE + SEND, while the settings and the presets' image still wait
+// in the controller's queue: both reach the controller whole, and only then do its ports close.
+void tst_BasicEndToEnd::closeRightAfterSendDeliversAllOfIt()
+{
+    startAndConnect();
+    m_sim->clearReceived();
+    QList<QByteArray> queued;
+    QObject::connect(m_window->composer, &SysExComposer::signalSendSysEx, m_window.get(),
+                     [&](uchar *data, int length) {
+        queued << QByteArray(reinterpret_cast<const char *>(data), length);
+    });
+    QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
+    QCOMPARE(queued.size(), 2);
+    QVERIFY(m_window->deviceManager->pendingOutputBytes() > 0);
+    QVERIFY(m_window->close());
+    QCOMPARE(m_window->deviceManager->pendingOutputBytes(), 0);
+    QVERIFY(!m_window->deviceManager->isOutputOpen());
+    QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 2; },
+                      10000));
+    QCOMPARE(ZelMessage::makerMessages(m_sim->received()), queued);
 }
 
 // The controller as a USB device shows on JACK under Linux: its ports are the controller's and its
