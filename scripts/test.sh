@@ -70,7 +70,7 @@ trap 'kill -- "-$side_builds" "-$bench_build" 2>/dev/null || true' EXIT
 # on their own.
 scripts/jack-reclaim.sh || true
 
-echo "CTest runs $test_jobs tests at a time: $idle of $(build_jobs) cores are idle."
+echo "CTest runs $test_jobs tests at a time: $(build_jobs) cores are ours, and $idle of the machine's were idle."
 status=0
 timed "CTest" ctest --test-dir build-test --output-on-failure -j "$test_jobs" || status=$?
 # A skip is a result: every skip of the run, with its test and its reason (CTest's own summary
