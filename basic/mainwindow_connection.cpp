@@ -12,6 +12,7 @@
 #include "device/deviceconstants.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
+#include "foundation/quotedvalue.h"
 #include "device/midi/midiport.h"
 #include "device/midi/portmessages.h"
 #include "device/troubleshoot.h"
@@ -305,8 +306,8 @@ void MainWindow::slotClearMIDIThruDropdown()
 void MainWindow::slotRecallMIDIThru()
 {
     const QString stored = settings->value(thruSettingsKey).toString();
-    qCDebug(lcBasic) << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
-                     << " recallMidiThruPortName: " << stored;
+    qCDebug(lcBasic).noquote() << "slotRecallMIDIThru called, connected: " << deviceManager->isConnected()
+                     << " recallMidiThruPortName: " << QuotedValue::of(stored);
     // A port stored in an earlier form of its name is selected, and at the next store written,
     // under its name now. A choice the user made since the port was announced stands, as does
     // "None" after the port failed to open.
@@ -331,7 +332,7 @@ void MainWindow::slotUpdateMIDIThru()
         m_thruFailed.clear();
     }
     QString current = ui->midi_thru->currentText();
-    qCDebug(lcBasic) << "slotUpdateMIDIThru called - currentPort: " << current
+    qCDebug(lcBasic).noquote() << "slotUpdateMIDIThru called - currentPort: " << QuotedValue::of(current)
                      << " connected: " << deviceManager->isConnected();
     const auto selectNone = [this] {
         const QSignalBlocker blocker(ui->midi_thru);

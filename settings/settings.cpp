@@ -328,13 +328,11 @@ Button buttonOf(const QVariant &value)
 QString valueText(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return QuotedValue::of(value.toString());
     case QMetaType::QVariantList:
     case QMetaType::QVariantMap:
         return kindOf(value);
     default:
-        return value.isNull() ? QStringLiteral("null") : QuotedValue::of(value);
+        return QuotedValue::of(value);
     }
 }
 

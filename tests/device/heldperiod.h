@@ -15,7 +15,7 @@ namespace HeldPeriod {
 
 // Once `holdNext` is armed, the next period of the program that takes an open port's messages
 // stays inside, holding what it took of the port, with `held` set, until the test sets `letGo`
-// (two seconds at most). Installed through JackMidi::setProcessHookForTests(&hold).
+// (20 s at most, so that a test that fails before it lets go frees the thread in the end). Installed through JackMidi::setProcessHookForTests(&hold).
 inline std::atomic<bool> holdNext{false};
 inline std::atomic<bool> held{false};
 inline std::atomic<bool> letGo{false};
@@ -25,7 +25,7 @@ inline void hold()
     if (!holdNext.exchange(false))
         return;
     held.store(true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!letGo.load() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     held.store(false);

@@ -8,6 +8,7 @@
 #include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
+#include "tests/device/heldperiod.h"
 #include "tests/device/jackprocessprobe.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
@@ -50,13 +51,8 @@ void tst_JackProgramEnd::theEndLetsACallIntoAClientEndFirst()
 {
     OtherProgram other;
     ZEL_Ports ports;
-    int sink = -1;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-        ports.slotPollDevices();
-        return (sink = ports.outputPortIndex(QStringLiteral("sink"))) >= 0;
-        },
-        5000));
+    const int sink = listedIndex(ports, QStringLiteral("sink"), false);
+    QVERIFY(sink >= 0);
     QCOMPARE(JackMidi::clientNames(), (QStringList{program, program + QStringLiteral("-01")}));
 
     // An output whose link the probe hides: once the open has stopped waiting for it, the

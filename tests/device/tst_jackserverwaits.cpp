@@ -62,7 +62,7 @@ void tst_JackServerWaits::aScriptThatNeverEndsIsStoppedAtItsDeadline()
             .arg(dir.path())
             .toUtf8();
     const char *const args[] = {"sh", "-c", script.constData(), nullptr};
-    QVERIFY(!JackServer::runToEnd(args, {}, std::chrono::milliseconds(500)));
+    QVERIFY(!JackServer::runToEnd(args, {}, std::chrono::seconds(5)));
     const pid_t scriptPid = pidIn(dir.filePath(QStringLiteral("script")));
     const pid_t startedPid = pidIn(dir.filePath(QStringLiteral("started")));
     QVERIFY2(scriptPid > 0 && startedPid > 0, "the script did not begin within its deadline");

@@ -305,6 +305,7 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
                                3 * std::int64_t(context.periodUs.load(std::memory_order_relaxed))));
     bool emptied = false;
     unsigned emptiedAt = 0;
+    auto lastLook = SteadyClock::now() - std::chrono::milliseconds(2);
     for (;;) {
         if (!emptied && use.ring.bytesWaiting() == 0) {
             emptied = true;
@@ -322,12 +323,17 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
         if (call.session->lost.load() || (!emptied && !mayLeave()))
             break;
         const auto now = SteadyClock::now();
-        if (stall.stalled(
-                periods.mark(),
-                std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch())
-                    .count(),
-                DrainStall::cpuWaitTotalUs()))
-            break;
+        // The stall is judged on the time between looks, so a look every few milliseconds tells
+        // as much as one per pass, and reads the kernel's pressure file that much less often.
+        if (now - lastLook >= std::chrono::milliseconds(2)) {
+            lastLook = now;
+            if (stall.stalled(
+                    periods.mark(),
+                    std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch())
+                        .count(),
+                    DrainStall::cpuWaitTotalUs()))
+                break;
+        }
         if (now >= deadline) {
             ranOut(deadline);
             break;
