@@ -1,6 +1,5 @@
 #include "app/Mainwindow.h"
 
-#include "app/applauncher.h"
 #include "app/appconstants.h"
 #include "app/hostedoutputports.h"
 #include "app/mainform.h"
@@ -25,6 +24,7 @@
 #include "forms/messagedialog.h"
 #include "forms/popupcombobox.h"
 #include "forms/screenfit.h"
+#include "foundation/applauncher.h"
 #include "foundation/quotedvalue.h"
 #include "foundation/storewriter.h"
 #include "foundation/versiontext.h"
@@ -344,17 +344,8 @@ MainWindow::MainWindow(QWidget *parent)
     // What goes wrong with the settings and setlist files is told in the window's message
     // dialog once the event loop runs, never from inside a read or a save. It counts as told
     // once the dialog is on screen: a start that ends before then has told nothing.
-    const auto tellInDialog = [this](const QString &, const QString &text, const FileNotices::Shown &shown) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, text, shown] {
-                // Runs inside the dialog's own event loop, once it shows.
-                if (shown)
-                    QTimer::singleShot(0, this, shown);
-                slotCreateDialog(text);
-            },
-            Qt::QueuedConnection);
-    };
+    const auto tellInDialog = [this](const QString &, const QString &text,
+                                     const FileNotices::Shown &shown) { tellNotice(text, shown); };
     settings->setNoticeTeller(tellInDialog);
     settings->setStore(settingsStore);
     setlist->setNoticeTeller(tellInDialog);
@@ -364,6 +355,7 @@ MainWindow::MainWindow(QWidget *parent)
                                    setlist->dataFolderProblem()}) {
         if (!problem.isEmpty()) {
             tellInDialog(QString(), problem, FileNotices::Shown());
+            m_toldNothingSaved = true;
             break;
         }
     }
@@ -417,6 +409,7 @@ MainWindow::MainWindow(QWidget *parent)
     splash.progress(100);
 
     slotUpdateAboutWindow();
+    m_runEnd = std::make_unique<RunEnd>(this, deviceManager, endOfRunSteps());
     ports->pollTimer()->start(AppConstants::portScanIntervalMs);
 
     splash.widget.close();
@@ -470,33 +463,99 @@ QList<QWidget *> MainWindow::allWidgets() const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A relaunch ended the run before it started the new copy: nothing is left to do.
-    if (!m_runEndedForRelaunch)
-        endRun();
+    // After a relaunch, or a second time (Quit closes the windows the close left), there is
+    // nothing left to do.
+    endRun();
     event->accept();
 }
 
-void MainWindow::endRun()
+bool MainWindow::endRun(const std::function<void()> &last)
 {
-    // No timer outlives the window: a settings edit whose save is still to come is written now
-    // and sent as the save would send it, while the controller is still connected. This comes
-    // before the switch to standalone below, which may change a setting once more (Adjacent Key
-    // Lockout, a hosted mode only, becomes Multiple Key Mode) and start the save timer again:
-    // that save never comes, so the file keeps the user's own choice for the next hosted run.
-    if (settings->savePending())
-        composer->composeSettingsNow(settings->settingsMapGlobal, settings->pedalTable);
-    // What is queued for the controller leaves before its ports close; a long transfer (a
-    // download takes about 3 s) would hold a window that no longer answers, so it goes first.
-    if (deviceManager->pendingOutputBytes() > 0)
-        hide();
-    deviceManager->finishOutput(DeviceConstants::closeOutputDeadlineMs);
-    // The controller's ports close without announcing it, so nothing else reacts.
-    deviceManager->slotCloseMidiIn(false);
-    deviceManager->slotCloseMidiOut(false);
-    qDebug() << "closing...";
-    // The switch toggles to standalone and stores it, so the next start is in standalone mode.
-    editorMode = EditorMode::Hosted;
-    slotSetMode();
+    return m_runEnd->run(last);
+}
+
+RunEnd::Steps MainWindow::endOfRunSteps()
+{
+    RunEnd::Steps steps;
+    steps.savePending = [this] {
+        // What waited for the event loop is shown while the window still shows.
+        showWaitingNotices();
+        // No timer outlives the window: a settings edit whose save is still to come is written
+        // now and sent as the save would send it, while the controller is still connected.
+        if (settings->savePending())
+            composer->composeSettingsNow(settings->settingsMapGlobal, settings->pedalTable);
+    };
+    steps.outputs = [this] { return outputManagers(); };
+    steps.otherWindows = [this] {
+        QList<QWidget *> windows;
+        for (Key *key : std::as_const(keys))
+            windows << key->keyWindow();
+        return windows;
+    };
+    steps.afterControllerClosed = [this] {
+        qDebug() << "closing...";
+        // The switch toggles to standalone and stores it, so the next start is in standalone
+        // mode; the controller, whose ports are closed, receives nothing of it. It comes after
+        // the settings were saved: leaving hosted mode turns Adjacent Key Lockout, a hosted
+        // mode only, into Multiple Key Mode and starts the save timer, a save that never comes.
+        // The file keeps what the user saved, and the next start, in standalone mode, makes the
+        // same change.
+        editorMode = EditorMode::Hosted;
+        slotSetMode();
+    };
+    // The selected presets go through their writer into the settings store; the mode, stored by
+    // the switch above, reaches the file at the sync. The new copy of a relaunch reads both.
+    steps.flushStoreWriters = [this] { return selectionStore->flush(); };
+    steps.stores = [this] { return QList<QSettings *>{settingsStore}; };
+    // A user told at the start that nothing can be saved (a home that cannot be written) is not
+    // told again for the store beside the data folder: the end's log line says it.
+    steps.tell = [this](const QString &text) {
+        if (!m_toldNothingSaved)
+            tellNotice(text, {});
+    };
+    steps.endEventLoop = [this] { launcher->quit(); };
+    return steps;
+}
+
+QList<MidiDeviceManager *> MainWindow::outputManagers() const
+{
+    QList<MidiDeviceManager *> managers{deviceManager, shareManager, thruManager};
+    managers << auxInputManagers;
+    if (hostedOutputs)
+        managers << hostedOutputs->managers();
+    return managers;
+}
+
+void MainWindow::tellNotice(const QString &text, const std::function<void()> &shown)
+{
+    // Once the run has ended no window can show it: the notice's own log line is all.
+    if (m_runEnd && m_runEnd->begun() && !m_runEnd->ending())
+        return;
+    m_waitingNotices.append({text, shown});
+    if (m_runEnd && m_runEnd->ending()) {
+        showWaitingNotices();
+        return;
+    }
+    if (!std::exchange(m_noticesPosted, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+            m_noticesPosted = false;
+            showWaitingNotices();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::showWaitingNotices()
+{
+    while (!m_waitingNotices.isEmpty()) {
+        const WaitingNotice notice = m_waitingNotices.takeFirst();
+        // Runs inside the dialog's own event loop, once it shows.
+        if (notice.shown)
+            QTimer::singleShot(0, this, notice.shown);
+        slotCreateDialog(notice.text);
+    }
 }
 
 bool MainWindow::event(QEvent *event)

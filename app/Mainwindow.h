@@ -2,6 +2,7 @@
 
 #include "app/scrolleventfilter.h"
 #include "device/controllerconnection.h"
+#include "device/runend.h"
 #include "foundation/clock.h"
 #include "foundation/editormode.h"
 #include "engine/displaysink.h"
@@ -389,6 +390,12 @@ private:
     // The port list reports a port of another program gone or back.
     void portVanished(const QString &portName, bool input);
     void portReturned(const QString &portName, bool input);
+    // The port list reports a port that may be the thru's chosen one (either direction) back, or
+    // its output gone.
+    void thruPortAnnounced(const QString &portName);
+    void thruPortGone(const QString &portName);
+    // Whether `portName` is the thru's choice: the stored port, or the user's pick not stored yet.
+    bool isThruChoice(const QString &portName) const;
     // The first output port, by index, whose name begins with a 25-character menu name.
     QString fullOutputName(const QString &cutName) const;
     // The index the port list's last scan shows for the input port a manager holds (-1 when it
@@ -411,12 +418,29 @@ private:
     // The firmware update window is open only to say that this build carries no firmware: its
     // closing changes nothing about the connection.
     bool m_fwWindowOnlyInforms = false;
-    // What the program does at its end, before another copy may take its files and the
-    // controller: a settings edit still to be saved is written and sent, what is queued for the
-    // controller leaves, the controller's ports close and the mode is stored as standalone. The
-    // close runs it, and a relaunch before it starts the new copy (which the flag then tells).
-    void endRun();
-    bool m_runEndedForRelaunch = false;
+    // The end of the run (see RunEnd), once, whoever asks first: a settings edit still to be
+    // saved is written and sent, every output leaves what it queued, the controller's ports
+    // close, the mode is stored as standalone, the stores reach their files and the event loop
+    // ends. `last` runs just before the loop ends (the relaunch starts the new copy there). The
+    // close, Quit and the relaunch run it; false when it had run before.
+    bool endRun(const std::function<void()> &last = {});
+    std::unique_ptr<RunEnd> m_runEnd;
+    RunEnd::Steps endOfRunSteps();
+    // Every manager of the window that may hold an output.
+    QList<MidiDeviceManager *> outputManagers() const;
+    // Notices about the user's files wait here for the event loop (never shown from inside a
+    // read or a save); the end shows them at once, while a window can still show them.
+    struct WaitingNotice
+    {
+        QString text;
+        std::function<void()> shown;
+    };
+    QList<WaitingNotice> m_waitingNotices;
+    bool m_noticesPosted = false;
+    // The user was told at the start that the data folder keeps nothing this run.
+    bool m_toldNothingSaved = false;
+    void tellNotice(const QString &text, const std::function<void()> &shown);
+    void showWaitingNotices();
     // Program changes on the share port select presets; while more of the port's input waits,
     // the selection waits until the port has been quiet for a moment, a quarter second at most,
     // and the last program change of the run selects.

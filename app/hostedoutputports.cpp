@@ -77,3 +77,11 @@ QStringList HostedOutputPorts::heldNames() const
         names << entry.first;
     return names;
 }
+
+QList<MidiDeviceManager *> HostedOutputPorts::managers() const
+{
+    QList<MidiDeviceManager *> managers;
+    for (const auto &entry : m_held)
+        managers << entry.second.get();
+    return managers;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ public:
     // Why a port that failed did not open.
     QString failureReason(const QString &name) const { return m_failed.value(name); }
     QStringList heldNames() const;
+    // Every manager held, open or not (the end drains what they queued).
+    QList<MidiDeviceManager *> managers() const;
 
 private:
     ZEL_Ports *m_ports;

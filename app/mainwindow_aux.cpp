@@ -6,6 +6,7 @@
 #include "device/deviceconstants.h"
 #include "device/mididevicemanager.h"
 #include "device/midi/midiport.h"
+#include "device/thrumenu.h"
 #include "device/zel_ports.h"
 #include "engine/midiinput.h"
 #include "settings/settings.h"
@@ -23,9 +24,10 @@ const char *const noPort = "None";
 // The tag of messages that arrive on the share port.
 const char *const shareTag = "tv_Share";
 
-// Selects "None" without telling the drop-down's listeners.
+// Selects "None" without telling the drop-down's listeners; a thru port shown as not there goes.
 void showNoPort(QComboBox *menu)
 {
+    ThruMenu::dropAbsent(menu);
     const QSignalBlocker blocker(menu);
     const int item = menu->findText(QLatin1String(noPort));
     menu->setCurrentIndex(item >= 0 ? item : 0);
@@ -62,7 +64,9 @@ void MainWindow::slotUpdateMIDIThru()
     using SendShort = void (MidiDeviceManager::*)(uchar, uchar, uchar, uchar);
     const SendShort sendShort = &MidiDeviceManager::slotSendMIDI;
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager, sendShort);
-    QString current = settingsThruMenu->currentText();
+    // The choice of a port that is not there is that port's name.
+    QString absent = ThruMenu::absentPort(settingsThruMenu);
+    QString current = absent.isEmpty() ? settingsThruMenu->currentText() : absent;
     appDebug().noquote() << "slotUpdateMIDIThru called - currentPortName: "
                          << QuotedValue::of(current);
     const bool userChoice = sender() == settingsThruMenu;
@@ -70,6 +74,8 @@ void MainWindow::slotUpdateMIDIThru()
         // The menu holds the user's choice from now on, "None" too.
         thruPortName.clear();
         thruPortFailed.clear();
+        if (absent.isEmpty())
+            ThruMenu::dropAbsent(settingsThruMenu);
     }
     if (current.isEmpty()) {
         current = QLatin1String(noPort);
@@ -90,12 +96,29 @@ void MainWindow::slotUpdateMIDIThru()
             thruManager->slotCloseMidiOut();
             return;
         }
-        const int stored = thruPortName.isEmpty() ? -1 : settingsThruMenu->findText(thruPortName);
-        if (stored > 0) {
-            const QSignalBlocker blocker(settingsThruMenu);
-            settingsThruMenu->setCurrentIndex(stored);
+        if (!thruPortName.isEmpty() && ThruMenu::selectListed(settingsThruMenu, thruPortName)) {
             current = settingsThruMenu->currentText();
+        } else if (!thruChoiceUnstored) {
+            // The stored port's device is away (switched off, not plugged in yet): its choice
+            // stands, and the thru opens when the port is announced.
+            const QString waiting =
+                ports->presentOutputName(settingsStore->value(thruPortKey).toString());
+            if (!waiting.isEmpty() && waiting != QLatin1String(noPort)
+                && !ThruMenu::isListed(settingsThruMenu, waiting)) {
+                ThruMenu::showAbsent(settingsThruMenu, waiting);
+                slotFixDropDownWidth(settingsThruMenu);
+                absent = current = waiting;
+            }
         }
+    }
+    if (!absent.isEmpty()) {
+        // Nothing to open until the port is there; only the user's own choice is stored.
+        if (userChoice || thruChoiceUnstored)
+            settingsStore->setValue(thruPortKey, current);
+        thruChoiceUnstored = false;
+        thruManager->slotCloseMidiIn();
+        thruManager->slotCloseMidiOut();
+        return;
     }
     settingsStore->setValue(thruPortKey, current);
     thruChoiceUnstored = false;
@@ -129,11 +152,18 @@ void MainWindow::slotRecallMIDIThru()
     if (editorMode != EditorMode::Hosted) {
         // The stored choice is shown again: a choice made while the controller was away is gone.
         thruChoiceUnstored = false;
-        {
-            const QSignalBlocker blocker(settingsThruMenu);
-            // A port stored in an earlier form of its name is shown, and at the next store
-            // written, under its name now.
-            settingsThruMenu->setCurrentText(ports->presentOutputName(stored));
+        // A port stored in an earlier form of its name is shown, and at the next store written,
+        // under its name now; a port that is not there is shown as such.
+        const QString present = ports->presentOutputName(stored);
+        if (!ThruMenu::selectListed(settingsThruMenu, present)) {
+            if (!present.isEmpty() && present != QLatin1String(noPort)) {
+                ThruMenu::showAbsent(settingsThruMenu, present);
+                slotFixDropDownWidth(settingsThruMenu);
+            } else {
+                ThruMenu::dropAbsent(settingsThruMenu);
+                const QSignalBlocker blocker(settingsThruMenu);
+                settingsThruMenu->setCurrentText(present);
+            }
         }
         slotUpdateMIDIThru();
         return;
@@ -148,8 +178,64 @@ void MainWindow::slotRecallMIDIThru()
 
 void MainWindow::slotClearMIDIThruDropdown()
 {
+    // The chosen port stays the choice while the port list announces every port anew.
+    const QString absent = ThruMenu::absentPort(settingsThruMenu);
+    const QString chosen = absent.isEmpty() ? settingsThruMenu->currentText() : absent;
     settingsThruMenu->clear();
     settingsThruMenu->addItem(QLatin1String(noPort));
+    if (!chosen.isEmpty() && chosen != QLatin1String(noPort) && isThruChoice(chosen))
+        ThruMenu::showAbsent(settingsThruMenu, chosen);
+}
+
+bool MainWindow::isThruChoice(const QString &portName) const
+{
+    return thruChoiceUnstored
+           || (portName != thruPortFailed
+               && ports->presentOutputName(settingsStore->value(thruPortKey).toString())
+                      == portName);
+}
+
+void MainWindow::thruPortAnnounced(const QString &portName)
+{
+    // The chosen port returns: it is shown again, and the thru opens once both of its ports are
+    // listed (while the controller is connected, in standalone mode).
+    if (ThruMenu::absentPort(settingsThruMenu) == portName && portName != thruPortFailed)
+        ThruMenu::selectListed(settingsThruMenu, portName);
+    if (!deviceManager->isConnected() || editorMode == EditorMode::Hosted
+        || settingsThruMenu->currentText() != portName || portName == thruPortFailed
+        || !ports->inputMap().contains(portName) || !ports->outputMap().contains(portName))
+        return;
+    const bool open = thruManager->isOutputOpen() && thruManager->outputPortName() == portName
+                      && thruManager->isInputOpen() && thruManager->inputPortName() == portName;
+    if (!open)
+        slotUpdateMIDIThru();
+}
+
+void MainWindow::thruPortGone(const QString &portName)
+{
+    // The chosen port's device went: the choice stands, shown as not there (hosted mode, where
+    // the thru is off, shows "None"), and the thru that wrote to it closes until it returns. A
+    // "None" that stands for the stored port (its open failed, or it was not offered yet) is
+    // its choice too: the port is tried again once it is back.
+    const QString shown = settingsThruMenu->currentText();
+    const bool chosen =
+        shown == portName
+        || (shown == QLatin1String(noPort) && !thruChoiceUnstored && isThruChoice(portName));
+    if (ThruMenu::absentPort(settingsThruMenu).isEmpty() && chosen) {
+        if (editorMode == EditorMode::Hosted || !isThruChoice(portName)) {
+            settingsThruMenu->setCurrentIndex(0);
+        } else {
+            ThruMenu::showAbsent(settingsThruMenu, portName);
+            slotFixDropDownWidth(settingsThruMenu);
+        }
+    }
+    if (thruManager->isOutputOpen() && thruManager->outputPortName() == portName) {
+        using SendShort = void (MidiDeviceManager::*)(uchar, uchar, uchar, uchar);
+        disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager,
+                   SendShort(&MidiDeviceManager::slotSendMIDI));
+        thruManager->slotCloseMidiIn();
+        thruManager->slotCloseMidiOut();
+    }
 }
 
 void MainWindow::slotParseMidiAuxIn_A(uchar status, uchar d1, uchar d2, uchar chan)

@@ -2,7 +2,6 @@
 #include "app/Mainwindow.h"
 
 #include "app/appconstants.h"
-#include "app/applauncher.h"
 #include "app/applog.h"
 #include "app/mainform.h"
 #include "app/panelforms.h"
@@ -12,6 +11,7 @@
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
 #include "device/midi/portmessages.h"
+#include "device/thrumenu.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "editors/editormodeswitch.h"
@@ -20,6 +20,7 @@
 #include "editors/navkey.h"
 #include "editors/navmodline.h"
 #include "engine/datacooker.h"
+#include "foundation/applauncher.h"
 #include "foundation/versiontext.h"
 #include "image/sysexcomposer.h"
 #include "library/presetinterface.h"
@@ -180,6 +181,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
             slotPopulateDeviceMenus(externalDevices);
             portReturned(portName, false);
         }
+        thruPortAnnounced(portName);
     } else if (event == ZEL_Ports::Connect) {
         if (controller) {
             if (!connection.inputAppeared(portName, port))
@@ -188,6 +190,7 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
             midiSources[portName] = port;
             settings->slotPopulateInputMenus(midiSources);
             portReturned(portName, true);
+            thruPortAnnounced(portName);
         }
     } else if (event == ZEL_Ports::Disconnect) {
         if (!input) {
@@ -195,11 +198,8 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
                 thruPortName.clear();
             if (thruPortFailed == portName)
                 thruPortFailed.clear();
-            if (settingsThruMenu->currentText() == portName)
-                settingsThruMenu->setCurrentIndex(0);
-            const int item = settingsThruMenu->findText(portName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            if (item >= 0)
-                settingsThruMenu->removeItem(item);
+            thruPortGone(portName);
+            ThruMenu::removeListed(settingsThruMenu, portName);
         }
         if (controller) {
             m_controllerOpensTold.remove((input ? QStringLiteral("in:") : QStringLiteral("out:")) + portName);
@@ -300,22 +300,27 @@ void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
 
 void MainWindow::relaunchApplication()
 {
-    // The new copy reads the files this one writes at its end and opens the controller this one
-    // still sends to: this one ends first.
-    endRun();
-    m_runEndedForRelaunch = true;
-    // The store reaches its file on its own only later: the new copy reads this run's mode there.
-    settingsStore->sync();
-    QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
-    launcher->startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
-    launcher->quit();
+    // The new copy reads the files this one writes at its end (the stores synced among them)
+    // and opens the controller this one still sends to: this one ends first. A run that is
+    // ending already, because the user closed it or quit, starts nothing.
+    const bool relaunched = endRun([this] {
+        QStringList arguments = QCoreApplication::arguments();
+        if (!arguments.isEmpty())
+            arguments.removeFirst();
+        launcher->startDetached(QCoreApplication::applicationFilePath(), arguments,
+                                QDir::currentPath());
+    });
+    if (!relaunched)
+        appDebug() << "relaunchApplication: the run has ended, no new copy is started";
 }
 
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
     appDebug() << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    // Closed after the run's end (Qt closes the windows the main one left): the user asked to
+    // quit, and the ports are closed.
+    if (m_runEnd->begun())
+        return;
     if (std::exchange(m_fwWindowOnlyInforms, false)) {
         // The window only said that this build cannot update: the connection is as it was.
         dialogOverlay->hide();

@@ -42,6 +42,10 @@ quint32 packShortMessage(uchar status, uchar d1, uchar d2, uchar chan)
 void MainWindow::slotTether(bool state, bool flag)
 {
     appDebug() << "slotTether called - state: " << state;
+    // The pedal dialog closed after the run's end (Qt closes the windows the main one left):
+    // the controller's ports are closed and nothing is sent.
+    if (m_runEnd && m_runEnd->begun())
+        return;
     CalibrationLink::sendTether(packetEncoder, state, flag);
 }
 

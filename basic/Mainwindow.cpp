@@ -17,7 +17,7 @@
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "forms/messagedialog.h"
-#include "foundation/instancelock.h"
+#include "foundation/applauncher.h"
 #include "foundation/quotedvalue.h"
 #include "foundation/versiontext.h"
 #include "resources/fontloader.h"
@@ -35,7 +35,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -101,15 +100,7 @@ MainWindow::MainWindow(QWidget *parent)
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok;
     };
-    restart = [] {
-        QStringList arguments = QCoreApplication::arguments();
-        if (!arguments.isEmpty())
-            arguments.removeFirst();
-        // The new copy takes the data folder's lock; this one is on its way out.
-        InstanceLock::releaseHeld();
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
-        QCoreApplication::quit();
-    };
+    launcher = std::make_unique<AppLauncher>();
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     setApplicationIdentity();
@@ -228,6 +219,17 @@ MainWindow::MainWindow(QWidget *parent)
     FontLoader::registerBuiltInFonts();
 
     slotUpdateAboutWindow();
+    RunEnd::Steps endSteps;
+    endSteps.outputs = [this] { return QList<MidiDeviceManager *>{deviceManager, thruManager}; };
+    endSteps.afterControllerClosed = [] { qCDebug(lcBasic) << "closing..."; };
+    endSteps.stores = [this] { return QList<QSettings *>{settings}; };
+    // A user told at the start that nothing can be saved is not told again for the store.
+    endSteps.tell = [this](const QString &text) {
+        if (!presetInterface->standsIn())
+            slotCreateDialog(text);
+    };
+    endSteps.endEventLoop = [this] { launcher->quit(); };
+    m_runEnd = std::make_unique<RunEnd>(this, deviceManager, std::move(endSteps));
     ports->pollTimer()->start(DeviceConstants::portScanIntervalMs);
 
     ui->noFocus->setFocus(Qt::OtherFocusReason);
@@ -308,14 +310,15 @@ void MainWindow::slotCreateDialog(QString dialogText)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A send the user started (the settings and the presets' image) reaches the controller before
-    // its ports close; the window hides meanwhile rather than stand there without answering.
-    if (deviceManager->pendingOutputBytes() > 0)
-        hide();
-    deviceManager->finishOutput(DeviceConstants::closeOutputDeadlineMs);
-    deviceManager->slotCloseMidiIn(false);
-    deviceManager->slotCloseMidiOut(false);
-    qCDebug(lcBasic) << "closing...";
+    // its ports close; the windows hide meanwhile rather than stand there without answering.
+    // After a relaunch there is nothing left to do.
+    endRun();
     event->accept();
+}
+
+bool MainWindow::endRun(const std::function<void()> &last)
+{
+    return m_runEnd->run(last);
 }
 
 } // namespace basic

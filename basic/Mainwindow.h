@@ -2,6 +2,7 @@
 
 #include "basic/scrolleventfilter.h"
 #include "device/controllerconnection.h"
+#include "device/runend.h"
 #include "foundation/clock.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class AppLauncher;
 class MidiDeviceManager;
 class QAction;
 class QLabel;
@@ -60,11 +62,11 @@ public:
     QString deviceFirmwareVersionString() const;
 
     // What the window asks of the desktop; tests replace these so that nothing blocks or leaves
-    // the test. `confirm` shows a question with OK and Cancel (true for OK), `restart` starts a
-    // new instance and quits this one, `openUrl` hands an address to the desktop (false when the
-    // system could not open it).
+    // the test. `confirm` shows a question with OK and Cancel (true for OK), `launcher` starts a
+    // new instance after a firmware update and ends this one's event loop, `openUrl` hands an
+    // address to the desktop (false when the system could not open it).
     std::function<bool(const QString &)> confirm;
-    std::function<void()> restart;
+    std::unique_ptr<AppLauncher> launcher;
     std::function<bool(const QUrl &)> openUrl;
 
     // The objects below live as long as the window; the pointers only name them. Widgets and
@@ -154,6 +156,10 @@ private:
     Clock *const m_clock = Clock::current();
     // A port that did not open, with the MIDI system's reason.
     void reportBusyPort(const QString &name, bool input, const QString &reason);
+    // The port list reports an output gone that may be the THRU's chosen port.
+    void thruPortGone(const QString &name);
+    // Whether `name` is the THRU's choice: the stored port, or the user's pick not stored yet.
+    bool isThruChoice(const QString &name) const;
     // Every widget below the window, all generations.
     QList<QWidget *> allWidgets() const;
     // Strong focus for spin boxes, check boxes and line edits below `root`, or no focus at all.
@@ -178,6 +184,12 @@ private:
     // The firmware update window is open only to say that this build carries no firmware: its
     // closing changes nothing about the connection.
     bool m_fwWindowOnlyInforms = false;
+    // The end of the run (see RunEnd), once, whoever asks first: what is queued for the
+    // controller and the THRU leaves, the controller's ports close, the store reaches its file
+    // and the event loop ends; `last` runs just before the loop ends (the relaunch starts the
+    // new copy there). False when it had run before.
+    bool endRun(const std::function<void()> &last = {});
+    std::unique_ptr<RunEnd> m_runEnd;
 
     // Owners of what has no parent.
     std::unique_ptr<Ui_MainWindow> m_ui;

@@ -12,16 +12,20 @@
 #include "device/deviceconstants.h"
 #include "device/fwupdate.h"
 #include "device/mididevicemanager.h"
+#include "device/thrumenu.h"
 #include "foundation/quotedvalue.h"
 #include "device/midi/midiport.h"
 #include "device/midi/portmessages.h"
 #include "device/troubleshoot.h"
 #include "device/zel_ports.h"
 #include "forms/desktopopening.h"
+#include "foundation/applauncher.h"
 #include "foundation/versiontext.h"
 #include "ui_Mainwindow.h"
 #include "ui_aboutform.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -153,6 +157,9 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
                            == name) {
                     m_thruAnnounced = name;
                     m_clock->singleShot(thruRecallDelayMs, this, [this] { slotRecallMIDIThru(); });
+                } else if (m_thruChoiceUnstored && ThruMenu::absentPort(ui->midi_thru) == name) {
+                    // The port the user chose while the controller was away is back.
+                    ThruMenu::selectListed(ui->midi_thru, name);
                 }
             }
             if (controller)
@@ -174,9 +181,8 @@ void MainWindow::slotMIDIPortChange(QString name, uchar direction, uchar event, 
                 m_thruAnnounced.clear();
             if (m_thruFailed == name)
                 m_thruFailed.clear();
-            const int item = ui->midi_thru->findText(name);
-            if (item >= 0)
-                ui->midi_thru->removeItem(item);
+            thruPortGone(name);
+            ThruMenu::removeListed(ui->midi_thru, name);
         }
         if (!controller)
             return;
@@ -274,6 +280,10 @@ void MainWindow::slotForceFirmwareUpdate()
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
     qCDebug(lcBasic) << "slotFwUpdateSuccessCloseDialog called - success: " << success;
+    // Closed after the run's end (Qt closes the windows the main one left): the user asked to
+    // quit, and the ports are closed.
+    if (m_runEnd->begun())
+        return;
     if (std::exchange(m_fwWindowOnlyInforms, false)) {
         // The window only said that this build cannot update: the connection is as it was.
         windowOverlay->hide();
@@ -294,13 +304,51 @@ void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 
 void MainWindow::relaunchApplication()
 {
-    restart();
+    // The new copy opens the controller this one still sends to and reads the store this one
+    // writes: this one ends first. A run that is ending already starts nothing.
+    const bool relaunched = endRun([this] {
+        QStringList arguments = QCoreApplication::arguments();
+        if (!arguments.isEmpty())
+            arguments.removeFirst();
+        launcher->startDetached(QCoreApplication::applicationFilePath(), arguments,
+                                QDir::currentPath());
+    });
+    if (!relaunched)
+        qCDebug(lcBasic) << "relaunchApplication: the run has ended, no new copy is started";
 }
 
 void MainWindow::slotClearMIDIThruDropdown()
 {
+    // The chosen port stays the choice while the port list announces every port anew.
+    const QString absent = ThruMenu::absentPort(ui->midi_thru);
+    const QString chosen = absent.isEmpty() ? ui->midi_thru->currentText() : absent;
     ui->midi_thru->clear();
     ui->midi_thru->addItem(QStringLiteral("None"));
+    if (!chosen.isEmpty() && chosen != QLatin1String("None") && isThruChoice(chosen))
+        ThruMenu::showAbsent(ui->midi_thru, chosen);
+}
+
+bool MainWindow::isThruChoice(const QString &name) const
+{
+    return m_thruChoiceUnstored
+           || (name != m_thruFailed
+               && ports->presentOutputName(settings->value(thruSettingsKey).toString()) == name);
+}
+
+void MainWindow::thruPortGone(const QString &name)
+{
+    // The chosen port's device went: the choice stands, shown as not there, and the THRU that
+    // wrote to it closes until it returns. A "None" that stands for the stored port (its open
+    // failed, or its selection was not due yet) is its choice too.
+    const QString shown = ui->midi_thru->currentText();
+    if (ThruMenu::absentPort(ui->midi_thru).isEmpty() && isThruChoice(name)
+        && (shown == name || (shown == QLatin1String("None") && !m_thruChoiceUnstored)))
+        ThruMenu::showAbsent(ui->midi_thru, name);
+    if (thruManager->isOutputOpen() && thruManager->outputPortName() == name) {
+        disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, thruManager, nullptr);
+        thruManager->slotCloseMidiIn(false);
+        thruManager->slotCloseMidiOut(false);
+    }
 }
 
 void MainWindow::slotRecallMIDIThru()
@@ -311,12 +359,8 @@ void MainWindow::slotRecallMIDIThru()
     // A port stored in an earlier form of its name is selected, and at the next store written,
     // under its name now. A choice the user made since the port was announced stands, as does
     // "None" after the port failed to open.
-    if (!m_thruAnnounced.isEmpty()) {
-        const QSignalBlocker blocker(ui->midi_thru);
-        const int item = ui->midi_thru->findText(m_thruAnnounced);
-        if (item >= 0)
-            ui->midi_thru->setCurrentIndex(item);
-    }
+    if (!m_thruAnnounced.isEmpty())
+        ThruMenu::selectListed(ui->midi_thru, m_thruAnnounced);
     slotUpdateMIDIThru();
 }
 
@@ -326,15 +370,20 @@ void MainWindow::slotUpdateMIDIThru()
     MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
     disconnect(deviceManager, &MidiDeviceManager::signalRxMidi_raw, nullptr, nullptr);
     const bool userChoice = sender() == ui->midi_thru;
+    // The choice of a port that is not there is that port's name.
+    QString absent = ThruMenu::absentPort(ui->midi_thru);
     if (userChoice) {
         // The menu holds the user's choice from now on, "None" too.
         m_thruAnnounced.clear();
         m_thruFailed.clear();
+        if (absent.isEmpty())
+            ThruMenu::dropAbsent(ui->midi_thru);
     }
-    QString current = ui->midi_thru->currentText();
+    QString current = absent.isEmpty() ? ui->midi_thru->currentText() : absent;
     qCDebug(lcBasic).noquote() << "slotUpdateMIDIThru called - currentPort: " << QuotedValue::of(current)
                      << " connected: " << deviceManager->isConnected();
     const auto selectNone = [this] {
+        ThruMenu::dropAbsent(ui->midi_thru);
         const QSignalBlocker blocker(ui->midi_thru);
         const int item = ui->midi_thru->findText(QStringLiteral("None"));
         if (item >= 0)
@@ -353,12 +402,27 @@ void MainWindow::slotUpdateMIDIThru()
     // was selected: the stored choice is taken now rather than overwritten with "None". A "None"
     // the user chose, or left by a failed open, stands.
     if (!userChoice && current == QLatin1String("None") && !m_thruAnnounced.isEmpty()) {
-        const int stored = ui->midi_thru->findText(m_thruAnnounced);
-        if (stored > 0) {
-            const QSignalBlocker blocker(ui->midi_thru);
-            ui->midi_thru->setCurrentIndex(stored);
+        if (ThruMenu::selectListed(ui->midi_thru, m_thruAnnounced))
             current = ui->midi_thru->currentText();
+    } else if (!userChoice && current == QLatin1String("None") && !m_thruChoiceUnstored) {
+        // The stored port's device is away (switched off, not plugged in yet): its choice stands,
+        // and the THRU opens when the port is announced.
+        const QString waiting =
+            ports->presentOutputName(settings->value(thruSettingsKey).toString());
+        if (!waiting.isEmpty() && waiting != QLatin1String("None")
+            && !ThruMenu::isListed(ui->midi_thru, waiting)) {
+            ThruMenu::showAbsent(ui->midi_thru, waiting);
+            absent = current = waiting;
         }
+    }
+    if (!absent.isEmpty()) {
+        // Nothing to open until the port is there; only the user's own choice is stored.
+        if (userChoice || m_thruChoiceUnstored)
+            settings->setValue(thruSettingsKey, current);
+        m_thruChoiceUnstored = false;
+        thruManager->slotCloseMidiIn(false);
+        thruManager->slotCloseMidiOut(false);
+        return;
     }
     settings->setValue(thruSettingsKey, current);
     m_thruChoiceUnstored = false;

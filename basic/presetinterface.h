@@ -40,6 +40,9 @@ public:
     // put in the data folder (the seed presets then stand in for it, and nothing is written),
     // else empty.
     QString readProblem() const { return m_readProblem; }
+    // The seed's presets stand in for a preset file the data folder could not take: nothing is
+    // saved this run, and the user was told so.
+    bool standsIn() const { return m_standIn; }
 
     // The seed presets that make a missing preset file: "presets" beside the program, where the
     // build writes them. The working folder is never looked in: a file there that happens to

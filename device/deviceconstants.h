@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/midi/midiconstants.h"
 #include "foundation/inputturns.h"
 
 // Timings, sizes and names of the device connection.
@@ -7,34 +8,11 @@ namespace DeviceConstants {
 
 // Port list
 inline constexpr int portScanIntervalMs = 100;
-// How long creating the port list waits for its first try to reach the MIDI system (JACK), and
-// how often a system that was not there is tried again.
-inline constexpr int listingFirstWaitMs = 250;
-inline constexpr int listingRetryIntervalMs = 1000;
-// JACK: the longest a port open waits for the server (the window must not wait longer), and
-// the longest the MIDI layer's own thread waits for a new connection to enter JACK's graph.
-inline constexpr int jackCallDeadlineMs = 250;
-inline constexpr int jackGraphWaitMs = 250;
-// How long a program's end waits for its last JACK calls.
-inline constexpr int jackQuitWaitMs = 1000;
-// JACK: how long an open of a port its owner just closed waits for the threads that carried its
-// messages to leave it (they do within a period, or one delivery to the owner) before it takes
-// another port instead.
-inline constexpr int jackSlotWaitMs = 100;
-// JACK: how long the MIDI layer's own thread waits for those threads to leave a port that leaves
-// the server (on the worker, never the window); a port they do not leave in time stays registered.
-inline constexpr int jackLeaveWaitMs = 1000;
-// JACK: a close waits for what its output accepted to leave, within the action's one wait; it
-// stops waiting once the server has run no period for this long, or three of its periods if
-// those are longer (a graph held up must not hold the window for the whole wait), beyond the time
-// the machine counted as tasks waiting for a processor (a busy machine is no stall).
-inline constexpr int jackDrainStallMs = 50;
+// The longest a port open waits for the MIDI system (device/midi/midiconstants.h): the windows
+// give one action's opens this one wait (MidiWaitBudget).
+using MidiConstants::jackCallDeadlineMs;
 
-// MIDI device manager: clients and ports
-// Client of the program's own virtual ports ("Trevalon Share" on systems without a loopback
-// driver): other programs see "Trevalon Advanced Editor:Trevalon Share"; the port list leaves
-// the program's own ports out.
-inline constexpr char virtualPortClientName[] = "Trevalon Advanced Editor";
+// MIDI device manager
 inline constexpr char ignoreFirmwareChecksKey[] = "IGNORE_FW_CHECKS";
 
 // Output queue
@@ -63,7 +41,7 @@ inline constexpr int inputDrainBudgetMs = InputTurns::budgetMs;
 inline constexpr int droppedInputReportMs = InputTurns::reportIntervalMs;
 // A SysEx message the MIDI library holds more of than this, far beyond any the programs take
 // (maxInputMessage), has no end for them: at the next poll the port starts over.
-inline constexpr unsigned maxHeldSysExBytes = 64 * 1024;
+using MidiConstants::maxHeldSysExBytes;
 
 // Version polling and firmware update
 inline constexpr int pollIntervalMs = 1000;

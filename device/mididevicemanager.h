@@ -5,6 +5,7 @@
 #include "foundation/clock.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -155,9 +156,14 @@ public:
     // Sends what the output queue still holds while the output is open, at the queue's own pace,
     // before a close that would drop it (the last settings of a program that ends). Waits at
     // most `deadlineMs` on the manager's clock, and not at all for a port that is closed or not
-    // connected; true when everything left. What is left unsent, or dropped by a send that
-    // failed (which closes the ports, as it always does), is told as a warning.
+    // connected; true when everything left. What is left unsent is dropped and told as a
+    // warning, and nothing of it leaves later (a SysEx message cut short after some of its
+    // pieces left gets its F7); so is what a send that failed dropped (which closes the ports,
+    // as it always does).
     bool finishOutput(int deadlineMs);
+    // The same for several managers at once, side by side, each at its own pace and within the
+    // one deadline: true when every queue left whole.
+    static bool finishOutputs(const QList<MidiDeviceManager *> &managers, int deadlineMs);
     // The next piece of a SysEx message that leaves in pieces is its last.
     bool finalChunkPending() const { return m_finalChunk; }
 
@@ -281,6 +287,12 @@ private:
     bool pacesSysEx() const;
     std::size_t messageLength(std::size_t from, bool *closed) const;
     void sendSysExPiece();
+    // Why the drain at the close stops for this output before its queue is empty (the output
+    // closed or not connected, or `deadlineMs` passed on the manager's clock); null while it goes
+    // on.
+    const char *outputUnfinished(qint64 deadlineMs) const;
+    // The drain gave up: the queue is dropped and told (see finishOutput).
+    void abandonOutput(const char *why);
     void handleDataEntry(uchar channel, uchar cc, uchar value);
     // On the MIDI library's thread: one whole message, put together from what the library handed
     // over, on its way to the GUI thread (`message` is the library's vector of the callback).

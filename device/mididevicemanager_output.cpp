@@ -10,6 +10,8 @@
 #include "device/zel_ports.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace {
 constexpr uchar sysExStart = 0xF0;
@@ -237,37 +239,97 @@ std::size_t MidiDeviceManager::messageLength(std::size_t from, bool *closed) con
 
 bool MidiDeviceManager::finishOutput(int deadlineMs)
 {
-    const qint64 deadline = m_clock->nowMs() + deadlineMs;
-    while (pendingOutputBytes() > 0) {
-        // Only a port that carries the bytes is worth the wait: one closed or not connected under
-        // the queue would take every piece at the queue's pace and deliver none.
-        const char *unfinished = nullptr;
-        if (!m_outputOpen || !m_midiOut || !m_midiOut->isPortOpen())
-            unfinished = "the output is closed";
-        else if (!isOutputLive())
-            unfinished = "the output is not connected";
-        else if (m_clock->nowMs() >= deadline)
-            unfinished = "no time is left";
-        if (unfinished) {
-            qCWarning(lcDevice).noquote().nospace()
-                << logPrefix() << "output not finished before the close (" << unfinished
-                << "): " << pendingOutputBytes() << " bytes not sent";
-            return false;
+    return finishOutputs({this}, deadlineMs);
+}
+
+const char *MidiDeviceManager::outputUnfinished(qint64 deadlineMs) const
+{
+    // Only a port that carries the bytes is worth the wait: one closed or not connected under
+    // the queue would take every piece at the queue's pace and deliver none.
+    if (!m_outputOpen || !m_midiOut || !m_midiOut->isPortOpen())
+        return "the output is closed";
+    if (!isOutputLive())
+        return "the output is not connected";
+    if (m_clock->nowMs() >= deadlineMs)
+        return "no time is left";
+    return nullptr;
+}
+
+void MidiDeviceManager::abandonOutput(const char *why)
+{
+    const int left = pendingOutputBytes();
+    // A SysEx message cut short after some of its pieces left is ended with its F7: whatever the
+    // receiver gets next is then not read as more of it. Nothing else leaves after the drain gave
+    // up, so the bytes told are the bytes lost.
+    const bool endCut = m_sysExLeft > 0 && m_outputOpen && isOutputLive();
+    m_txBuffer.clear();
+    m_txHead = 0;
+    m_sysExLeft = 0;
+    m_finalChunk = false;
+    if (endCut) {
+        static const uchar end = sysExEnd;
+        sendToPort(&end, 1, "MIDI SEND LARGE SYSEX ERR: %1 \n Size: %2", 1, true);
+    }
+    qCWarning(lcDevice).noquote().nospace()
+        << logPrefix() << "output not finished before the close (" << why << "): " << left
+        << " bytes not sent" << (endCut ? ", the SysEx message under way ended with F7" : "");
+}
+
+bool MidiDeviceManager::finishOutputs(const QList<MidiDeviceManager *> &managers, int deadlineMs)
+{
+    struct Draining
+    {
+        MidiDeviceManager *manager;
+        qint64 deadlineMs; // on the manager's own clock
+    };
+    std::vector<Draining> draining;
+    for (MidiDeviceManager *manager : managers) {
+        const bool listed =
+            std::any_of(draining.cbegin(), draining.cend(),
+                        [manager](const Draining &d) { return d.manager == manager; });
+        if (manager && !listed && manager->pendingOutputBytes() > 0)
+            draining.push_back({manager, manager->m_clock->nowMs() + deadlineMs});
+    }
+    bool whole = true;
+    while (!draining.empty()) {
+        for (auto it = draining.begin(); it != draining.end();) {
+            MidiDeviceManager *manager = it->manager;
+            if (manager->pendingOutputBytes() == 0) {
+                it = draining.erase(it);
+            } else if (const char *unfinished = manager->outputUnfinished(it->deadlineMs)) {
+                manager->abandonOutput(unfinished);
+                whole = false;
+                it = draining.erase(it);
+            } else {
+                ++it;
+            }
         }
-        // The drain timer's pace: a chunk interval between two pieces.
-        const qint64 wait = m_chunkInterval - m_chunkTimer.elapsed();
+        if (draining.empty())
+            break;
+        // The drain timer's pace: a chunk interval between two pieces of each output; the
+        // outputs leave side by side, so the whole end waits for the longest queue alone.
+        qint64 wait = std::numeric_limits<qint64>::max();
+        for (const Draining &d : draining)
+            wait = std::min(wait,
+                            qint64(d.manager->m_chunkInterval) - d.manager->m_chunkTimer.elapsed());
         if (wait > 0)
-            m_clock->sleepMs(int(wait));
-        slotEmptyMIDIBuffer();
-        if (!m_outputOpen) {
+            draining.front().manager->m_clock->sleepMs(int(wait));
+        for (auto it = draining.begin(); it != draining.end();) {
+            MidiDeviceManager *manager = it->manager;
+            manager->slotEmptyMIDIBuffer();
+            if (manager->m_outputOpen) {
+                ++it;
+                continue;
+            }
             // A send failed: the queue was emptied and the ports closed.
             qCWarning(lcDevice).noquote().nospace()
-                << logPrefix()
+                << manager->logPrefix()
                 << "output not finished before the close: a send failed, the rest was dropped";
-            return false;
+            whole = false;
+            it = draining.erase(it);
         }
     }
-    return true;
+    return whole;
 }
 
 void MidiDeviceManager::slotEmptyMIDIBuffer()

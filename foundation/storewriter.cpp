@@ -3,6 +3,7 @@
 #include <QtDebug>
 
 #include <memory>
+#include <utility>
 
 StoreWriter::StoreWriter(const QSettings &store)
     : StoreWriter(writeInto(store), store.fileName())
@@ -48,11 +49,12 @@ std::optional<QVariant> StoreWriter::pending(const QString &key) const
     return std::nullopt;
 }
 
-void StoreWriter::flush()
+bool StoreWriter::flush()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const quint64 target = m_handedOver;
     m_written.wait(lock, [&] { return m_done >= target; });
+    return !std::exchange(m_failedSinceFlush, false);
 }
 
 void StoreWriter::run()
@@ -82,6 +84,8 @@ void StoreWriter::run()
         }
 
         lock.lock();
+        if (!written)
+            m_failedSinceFlush = true;
         m_writing.clear();
         m_done = taken;
         m_written.notify_all();

@@ -44,8 +44,9 @@ public:
     void setValue(const QString &key, const QVariant &value);
     // The latest value handed over for `key` that is not written yet.
     std::optional<QVariant> pending(const QString &key) const;
-    // Returns once every value handed over before the call is written (or its write failed).
-    void flush();
+    // Returns once every value handed over before the call is written (or its write failed);
+    // false when a write failed since the last flush, so that a value may not be in the store.
+    bool flush();
 
     // The writer's default: one QSettings of the store's file per batch, synced at once.
     static Write writeInto(const QSettings &store);
@@ -62,6 +63,7 @@ private:
     QMap<QString, QVariant> m_writing; // taken by the thread, being written
     quint64 m_handedOver = 0;          // values handed over so far
     quint64 m_done = 0;                // of those, the ones written (or failed)
+    bool m_failedSinceFlush = false;   // a write failed since the last flush()
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -96,7 +96,8 @@ void ensureApplication()
         return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.device.debug=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("trevalon.device.debug=false\ntrevalon.midi.debug=false"));
 }
 
 // Short messages from the library's callback to the manager's signals (the callback takes a

@@ -1,6 +1,6 @@
 #include "device/midi/midiapi.h"
 
-#include "device/devicelog.h"
+#include "device/midi/midilog.h"
 
 #include <RtMidi.h>
 
@@ -59,8 +59,8 @@ MidiSystemApi current()
         const MidiSystemApi chosen =
             choose(qEnvironmentVariable("TREVALON_MIDI_API"), &probeAlsa, &message);
         if (!message.isEmpty())
-            qCWarning(lcDevice).noquote() << message;
-        qCInfo(lcDevice).noquote() << "MIDI API:" << apiName(chosen);
+            qCWarning(lcMidi).noquote() << message;
+        qCInfo(lcMidi).noquote() << "MIDI API:" << apiName(chosen);
         return chosen;
     }();
     return api;

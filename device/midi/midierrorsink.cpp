@@ -1,6 +1,6 @@
 #include "device/midi/midierrorsink.h"
 
-#include "device/devicelog.h"
+#include "device/midi/midilog.h"
 
 #include <RtMidi.h>
 
@@ -26,7 +26,7 @@ void MidiErrorSink::report(int libraryType, const QString &text)
         return;
     }
     if (message != m_lastNote)
-        deviceDebug() << "MIDI library: " << message;
+        midiDebug() << "MIDI library: " << message;
     m_lastNote = message;
 }
 

@@ -2,10 +2,9 @@
 
 #include "device/midi/alsa/alsasysexmonitor.h"
 #include "device/midi/callbackgate.h"
-#include "device/deviceconstants.h"
-#include "device/devicelog.h"
 #include "device/midi/jack/jackmidi.h"
 #include "device/midi/midierrorsink.h"
+#include "device/midi/midilog.h"
 #include "foundation/clock.h"
 
 #include <RtMidi.h>
@@ -330,8 +329,8 @@ protected:
         if (!m_client || m_api != MidiSystemApi::Jack
             || m_serverLosses == JackMidi::serverLosses())
             return !m_client;
-        qCWarning(lcDevice).noquote() << "The JACK server went away: MIDI client"
-                                      << QString::fromStdString(m_clientName) << "is let go of";
+        qCWarning(lcMidi).noquote() << "The JACK server went away: MIDI client"
+                                    << QString::fromStdString(m_clientName) << "is let go of";
         m_client->setErrorCallback(nullptr, nullptr);
         abandon(std::move(m_client));
         m_virtualOpen = false;
@@ -632,7 +631,7 @@ public:
     bool sendMessage(const unsigned char *data, std::size_t size, QString *error) override
     {
         if (!data || size == 0) {
-            qCWarning(lcDevice) << "MIDI send of an empty message ignored";
+            qCWarning(lcMidi) << "MIDI send of an empty message ignored";
             if (error)
                 *error = QStringLiteral("empty MIDI message");
             return false;
@@ -699,7 +698,7 @@ std::unique_ptr<Port> createClient(const QString &clientName, ClientLife life, c
         return std::make_unique<Port>(api, clientName, life, portName);
     } catch (const RtMidiError &e) {
         const QString text = QString::fromStdString(e.getMessage());
-        qCWarning(lcDevice).noquote() << "MIDI" << direction << "client not created:" << text;
+        qCWarning(lcMidi).noquote() << "MIDI" << direction << "client not created:" << text;
         if (error)
             *error = text;
         return nullptr;

@@ -1,10 +1,11 @@
 #include "device/midi/portnames.h"
 
-#include "device/deviceconstants.h"
+#include "device/midi/midiconstants.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -248,12 +249,15 @@ bool isClientNamed(const QString &client, QLatin1String name)
            && allDigits(QStringView(client).mid(name.size() + 1));
 }
 
-// a2jmidid's "<device> [<client id>] (capture): <port>" ("(playback)" for a destination; without
-// the client id when it runs with -u).
+// a2jmidid's "<device> [<client id>] (capture): [<port id>] <port>" ("(playback)" for a
+// destination). Its releases before 2019 (Debian 12's among them) print no port id; with -u it
+// prints neither id. A port id is read only where the client id is printed too: a port whose own
+// name begins with "[<n>] " keeps it under -u.
 bool readA2j(const QString &port, Reading *reading)
 {
     static const QRegularExpression a2j(
         QStringLiteral("^(.+?) (?:\\[(\\d+)\\] )?\\((?:capture|playback)\\): (.*)$"));
+    static const QRegularExpression portId(QStringLiteral("^\\[(\\d{1,9})\\] (.*)$"));
     if (!port.contains(QLatin1String("(capture): "))
         && !port.contains(QLatin1String("(playback): ")))
         return false;
@@ -261,7 +265,17 @@ bool readA2j(const QString &port, Reading *reading)
     if (!match.hasMatch())
         return false;
     const QString id = match.captured(2);
-    *reading = Reading{match.captured(1), match.captured(3), 0,
+    QString own = match.captured(3);
+    // ALSA's port id + 1 is the port's number, as ALSA's own listing gives it.
+    int number = 0;
+    if (!id.isEmpty()) {
+        const QRegularExpressionMatch numbered = portId.match(own);
+        if (numbered.hasMatch()) {
+            number = numbered.captured(1).toInt() + 1;
+            own = numbered.captured(2);
+        }
+    }
+    *reading = Reading{match.captured(1), own, number,
                        id.isEmpty() ? QString() : clientInstance(id), false};
     return true;
 }
@@ -319,14 +333,31 @@ bool readLongName(QStringView text, QString *device, QString *path)
     return true;
 }
 
+// PipeWire from 1.6.4 prints a colon after the client's name, before the rest of the port's name
+// ("USB Synth: MIDI 1" where 1.4 printed "USB Synth MIDI 1"): the name without it is the one the
+// port bore before, so that a choice stored then is found. The client's name may hold ": " of its
+// own; the rest, a port's name from its kernel driver, is " MIDI <n>" or the jack's name: the
+// last ": " is taken for the bridge's, or a colon that ends the text (a port named after its
+// client alone).
+QString withoutClientColon(const QString &text)
+{
+    if (text.endsWith(QLatin1Char(':')))
+        return text.left(text.size() - 1);
+    const qsizetype colon = text.lastIndexOf(QLatin1String(": "));
+    if (colon <= 0)
+        return text;
+    return text.left(colon) + text.mid(colon + 1);
+}
+
 // PipeWire's ALSA MIDI bridge. Its 0.3 releases print "<card>:(capture_<port id>) <port>"
 // ("playback" for a destination), where <card> is the card's long name (readLongName) or, where
 // that cannot be read or `api.alsa.disable-longname` is set, the ALSA client's name with or
 // without the card's number. Its 1.x releases print "<client><port> (capture)", the client's
-// name taken off the start of the port's, "[<client id>:<port id>] " before it unless
-// `api.alsa.disable-longname` is set, and every character other than letters, digits and
-// " /_:()[]" made "-". PipeWire's libjack numbers a port whose name another port bears already,
-// "-<serial>" at its end. `read` gets the port's own name, the device's instance and that number.
+// name taken off the start of the port's (from 1.6.4 with a colon between them,
+// withoutClientColon), "[<client id>:<port id>] " before it unless `api.alsa.disable-longname` is
+// set, and every character other than letters, digits and " /_:()[]" made "-". PipeWire's
+// libjack numbers a port whose name another port bears already, "-<serial>" at its end. `read`
+// gets the port's own name, the device's instance and that number.
 bool readBridge(const QString &port, Reading *reading, PortReading *read)
 {
     // Where a marker ":(capture_<n>) " stands, and what follows it.
@@ -360,7 +391,7 @@ bool readBridge(const QString &port, Reading *reading, PortReading *read)
         const QRegularExpressionMatch match = current.match(port);
         if (!match.hasMatch())
             return false;
-        read->own = match.captured(3);
+        read->own = withoutClientColon(match.captured(3));
         read->repeat = match.captured(4).toLongLong();
         const QString client = match.captured(1);
         // Only the port's own name is printed: it names the device too ("<device> MIDI <n>").
@@ -603,10 +634,113 @@ QList<Place> devicePlaces(const QList<Named> &listing)
     return places;
 }
 
+// PipeWire's libjack gives a port whose name another port bears already "-<serial>" at the end of
+// its JACK name, another serial in each direction and at every replug: a bridge's second device of
+// one name, when nothing else tells the two apart (long names off, or ALSA clients without a
+// card, such as two copies of one program). Taken off, into `serial`, where the listing holds the
+// name without it: a name that ends in "-<digits>" of its own ("Midi Through Port-0") keeps them.
+QString withoutServerSerial(const QString &jackName, const QSet<QString> &listed, qint64 *serial)
+{
+    *serial = 0;
+    const qsizetype dash = jackName.lastIndexOf(QLatin1Char('-'));
+    // A serial is printed as a number from 1, without leading zeros.
+    const QStringView number = QStringView(jackName).mid(dash + 1);
+    if (dash <= 0 || number.size() > 10 || !allDigits(number) || number.startsWith(QLatin1Char('0'))
+        || !isClientNamed(clientOf(jackName), QLatin1String("Midi-Bridge")))
+        return jackName;
+    const QString base = jackName.left(dash);
+    if (!listed.contains(base))
+        return jackName;
+    *serial = number.toLongLong();
+    return base;
+}
+
+// A listed port as its names read, before the listing is named.
+struct ReadPort
+{
+    // False for the program's own ports and ports without a name: never listed.
+    bool listed = false;
+    PortReading read;
+};
+
+QList<ReadPort> readPorts(MidiSystemApi api, const QList<ListedPort> &ports)
+{
+    QSet<QString> names;
+    if (api == MidiSystemApi::Jack) {
+        names.reserve(ports.size());
+        for (const ListedPort &listed : ports)
+            names.insert(listed.name);
+    }
+    QList<ReadPort> read;
+    read.reserve(ports.size());
+    for (const ListedPort &listed : ports) {
+        if (listed.own || listed.name.isEmpty() || isOwnVirtualClient(clientOf(listed.name))) {
+            read.append(ReadPort());
+            continue;
+        }
+        if (api == MidiSystemApi::Alsa) {
+            read.append({true, readAlsa(listed.name)});
+            continue;
+        }
+        qint64 serial = 0;
+        const QString name = withoutServerSerial(listed.name, names, &serial);
+        PortReading port = readJack(name, listed.aliases);
+        if (serial > 0)
+            port.repeat = serial;
+        read.append({true, port});
+    }
+    return read;
+}
+
+// The controller's port a reading names, with what tells its unit apart (empty where nothing
+// does); no device where it names none.
+struct ControllerPort
+{
+    Recognised recognised;
+    QString instance;
+};
+
+// Only the first reading the controller is recognised in counts.
+ControllerPort controllerPortOf(const PortReading &read)
+{
+    for (const Reading &reading : read.readings) {
+        const Recognised recognised = recognise(reading);
+        if (recognised.device)
+            return {recognised, reading.instance.isEmpty() ? read.instance : reading.instance};
+    }
+    return {};
+}
+
+// The unit taken for the controller where two or more are plugged in, by the device's name (its
+// firmware): the one whose instance ranks first among the units either listing holds, as devices
+// of one name are numbered, so that the input and the output opened are one unit's whatever order
+// each direction lists them in. It is chosen from both listings together: a unit one direction
+// does not list yet may still be it (that direction then shows none of the controller's ports),
+// and neither listing's order moves it. Empty where no port tells units apart: the first of each
+// port number listed is taken then.
+QHash<QString, QString> controllerUnits(const QList<ReadPort> &mine, const QList<ReadPort> &theirs)
+{
+    QHash<QString, QString> units;
+    for (const QList<ReadPort> *listing : {&mine, &theirs}) {
+        for (const ReadPort &port : *listing) {
+            if (!port.listed)
+                continue;
+            const ControllerPort controller = controllerPortOf(port.read);
+            if (!controller.recognised.device || controller.instance.isEmpty()
+                || knownName(controller.recognised, true).isEmpty())
+                continue;
+            QString &unit = units[QLatin1String(controller.recognised.device->name)];
+            if (unit.isEmpty() || controller.instance < unit)
+                unit = controller.instance;
+        }
+    }
+    return units;
+}
+
 // One direction's listing named as far as each port's own names go: the controller recognised
-// (the first of a listing only), every other port under its own name.
-QList<Named> namedPorts(MidiSystemApi api, bool sources, const QList<ListedPort> &ports,
-                        QStringList *earlier)
+// (one unit only, `units`), every other port under its own name.
+QList<Named> namedPorts(bool sources, const QList<ReadPort> &ports,
+                        const QHash<QString, QString> &units, QStringList *earlier)
 {
     QList<Named> named;
     named.reserve(ports.size());
@@ -614,41 +748,33 @@ QList<Named> namedPorts(MidiSystemApi api, bool sources, const QList<ListedPort>
         earlier->clear();
         earlier->reserve(ports.size());
     }
-    // The controller's device whose ports are taken (by the instance of its first port listed),
-    // and its ports taken so far.
-    QHash<QString, QString> controllerInstance;
-    QHash<QString, bool> controllerPortTaken;
-    for (const ListedPort &listed : ports) {
-        if (listed.own || listed.name.isEmpty() || isOwnVirtualClient(clientOf(listed.name))) {
+    // The controller's ports taken so far.
+    QSet<QString> controllerPortTaken;
+    for (const ReadPort &listed : ports) {
+        if (!listed.listed) {
             named.append(Named());
             if (earlier)
                 earlier->append(QString());
             continue;
         }
-        const PortReading read = api == MidiSystemApi::Alsa ? readAlsa(listed.name)
-                                                            : readJack(listed.name, listed.aliases);
+        const PortReading &read = listed.read;
         Named port{read.own, read.device, read.repeat, false};
         QString before = read.earlier;
-        for (const Reading &reading : read.readings) {
-            const Recognised recognised = recognise(reading);
-            if (!recognised.device)
-                continue;
-            const QString known = knownName(recognised, sources);
-            const QString device = QLatin1String(recognised.device->name);
-            const QString instance = reading.instance.isEmpty() ? read.instance : reading.instance;
-            const auto first = controllerInstance.constFind(device);
-            const bool otherDevice = first != controllerInstance.cend() && !first->isEmpty()
-                                     && !instance.isEmpty() && *first != instance;
-            const QString portKey = device + QLatin1Char('#') + QString::number(recognised.port);
-            if (known.isEmpty() || otherDevice || controllerPortTaken.value(portKey))
-                break;
-            if (first == controllerInstance.cend())
-                controllerInstance.insert(device, instance);
-            controllerPortTaken.insert(portKey, true);
-            port = Named{known, QString(), 0, true};
-            // The controller's ports have borne these names all along.
-            before.clear();
-            break;
+        const ControllerPort controller = controllerPortOf(read);
+        if (controller.recognised.device) {
+            const QString known = knownName(controller.recognised, sources);
+            const QString device = QLatin1String(controller.recognised.device->name);
+            const QString unit = units.value(device);
+            const bool otherUnit =
+                !unit.isEmpty() && !controller.instance.isEmpty() && unit != controller.instance;
+            const QString portKey =
+                device + QLatin1Char('#') + QString::number(controller.recognised.port);
+            if (!known.isEmpty() && !otherUnit && !controllerPortTaken.contains(portKey)) {
+                controllerPortTaken.insert(portKey);
+                port = Named{known, QString(), 0, true};
+                // The controller's ports have borne these names all along.
+                before.clear();
+            }
         }
         if (earlier)
             earlier->append(before);
@@ -686,7 +812,7 @@ QString clientOf(const QString &libraryName)
 
 bool isOwnVirtualClient(const QString &client)
 {
-    const QLatin1String own(DeviceConstants::virtualPortClientName);
+    const QLatin1String own(MidiConstants::virtualPortClientName);
     if (client == own)
         return true;
     // JACK gives a second client of the same name "<name>-01", "<name>-02", ...
@@ -715,7 +841,14 @@ bool aliasesNameDevice(const QString &jackName)
 QStringList agreedNames(MidiSystemApi api, bool sources, const QList<ListedPort> &ports,
                         QStringList *earlier, const QList<ListedPort> *otherDirection)
 {
-    const QList<Named> mine = namedPorts(api, sources, ports, earlier);
+    const QList<ReadPort> myPorts = readPorts(api, ports);
+    // ALSA's listings are named each on its own, as they always were (its sequencer lists a
+    // device's ports of both directions under one client id, in the order of the ids).
+    const QList<ReadPort> theirPorts = otherDirection && api == MidiSystemApi::Jack
+                                           ? readPorts(api, *otherDirection)
+                                           : QList<ReadPort>();
+    const QHash<QString, QString> units = controllerUnits(myPorts, theirPorts);
+    const QList<Named> mine = namedPorts(sources, myPorts, units, earlier);
     QStringList names;
     names.reserve(mine.size());
     if (api == MidiSystemApi::Alsa) {
@@ -735,7 +868,7 @@ QStringList agreedNames(MidiSystemApi api, bool sources, const QList<ListedPort>
     // after as many ports as either direction gives the first two, by their instance and, for ports
     // of one device, by the server's number and their order.
     const QList<Named> theirs =
-        otherDirection ? namedPorts(api, !sources, *otherDirection, nullptr) : QList<Named>();
+        otherDirection ? namedPorts(!sources, theirPorts, units, nullptr) : QList<Named>();
     // Per name: the controller's and programs' ports in each listing (mine, theirs), and the
     // devices' places.
     struct Bearers

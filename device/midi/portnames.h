@@ -19,8 +19,9 @@
 // destinations, "Trevalon Bootloader", "TVCOM Port 1"):
 //   ALSA's sequencer     client "Trevalon", port "Trevalon MIDI 2" (or a port named after the
 //                        device)
-//   a2jmidid on JACK     "a2j:Trevalon [24] (capture): Trevalon MIDI 2" ("(playback)" for a
-//                        destination; the client id is left out when it runs with -u)
+//   a2jmidid on JACK     "a2j:Trevalon [24] (capture): [1] Trevalon MIDI 2" ("(playback)" for a
+//                        destination; releases before 2019 print no port id, "[1] ", and -u
+//                        leaves out both ids)
 //   jackd's MIDI drivers "system:midi_capture_3" or "system_midi:capture_3", the device in an
 //                        alias: "alsa_pcm:Trevalon/midi_capture_2" (-X seq),
 //                        "in-hw-1-0-1-Trevalon-MIDI-2" (-X raw), "system:2-1 Trevalon 2 in"
@@ -28,12 +29,14 @@
 //   PipeWire's bridge    0.3: "Midi-Bridge:<card>:(capture_1) Trevalon MIDI 2", <card> the card's
 //                        long name ("<maker> Trevalon at usb-0000:00:14-0-2- full speed", cut
 //                        where the kernel cuts it), or "Trevalon 1" or "Trevalon" where the bridge
-//                        does not use it; 1.x: "Midi-Bridge:Trevalon MIDI 2 (capture)", or
-//                        "Midi-Bridge:[24:1] Trevalon MIDI 2 (capture)"; its aliases
+//                        does not use it; 1.x: "Midi-Bridge:Trevalon MIDI 2 (capture)" (from
+//                        1.6.4 "Trevalon: MIDI 2"), or "Midi-Bridge:[24:1] Trevalon MIDI 2
+//                        (capture)"; a second port of a name taken "-<serial>"; its aliases
 //                        "Trevalon:Trevalon MIDI 2" and "alsa:seq:default:client_24:capture_1"
-// Only the first controller of a listing is the controller: a second device of the same name keeps
-// its own names. Two ports of one name are numbered as Windows numbers a second device of one name
-// ("2- USB Synth MIDI 1"), so that two devices stay two ports.
+// One unit is the controller, the same in both directions where its names tell units apart: a
+// second device of the same name keeps its own names. Two ports of one name are numbered as
+// Windows numbers a second device of one name ("2- USB Synth MIDI 1"), so that two devices stay
+// two ports.
 namespace MidiPortNames {
 
 // One port as the MIDI system lists it.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/applauncher.h"
 #include "tests/app/apptestsupport.h"
+#include "tests/support/launchrecorder.h"
 #include "tests/support/manualclock.h"
 #include "tools/simcontroller/simcontroller.h"
 
@@ -18,27 +18,6 @@ class MainWindow;
 class MidiDeviceManager;
 class ModalCloser;
 class QPushButton;
-
-// Records the relaunch instead of starting anything.
-class LaunchRecorder : public AppLauncher
-{
-public:
-    struct Start
-    {
-        QString program;
-        QStringList arguments;
-        QString workingDirectory;
-    };
-    void startDetached(const QString &program, const QStringList &arguments,
-                       const QString &directory) override
-    {
-        starts << Start{program, arguments, directory};
-    }
-    void quit() override { ++quits; }
-
-    QList<Start> starts;
-    int quits = 0;
-};
 
 // What the window's connection and firmware tests share, one per test: a fresh home, the
 // simulated controller, the window on a clock that runs in real time plus the test's jumps, the

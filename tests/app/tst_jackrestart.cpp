@@ -6,7 +6,8 @@
 // The server goes while a transfer is under way, and every other time it is killed outright.
 // After each start the window connects to the controller again and what it sends arrives; the
 // program neither crashes nor hangs (HangWatch prints every thread's stack first). Its PipeWire
-// run restarts pipewire and wireplumber the same way.
+// run restarts pipewire and wireplumber the same way. At last the Advanced Editor's window is
+// closed while the server is held still: its end does not wait on the server for good.
 //
 // CI runs 3 cycles a window; TREVALON_RESTART_CYCLES=N runs N.
 #include "app/Mainwindow.h"
@@ -18,6 +19,7 @@
 #include "tests/basic/basictestenv.h"
 #include "tests/device/jackopenprobe.h"
 #include "tests/support/hangwatch.h"
+#include "tests/support/launchrecorder.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/testenv.h"
 #include "tests/support/uncappedtestmain.h"
@@ -283,6 +285,29 @@ void tst_JackRestart::advancedEditorReconnects()
                                       .arg(w->shareManager->isInputOpen())
                                       .arg(w->shareManager->hasVirtualPorts())));
         });
+    // Last, the server held still (SIGSTOP, as a server stalls) when the user closes the window,
+    // a transfer to the controller under way and the share pair open: the end gives up on what
+    // cannot leave and ends the run within its deadlines (5 s for the outputs, a quarter second
+    // for each action's closes).
+    auto launcher = std::make_unique<LaunchRecorder>();
+    LaunchRecorder *recorder = launcher.get();
+    w->launcher = std::move(launcher);
+    w->deviceManager->slotSendSysExBA(QByteArray(1, char(0xF0)) + QByteArray(4769, char(0x11))
+                                      + QByteArray(1, char(0xF7)));
+    m_server.pause();
+    QElapsedTimer closing;
+    closing.start();
+    const bool closed = w->close();
+    const qint64 closedMs = closing.elapsed();
+    m_server.resume();
+    qInfo("the window closed %lld ms after the server was stopped",
+          static_cast<long long>(closedMs));
+    QVERIFY(closed);
+    QCOMPARE(recorder->quits, 1);
+    QVERIFY(!w->deviceManager->isOutputOpen());
+    QVERIFY(!w->shareManager->isOutputOpen());
+    // Three times the end's own deadline: a bound for a close that waits on the server for good.
+    QVERIFY2(closedMs < 15000, qPrintable(QString::number(closedMs)));
     checkDialogs(closer);
     window.reset();
     sim.stop();
@@ -300,7 +325,7 @@ void tst_JackRestart::basicEditorReconnects()
     ModalCloser closer;
     auto window = std::make_unique<basic::MainWindow>();
     basic::MainWindow *w = window.get();
-    w->restart = [] {};
+    w->launcher = std::make_unique<LaunchRecorder>();
     w->confirm = [](const QString &) { return false; };
     auto *indicator = w->findChild<QAbstractButton *>(QStringLiteral("connectedLabel"));
     QVERIFY(indicator);

@@ -3,8 +3,9 @@
 // first open makes (ALSA gives it the lowest free number) puts the program's own new port before
 // the wanted one in the other direction's list. Another program's "Trevalon Share" for hosted
 // mode, and an auxiliary input row's port. The MIDI thru as the controller connects: the stored
-// port taken once announced, the user's "None" kept, a port that does not open told once, and
-// hosted mode keeping it off and stored.
+// port taken once announced, or kept while its device is away and opened once it is back, the
+// user's "None" kept, a port that does not open told once, and hosted mode keeping it off and
+// stored.
 #include "app/Mainwindow.h"
 #include "app/mainform.h"
 #include "device/controllerprotocol.h"
@@ -32,6 +33,8 @@ private slots:
     void thruAsTheControllerConnects_data();
     void thruAsTheControllerConnects();
     void thruOffAndKeptInHostedMode();
+    void thruKeptWhileItsPortIsAway_data();
+    void thruKeptWhileItsPortIsAway();
     void sharePairTakesTheLoopback();
     void auxRowTakesItsPort();
     void refusedControllerToldOnce_data();
@@ -43,6 +46,11 @@ private:
     void disconnectController();
     // The stored thru port, announced anew by the port list.
     void storeThruPort(const QString &port);
+    // Three scans, as after a failed open, which makes the port list announce every port again.
+    void scan();
+    // The synthesiser whose port "Synth App in/out" the thru takes, unplugged and plugged in.
+    void unplugSynth();
+    void plugInSynth();
 
     FakeMidiBackend m_midi;
     std::unique_ptr<AppTest::FreshHome> m_home;
@@ -112,35 +120,65 @@ void tst_MainWindowAlsaPorts::storeThruPort(const QString &port)
     QCOMPARE(w->settingsThruMenu->currentText(), QStringLiteral("None"));
 }
 
+void tst_MainWindowAlsaPorts::scan()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        m_window->ports->slotPollDevices();
+}
+
+void tst_MainWindowAlsaPorts::unplugSynth()
+{
+    m_midi.removeClient(141);
+    scan();
+}
+
+void tst_MainWindowAlsaPorts::plugInSynth()
+{
+    m_midi.seqClients.append(FakeMidiBackend::seqDevice(141, "Synth App", {"Synth App in/out"}));
+    scan();
+}
+
 // The controller connects while the thru menu shows "None" (the stored port was recalled before
 // the port list offered it): the stored port is taken, unless the user chose "None" meanwhile
 // (also where the port is announced again after that), which is then stored; a port that does not
-// open is told once, not again at the next connection.
+// open is told once, not again at the next connection. A stored port whose device is away at the
+// connection stays stored, shown as not there, and opens when the device appears; so it does when
+// the device goes and comes back while the controller stays.
 void tst_MainWindowAlsaPorts::thruAsTheControllerConnects_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("noneChosen");
+    QTest::addColumn<bool>("absentAtConnection");
     QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("absences"); // the device gone and back while connected
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("storedAfter");
     QTest::addColumn<int>("told");
 
-    QTest::newRow("the stored port") << "Synth App in/out" << false << 1 << "141:0"
-                                     << "Synth App in/out" << 0;
+    const QString synth = QStringLiteral("Synth App in/out");
+    QTest::newRow("the stored port") << synth << false << false << 1 << 0 << "141:0" << synth << 0;
     QTest::newRow("the stored port, at a second connection")
-        << "Synth App in/out" << false << 2 << "141:0"
-        << "Synth App in/out" << 0;
-    QTest::newRow("None chosen while not connected") << "Synth App in/out" << true << 1 << ""
+        << synth << false << false << 2 << 0 << "141:0" << synth << 0;
+    QTest::newRow("None chosen while not connected") << synth << true << false << 1 << 0 << ""
                                                      << "None" << 0;
-    QTest::newRow("a port that does not open, two connections") << "Sink Only" << false << 2 << ""
-                                                                << "None" << 1;
+    QTest::newRow("a port that does not open, two connections")
+        << "Sink Only" << false << false << 2 << 0 << ""
+        << "None" << 1;
+    QTest::newRow("the stored port absent at the connection, then present")
+        << synth << false << true << 1 << 0 << "141:0" << synth << 0;
+    QTest::newRow("the stored port absent at two connections, then present")
+        << synth << false << true << 2 << 0 << "141:0" << synth << 0;
+    QTest::newRow("the stored port gone and back ten times while connected")
+        << synth << false << false << 1 << 10 << "141:0" << synth << 0;
 }
 
 void tst_MainWindowAlsaPorts::thruAsTheControllerConnects()
 {
     QFETCH(QString, stored);
     QFETCH(bool, noneChosen);
+    QFETCH(bool, absentAtConnection);
     QFETCH(int, connections);
+    QFETCH(int, absences);
     QFETCH(QString, opened);
     QFETCH(QString, storedAfter);
     QFETCH(int, told);
@@ -148,6 +186,16 @@ void tst_MainWindowAlsaPorts::thruAsTheControllerConnects()
     QCOMPARE(w->editorMode, EditorMode::Standalone);
     ModalCloser closer;
     storeThruPort(stored);
+    const QString absentText = stored + QStringLiteral(" (not present)");
+    // Away at the connection: the choice is kept and shown as not there, nothing opens.
+    const auto keptWhileAway = [&] {
+        QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(), stored);
+        QCOMPARE(w->settingsThruMenu->currentText(), absentText);
+        QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
+        QCOMPARE(m_midi.openAddress(false, QStringLiteral("MIDI THRU")), QString());
+    };
+    if (absentAtConnection)
+        unplugSynth();
     if (noneChosen) {
         w->settingsThruMenu->setCurrentIndex(0);
         emit w->settingsThruMenu->activated(0);
@@ -162,8 +210,17 @@ void tst_MainWindowAlsaPorts::thruAsTheControllerConnects()
             disconnectController();
         connectController();
         // The scans after a failed open announce every port again.
-        for (int scan = 0; scan < 3; ++scan)
-            w->ports->slotPollDevices();
+        scan();
+        if (absentAtConnection)
+            keptWhileAway();
+    }
+    if (absentAtConnection)
+        plugInSynth();
+    for (int absence = 0; absence < absences; ++absence) {
+        QCOMPARE(m_midi.openAddress(false, QStringLiteral("MIDI THRU")), opened);
+        unplugSynth();
+        keptWhileAway();
+        plugInSynth();
     }
     QCOMPARE(m_midi.openAddress(false, QStringLiteral("MIDI THRU")), opened);
     QCOMPARE(m_midi.openAddress(true, QStringLiteral("MIDI THRU")), opened);
@@ -208,6 +265,67 @@ void tst_MainWindowAlsaPorts::thruOffAndKeptInHostedMode()
     w->settingsThruMenu->setCurrentIndex(0);
     emit w->settingsThruMenu->activated(0);
     QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
+    disconnectController();
+}
+
+// The chosen port is away while the controller is connected, on two paths that could lose its
+// item: another program's port that bears the item's text ("<port> (not present)") comes and goes
+// (its own item goes, not the chosen port's), or the port failed to open when it came (told once,
+// "None" shown, not tried again while it stays) and then went (shown as not there again). Either
+// way the stored choice stands, also across a reconnection, and the thru opens when the port is
+// back.
+void tst_MainWindowAlsaPorts::thruKeptWhileItsPortIsAway_data()
+{
+    QTest::addColumn<bool>("namesake");
+    QTest::addColumn<int>("told");
+    QTest::newRow("a namesake of its item comes and goes") << true << 0;
+    QTest::newRow("its open failed, then it went") << false << 1;
+}
+
+void tst_MainWindowAlsaPorts::thruKeptWhileItsPortIsAway()
+{
+    QFETCH(bool, namesake);
+    QFETCH(int, told);
+    MainWindow *w = m_window.get();
+    ModalCloser closer;
+    const QString stored = QStringLiteral("Synth App in/out");
+    const QString shown = stored + QStringLiteral(" (not present)");
+    storeThruPort(stored);
+    unplugSynth();
+    connectController();
+    QCOMPARE(w->settingsThruMenu->currentText(), shown);
+    if (namesake) {
+        m_midi.seqClients.append(FakeMidiBackend::seqDevice(150, "Odd App", {shown}));
+        scan();
+        m_midi.removeClient(150);
+        scan();
+    } else {
+        m_midi.openError = QStringLiteral("Device or resource busy");
+        m_midi.seqClients.append(FakeMidiBackend::seqDevice(141, "Synth App", {stored}));
+        w->ports->slotPollDevices();
+        m_midi.openError.clear();
+        scan();
+        QCOMPARE(w->settingsThruMenu->currentText(), QStringLiteral("None"));
+        QVERIFY(!w->thruManager->isOutputOpen() && !w->thruManager->isInputOpen());
+        unplugSynth();
+    }
+    QCOMPARE(w->settingsThruMenu->currentText(), shown);
+    disconnectController();
+    connectController();
+    QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(), stored);
+    QCOMPARE(w->settingsThruMenu->currentText(), shown);
+
+    plugInSynth();
+    QCOMPARE(m_midi.openAddress(false, QStringLiteral("MIDI THRU")), QStringLiteral("141:0"));
+    QCOMPARE(m_midi.openAddress(true, QStringLiteral("MIDI THRU")), QStringLiteral("141:0"));
+    QCOMPARE(w->settingsThruMenu->currentText(), stored);
+    QCOMPARE(AppTest::store()->value(QStringLiteral("midi_thru_port")).toString(), stored);
+    QCOMPARE(closer.closed(), told);
+    if (told > 0)
+        QVERIFY(closer.texts().first().startsWith("ERROR: MIDI output port \"Synth App in/out\""));
+
+    w->settingsThruMenu->setCurrentIndex(0);
+    emit w->settingsThruMenu->activated(0);
     disconnectController();
 }
 

@@ -281,10 +281,11 @@ void tst_MainWindowInteraction::storedTextsAreLoggedShort()
     else
         MainWindow::checkDefaultDir(*window->settingsStore);
     window->settingsStore->remove(key);
+    // The thru's recall logs the stored port, and its set-up the port it waits for.
     const QStringList quoting = log.matching(QStringLiteral("\"http://a.example/%1\\nhttp://"));
-    QCOMPARE(quoting.size(), 1);
-    QVERIFY2(quoting.first().endsWith(QStringLiteral("\u2026 (100000 characters)")),
-             qPrintable(quoting.first()));
+    QCOMPARE(quoting.size(), key == QLatin1String("midi_thru_port") ? 2 : 1);
+    for (const QString &line : quoting)
+        QVERIFY2(line.endsWith(QStringLiteral("\u2026 (100000 characters)")), qPrintable(line));
     for (const QString &line : log.lines())
         QVERIFY2(line.size() < 300 && !line.contains(QLatin1Char('\n')),
                  qPrintable(line.left(300)));

@@ -21,6 +21,7 @@
 #include "tests/app/apptestsupport.h"
 #include "tests/support/manualclock.h"
 #include "tests/engine/recordedstream.h"
+#include "tests/support/launchrecorder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
@@ -101,6 +102,8 @@ private slots:
     // Switches modes: after the tests that count what reaches the controller in one mode.
     void portsFollowModeSwitches();
     void otherPortsMove();
+    // Last: the window's run ends.
+    void theCloseDeliversWhatHostsWereSent();
 
 private:
     // Waits until everything the window sent the controller so far has arrived; the CV requests
@@ -811,6 +814,63 @@ void tst_MainWindowRouting::otherPortsMove()
     QCOMPARE(controllerSettled(), cvRequests);
     s->deviceCombo(0)->setCurrentText(QStringLiteral("None"));
     form->findChild<QCheckBox *>(QStringLiteral("midia_settings_enable"))->setChecked(false);
+}
+
+// The user plays right up to the close: a burst of notes and then their note-offs, queued for the
+// share port and for the port a hosted row sends to, leave whole and in order before the ports
+// close, so no note hangs in the host.
+void tst_MainWindowRouting::theCloseDeliversWhatHostsWereSent()
+{
+    MainWindow *w = m_window.get();
+    if (w->editorMode != EditorMode::Hosted)
+        QTest::mouseClick(w->ui->mode, Qt::LeftButton);
+    QCOMPARE(w->editorMode, EditorMode::Hosted);
+    const QString synthName = QStringLiteral("Synth at the end");
+    TestPort synth;
+    QVERIFY(synth.open(synthName, true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(w->externalDevices.contains(synthName), 5000);
+    aimRow(w->keys.at(9)->modline(1), true, synthName);
+    QTRY_VERIFY_WITH_TIMEOUT(w->hostedOutputs->holder(synthName), 5000);
+    MidiDeviceManager *row = w->hostedOutputs->holder(synthName);
+    QTRY_VERIFY_WITH_TIMEOUT(row->isOutputLive() && w->shareManager->isOutputLive(), 5000);
+    m_shareCapture.clear();
+    synth.capture.clear();
+
+    // The burst comes within one millisecond, as the engine sends a key's notes: the window's
+    // clock is held still while it is queued for the share port (the sanitizers make each call
+    // take longer). The row's port, opened later, keeps time on the system's clock: its burst goes
+    // straight to the manager the routing hands it to.
+    m_clock.hold();
+    QByteArray notes;
+    for (int n = 0; n < 40; ++n) {
+        w->hosted_slotSendPacket(share, 0x90, uchar(40 + n), 100, 0);
+        notes += QByteArray::fromHex("90") + char(40 + n) + char(100);
+    }
+    for (int n = 0; n < 40; ++n) {
+        w->hosted_slotSendPacket(share, 0x80, uchar(40 + n), 0, 0);
+        notes += QByteArray::fromHex("80") + char(40 + n) + char(0);
+    }
+    for (int n = 0; n < 40; ++n)
+        row->slotSendMIDI(0x90, uchar(40 + n), 100, 0);
+    for (int n = 0; n < 40; ++n)
+        row->slotSendMIDI(0x80, uchar(40 + n), 0, 0);
+    // More than a chunk waits for the share port: a single pass at its close would cut the
+    // note-offs.
+    qInfo("queued at the close: share %d bytes, row %d bytes",
+          w->shareManager->pendingOutputBytes(), row->pendingOutputBytes());
+    const bool queued = w->shareManager->pendingOutputBytes() > 48;
+    if (!queued)
+        m_clock.release();
+    QVERIFY(queued);
+    auto launcher = std::make_unique<LaunchRecorder>();
+    LaunchRecorder *recorder = launcher.get();
+    w->launcher = std::move(launcher);
+    const bool closed = w->close();
+    m_clock.release();
+    QVERIFY(closed);
+    QCOMPARE(recorder->quits, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_shareCapture.stream().toHex(' '), notes.toHex(' '), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(synth.capture.stream().toHex(' '), notes.toHex(' '), 5000);
 }
 
 QTEST_MAIN(tst_MainWindowRouting)

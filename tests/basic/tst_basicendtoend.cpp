@@ -14,6 +14,7 @@
 #include "device/mididevicemanager.h"
 #include "image/compiler/presetimagecompiler.h"
 #include "tests/basic/basictestenv.h"
+#include "tests/support/launchrecorder.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/modalcloser.h"
 #include "tests/support/otherprogram.h"
@@ -149,7 +150,7 @@ void tst_BasicEndToEnd::startWindow(SimController::Mode mode, std::array<unsigne
         const Clock::Scope scope(clock ? clock : Clock::current());
         m_window = std::make_unique<MainWindow>();
     }
-    m_window->restart = [] {};
+    m_window->launcher = std::make_unique<LaunchRecorder>();
     m_window->confirm = [this](const QString &text) {
         m_questions << text;
         return true;
@@ -213,11 +214,19 @@ void tst_BasicEndToEnd::connectSaveAndSend()
 }
 
 // The window closed at once after SAVE + SEND, while the settings and the presets' image still wait
-// in the controller's queue: both reach the controller whole, and only then do its ports close.
+// in the controller's queue, and while the THRU still holds a burst of the controller's notes it
+// repeats, the note-offs last: both queues reach their ports whole, side by side, and only then do
+// the ports close.
 void tst_BasicEndToEnd::closeRightAfterSendDeliversAllOfIt()
 {
     startAndConnect();
+    const int item = m_window->ui->midi_thru->findText("Trevalon Expander");
+    m_window->ui->midi_thru->setCurrentIndex(item);
+    emit m_window->ui->midi_thru->activated(item);
+    QVERIFY(m_window->thruManager->isOutputOpen());
+    QVERIFY(waitUntil([this] { return m_window->thruManager->isOutputLive(); }, 5000));
     m_sim->clearReceived();
+    m_sim->clearReceived(SimController::Expander);
     QList<QByteArray> queued;
     QObject::connect(m_window->composer, &SysExComposer::signalSendSysEx, m_window.get(),
                      [&](uchar *data, int length) {
@@ -225,13 +234,29 @@ void tst_BasicEndToEnd::closeRightAfterSendDeliversAllOfIt()
     });
     QTest::mouseClick(m_window->ui->update, Qt::LeftButton);
     QCOMPARE(queued.size(), 2);
+    QByteArray notes;
+    for (int n = 0; n < 40; ++n) {
+        m_window->thruManager->slotSendMIDI(0x90, uchar(40 + n), 100, 0);
+        notes += QByteArray::fromHex("90") + char(40 + n) + char(100);
+    }
+    for (int n = 0; n < 40; ++n) {
+        m_window->thruManager->slotSendMIDI(0x80, uchar(40 + n), 0, 0);
+        notes += QByteArray::fromHex("80") + char(40 + n) + char(0);
+    }
     QVERIFY(m_window->deviceManager->pendingOutputBytes() > 0);
+    // More than a chunk: a single pass at the close would cut the note-offs.
+    QVERIFY(m_window->thruManager->pendingOutputBytes() > 48);
     QVERIFY(m_window->close());
     QCOMPARE(m_window->deviceManager->pendingOutputBytes(), 0);
+    QCOMPARE(m_window->thruManager->pendingOutputBytes(), 0);
     QVERIFY(!m_window->deviceManager->isOutputOpen());
+    QVERIFY(!m_window->thruManager->isOutputOpen());
     QVERIFY(waitUntil([this] { return ZelMessage::makerMessages(m_sim->received()).size() >= 2; },
                       10000));
     QCOMPARE(ZelMessage::makerMessages(m_sim->received()), queued);
+    QVERIFY(waitUntil(
+        [&] { return m_sim->received(SimController::Expander).size() >= notes.size(); }, 10000));
+    QCOMPARE(m_sim->received(SimController::Expander).toHex(' '), notes.toHex(' '));
 }
 
 // The controller as a USB device shows on JACK under Linux: its ports are the controller's and its
@@ -240,6 +265,7 @@ void tst_BasicEndToEnd::connectUnderLinuxNames_data()
 {
     QTest::addColumn<int>("naming");
     QTest::newRow("a2jmidid") << int(SimController::Naming::A2j);
+    QTest::newRow("a2jmidid with port ids") << int(SimController::Naming::A2jPortIds);
     QTest::newRow("PipeWire's bridge") << int(SimController::Naming::PipeWire);
     QTest::newRow("PipeWire's bridge, long names") << int(SimController::Naming::PipeWireLongName);
 }

@@ -14,6 +14,7 @@
 #include "device/zel_ports.h"
 #include "tests/device/managerstate.h"
 #include "tests/basic/basictestenv.h"
+#include "tests/support/launchrecorder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalcloser.h"
 #include "ui_Mainwindow.h"
@@ -71,7 +72,7 @@ private slots:
 private:
     std::unique_ptr<ModalCloser> m_closer;
     std::unique_ptr<MainWindow> m_window;
-    int m_restarts = 0;
+    LaunchRecorder *m_launcher = nullptr;
     QList<QUrl> m_urls;
     QStringList m_questions;
     bool m_answer = true;
@@ -95,7 +96,9 @@ void tst_BasicWindowFlows::startWindow()
 {
     m_closer = std::make_unique<ModalCloser>();
     m_window = std::make_unique<MainWindow>();
-    m_window->restart = [this] { ++m_restarts; };
+    auto launcher = std::make_unique<LaunchRecorder>();
+    m_launcher = launcher.get();
+    m_window->launcher = std::move(launcher);
     m_window->openUrl = [this](const QUrl &url) {
         m_urls << url;
         return m_urlOpens;
@@ -104,7 +107,6 @@ void tst_BasicWindowFlows::startWindow()
         m_questions << text;
         return m_answer;
     };
-    m_restarts = 0;
     m_urlOpens = true;
     m_window->show();
     m_window->activateWindow();
@@ -195,15 +197,33 @@ void tst_BasicWindowFlows::updateDialogClosed()
     w.windowOverlay->show();
     w.slotEnableDisableMenu();
     MidiDeviceManagerState::setPollingStatus(*w.deviceManager, true);
+    // A success relaunches the program: this run ends first, its window gone, and only then does
+    // the new copy start and the event loop end.
+    LogCapture log;
+    bool endedBeforeStart = false;
+    m_launcher->atStart = [&] {
+        endedBeforeStart = log.count(QStringLiteral("closing...")) == 1 && !w.isVisible()
+                           && m_launcher->quits == 0;
+    };
     w.slotFwUpdateSuccessCloseDialog(success);
-    QCOMPARE(m_restarts, success ? 1 : 0);
+    QCOMPARE(m_launcher->starts.size(), success ? 1 : 0);
+    QCOMPARE(m_launcher->quits, success ? 1 : 0);
+    QCOMPARE(endedBeforeStart, success);
     QCOMPARE(w.ui->update->text(), success ? QStringLiteral("SAVE + SEND") : QStringLiteral("SAVE"));
     QVERIFY(!w.windowOverlay->isVisible());
     QVERIFY(w.copyPresetAction->isEnabled());
     if (!success) {
         QVERIFY(!w.deviceManager->pollingStatus());
         QVERIFY(w.ui->connectedLabel->styleSheet().contains("rgba(200,0,0,255)"));
+        return;
     }
+    // The window's close that the end of the event loop brings, and a second close of the update
+    // window, find nothing left to do.
+    QVERIFY(w.close());
+    w.slotFwUpdateSuccessCloseDialog(true);
+    QCOMPARE(log.count(QStringLiteral("closing...")), 1);
+    QCOMPARE(m_launcher->starts.size(), 1);
+    QCOMPARE(m_launcher->quits, 1);
 }
 
 void tst_BasicWindowFlows::busyPortReportedOnce()

@@ -169,6 +169,8 @@ bool FakeOutPort::sendMessage(const unsigned char *data, std::size_t size, QStri
         --m_system->sendsBeforeFailing;
     m_system->sent.append(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     m_system->sentPort.append(m_index);
+    if (m_system->sendsBeforeGone > 0 && --m_system->sendsBeforeGone == 0)
+        m_system->connectionsLive = false;
     return true;
 }
 

@@ -125,6 +125,9 @@ public:
     QString sendError = QStringLiteral("fake send failure");
     // Whether the output clients' connections are live (MidiOutPort::connectionLive).
     bool connectionsLive = true;
+    // When above 0: after that many more sends the connections are no longer live (a device
+    // unplugged, its port gone from JACK's graph).
+    int sendsBeforeGone = -1;
     bool failCreate = false;
     QString openError;                 // when set, every open of a listed port fails with it
     bool failClose = false;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -154,10 +155,35 @@ struct Counts
     bool held = false;
     bool released = false;
     bool closedWhileHeld = false;
+    // Watched clients closed, by their names, under `mutex`.
+    std::vector<std::string> closedNames;
 };
 Counts &counts()
 {
     static Counts *const instance = new Counts;
+    return *instance;
+}
+
+// Connections made by watched clients and the queries of a watched port's links that wait for the
+// graph (outside the process callbacks), in the order they were made: enough to tell, once the
+// test is done, which thread asked about links while an open waited for its own connection.
+struct LinkEvent
+{
+    enum Kind { Connect, Query };
+    Kind kind = Query;
+    long thread = 0;
+    char port[160] = {};
+};
+struct LinkEvents
+{
+    static constexpr int capacity = 1 << 16;
+    LinkEvent events[capacity];
+    std::atomic<int> count{0};
+    std::atomic<int> ready[capacity] = {};
+};
+LinkEvents &linkEvents()
+{
+    static LinkEvents *const instance = new LinkEvents;
     return *instance;
 }
 
@@ -230,6 +256,28 @@ long threadId()
     return long(syscall(SYS_gettid));
 }
 
+void noteLinkEvent(LinkEvent::Kind kind, const char *port)
+{
+    if (t_inWatchedPeriod || !startsWithPrefix(port))
+        return;
+    LinkEvents &log = linkEvents();
+    const int at = log.count.fetch_add(1, std::memory_order_seq_cst);
+    if (at >= LinkEvents::capacity)
+        return;
+    LinkEvent &event = log.events[at];
+    event.kind = kind;
+    event.thread = threadId();
+    std::snprintf(event.port, sizeof event.port, "%s", port);
+    log.ready[at].store(1, std::memory_order_release);
+}
+
+// A query of the links of a watched port that waits for a pending graph change on jackd's libjack.
+void noteLinkQuery(const jack_port_t *port)
+{
+    if (!t_inWatchedPeriod && port)
+        noteLinkEvent(LinkEvent::Query, jack_port_name(port));
+}
+
 } // namespace
 
 #define PROBE_FROM __builtin_return_address(0)
@@ -256,6 +304,7 @@ int jack_port_connected(const jack_port_t *port)
     using F = int (*)(const jack_port_t *);
     static const F f = real<F>(queryNames[PortConnected]);
     note(PortConnected, PROBE_FROM);
+    noteLinkQuery(port);
     if (t_inWatchedPeriod || !startsWithPrefix(jack_port_name(port)))
         return f(port);
     Counts &c = counts();
@@ -291,6 +340,7 @@ int jack_port_connected_to(const jack_port_t *port, const char *portName)
     using F = int (*)(const jack_port_t *, const char *);
     static const F f = real<F>(queryNames[PortConnectedTo]);
     note(PortConnectedTo, PROBE_FROM);
+    noteLinkQuery(port);
     return f(port, portName);
 }
 
@@ -299,6 +349,7 @@ const char **jack_port_get_connections(const jack_port_t *port)
     using F = const char **(*)(const jack_port_t *);
     static const F f = real<F>(queryNames[PortGetConnections]);
     note(PortGetConnections, PROBE_FROM);
+    noteLinkQuery(port);
     return f(port);
 }
 
@@ -307,6 +358,7 @@ const char **jack_port_get_all_connections(const jack_client_t *client, const ja
     using F = const char **(*)(const jack_client_t *, const jack_port_t *);
     static const F f = real<F>(queryNames[PortGetAllConnections]);
     note(PortGetAllConnections, PROBE_FROM);
+    noteLinkQuery(port);
     return f(client, port);
 }
 
@@ -356,6 +408,9 @@ int jack_connect(jack_client_t *client, const char *sourcePort, const char *dest
     using F = int (*)(jack_client_t *, const char *, const char *);
     static const F f = real<F>(queryNames[Connect]);
     note(Connect, PROBE_FROM);
+    if (!t_inWatchedPeriod && client && startsWithPrefix(jack_get_client_name(client)))
+        noteLinkEvent(LinkEvent::Connect,
+                      startsWithPrefix(sourcePort) ? sourcePort : destinationPort);
     return f(client, sourcePort, destinationPort);
 }
 
@@ -464,6 +519,10 @@ int jack_client_close(jack_client_t *client)
     if (client && startsWithPrefix(jack_get_client_name(client))) {
         Counts &c = counts();
         c.watchedCloses.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            c.closedNames.push_back(jack_get_client_name(client));
+        }
         if (c.linkQueriesInside.load(std::memory_order_seq_cst) > 0) {
             c.closesDuringLinkQuery.fetch_add(1);
             {
@@ -717,6 +776,55 @@ int closesDuringLinkQuery()
 int watchedCloses()
 {
     return counts().watchedCloses.load();
+}
+
+std::vector<std::string> closedClients()
+{
+    std::lock_guard<std::mutex> lock(counts().mutex);
+    return counts().closedNames;
+}
+
+LinkLooks linkLooksDuringOwnConnections(long thread)
+{
+    LinkLooks looks;
+    LinkEvents &log = linkEvents();
+    const int count = std::min(log.count.load(std::memory_order_seq_cst), LinkEvents::capacity);
+    looks.complete = log.count.load() <= LinkEvents::capacity;
+    std::vector<const LinkEvent *> events;
+    for (int i = 0; i < count; ++i) {
+        if (log.ready[i].load(std::memory_order_acquire))
+            events.push_back(&log.events[i]);
+    }
+    for (std::size_t c = 0; c < events.size(); ++c) {
+        const LinkEvent &connect = *events[c];
+        if (connect.kind != LinkEvent::Connect)
+            continue;
+        ++looks.opens;
+        // The open waits from its connection until its thread's last query of the port's links,
+        // before that thread connects anything else.
+        std::size_t end = c;
+        for (std::size_t i = c + 1; i < events.size(); ++i) {
+            const LinkEvent &event = *events[i];
+            if (event.thread != connect.thread)
+                continue;
+            if (event.kind == LinkEvent::Connect)
+                break;
+            if (std::strcmp(event.port, connect.port) == 0)
+                end = i;
+        }
+        int during = 0;
+        for (std::size_t i = c + 1; i < end; ++i) {
+            const LinkEvent &event = *events[i];
+            if (event.kind == LinkEvent::Query && event.thread == thread)
+                ++during;
+        }
+        if (during == 0)
+            continue;
+        looks.count += during;
+        looks.seen += std::string(looks.seen.empty() ? "" : "; ") + std::to_string(during)
+                      + " while " + connect.port + " waited";
+    }
+    return looks;
 }
 
 } // namespace JackProcessProbe

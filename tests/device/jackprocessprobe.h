@@ -56,5 +56,22 @@ void releaseLinkQuery();
 // (outside the process callbacks), and closes of watched clients in all.
 int closesDuringLinkQuery();
 int watchedCloses();
+// The watched clients closed so far, by the names they bore, in order.
+std::vector<std::string> closedClients();
+
+// The queries of a watched port's links that can sleep on jackd's libjack (jack_port_connected,
+// jack_port_connected_to, jack_port_get_connections, jack_port_get_all_connections: 1.1 period
+// while a graph change is pending, on any thread but a process thread) that `thread` made while an
+// open waited for its own connection: from a watched client's jack_connect until the last query of
+// that port's links by the thread that connected it (before it connects anything else).
+struct LinkLooks
+{
+    int opens = 0;
+    int count = 0;
+    std::string seen;
+    // False when more calls came than the probe keeps.
+    bool complete = true;
+};
+LinkLooks linkLooksDuringOwnConnections(long thread);
 
 } // namespace JackProcessProbe

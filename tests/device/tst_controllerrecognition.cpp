@@ -1,6 +1,8 @@
 // Recognition of the controller from what arrives as SysEx: identity, legacy and Pandiro
-// replies in every update state, with and without firmware checks, and the feedback probe.
+// replies in every update state, with and without firmware checks, and the feedback probe; and on
+// the controller's ports under the names Linux's MIDI systems give them.
 #include "device/mididevicemanager.h"
+#include "device/midi/portnames.h"
 #include "device/zel_ports.h"
 #include "tests/device/managerstate.h"
 #include "tests/device/controllerreplies.h"
@@ -30,6 +32,8 @@ private slots:
     void repliesFromMidiThread();
     void feedbackProbeClosesPorts();
     void probeSentByTestSlot();
+    void repliesUnderLinuxNames_data();
+    void repliesUnderLinuxNames();
 
 private:
     FakeMidiBackend m_midi;
@@ -303,6 +307,105 @@ void tst_ControllerRecognition::probeSentByTestSlot()
     QVERIFY(QMetaObject::invokeMethod(&manager, "slotTestFeedbackLoop"));
     manager.slotEmptyMIDIBuffer();
     QCOMPARE(m_midi.sent, QList<QByteArray>({bytes(ControllerProtocol::feedbackProbe, 6)}));
+}
+
+// The controller's ports as JACK lists them under Linux (a2jmidid, PipeWire's bridge, jackd's
+// driver), through the port list: the controller's port is found in both directions, the input
+// and the output are one unit's where two are plugged in (whatever order each direction lists
+// them in), and the reply that arrives on that input is recognised.
+void tst_ControllerRecognition::repliesUnderLinuxNames_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("destinations");
+    QTest::addColumn<QString>("port");
+    // A text the listed names of the controller's unit hold, and no other unit's.
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("events");
+
+    const QByteArray bl = version(1, 0, 0);
+    const QByteArray current = identity(11, false, bl, version(2, 0, 4));
+    const QStringList connected = {"firmware match", "connected 1"};
+    const QString controlSurface = QStringLiteral("Trevalon Control Surface");
+    QTest::newRow("a2jmidid with port ids")
+        << QStringList{"a2j:Trevalon [24] (capture): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [24] (capture): [1] Trevalon MIDI 2"}
+        << QStringList{"a2j:Trevalon [24] (playback): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [24] (playback): [1] Trevalon MIDI 2"}
+        << controlSurface << "[24]" << current << connected;
+    QTest::newRow("a2jmidid with port ids: bootloader")
+        << QStringList{"a2j:Trevalon Bootloader [24] (capture): [0] Trevalon Bootloader MIDI 1"}
+        << QStringList{"a2j:Trevalon Bootloader [24] (playback): [0] Trevalon Bootloader MIDI 1"}
+        << "Trevalon Bootloader"
+        << "[24]" << identity(11, true, bl, version(1, 0, 4)) << QStringList{"bootloader 0"};
+    QTest::newRow("a2jmidid with port ids: old firmware")
+        << QStringList{"a2j:TVCOM [24] (capture): [0] TVCOM MIDI 1"}
+        << QStringList{"a2j:TVCOM [24] (playback): [0] TVCOM MIDI 1"} << "TVCOM"
+        << "[24]" << oldFirmware(23) << QStringList{"firmware mismatch"};
+    QTest::newRow("pipewire 1.6") << QStringList{"Midi-Bridge:Trevalon: MIDI 1 (capture)"}
+                                  << QStringList{"Midi-Bridge:Trevalon: MIDI 1 (playback)"}
+                                  << controlSurface << "Trevalon" << current << connected;
+    QTest::newRow("a2jmidid: two controllers listed in other orders")
+        << QStringList{"a2j:Trevalon [28] (capture): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [24] (capture): [0] Trevalon MIDI 1"}
+        << QStringList{"a2j:Trevalon [24] (playback): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [28] (playback): [0] Trevalon MIDI 1"}
+        << controlSurface << "[24]" << current << connected;
+    QTest::newRow("pipewire 1.x: two controllers listed in other orders")
+        << QStringList{"Midi-Bridge:[24:0] Trevalon MIDI 1 (capture)",
+                       "Midi-Bridge:[20:0] Trevalon MIDI 1 (capture)"}
+        << QStringList{"Midi-Bridge:[20:0] Trevalon MIDI 1 (playback)",
+                       "Midi-Bridge:[24:0] Trevalon MIDI 1 (playback)"}
+        << controlSurface << "[20:" << current << connected;
+    QTest::newRow("jackd's raw driver: two controllers listed in other orders")
+        << QStringList{"system:midi_capture_1|in-hw-2-0-0-Trevalon-MIDI-1",
+                       "system:midi_capture_2|in-hw-1-0-0-Trevalon-MIDI-1"}
+        << QStringList{"system:midi_playback_1|out-hw-1-0-0-Trevalon-MIDI-1",
+                       "system:midi_playback_2|out-hw-2-0-0-Trevalon-MIDI-1"}
+        << controlSurface << "-hw-1-" << current << connected;
+}
+
+void tst_ControllerRecognition::repliesUnderLinuxNames()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, destinations);
+    QFETCH(QString, port);
+    QFETCH(QString, unit);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, events);
+
+    // "name", or "name|alias|alias".
+    const auto listing = [](const QStringList &entries) {
+        QList<MidiPortNames::ListedPort> ports;
+        for (const QString &entry : entries) {
+            const QStringList parts = entry.split(QLatin1Char('|'));
+            ports.append({parts.first(), parts.mid(1), false});
+        }
+        return ports;
+    };
+    FakeMidiBackend midi;
+    midi.jack = true;
+    midi.jackSources = listing(sources);
+    midi.jackDestinations = listing(destinations);
+    ZEL_Ports ports(nullptr, &midi);
+    ports.slotPollDevices();
+    const int in = ports.inputMap().value(port, -1);
+    const int out = ports.outputMap().value(port, -1);
+    QVERIFY2(in >= 0 && out >= 0, qPrintable(ports.inputMap().keys().join(", ")));
+    QVERIFY2(sources.at(in).contains(unit), qPrintable(sources.at(in)));
+    QVERIFY2(destinations.at(out).contains(unit), qPrintable(destinations.at(out)));
+
+    QSettings().setValue(QStringLiteral("IGNORE_FW_CHECKS"), false);
+    MidiDeviceManager manager(nullptr, 11, QStringLiteral("Trevalon"), &ports, &midi);
+    manager.slotSetExpectedFW(version(2, 0, 4));
+    QVERIFY(manager.openInputPort(port, in));
+    QVERIFY(manager.openOutputPort(port, out));
+    QCOMPARE(midi.openInput()->openIndex(), in);
+    QCOMPARE(midi.openOutput()->openIndex(), out);
+    Seen seen(&manager);
+    QVERIFY(midi.openInput()->deliver(reply));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.events, events, 5000);
+    QSettings().remove(QStringLiteral("IGNORE_FW_CHECKS"));
 }
 
 QTEST_MAIN(tst_ControllerRecognition)

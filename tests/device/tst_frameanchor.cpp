@@ -7,7 +7,7 @@
 // keep their spacing from the first one; and after the server's frame count fell behind the clock
 // (a server held up, periods skipped without their frames) it is right again within 300 ms, at
 // once after a stall of over a second.
-#include "device/midi/jack/jacksession.h"
+#include "device/midi/jack/periodtiming.h"
 
 #include <QtTest>
 

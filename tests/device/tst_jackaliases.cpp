@@ -3,8 +3,9 @@
 // JACK server (the private one), another program's ports named and aliased as the driver, or the
 // bridge in a form of its names the port list does not read, alias the controller's are found by
 // the port list through their aliases (jack_port_get_aliases) and taken for the controller's;
-// messages cross both ways through them. A port's aliases are read once while it lives: the scan
-// does not read them again (each read walks the server's ports).
+// messages cross both ways through them, also where the alias is in the second of the port's two
+// slots. A port's aliases are read once while it lives: the scan does not read them again (each
+// read walks the server's ports).
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
 #include "tests/support/otherprogram.h"
@@ -35,14 +36,21 @@ void tst_JackAliases::controllerFoundByItsAliases_data()
     QTest::addColumn<QString>("client");
     QTest::addColumn<QStringList>("names");   // source, sink
     QTest::addColumn<QStringList>("aliases"); // source's, sink's
+    // Set before the aliases and taken off after them: those are then in the second slot.
+    QTest::addColumn<QStringList>("unset");
 
     // Named as the driver names its ports (the server's own client "system" is taken already).
     QTest::newRow("jackd's driver")
         << "jackd-driver-stand-in" << QStringList{"midi_capture_1", "midi_playback_1"}
-        << QStringList{"alsa_pcm:Trevalon/midi_capture_1", "alsa_pcm:Trevalon/midi_playback_1"};
+        << QStringList{"alsa_pcm:Trevalon/midi_capture_1", "alsa_pcm:Trevalon/midi_playback_1"}
+        << QStringList();
     QTest::newRow("PipeWire's bridge")
         << "Midi-Bridge" << QStringList{"client 24 port 0 [out]", "client 24 port 0 [in]"}
-        << QStringList{"Trevalon:Trevalon MIDI 1", "Trevalon:Trevalon MIDI 1"};
+        << QStringList{"Trevalon:Trevalon MIDI 1", "Trevalon:Trevalon MIDI 1"} << QStringList();
+    QTest::newRow("jackd's driver, the alias in the second slot")
+        << "jackd-driver-stand-in" << QStringList{"midi_capture_1", "midi_playback_1"}
+        << QStringList{"alsa_pcm:Trevalon/midi_capture_1", "alsa_pcm:Trevalon/midi_playback_1"}
+        << QStringList{"gone:capture", "gone:playback"};
 }
 
 void tst_JackAliases::controllerFoundByItsAliases()
@@ -50,9 +58,14 @@ void tst_JackAliases::controllerFoundByItsAliases()
     QFETCH(QString, client);
     QFETCH(QStringList, names);
     QFETCH(QStringList, aliases);
+    QFETCH(QStringList, unset);
     const QString controller = QStringLiteral("Trevalon Control Surface");
     OtherProgram driver(client, names.at(0), names.at(1));
+    if (!unset.isEmpty())
+        QVERIFY(driver.setAliases(unset.at(0), unset.at(1)));
     QVERIFY(driver.setAliases(aliases.at(0), aliases.at(1)));
+    if (!unset.isEmpty())
+        QVERIFY(driver.unsetAliases(unset.at(0), unset.at(1)));
     ZEL_Ports ports;
     const auto found = [&] {
         ports.slotPollDevices();

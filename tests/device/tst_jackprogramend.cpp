@@ -4,7 +4,10 @@
 // jack_port_connected for an output that waits for its link (a probe linked into the test,
 // tests/device/jackprocessprobe.*, hides the link and holds the call) as the program ends: the
 // call is let go only once the program no longer uses its clients, and the clients close after it
-// returned, within the end's wait.
+// returned, within the end's wait. And on PipeWire, where a notice of the server's end may mean
+// that a patchbay took one of the program's clients off the graph (closing such a client crashes
+// inside PipeWire's libjack), an end that comes while notices wait for a check closes only the
+// clients the server still lists.
 #include "device/midi/jack/jackmidi.h"
 #include "device/mididevicemanager.h"
 #include "device/zel_ports.h"
@@ -13,11 +16,17 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +35,53 @@ const QString program = QStringLiteral("Trevalon Advanced Editor");
 // What the end gives back when it ends without waiting for libjack (_exit): not 0, so that CTest
 // takes such an end for a failure.
 constexpr int endCode = 3;
+
+bool onPipeWire()
+{
+    return qEnvironmentVariable("TREVALON_TEST_SERVER") == QStringLiteral("pipewire");
+}
+
+// The PipeWire node of the JACK client `client` (pw-dump, 10 s at most); -1 when there is none.
+int pipeWireNode(const QString &client)
+{
+    QProcess dump;
+    dump.start(QStringLiteral("timeout"), {QStringLiteral("-k"), QStringLiteral("1"),
+                                           QStringLiteral("10"), QStringLiteral("pw-dump")});
+    if (!dump.waitForFinished(15000))
+        return -1;
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    for (const QJsonValue &value : objects) {
+        const QJsonObject object = value.toObject();
+        if (object.value(QStringLiteral("type")).toString()
+                == QStringLiteral("PipeWire:Interface:Node")
+            && object.value(QStringLiteral("info"))
+                       .toObject()
+                       .value(QStringLiteral("props"))
+                       .toObject()
+                       .value(QStringLiteral("node.name"))
+                       .toString()
+                   == client)
+            return object.value(QStringLiteral("id")).toInt(-1);
+    }
+    return -1;
+}
+
+// The next check of a notice of the server's end is held at its answer until the test lets it go
+// (20 s at most).
+std::atomic<bool> g_holdCheck{false};
+std::atomic<bool> g_checkHeld{false};
+std::atomic<bool> g_checkLetGo{false};
+
+void holdCheck(bool)
+{
+    if (!g_holdCheck.exchange(false))
+        return;
+    g_checkHeld.store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!g_checkLetGo.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_checkHeld.store(false);
+}
 
 } // namespace
 
@@ -36,6 +92,7 @@ class tst_JackProgramEnd : public QObject
 private slots:
     void initTestCase();
     void theEndLetsACallIntoAClientEndFirst();
+    void theEndClosesOnlyTheClientsTheServerStillLists();
 };
 
 void tst_JackProgramEnd::initTestCase()
@@ -90,6 +147,73 @@ void tst_JackProgramEnd::theEndLetsACallIntoAClientEndFirst()
     QCOMPARE(JackProcessProbe::closesDuringLinkQuery(), 0);
     QCOMPARE(JackProcessProbe::watchedCloses() - closesBefore, 2);
     QVERIFY(!JackProcessProbe::linkQueryHeld());
+}
+
+// The pair's client taken off the graph (pw-cli destroy, as a patchbay does) while a check of an
+// earlier notice is under way, held at its answer, which found both clients: the removal's notice
+// waits for the next check, and the program ends before it. The end looks first, and closes the
+// first client only; the removed one is left alone (PipeWire's libjack crashes closing it). The end
+// does not give up on the server (it returns the program's code).
+void tst_JackProgramEnd::theEndClosesOnlyTheClientsTheServerStillLists()
+{
+    if (!onPipeWire())
+        QSKIP("jackd's libjack tells of its server's end only at the end: no notice waits");
+    JackMidi::startAfresh();
+    ZEL_Ports ports;
+    QTRY_COMPARE_WITH_TIMEOUT(JackMidi::clientNames(),
+                              (QStringList{program, program + QStringLiteral("-01")}), 5000);
+    const QString share = QStringLiteral("Trevalon Share");
+    MidiDeviceManager shareManager(nullptr, 0, share, &ports);
+    QVERIFY(shareManager.slotOpenVirtualPorts(share));
+    const int node = pipeWireNode(program + QStringLiteral("-01"));
+    QVERIFY2(node >= 0,
+             "pw-dump (Debian package pipewire-bin) lists no node of the program's second client");
+
+    // However the test ends, a held check goes on.
+    struct LetGo
+    {
+        ~LetGo()
+        {
+            g_holdCheck.store(false);
+            g_checkLetGo.store(true);
+        }
+    } letGoAtEnd;
+    JackMidi::setLossCheckHookForTests(&holdCheck);
+    g_checkLetGo.store(false);
+    g_holdCheck.store(true);
+    JackMidi::noticeServerEndForTests();
+    QVERIFY2(QTest::qWaitFor([] { return g_checkHeld.load(); }, 10000), "no check began");
+    const unsigned notices = JackMidi::serverEndNoticesForTests();
+    QCOMPARE(QProcess::execute(QStringLiteral("timeout"),
+                               {QStringLiteral("-k"), QStringLiteral("1"), QStringLiteral("10"),
+                                QStringLiteral("pw-cli"), QStringLiteral("destroy"),
+                                QString::number(node)}),
+             0);
+    QVERIFY2(QTest::qWaitFor([notices] { return JackMidi::serverEndNoticesForTests() != notices; },
+                             10000),
+             "the removed client was given no notice");
+
+    // The held check goes on once the end has handed its close over behind it.
+    std::thread releaser([] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (JackMidi::callsWaitingForTests() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_checkLetGo.store(true);
+    });
+    const std::size_t closedBefore = JackProcessProbe::closedClients().size();
+    const int code = JackMidi::endProgram(endCode);
+    releaser.join();
+    JackMidi::setLossCheckHookForTests(nullptr);
+    QCOMPARE(code, endCode);
+    // Of the program's two clients (the fresh clients that look for them close too).
+    QStringList closed;
+    const std::vector<std::string> closes = JackProcessProbe::closedClients();
+    for (std::size_t i = closedBefore; i < closes.size(); ++i) {
+        const QString name = QString::fromStdString(closes[i]);
+        if (name == program || name == program + QStringLiteral("-01"))
+            closed.append(name);
+    }
+    QCOMPARE(closed, QStringList{program});
 }
 
 QTEST_MAIN(tst_JackProgramEnd)

@@ -3,9 +3,10 @@
 // next one fails to open, so the program's ports must let go of its clients without a call into
 // them, and carry messages again once the port list has reached the new server.
 #include "bench/support/jackserver.h"
-#include "device/deviceconstants.h"
+#include "device/midi/midiconstants.h"
 #include "device/midi/jack/jackmidi.h"
 #include "device/midi/midiport.h"
+#include "tests/device/heldperiod.h"
 #include "tests/support/manualclock.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/otherprogram.h"
@@ -76,6 +77,9 @@ struct SeenFromOutside
     QStringList clients;
     int shareSources = 0;
     int shareSinks = 0;
+    // Ports of the program's named as a second "Trevalon Share" ("Trevalon Share 2", or numbered by
+    // PipeWire where two bear the name, "Trevalon Share-1347").
+    int numberedShares = 0;
     QString text;
 };
 
@@ -93,6 +97,7 @@ SeenFromOutside seenFromOutside()
     seen.text = QString::fromLocal8Bit(lsp.readAllStandardOutput());
     const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(program())
                                   + QStringLiteral("(-\\d+)?$"));
+    const QRegularExpression numberedShare(QLatin1Char(':') + share + QStringLiteral("[ -]\\d+$"));
     QString port;
     for (const QString &line : seen.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (!line.startsWith(QLatin1Char('\t')) && !line.startsWith(QLatin1Char(' '))) {
@@ -100,6 +105,8 @@ SeenFromOutside seenFromOutside()
             const QString client = port.section(QLatin1Char(':'), 0, 0);
             if (ours.match(client).hasMatch() && !seen.clients.contains(client))
                 seen.clients.append(client);
+            if (ours.match(client).hasMatch() && numberedShare.match(port).hasMatch())
+                ++seen.numberedShares;
             continue;
         }
         if (!line.contains(QLatin1String("properties:"))
@@ -114,9 +121,9 @@ SeenFromOutside seenFromOutside()
 }
 
 // Whether a program outside lists the program's clients once each, as the program names them, and
-// its "Trevalon Share" pair once; the listing in `why` otherwise. The port list is asked for its
-// ports first, as its timer asks (it registers the program's own pair again once it has reached a
-// server anew).
+// its "Trevalon Share" pair once (and no "Trevalon Share 2" or "Trevalon Share-<n>"); the listing
+// in `why` otherwise. The port list is asked for its ports first, as its timer asks (it registers
+// the program's own pair again once it has reached a server anew).
 bool listedOnceEach(const MidiBackend::PortListers &listers, QString *why)
 {
     listers.in->portCount();
@@ -125,10 +132,48 @@ bool listedOnceEach(const MidiBackend::PortListers &listers, QString *why)
     QStringList listed = seen.clients;
     clients.sort();
     listed.sort();
-    if (seen.listed && listed == clients && seen.shareSources == 1 && seen.shareSinks == 1)
+    if (seen.listed && listed == clients && seen.shareSources == 1 && seen.shareSinks == 1
+        && seen.numberedShares == 0)
         return true;
     *why = QStringLiteral("the program holds %1; jack_lsp -p lists:\n%2")
                .arg(clients.join(QStringLiteral(", ")), seen.text);
+    return false;
+}
+
+// Whether a program outside (jack_lsp -c, 10 s at most) sees the program's "Trevalon Share" pair
+// linked both ways to the ports "sink" and "source" of the client `other`; the listing in `why`
+// otherwise.
+bool pairLinkedTo(const QString &other, QString *why)
+{
+    QProcess lsp;
+    lsp.start(QStringLiteral("timeout"),
+              {QStringLiteral("-k"), QStringLiteral("1"), QStringLiteral("10"),
+               QStringLiteral("jack_lsp"), QStringLiteral("-c")});
+    if (!lsp.waitForFinished(15000) || lsp.exitCode() != 0) {
+        *why = QStringLiteral("jack_lsp -c did not answer");
+        return false;
+    }
+    const QString text = QString::fromLocal8Bit(lsp.readAllStandardOutput());
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(program())
+                                  + QStringLiteral("(-\\d+)?:") + share + QLatin1Char('$'));
+    bool toSink = false;
+    bool fromSource = false;
+    QString port;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1Char(' ')) && !line.startsWith(QLatin1Char('\t'))) {
+            port = line;
+            continue;
+        }
+        if (!ours.match(port).hasMatch())
+            continue;
+        const QString linked = line.trimmed();
+        toSink = toSink || linked == other + QStringLiteral(":sink");
+        fromSource = fromSource || linked == other + QStringLiteral(":source");
+    }
+    if (toSink && fromSource)
+        return true;
+    *why = QStringLiteral("the pair is not linked both ways to %1; jack_lsp -c lists:\n%2")
+               .arg(other, text);
     return false;
 }
 
@@ -158,11 +203,11 @@ struct SharePair
     void leaveOther() { other.reset(); }
 
     // Another program connects to the pair (again, once the pair is there under its name).
-    bool connectOther(QString *error)
+    bool connectOther(QString *error, const QString &name = QStringLiteral("share-user"))
     {
         leaveOther();
         received.clear();
-        other = std::make_unique<OtherProgram>(QStringLiteral("share-user"));
+        other = std::make_unique<OtherProgram>(name);
         const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(program())
                                       + QStringLiteral("(-\\d+)?:") + share + QLatin1Char('$'));
         int source = -1;
@@ -198,7 +243,13 @@ struct SharePair
                 },
                 5000))
             return true;
-        *error = QStringLiteral("the pair did not carry message %1 both ways").arg(n);
+        const bool in = received.messages().contains(toProgram);
+        const bool out = other->messages().contains(fromProgram);
+        *error = QStringLiteral("the pair did not carry message %1 both ways (%2 reached the "
+                                "program, %3 reached the other program)")
+                     .arg(n)
+                     .arg(in ? QStringLiteral("it") : QStringLiteral("none"),
+                          out ? QStringLiteral("it") : QStringLiteral("none"));
         return false;
     }
 
@@ -255,7 +306,7 @@ bool reachWithCarryingPair(JackServer &server, MidiBackend::PortListers *listers
 // try has ended (10 s at most); whether the program reached the server.
 bool triedOnceMore(ManualClock &clock, const MidiBackend::PortListers &listers, QString *why)
 {
-    clock.advance(DeviceConstants::listingRetryIntervalMs);
+    clock.advance(MidiConstants::listingRetryIntervalMs);
     listers.in->portCount();
     if (!QTest::qWaitFor([] { return JackMidi::triesRunning() == 0; }, 10000)) {
         *why = QStringLiteral("a try to reach the server did not end within 10 s");
@@ -263,6 +314,53 @@ bool triedOnceMore(ManualClock &clock, const MidiBackend::PortListers &listers, 
     }
     return JackMidi::serverReachable();
 }
+
+// Another program whose ports come and go (tools/jackchurn --ports): `ports` MIDI ports on one
+// client, registered and unregistered again and again, with no pause or living `lifeMs` each, for
+// `seconds`.
+struct PortChurn
+{
+    bool start(int ports, int lifeMs, int seconds, QString *why)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(TREVALON_JACKCHURN),
+                      {QStringLiteral("--ports"), QString::number(ports),
+                       QStringLiteral("--port-life"), QString::number(lifeMs),
+                       QStringLiteral("--seconds"), QString::number(seconds),
+                       QStringLiteral("--name"), QStringLiteral("port churn")});
+        if (!process.waitForStarted(5000)) {
+            *why = QStringLiteral("trevalon-jackchurn did not start");
+            return false;
+        }
+        if (QTest::qWaitFor(
+                [this] {
+            said += process.readAll();
+            return said.contains("jackchurn: running");
+                },
+                10000))
+            return true;
+        *why = QStringLiteral("trevalon-jackchurn did not run within 10 s: ")
+               + QString::fromLocal8Bit(said);
+        return false;
+    }
+    bool running() const { return process.state() != QProcess::NotRunning; }
+    // Waits for its end (it ends by itself); whether it ended well, its output in `why` otherwise.
+    bool finish(QString *why)
+    {
+        const bool ended = !running() || process.waitForFinished(10000);
+        said += process.readAll();
+        if (ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            return true;
+        *why =
+            QStringLiteral("trevalon-jackchurn did not end well: ") + QString::fromLocal8Bit(said);
+        return false;
+    }
+    // Its last line: how many ports came and went.
+    QByteArray summary() const { return said.trimmed().split('\n').last(); }
+
+    QProcess process;
+    QByteArray said;
+};
 
 // The index by which a port opens the port `name` (-1 when it is not listed).
 template<typename Port>
@@ -290,7 +388,13 @@ private slots:
     void aServerThatEndsDuringACheckIsNoticed();
     void aStrayNoticeLeavesTheSessionAsItWas();
     void noticesThatKeepComingHoldNoOpenUp();
+    void aClientTakenOffTheGraphIsNoticed_data();
     void aClientTakenOffTheGraphIsNoticed();
+    void aNeighbourWhosePortsComeAndGoLeavesTheSession_data();
+    void aNeighbourWhosePortsComeAndGoLeavesTheSession();
+    void hostedSpellsBesideANeighbourWhosePortsComeAndGo();
+    void aServerHeldStillDuringACheckKeepsTheSession();
+    void aClientOfALostSessionLeavesOnceItsThreadHas();
     void aTryRefusedHalfwayLeavesNoClientBehind();
 };
 
@@ -762,24 +866,34 @@ struct HeldNames
 } // namespace
 
 // One of the program's clients taken off the graph while the server runs on (a user removes its
-// node in a patchbay; PipeWire tells that client through its notice of the server's end): the
-// check asks for both of the program's clients, finds one gone, and takes the session as lost;
-// its other client leaves the server (on PipeWire a client may close while the program runs), the
-// program reaches the server anew, and a program outside lists its clients and its share pair once
-// each, and the pair carries messages.
+// node in a patchbay; PipeWire tells that client through its notice of the server's end), the
+// pair's or the first one: the check asks for both of the program's clients, finds one gone, and
+// gives the session up, saying which client was taken (not that the server went away); its other
+// client leaves the server (on PipeWire a client may close while the program runs), the program
+// reaches the server anew, and a program outside lists its clients and its share pair once each,
+// and the pair carries messages.
+void tst_JackServerLoss::aClientTakenOffTheGraphIsNoticed_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("the pair's client") << QStringLiteral("-01");
+    QTest::newRow("the first client") << QString();
+}
+
 void tst_JackServerLoss::aClientTakenOffTheGraphIsNoticed()
 {
     if (!JackServer::onPipeWire())
         QSKIP("PipeWire's graph lets a client's node be removed from outside");
+    QFETCH(QString, suffix);
     JackServer server;
     MidiBackend::PortListers listers;
     QString error;
     SharePair pair;
     QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
     const unsigned losses = JackMidi::serverLosses();
-    const int node = pipeWireNode(program() + QStringLiteral("-01"));
+    const QString removed = program() + suffix;
+    const int node = pipeWireNode(removed);
     QVERIFY2(node >= 0,
-             "pw-dump (Debian package pipewire-bin) lists no node of the program's second client");
+             "pw-dump (Debian package pipewire-bin) lists no node of the program's client");
     QCOMPARE(QProcess::execute(QStringLiteral("timeout"),
                                {QStringLiteral("-k"), QStringLiteral("1"), QStringLiteral("10"),
                                 QStringLiteral("pw-cli"), QStringLiteral("destroy"),
@@ -788,12 +902,272 @@ void tst_JackServerLoss::aClientTakenOffTheGraphIsNoticed()
     QVERIFY2(waitFor(
                  listers, [losses] { return JackMidi::serverLosses() != losses; }, 10000),
              "the client taken off the graph was not noticed");
+    // The pair's ports are of the session given up: they say what happened to it.
+    const unsigned char note[] = {0x90, 60, 100};
+    error.clear();
+    QVERIFY(!pair.out->sendMessage(note, sizeof note, &error));
+    QCOMPARE(error, QStringLiteral("the JACK server took the program's client \"%1\" off its graph")
+                        .arg(removed));
     QVERIFY2(waitFor(
                  listers, [] { return JackMidi::serverReachable(); }, 5000),
              "the program did not reach the server again");
     QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
     QVERIFY2(pair.connectOther(&error), qPrintable(error));
     QVERIFY2(pair.carries(2, &error), qPrintable(error));
+}
+
+// Another program whose ports come and go faster than the server's clients bind them (one port or
+// eight registered and unregistered with no pause, or eight living 20 ms each), while the program
+// holds its share pair with another program linked to it: PipeWire gives the program's clients
+// stray notices of the server's end, and refuses many of the fresh clients that check them
+// (JackFailure|JackInitFailure, not JackServerFailed). The session stays: the same clients, no
+// loss, the links the other program made before still there, and the pair carrying messages both
+// ways (a session given up would have dropped them; the other program itself takes the stray
+// notices for its server's end and stops, so a fresh one checks that the pair carries). The port
+// list asks for its ports meanwhile, as its scan does.
+void tst_JackServerLoss::aNeighbourWhosePortsComeAndGoLeavesTheSession_data()
+{
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<int>("lifeMs");
+    QTest::addColumn<int>("seconds");
+    // Whether the churn is fast enough to give notices (ports that live 20 ms are bound in time:
+    // measured, none came).
+    QTest::addColumn<bool>("notices");
+    QTest::newRow("eight ports, no pause") << 8 << 0 << 10 << true;
+    QTest::newRow("one port, no pause") << 1 << 0 << 5 << true;
+    QTest::newRow("eight ports living 20 ms") << 8 << 20 << 5 << false;
+}
+
+void tst_JackServerLoss::aNeighbourWhosePortsComeAndGoLeavesTheSession()
+{
+    if (!JackServer::onPipeWire())
+        QSKIP("jackd tells a client nothing of another client's ports coming and going: no notice "
+              "to check");
+    QFETCH(int, ports);
+    QFETCH(int, lifeMs);
+    QFETCH(int, seconds);
+    QFETCH(bool, notices);
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    SharePair pair;
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
+    const unsigned losses = JackMidi::serverLosses();
+    const QStringList clients = JackMidi::clientNames();
+    const unsigned noticesBefore = JackMidi::serverEndNoticesForTests();
+    const unsigned refusedBefore = JackMidi::refusedLossLooksForTests();
+    const int gone = g_goneAnswers.load();
+
+    PortChurn churn;
+    QVERIFY2(churn.start(ports, lifeMs, seconds, &error), qPrintable(error));
+    // The churn's own time and then some: it ends by itself.
+    QElapsedTimer churning;
+    churning.start();
+    unsigned firstLossAfterMs = 0;
+    while (churn.running() && churning.elapsed() < (seconds + 30) * 1000) {
+        listers.in->portCount();
+        if (!firstLossAfterMs && JackMidi::serverLosses() != losses)
+            firstLossAfterMs = unsigned(churning.elapsed());
+        QTest::qWait(50);
+    }
+    QVERIFY2(churn.finish(&error), qPrintable(error));
+    // The checks of the notices have ended.
+    QVERIFY2(JackMidi::finish(10000), "the checks of the notices did not end within 10 s");
+    const unsigned given = JackMidi::serverEndNoticesForTests() - noticesBefore;
+    const unsigned refused = JackMidi::refusedLossLooksForTests() - refusedBefore;
+    qInfo("%s; the program was given %u notices of the server's end, and %u of its looks for its "
+          "clients were refused",
+          churn.summary().constData(), given, refused);
+    QVERIFY2(
+        JackMidi::serverLosses() == losses,
+        qPrintable(
+            QStringLiteral("the session was given up %1 ms into the churn").arg(firstLossAfterMs)));
+    QCOMPARE(g_goneAnswers.load(), gone);
+    QCOMPARE(JackMidi::clientNames(), clients);
+    QVERIFY(pair.in->isPortOpen());
+    QVERIFY(pair.out->isPortOpen());
+    // The links the other program made before the churn are there (it took the stray notices for
+    // its server's end, as libjack tells them, and sends no more), and the pair carries messages
+    // to and from another program.
+    QVERIFY2(pairLinkedTo(QStringLiteral("share-user"), &error), qPrintable(error));
+    QVERIFY2(pair.connectOther(&error, QStringLiteral("share-user-after")), qPrintable(error));
+    QVERIFY2(pair.carries(2, &error), qPrintable(error));
+    QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
+    if (notices && given == 0)
+        QSKIP("the churn gave the program no notice of the server's end: nothing was checked");
+}
+
+// Hosted spells one after the other (the share pair closed and opened again four times a second)
+// while another program's eight ports come and go with no pause: on PipeWire the pair is
+// unregistered at each close and registered at each open, and the server refuses some of those
+// calls although it makes them (a refused registration leaves the port, a refused unregistration
+// has freed it). No spell uses a port the server freed, none leaves a second "Trevalon Share" (or
+// a "Trevalon Share 2") behind, an open that the server refuses says so, the session stays, and
+// once the churn has ended a last spell opens the pair once under its name, carrying messages. (The
+// port list does not list meanwhile: PipeWire's own jack_get_ports can crash on a client whose
+// ports came and went during such a churn, see jacklibquirks.h.)
+void tst_JackServerLoss::hostedSpellsBesideANeighbourWhosePortsComeAndGo()
+{
+    if (!JackServer::onPipeWire())
+        QSKIP("jackd refuses no call for another client's ports coming and going, and the pair is "
+              "renamed there, not unregistered");
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    SharePair pair;
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
+    pair.leaveOther();
+    const unsigned losses = JackMidi::serverLosses();
+    const QStringList clients = JackMidi::clientNames();
+    const unsigned noticesBefore = JackMidi::serverEndNoticesForTests();
+
+    PortChurn churn;
+    QVERIFY2(churn.start(8, 0, 5, &error), qPrintable(error));
+    int spells = 0;
+    int refusedOpens = 0;
+    QString refusal;
+    QElapsedTimer churning;
+    churning.start();
+    while (churn.running() && churning.elapsed() < 35000) {
+        QVERIFY(pair.in->closePort(&error));
+        QVERIFY(pair.out->closePort(&error));
+        QString why;
+        const bool opened =
+            pair.in->openVirtualPort(share, &why) && pair.out->openVirtualPort(share, &why);
+        if (!opened) {
+            ++refusedOpens;
+            QVERIFY2(!why.isEmpty(), "an open failed without saying why");
+            refusal = why;
+        }
+        ++spells;
+        QTest::qWait(250);
+    }
+    QVERIFY2(churn.finish(&error), qPrintable(error));
+    QVERIFY2(JackMidi::finish(10000), "the MIDI layer's calls did not end within 10 s");
+    qInfo("%s; %d spells, %d opens refused%s%s; the program was given %u notices of the server's "
+          "end",
+          churn.summary().constData(), spells, refusedOpens,
+          refusal.isEmpty() ? "" : ", the last: ", qPrintable(refusal),
+          JackMidi::serverEndNoticesForTests() - noticesBefore);
+    QCOMPARE(JackMidi::serverLosses(), losses);
+    QCOMPARE(JackMidi::clientNames(), clients);
+
+    QVERIFY(pair.in->closePort(&error));
+    QVERIFY(pair.out->closePort(&error));
+    QVERIFY2(pair.in->openVirtualPort(share, &error), qPrintable(error));
+    QVERIFY2(pair.out->openVirtualPort(share, &error), qPrintable(error));
+    QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
+    QVERIFY2(pair.connectOther(&error, QStringLiteral("share-user-after")), qPrintable(error));
+    QVERIFY2(pair.carries(2, &error), qPrintable(error));
+}
+
+// A server held still (SIGSTOP) while a check of a notice runs: the fresh client that looks for
+// the program's clients waits for it, and once the server goes on (SIGCONT) the check finds both:
+// the same clients, nothing lost, the pair carrying.
+void tst_JackServerLoss::aServerHeldStillDuringACheckKeepsTheSession()
+{
+    if (!JackServer::onPipeWire())
+        QSKIP("jackd's libjack tells of its server's end only at the end: nothing is checked");
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    SharePair pair;
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
+    const unsigned losses = JackMidi::serverLosses();
+    const QStringList clients = JackMidi::clientNames();
+    const int holding = g_holdingAnswers.load();
+    const int gone = g_goneAnswers.load();
+
+    server.pause();
+    JackMidi::noticeServerEndForTests();
+    // Held still for a while, as the port list asks meanwhile: no check can have its answer.
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 2000) {
+        listers.in->portCount();
+        QTest::qWait(50);
+    }
+    const bool answeredWhileHeld =
+        g_holdingAnswers.load() != holding || g_goneAnswers.load() != gone;
+    server.resume();
+    QVERIFY2(!answeredWhileHeld, "a check had its answer while the server was held still");
+    QVERIFY2(QTest::qWaitFor([holding] { return g_holdingAnswers.load() > holding; }, 10000),
+             "the check did not find the server's clients once it went on");
+    QVERIFY(JackMidi::finish(10000));
+    QCOMPARE(g_goneAnswers.load(), gone);
+    QCOMPARE(JackMidi::serverLosses(), losses);
+    QCOMPARE(JackMidi::clientNames(), clients);
+    QVERIFY2(pair.carries(2, &error), qPrintable(error));
+}
+
+// A session given up while a thread of the program is inside one of its clients for longer than
+// the MIDI layer waits for it (a process thread held in its period by a test hook, as a stalled
+// graph holds it; PipeWire's graph has the other client taken off by `pw-cli destroy`): the client
+// the server still lists does not leave while the thread is inside, and leaves once it has come
+// out (the leave is tried again each second), rather than staying on the server for good. The
+// program reaches the server anew meanwhile.
+void tst_JackServerLoss::aClientOfALostSessionLeavesOnceItsThreadHas()
+{
+    if (!JackServer::onPipeWire())
+        QSKIP("jackd's libjack frees the clients of a lost session itself: none is closed");
+    JackServer server;
+    MidiBackend::PortListers listers;
+    QString error;
+    SharePair pair;
+    QVERIFY2(reachWithCarryingPair(server, &listers, &pair, &error), qPrintable(error));
+    pair.leaveOther();
+    const unsigned losses = JackMidi::serverLosses();
+
+    // However the test ends, the held period goes on.
+    struct LetGo
+    {
+        ~LetGo()
+        {
+            HeldPeriod::holdNext.store(false);
+            HeldPeriod::letGo.store(true);
+            JackMidi::setProcessHookForTests(nullptr);
+        }
+    } letGoAtEnd;
+    HeldPeriod::letGo.store(false);
+    HeldPeriod::held.store(false);
+    HeldPeriod::holdNext.store(true);
+    JackMidi::setProcessHookForTests(&HeldPeriod::hold);
+    QVERIFY2(QTest::qWaitFor([] { return HeldPeriod::held.load(); }, 5000),
+             "no period of the program's took the pair's ports");
+    QString heldClient;
+    for (const JackMidi::ProcessThread &thread : JackMidi::processThreads()) {
+        if (thread.inside)
+            heldClient = thread.client;
+    }
+    QVERIFY2(!heldClient.isEmpty(), "no process thread of the program's is inside its period");
+    const QString removed = heldClient == program() ? program() + QStringLiteral("-01") : program();
+    const int node = pipeWireNode(removed);
+    QVERIFY2(node >= 0,
+             "pw-dump (Debian package pipewire-bin) lists no node of the program's client");
+    QCOMPARE(QProcess::execute(QStringLiteral("timeout"),
+                               {QStringLiteral("-k"), QStringLiteral("1"), QStringLiteral("10"),
+                                QStringLiteral("pw-cli"), QStringLiteral("destroy"),
+                                QString::number(node)}),
+             0);
+    QVERIFY2(QTest::qWaitFor([losses] { return JackMidi::serverLosses() != losses; }, 10000),
+             "the client taken off the graph was not noticed");
+    // The leave waited for the held thread in vain, and is to be tried again.
+    QVERIFY2(QTest::qWaitFor([] { return JackMidi::leavesWaitingForTests() > 0; }, 10000),
+             "no leave of the held client waits to be tried again");
+    QVERIFY(HeldPeriod::held.load());
+    QVERIFY2(programNodes().contains(heldClient),
+             "the client left the server while a thread of the program was inside it");
+
+    HeldPeriod::letGo.store(true);
+    QVERIFY(QTest::qWaitFor([] { return !HeldPeriod::held.load(); }, 5000));
+    JackMidi::setProcessHookForTests(nullptr);
+    QTRY_VERIFY2_WITH_TIMEOUT(!programNodes().contains(heldClient)
+                                  || JackMidi::clientNames().contains(heldClient),
+                              "the client of the session given up stayed on the server", 10000);
+    QVERIFY2(waitFor(
+                 listers, [] { return JackMidi::serverReachable(); }, 10000),
+             "the program did not reach the server again");
+    QTRY_VERIFY2_WITH_TIMEOUT(listedOnceEach(listers, &error), qPrintable(error), 5000);
 }
 
 // A try that opens the program's first client and is refused its second (every name the second

@@ -152,6 +152,36 @@ void tst_LinuxPorts::names_data()
         << QStringList{"a2j:Trevalon [24] (capture): Trevalon MIDI 1",
                        "a2j:Trevalon [28] (capture): Trevalon MIDI 1"}
         << QStringList{controlSurface, "Trevalon MIDI 1"};
+    // a2jmidid built from its source since 2019 prints ALSA's port id before the port's name; the
+    // port's number is the id + 1 where the name does not tell it.
+    QTest::newRow("a2jmidid with port ids")
+        << jack << true
+        << QStringList{"a2j:Midi Through [14] (capture): [0] Midi Through Port-0",
+                       "a2j:Trevalon [24] (capture): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [24] (capture): [1] Trevalon MIDI 2"}
+        << QStringList{"Midi Through Port-0", controlSurface, expander};
+    QTest::newRow("a2jmidid with port ids: destinations named after the device, others")
+        << jack << false
+        << QStringList{"a2j:Trevalon [131] (playback): [0] Trevalon",
+                       "a2j:Trevalon [131] (playback): [1] Trevalon",
+                       "a2j:Trevalon Bootloader [28] (playback): [0] Trevalon Bootloader MIDI 1",
+                       "a2j:TVCOM [32] (playback): [0] TVCOM MIDI 1",
+                       "a2j:TVCOM [32] (playback): [1] TVCOM MIDI 2",
+                       "a2j:Trevalon Pro [36] (playback): [0] Trevalon Pro MIDI 1"}
+        << QStringList{controlSurface, expander, "Trevalon Bootloader",
+                       "TVCOM",        expander, "Trevalon Pro MIDI 1"};
+    // Ids of several digits; "[0]" in a device's own name; a port whose own name begins with
+    // "[0] " under -u (no ids printed: it keeps it); a third port named after the device.
+    QTest::newRow("a2jmidid with port ids: odd ids and names")
+        << jack << true
+        << QStringList{"a2j:Synth [0] Pro [128] (capture): [12] Synth [0] Pro MIDI 13",
+                       "a2j:Trevalon [130] (capture): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [130] (capture): [1] Trevalon",
+                       "a2j:Trevalon [130] (capture): [127] Trevalon",
+                       "a2j:Keys (capture): [0] Keys MIDI 1",
+                       "a2j:Pad [20] (capture): [1234567890] Pad MIDI 1"}
+        << QStringList{"Synth [0] Pro MIDI 13", controlSurface,    expander,
+                       "2- Trevalon",           "[0] Keys MIDI 1", "[1234567890] Pad MIDI 1"};
     QTest::newRow("jackd's seq driver")
         << jack << true
         << QStringList{"system:midi_capture_1|alsa_pcm:Midi-Through/midi_capture_1|Midi-Through:midi/capture_1",
@@ -289,6 +319,7 @@ void tst_LinuxPorts::names_data()
         << QStringList{bridge(product, "capture", 0, "Trevalon MIDI 1"),
                        bridge(product, "capture", 1, "Trevalon MIDI 2")}
         << QStringList{"Trevalon MIDI 1", "Trevalon MIDI 2"};
+    // The unit is the first by its USB path, whatever order the listing holds them in.
     QTest::newRow("pipewire's long names: two controllers, one plugged in elsewhere")
         << jack << true
         << QStringList{bridge("Orvanta Trevalon at usb-0000:00:14-0-4- full speed", "capture", 0,
@@ -297,7 +328,7 @@ void tst_LinuxPorts::names_data()
                        bridge("Orvanta Trevalon" + at, "capture", 1, "Trevalon MIDI 2"),
                        bridge("Orvanta Trevalon at usb-0000:00:14-0-4- full speed", "capture", 1,
                               "Trevalon MIDI 2")}
-        << QStringList{controlSurface, "Trevalon MIDI 1", "Trevalon MIDI 2", expander};
+        << QStringList{"Trevalon MIDI 1", controlSurface, expander, "Trevalon MIDI 2"};
     QTest::newRow("pipewire's long names: other devices")
         << jack << true
         << QStringList{bridge("Acme Super Trevalon" + at, "capture", 0, "Super Trevalon MIDI 1"),
@@ -338,6 +369,19 @@ void tst_LinuxPorts::names_data()
                        "Midi-Bridge:[28:1] Trevalon MIDI 2 (playback)",
                        "Midi-Bridge:[24:1] Trevalon MIDI 2 (playback)"}
         << QStringList{controlSurface, "Trevalon MIDI 1", "Trevalon MIDI 2", expander};
+    // From 1.6.4 a colon follows the client's name; the device's ports bear the names 1.4 gave
+    // them.
+    QTest::newRow("pipewire 1.6")
+        << jack << true << QStringList{"Midi-Bridge:Midi Through: Port-0 (capture)",
+                                       "Midi-Bridge:Trevalon: MIDI 1 (capture)",
+                                       "Midi-Bridge:[24:1] Trevalon: MIDI 2 (capture)",
+                                       "Midi-Bridge:USB Synth: MIDI 1 (capture)",
+                                       "Midi-Bridge:Ev:l Synth: MIDI 1 (capture)",
+                                       "Midi-Bridge:Ev: l Synth: MIDI 1 (capture)",
+                                       "Midi-Bridge:Trevalon Bootloader: (capture)"}
+        << QStringList{"Midi Through Port-0", controlSurface,      expander,
+                       "USB Synth MIDI 1",    "Ev:l Synth MIDI 1", "Ev: l Synth MIDI 1",
+                       "Trevalon Bootloader"};
     QTest::newRow("pipewire 1.x: a name numbered by the server")
         << jack << true
         << QStringList{"Midi-Bridge:Trevalon MIDI 1 (capture)",
@@ -473,6 +517,32 @@ void tst_LinuxPorts::otherDevicesBearOneName_data()
         << jack << QStringList{"system:midi_capture_3|in-hw-1-0-0-USB-Synth-MIDI-1"}
         << QStringList{"system:midi_playback_2|out-hw-1-0-0-USB-Synth-MIDI-1"}
         << QStringList{"system:midi_capture_5|in-hw-2-0-0-USB-Synth-MIDI-1"} << synth;
+    QTest::newRow("a2jmidid with port ids")
+        << jack << QStringList{"a2j:USB Synth [20] (capture): [0] USB Synth MIDI 1"}
+        << QStringList{"a2j:USB Synth [20] (playback): [0] USB Synth MIDI 1"}
+        << QStringList{"a2j:USB Synth [28] (capture): [0] USB Synth MIDI 1"} << synth;
+    QTest::newRow("pipewire 1.6") << jack << QStringList{"Midi-Bridge:USB Synth: MIDI 1 (capture)"}
+                                  << QStringList{"Midi-Bridge:USB Synth: MIDI 1 (playback)"}
+                                  << QStringList{"Midi-Bridge-48:USB Synth: MIDI 1 (capture)"}
+                                  << synth;
+    QTest::newRow("pipewire 1.6: long names")
+        << jack << QStringList{"Midi-Bridge:[20:0] USB Synth: MIDI 1 (capture)"}
+        << QStringList{"Midi-Bridge:[20:0] USB Synth: MIDI 1 (playback)"}
+        << QStringList{"Midi-Bridge:[24:0] USB Synth: MIDI 1 (capture)"} << synth;
+    // A name's own "-<digits>" is kept where the listing holds no port of the name without them,
+    // and "-0" always: the server numbers from 1.
+    QTest::newRow("pipewire: names ending in digits of their own")
+        << jack
+        << QStringList{"Midi-Bridge:Midi Through:(capture_0) Midi Through Port-0",
+                       "Midi-Bridge:Pad:(capture_0) Pad-12", "Midi-Bridge:Drum:(capture_0) Drum",
+                       "Midi-Bridge:Drum:(capture_0) Drum-0"}
+        << QStringList{"Midi-Bridge:Midi Through:(playback_0) Midi Through Port-0",
+                       "Midi-Bridge:Pad:(playback_0) Pad-12", "Midi-Bridge:Drum:(playback_0) Drum",
+                       "Midi-Bridge:Drum:(playback_0) Drum-0"}
+        << QStringList{"Midi-Bridge:Midi Through:(capture_0) Midi Through Port-0",
+                       "Midi-Bridge-48:Pad:(capture_0) Pad-12", "Midi-Bridge:Drum:(capture_0) Drum",
+                       "Midi-Bridge:Drum:(capture_0) Drum-0"}
+        << QStringList{"Midi Through Port-0", "Pad-12", "Drum", "Drum-0"};
     QTest::newRow("alsa: two synths of one name")
         << alsa << QStringList{"USB Synth:USB Synth MIDI 1 20:0", "USB Synth:USB Synth MIDI 1 28:0"}
         << QStringList{"USB Synth:USB Synth MIDI 1 20:0", "USB Synth:USB Synth MIDI 1 28:0"}
@@ -487,6 +557,27 @@ void tst_LinuxPorts::otherDevicesBearOneName_data()
         << QStringList{"a2j:USB Synth [24] (capture): USB Synth MIDI 1",
                        "a2j:USB Synth [32] (capture): USB Synth MIDI 1"}
         << QStringList{"USB Synth MIDI 1", "2- USB Synth MIDI 1"};
+    // Printed alike where long names are off; PipeWire's libjack numbers the second port of a
+    // name, with another serial in each direction and at every replug.
+    QTest::newRow("pipewire: two synths of one name, numbered by the server")
+        << jack
+        << QStringList{"Midi-Bridge:USB Synth:(capture_0) USB Synth MIDI 1",
+                       "Midi-Bridge:USB Synth:(capture_0) USB Synth MIDI 1-57"}
+        << QStringList{"Midi-Bridge:USB Synth:(playback_0) USB Synth MIDI 1",
+                       "Midi-Bridge:USB Synth:(playback_0) USB Synth MIDI 1-58"}
+        << QStringList{"Midi-Bridge:USB Synth:(capture_0) USB Synth MIDI 1",
+                       "Midi-Bridge:USB Synth:(capture_0) USB Synth MIDI 1-93"}
+        << QStringList{"USB Synth MIDI 1", "2- USB Synth MIDI 1"};
+    // ALSA clients without a card (two copies of one program), through the bridge.
+    QTest::newRow("pipewire: two copies of one program")
+        << jack
+        << QStringList{"Midi-Bridge:Arp:(capture_0) Arp port",
+                       "Midi-Bridge:Arp:(capture_0) Arp port-61"}
+        << QStringList{"Midi-Bridge:Arp:(playback_0) Arp port",
+                       "Midi-Bridge:Arp:(playback_0) Arp port-62"}
+        << QStringList{"Midi-Bridge:Arp:(capture_0) Arp port",
+                       "Midi-Bridge:Arp:(capture_0) Arp port-70"}
+        << QStringList{"Arp port", "2- Arp port"};
 }
 
 void tst_LinuxPorts::otherDevicesBearOneName()
@@ -545,6 +636,50 @@ void tst_LinuxPorts::numberedAlikeInBothDirections_data()
         << QStringList{"Midi-Bridge:USB MIDI MIDI 1 (playback)-62",
                        "Midi-Bridge:USB MIDI MIDI 1 (playback)"}
         << QStringList{one, two} << QStringList{two, one};
+    // The server's serial on a second name: another in each direction, the device without one
+    // first in both.
+    QTest::newRow("pipewire: two synths of one name, numbered by the server")
+        << jack
+        << QStringList{"Midi-Bridge:USB MIDI:(capture_0) USB MIDI MIDI 1",
+                       "Midi-Bridge:USB MIDI:(capture_0) USB MIDI MIDI 1-57"}
+        << QStringList{"Midi-Bridge:USB MIDI:(playback_0) USB MIDI MIDI 1-58",
+                       "Midi-Bridge:USB MIDI:(playback_0) USB MIDI MIDI 1"}
+        << QStringList{one, two} << QStringList{two, one};
+    QTest::newRow("pipewire: three units of one name, numbered by the server")
+        << jack
+        << QStringList{"Midi-Bridge:USB MIDI:(capture_0) USB MIDI MIDI 1-63",
+                       "Midi-Bridge:USB MIDI:(capture_0) USB MIDI MIDI 1",
+                       "Midi-Bridge:USB MIDI:(capture_0) USB MIDI MIDI 1-57"}
+        << QStringList{"Midi-Bridge:USB MIDI:(playback_0) USB MIDI MIDI 1-58",
+                       "Midi-Bridge:USB MIDI:(playback_0) USB MIDI MIDI 1-64",
+                       "Midi-Bridge:USB MIDI:(playback_0) USB MIDI MIDI 1"}
+        << QStringList{"3- USB MIDI MIDI 1", one, two}
+        << QStringList{two, "3- USB MIDI MIDI 1", one};
+    // Two controllers: one unit's input and output are the controller's, whatever order each
+    // direction lists the units in; the other unit keeps its own names in both.
+    QTest::newRow("a2jmidid: two controllers listed in other orders")
+        << jack
+        << QStringList{"a2j:Trevalon [28] (capture): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [24] (capture): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [24] (capture): [1] Trevalon MIDI 2",
+                       "a2j:Trevalon [28] (capture): [1] Trevalon MIDI 2"}
+        << QStringList{"a2j:Trevalon [24] (playback): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [28] (playback): [0] Trevalon MIDI 1",
+                       "a2j:Trevalon [28] (playback): [1] Trevalon MIDI 2",
+                       "a2j:Trevalon [24] (playback): [1] Trevalon MIDI 2"}
+        << QStringList{"Trevalon MIDI 1", "Trevalon Control Surface", "Trevalon Expander",
+                       "Trevalon MIDI 2"}
+        << QStringList{"Trevalon Control Surface", "Trevalon MIDI 1", "Trevalon MIDI 2",
+                       "Trevalon Expander"};
+    // A unit listed in one direction only (its other port not there yet) is still the one taken:
+    // the other unit's port is not taken for the controller's meanwhile.
+    QTest::newRow("pipewire 1.x: two controllers, one listed in one direction only")
+        << jack
+        << QStringList{"Midi-Bridge:[28:0] Trevalon MIDI 1 (capture)",
+                       "Midi-Bridge:[24:0] Trevalon MIDI 1 (capture)"}
+        << QStringList{"Midi-Bridge:[28:0] Trevalon MIDI 1 (playback)"}
+        << QStringList{"Trevalon MIDI 1", "Trevalon Control Surface"}
+        << QStringList{"Trevalon MIDI 1"};
     QTest::newRow("a program's port of a device's name")
         << jack << QStringList{"a2j:Synth [20] (capture): Synth MIDI 1"}
         << QStringList{"qsynth:Synth MIDI 1", "a2j:Synth [20] (playback): Synth MIDI 1"}
@@ -717,15 +852,16 @@ void tst_LinuxPorts::oldFirmwareUnitsStayTwo_data()
                                      {expander, 1},
                                      {"TVCOM MIDI 1", 2},
                                      {"TVCOM MIDI 2", 3}};
+    // The unit is the first by its client id, wherever the listing holds it.
     QTest::newRow("a2jmidid") << jack
                               << QStringList{"a2j:TVCOM [28] (capture): TVCOM MIDI 1",
                                              "a2j:TVCOM [24] (capture): TVCOM MIDI 1",
                                              "a2j:TVCOM [24] (capture): TVCOM MIDI 2",
                                              "a2j:TVCOM [28] (capture): TVCOM MIDI 2"}
-                              << PortMap{{"TVCOM", 0},
-                                         {"TVCOM MIDI 1", 1},
-                                         {"TVCOM MIDI 2", 2},
-                                         {expander, 3}};
+                              << PortMap{{"TVCOM MIDI 1", 0},
+                                         {"TVCOM", 1},
+                                         {expander, 2},
+                                         {"TVCOM MIDI 2", 3}};
     QTest::newRow("pipewire")
         << jack
         << QStringList{"Midi-Bridge:Orvanta TVCOM at usb-1-2- full speed:(capture_0) TVCOM MIDI 1",
@@ -759,7 +895,7 @@ void tst_LinuxPorts::oldFirmwareUnitsStayTwo()
     ZEL_Ports ports(nullptr, &midi);
     ports.slotPollDevices();
     QCOMPARE(ports.inputMap(), known);
-    QCOMPARE(ports.inputPortIndex(QStringLiteral("TVCOM")), 0);
+    QCOMPARE(ports.inputPortIndex(QStringLiteral("TVCOM")), known.value(QStringLiteral("TVCOM")));
     int controllers = 0;
     for (const QString &name : ports.inputMap().keys())
         controllers += ControllerPorts::isController(name) ? 1 : 0;

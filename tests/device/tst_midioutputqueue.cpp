@@ -47,6 +47,7 @@ private slots:
     void txTimerDrains();
     void queuedBytesSurviveOutputClose();
     void finishOutputBeforeAClose();
+    void finishOutputsSideBySide();
     void finishOutputStopsWhereNothingWouldArrive_data();
     void finishOutputStopsWhereNothingWouldArrive();
     void loneShortMessageLeavesAtOnce_data();
@@ -563,39 +564,88 @@ void tst_MidiOutputQueue::finishOutputBeforeAClose()
     QVERIFY(m_controller->slotCloseMidiOut());
     QCOMPARE(m_midi.sentStream(), sysEx(200) + cc);
 
-    // A closed output keeps its queue for the next open.
+    // What a closed output kept of its queue is given up, and not sent at a later open.
     QVERIFY(m_controller->slotUpdatePortOut(0));
     m_controller->slotSendSysExBA(sysEx(120));
     m_clock.advance(1);
     QVERIFY(m_controller->slotCloseMidiOut());
     QCOMPARE(m_controller->pendingOutputBytes(), 72);
+    m_midi.clearSent();
     QVERIFY(!m_controller->finishOutput(5000));
-    QCOMPARE(m_controller->pendingOutputBytes(), 72);
+    QCOMPARE(m_controller->pendingOutputBytes(), 0);
+    QVERIFY(m_controller->slotUpdatePortOut(0));
+    tick(3);
+    QVERIFY(m_midi.sent.isEmpty());
+}
+
+// The outputs a program holds leave side by side within one deadline, each at its own pace: a
+// host's port (a burst of notes, the note-offs last) beside the controller's download. The end
+// waits for the longest queue, not for their sum.
+void tst_MidiOutputQueue::finishOutputsSideBySide()
+{
+    m_midi.outputs = {QStringLiteral("Synth"), QStringLiteral("Host")};
+    QVERIFY(m_manager->slotUpdatePortOut(1));
+    m_midi.clearSent();
+    QByteArray notes;
+    for (int n = 0; n < 40; ++n) {
+        m_manager->slotSendMIDI(0x90, uchar(40 + n), 100, 0);
+        notes += QByteArray::fromHex("90") + char(40 + n) + char(100);
+    }
+    for (int n = 0; n < 40; ++n) {
+        m_manager->slotSendMIDI(0x80, uchar(40 + n), 0, 0);
+        notes += QByteArray::fromHex("80") + char(40 + n) + char(0);
+    }
+    m_controller->slotSendSysExBA(sysEx(300));
+    // More than one chunk waits: a close's single pass would cut the note-offs.
+    QVERIFY(m_manager->pendingOutputBytes() > 48);
+    const qint64 startMs = m_clock.nowMs();
+
+    QVERIFY(MidiDeviceManager::finishOutputs({m_controller.get(), m_manager.get(), nullptr}, 5000));
+    QCOMPARE(m_manager->pendingOutputBytes(), 0);
+    QCOMPARE(m_controller->pendingOutputBytes(), 0);
+    QByteArray host;
+    QByteArray controller;
+    for (qsizetype i = 0; i < m_midi.sent.size(); ++i)
+        (m_midi.sentPort.at(i) == 1 ? host : controller) += m_midi.sent.at(i);
+    QCOMPARE(host, notes);
+    QCOMPARE(controller, sysEx(300));
+    // Seven pieces of the download (six of 48 bytes, then 12), the notes beside them.
+    QCOMPARE(m_clock.nowMs() - startMs, qint64(7));
 }
 
 // The close does not wait past its time on the manager's clock, nor for a port that would carry
-// nothing: what is left is told as a warning, and a send that fails mid-way ends it as every
-// failed send does (the queue dropped, both ports closed, the disconnection announced).
+// nothing: what is left is dropped and told as a warning, and nothing of it leaves later, at the
+// output's close or at a later open; a SysEx message cut short after some of its pieces left ends
+// with its F7. A send that fails mid-way ends it as every failed send does (the queue dropped,
+// both ports closed, the disconnection announced).
 void tst_MidiOutputQueue::finishOutputStopsWhereNothingWouldArrive_data()
 {
     QTest::addColumn<int>("sysExSize"); // queued with a control change behind it
     QTest::addColumn<int>("deadlineMs");
     QTest::addColumn<QString>("cause");
-    QTest::addColumn<int>("sends");
-    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("pieces"); // what left of the queue
+    QTest::addColumn<bool>("endedWithF7");
     QTest::addColumn<QString>("warning");
     const QString prefix = QStringLiteral("Trevalon2: output not finished before the close");
     // 2,084 pieces at one a millisecond: the first 1,000 leave in the time.
     QTest::newRow("time runs out on the manager's clock")
-        << 100000 << 1000 << "" << 1000 << 100003 - 1000 * 48
-        << prefix + " (no time is left): 52003 bytes not sent";
-    QTest::newRow("a send fails mid-way") << 200 << 5000 << "two sends, then failures" << 2 << 0
+        << 100000 << 1000 << "" << 1000 << true
+        << prefix
+               + " (no time is left): 52003 bytes not sent, the SysEx message under way ended with F7";
+    // The SysEx message leaves whole in the time; its control change is left.
+    QTest::newRow("time runs out between two messages")
+        << 240 << 5 << "" << 5 << false << prefix + " (no time is left): 3 bytes not sent";
+    QTest::newRow("a send fails mid-way") << 200 << 5000 << "two sends, then failures" << 2 << false
                                           << prefix + ": a send failed, the rest was dropped";
+    // The controller unplugged while its pieces leave: its port leaves JACK's graph.
+    QTest::newRow("the port's connection gone mid-way")
+        << 200 << 5000 << "two sends, then gone" << 2 << false
+        << prefix + " (the output is not connected): 107 bytes not sent";
     QTest::newRow("the port closed under the queue")
-        << 200 << 5000 << "port closed" << 0 << 203
+        << 200 << 5000 << "port closed" << 0 << false
         << prefix + " (the output is closed): 203 bytes not sent";
     QTest::newRow("the port's connection not live")
-        << 200 << 5000 << "not live" << 0 << 203
+        << 200 << 5000 << "not live" << 0 << false
         << prefix + " (the output is not connected): 203 bytes not sent";
 }
 
@@ -604,10 +654,11 @@ void tst_MidiOutputQueue::finishOutputStopsWhereNothingWouldArrive()
     QFETCH(int, sysExSize);
     QFETCH(int, deadlineMs);
     QFETCH(QString, cause);
-    QFETCH(int, sends);
-    QFETCH(int, left);
+    QFETCH(int, pieces);
+    QFETCH(bool, endedWithF7);
     QFETCH(QString, warning);
     QVERIFY(m_controller->slotUpdatePortIn(0));
+    const QByteArray queued = sysEx(sysExSize) + QByteArray::fromHex("b00740");
     m_controller->slotSendSysExBA(sysEx(sysExSize));
     m_controller->slotSendMIDI(0xB0, 7, 64, 0);
     QCOMPARE(m_controller->pendingOutputBytes(), sysExSize + 3);
@@ -618,23 +669,40 @@ void tst_MidiOutputQueue::finishOutputStopsWhereNothingWouldArrive()
         QVERIFY(m_midi.openOutput()->closePort(nullptr));
     else if (cause == QLatin1String("not live"))
         m_midi.connectionsLive = false;
+    else if (cause == QLatin1String("two sends, then gone"))
+        m_midi.sendsBeforeGone = 2;
     QSignalSpy connected(m_controller.get(), &MidiDeviceManager::signalConnected);
     const qint64 startMs = m_clock.nowMs();
     LogCapture log;
 
     QVERIFY(!m_controller->finishOutput(deadlineMs));
     m_midi.sendsBeforeFailing = -1;
+    m_midi.sendsBeforeGone = -1;
     m_midi.connectionsLive = true;
-    QCOMPARE(int(m_midi.sent.size()), sends);
-    QCOMPARE(m_controller->pendingOutputBytes(), left);
+    QCOMPARE(m_controller->pendingOutputBytes(), 0);
     QCOMPARE(log.matching(QStringLiteral("output not finished")), QStringList{warning});
+    // What left is the queue's front, as it was queued; then, for a message cut short, its F7.
+    QByteArray left;
+    for (qsizetype i = 0; i < qMin<qsizetype>(pieces, m_midi.sent.size()); ++i)
+        left += m_midi.sent.at(i);
+    QCOMPARE(left, queued.left(left.size()));
+    QCOMPARE(int(m_midi.sent.size()), pieces + (endedWithF7 ? 1 : 0));
+    if (endedWithF7)
+        QCOMPARE(m_midi.sent.last(), QByteArray::fromHex("f7"));
     // A millisecond for each piece that left or was tried, and no more.
-    const int tried = sends + (cause.startsWith(QLatin1String("two sends")) ? 1 : 0);
+    const int tried = pieces + (cause == QLatin1String("two sends, then failures") ? 1 : 0);
     QCOMPARE(m_clock.nowMs() - startMs, qint64(tried));
-    const bool failed = left == 0;
+    const bool failed = cause == QLatin1String("two sends, then failures");
     QCOMPARE(m_controller->isOutputOpen(), !failed);
     QCOMPARE(m_controller->isInputOpen(), !failed);
     QCOMPARE(connected.count(), failed ? 1 : 0);
+
+    // Nothing more leaves after the drain gave up: not at the close, nor at the next open.
+    const qsizetype sent = m_midi.sent.size();
+    m_controller->slotCloseMidiOut(false);
+    QVERIFY(m_controller->slotUpdatePortOut(0));
+    tick(3);
+    QCOMPARE(m_midi.sent.size(), sent);
 }
 
 // A short message skips the drain timer only when it cannot overtake or crowd anything: the

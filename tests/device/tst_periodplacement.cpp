@@ -3,7 +3,7 @@
 // period after it), so that pieces handed over a millisecond apart stay a millisecond apart in the
 // graph at any period size; a plain message at once; never before a message written earlier in the
 // same period.
-#include "device/midi/jack/jacksession.h"
+#include "device/midi/jack/periodtiming.h"
 
 #include <QtTest>
 

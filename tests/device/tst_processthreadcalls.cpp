@@ -4,10 +4,12 @@
 // too): a probe linked into this test (tests/device/jackprocessprobe.*) counts every such call and
 // every lock made inside the process callback of each of the program's clients, through a hosted
 // spell on the program's own "Trevalon Share" pair, opens that link to another program and their
-// closes. Two of the opens are outputs whose link the MIDI layer's own thread does not see carry
-// while the open waits: one opened while the program's period is held up (the link is reported,
-// but no period passes), and one whose link the probe hides from libjack's answers until the open
-// has stopped waiting, which the delivering thread then learns of as the process thread asks it.
+// closes; and the thread that delivers input asks libjack about no link while an open waits for
+// its own connection (on jackd such a query sleeps while a connection is pending). Two of the
+// opens are outputs whose link the MIDI layer's own thread does not see carry while the open
+// waits: one opened while the program's period is held up (the link is reported, but no period
+// passes), and one whose link the probe hides from libjack's answers until the open has stopped
+// waiting, which the delivering thread then learns of as the process thread asks it.
 #include "device/midi/jack/jackmidi.h"
 #include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
@@ -221,6 +223,18 @@ void tst_ProcessThreadCalls::theProcessThreadsTakeNoLock()
         periodsOf(program + QStringLiteral("-01")), qPrintable(program + QStringLiteral("-01")),
         JackProcessProbe::lockingCalls(), calls.empty() ? "" : ": ", calls.c_str());
     QVERIFY2(JackProcessProbe::lockingCalls() == 0, calls.c_str());
+
+    // The delivering thread asked libjack about no link while an open waited for its own
+    // connection: on jackd such a query sleeps 1.1 period while the open's connection is pending,
+    // and every input's delivery with it.
+    const JackProcessProbe::LinkLooks looks =
+        JackProcessProbe::linkLooksDuringOwnConnections(g_deliveringThread.load());
+    qInfo("%d opens connected; queries of links on the delivering thread while one waited for its "
+          "connection: %d%s%s",
+          looks.opens, looks.count, looks.seen.empty() ? "" : ": ", looks.seen.c_str());
+    QVERIFY2(looks.complete, "more link queries came than the probe keeps");
+    QVERIFY(looks.opens >= 4);
+    QVERIFY2(looks.count == 0, looks.seen.c_str());
 }
 
 QTEST_MAIN(tst_ProcessThreadCalls)

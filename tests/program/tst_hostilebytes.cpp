@@ -244,7 +244,8 @@ void tst_HostileBytes::advancedEditor()
 
     // Debug lines off, as a user runs the program, but for the window's own (the test waits on
     // some), the CV dialog's (which show that the controller's stream was read) and the MIDI
-    // inputs' (which show that each flooded port's stream was read). The lines written for each
+    // inputs' (which show that each flooded port's stream was read), with the device
+    // connection's and its MIDI layer's. The lines written for each
     // message of the floods ("trevalon.traffic") stay off: a user's program does not write them.
     ProgramRun program;
     const bool started = program.start(
@@ -253,7 +254,8 @@ void tst_HostileBytes::advancedEditor()
          {},
          m_bench.display(),
          QStringLiteral(
-             "default.debug=true;trevalon.calibration.debug=true;trevalon.device.debug=true"),
+             "default.debug=true;trevalon.calibration.debug=true;trevalon.device.debug=true;"
+             "trevalon.midi.debug=true"),
          smallQuarantine},
         home, &error);
     QVERIFY2(started, qPrintable(error));

@@ -20,6 +20,8 @@ void ModalCloser::sweep()
     if (!modal)
         return;
     m_titles << modal->windowTitle();
+    if (m_onEach)
+        m_onEach(modal);
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         m_texts << box->text();
         box->done(QMessageBox::Ok);

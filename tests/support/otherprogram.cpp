@@ -244,6 +244,14 @@ bool OtherProgram::setAliases(const QString &sourceAlias, const QString &sinkAli
            && jack_port_set_alias(m_client->sink, sinkAlias.toUtf8().constData()) == 0;
 }
 
+bool OtherProgram::unsetAliases(const QString &sourceAlias, const QString &sinkAlias)
+{
+    if (!m_client)
+        return false;
+    return jack_port_unset_alias(m_client->source, sourceAlias.toUtf8().constData()) == 0
+           && jack_port_unset_alias(m_client->sink, sinkAlias.toUtf8().constData()) == 0;
+}
+
 void OtherProgram::clearAliases()
 {
     if (!m_client)
@@ -253,9 +261,12 @@ void OtherProgram::clearAliases()
         std::vector<char> first(std::size_t(size), '\0');
         std::vector<char> second(std::size_t(size), '\0');
         char *buffers[2] = {first.data(), second.data()};
-        const int count = jack_port_get_aliases(port, buffers);
-        for (int i = 0; i < count && i < 2; ++i)
-            jack_port_unset_alias(port, buffers[i]);
+        // The count says how many slots are set, not which.
+        jack_port_get_aliases(port, buffers);
+        for (const char *alias : buffers) {
+            if (alias[0] != '\0')
+                jack_port_unset_alias(port, alias);
+        }
     }
 }
 

@@ -94,6 +94,9 @@ public:
     // Gives "source" and "sink" an alias each, as jackd's own MIDI driver names the device behind
     // its ports; false when JACK refuses one.
     bool setAliases(const QString &sourceAlias, const QString &sinkAlias);
+    // Takes these aliases off "source" and "sink": an alias set after them keeps its slot, the
+    // second; false when JACK refuses one.
+    bool unsetAliases(const QString &sourceAlias, const QString &sinkAlias);
     // Takes every alias off "source" and "sink".
     void clearAliases();
 

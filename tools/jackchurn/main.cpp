@@ -3,7 +3,7 @@
 // server see clients come and go all the time. Each client registers a MIDI port before its
 // activation, so the server's graph changes too.
 //
-//   trevalon-jackchurn [--seconds N] [--name PREFIX]
+//   trevalon-jackchurn [--seconds N] [--name PREFIX] [--ports N [--port-life MS]]
 //
 // Prints "jackchurn: running" once the first client has been activated (or "jackchurn: no server
 // yet" while none answers), "jackchurn: <n> clients" every second, a line on stderr for every
@@ -11,6 +11,13 @@
 // ever when another client comes or goes at that moment), and at the end:
 //   jackchurn: <n> clients opened, activated and closed in <s> s; <r> opens refused
 // libjack's own error lines are counted, not printed. Exit code 0; 2 for a bad argument.
+//
+// With --ports N it holds one activated client instead and registers N MIDI ports on it, then
+// unregisters them, again and again with no pause (or with the ports living --port-life
+// milliseconds): a neighbour whose ports come and go faster than other clients bind them. It
+// prints "jackchurn: running" once its client is active, "jackchurn: <n> ports" every second, and
+// at the end:
+//   jackchurn: <n> ports registered and unregistered in <s> s; <r> registrations refused
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -22,6 +29,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,12 +94,86 @@ void watchdog()
     }
 }
 
+bool due(double seconds, long long start)
+{
+    return !stopRequested.load() && (seconds <= 0 || double(nowMs() - start) < seconds * 1000.0);
+}
+
+// The --ports mode: one client whose ports come and go.
+int churnPorts(const std::string &name, int ports, int lifeMs, double seconds)
+{
+    jack_status_t status{};
+    jack_client_t *client = nullptr;
+    const long long start = nowMs();
+    bool waitingSaid = false;
+    while (!client && due(seconds, start)) {
+        {
+            const Call call("jack_client_open");
+            client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        }
+        if (!client) {
+            if (!waitingSaid) {
+                std::printf("jackchurn: no server yet\n");
+                std::fflush(stdout);
+                waitingSaid = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!client)
+        return 0;
+    {
+        const Call call("jack_activate");
+        jack_activate(client);
+    }
+    std::printf("jackchurn: running\n");
+    std::fflush(stdout);
+    std::vector<jack_port_t *> held(std::size_t(ports), nullptr);
+    long registered = 0;
+    long refused = 0;
+    long long lastProgressMs = nowMs();
+    while (due(seconds, start)) {
+        for (int i = 0; i < ports; ++i) {
+            const std::string port = "churn " + std::to_string(i + 1);
+            const Call call("jack_port_register");
+            held[std::size_t(i)] = jack_port_register(client, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                                      JackPortIsOutput, 0);
+            ++(held[std::size_t(i)] ? registered : refused);
+        }
+        if (lifeMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(lifeMs));
+        for (jack_port_t *&port : held) {
+            if (!port)
+                continue;
+            const Call call("jack_port_unregister");
+            jack_port_unregister(client, port);
+            port = nullptr;
+        }
+        if (nowMs() - lastProgressMs >= 1000) {
+            lastProgressMs = nowMs();
+            std::printf("jackchurn: %ld ports\n", registered);
+            std::fflush(stdout);
+        }
+    }
+    {
+        const Call call("jack_client_close");
+        jack_client_close(client);
+    }
+    std::printf("jackchurn: %ld ports registered and unregistered in %.1f s; %ld registrations "
+                "refused\n",
+                registered, double(nowMs() - start) / 1000.0, refused);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     double seconds = 0; // 0: until a signal
     std::string prefix = "jackchurn";
+    int ports = 0;
+    int portLifeMs = 0;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--seconds") == 0 && hasValue) {
@@ -103,8 +185,22 @@ int main(int argc, char **argv)
             }
         } else if (std::strcmp(argv[i], "--name") == 0 && hasValue) {
             prefix = argv[++i];
+        } else if ((std::strcmp(argv[i], "--ports") == 0
+                    || std::strcmp(argv[i], "--port-life") == 0)
+                   && hasValue) {
+            const bool count = std::strcmp(argv[i], "--ports") == 0;
+            char *end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || value < (count ? 1 : 0) || value > (count ? 64 : 60000)) {
+                std::fprintf(stderr, "jackchurn: --ports takes 1 to 64 ports, --port-life 0 to "
+                                     "60000 milliseconds\n");
+                return 2;
+            }
+            (count ? ports : portLifeMs) = int(value);
         } else {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--name PREFIX]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--seconds N] [--name PREFIX] [--ports N [--port-life MS]]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -113,6 +209,12 @@ int main(int argc, char **argv)
     jack_set_error_function(countError);
     jack_set_info_function(ignoreInfo);
     std::thread watching(watchdog);
+    if (ports > 0) {
+        const int result = churnPorts(prefix, ports, portLifeMs, seconds);
+        stopRequested.store(true);
+        watching.join();
+        return result;
+    }
 
     const long long start = nowMs();
     long cycles = 0;

@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("names"),
          QStringLiteral(
              "Port names: windows (default), a2j (as a2jmidid shows a USB device on JACK), "
+             "a2j-ids (as a2jmidid built from its source since 2019 shows it, with port ids), "
              "pipewire (as PipeWire's bridge shows it by its card's number) or "
              "pipewire-longname (by the card's long name, as Debian 12 configures the bridge)."),
          QStringLiteral("kind"), QStringLiteral("windows")});
@@ -70,13 +71,15 @@ int main(int argc, char *argv[])
     SimController::Naming naming = SimController::Naming::Windows;
     if (names == QLatin1String("a2j"))
         naming = SimController::Naming::A2j;
+    else if (names == QLatin1String("a2j-ids"))
+        naming = SimController::Naming::A2jPortIds;
     else if (names == QLatin1String("pipewire"))
         naming = SimController::Naming::PipeWire;
     else if (names == QLatin1String("pipewire-longname"))
         naming = SimController::Naming::PipeWireLongName;
     else if (names != QLatin1String("windows")) {
         QTextStream(stderr)
-            << "invalid --names value (windows, a2j, pipewire or pipewire-longname)\n";
+            << "invalid --names value (windows, a2j, a2j-ids, pipewire or pipewire-longname)\n";
         return 2;
     }
     const SimController::Mode mode = parser.isSet(QStringLiteral("bootloader")) ? SimController::Mode::Bootloader

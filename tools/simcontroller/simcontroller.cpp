@@ -78,6 +78,9 @@ QString linuxPortName(SimController::Port port, SimController::Mode mode, SimCon
     if (naming == SimController::Naming::A2j)
         return QStringLiteral("%1 [%2] (%3): %4")
             .arg(device, QString::number(clientId), direction, own);
+    if (naming == SimController::Naming::A2jPortIds)
+        return QStringLiteral("%1 [%2] (%3): [%4] %5")
+            .arg(device, QString::number(clientId), direction, QString::number(number - 1), own);
     // PipeWire's bridge: the card's long name as the kernel's USB audio driver makes it
     // ("<maker> <product> at <USB path>, <speed> speed"), with every character but letters, digits
     // and " /_:()[]" made "-"; or the device's card number. Then ALSA's port id (from 0).
@@ -143,7 +146,9 @@ bool SimController::start(QString *error)
         endpoint->port = port;
         const QString suffix = port == Main ? QStringLiteral("main") : QStringLiteral("expander");
         // The bridges' clients bear their own names (JACK numbers a second client of a name).
-        const QString bridge = naming == Naming::A2j ? QStringLiteral("a2j") : QStringLiteral("Midi-Bridge");
+        const QString bridge = naming == Naming::A2j || naming == Naming::A2jPortIds
+                                   ? QStringLiteral("a2j")
+                                   : QStringLiteral("Midi-Bridge");
         endpoint->in = MidiBackend::system().createIn(
             naming == Naming::Windows ? QStringLiteral("trevalon-sim-in-") + suffix : bridge, error);
         endpoint->out = MidiBackend::system().createOut(

@@ -34,13 +34,15 @@ public:
 
     // How the controller's ports are named where the editor lists them: as Windows names them
     // (above), or as a USB MIDI device's ports show on JACK under Linux, through a2jmidid
-    // ("a2j:Trevalon [24] (capture): Trevalon MIDI 1", "(playback)" for its inputs) or through
+    // ("a2j:Trevalon [24] (capture): Trevalon MIDI 1", "(playback)" for its inputs; as built from
+    // its source since 2019, with ALSA's port id: "a2j:Trevalon [24] (capture): [0] Trevalon MIDI
+    // 1") or through
     // PipeWire's bridge, by its card's number ("Midi-Bridge:Trevalon 24:(capture_0) Trevalon MIDI
     // 1") or by its long name as Debian 12 configures the bridge ("Midi-Bridge:Orvanta Instruments
     // Trevalon at usb-0000:00:14-0-24- full speed:(capture_0) Trevalon MIDI 1", the USB socket's
     // number the client id). The device is "Trevalon", "Trevalon Bootloader" or "TVCOM" by the
     // mode, its ports "MIDI 1" and "MIDI 2".
-    enum class Naming { Windows, A2j, PipeWire, PipeWireLongName };
+    enum class Naming { Windows, A2j, A2jPortIds, PipeWire, PipeWireLongName };
 
     struct Identity
     {

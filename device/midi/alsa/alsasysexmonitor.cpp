@@ -1,6 +1,6 @@
 #include "device/midi/alsa/alsasysexmonitor.h"
 
-#include "device/devicelog.h"
+#include "device/midi/midilog.h"
 #include "device/midi/portnames.h"
 
 #include <alsa/asoundlib.h>
@@ -180,7 +180,7 @@ std::shared_ptr<AlsaSysExMonitor> AlsaSysExMonitor::shared()
     monitor = start(&error);
     if (!monitor) {
         if (!g_toldUnavailable.exchange(true))
-            qCWarning(lcDevice).noquote().nospace()
+            qCWarning(lcMidi).noquote().nospace()
                 << "ALSA: the SysEx watch did not start (" << error
                 << "): MIDI input works, and a SysEx message without end is bounded only as it is handed over";
         return nullptr;
@@ -197,7 +197,7 @@ std::unique_ptr<AlsaSysExMonitor::Watch> AlsaSysExMonitor::watch(int client, int
     QString error;
     std::shared_ptr<AlsaSysExCounts::Source> source = monitor->subscribe(client, port, &error);
     if (!source) {
-        qCWarning(lcDevice).noquote().nospace()
+        qCWarning(lcMidi).noquote().nospace()
             << "ALSA: the SysEx of port " << client << ':' << port << " is not watched: " << error;
         return nullptr;
     }
@@ -215,9 +215,8 @@ AlsaSysExMonitor::watchOwnInput(const QString &portName, const std::vector<Addre
     std::shared_ptr<AlsaSysExCounts::Source> source =
         monitor->subscribeOwn(portName, reconnect, &found, &error);
     if (!source) {
-        qCWarning(lcDevice).noquote().nospace()
-            << "ALSA: the SysEx written to the program's port \"" << portName
-            << "\" is not watched: " << error;
+        qCWarning(lcMidi).noquote().nospace() << "ALSA: the SysEx written to the program's port \""
+                                              << portName << "\" is not watched: " << error;
         return nullptr;
     }
     return std::make_unique<Watch>(std::move(monitor), std::move(source), found.first, found.second,
@@ -367,7 +366,7 @@ AlsaSysExMonitor::subscribeOwn(const QString &portName, const std::vector<Addres
         snd_seq_port_subscribe_set_dest(subscription, &to);
         const int result = snd_seq_subscribe_port(m_seq, subscription);
         if (result < 0 && result != -EBUSY)
-            qCWarning(lcDevice).noquote().nospace()
+            qCWarning(lcMidi).noquote().nospace()
                 << "ALSA: port " << sender.first << ':' << sender.second
                 << " could not be connected to \"" << portName << "\" again: " << alsaError(result);
     }
@@ -459,7 +458,7 @@ void AlsaSysExLinks::follow(Address sender, Address destination, bool on)
     const int result = acquire(sender);
     if (result < 0) {
         m_counts.forward(sender, destination, false);
-        qCWarning(lcDevice).noquote().nospace()
+        qCWarning(lcMidi).noquote().nospace()
             << "ALSA: the SysEx port " << sender.first << ':' << sender.second
             << " writes to the program is not watched: " << alsaError(result);
     }
@@ -520,7 +519,8 @@ void AlsaSysExMonitor::run()
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            qCWarning(lcDevice).noquote() << "ALSA: the SysEx watch stopped:" << QString::fromLocal8Bit(std::strerror(errno));
+            qCWarning(lcMidi).noquote()
+                << "ALSA: the SysEx watch stopped:" << QString::fromLocal8Bit(std::strerror(errno));
             std::lock_guard<std::mutex> lock(m_mutex);
             m_counts.resetAll();
             return;
@@ -532,7 +532,8 @@ void AlsaSysExMonitor::run()
         for (std::size_t i = 1; i < fds.size(); ++i) {
             if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
                 // A descriptor that reports a fault would wake the reader at once for ever.
-                qCWarning(lcDevice).noquote() << "ALSA: the SysEx watch stopped: the sequencer reported a fault";
+                qCWarning(lcMidi).noquote()
+                    << "ALSA: the SysEx watch stopped: the sequencer reported a fault";
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_counts.resetAll();
                 return;
@@ -556,7 +557,7 @@ bool AlsaSysExMonitor::drain()
             return true;
         if (result < 0) {
             // Nothing more can be read: no count is kept, as where the watch never started.
-            qCWarning(lcDevice).noquote() << "ALSA: the SysEx watch stopped:" << alsaError(result);
+            qCWarning(lcMidi).noquote() << "ALSA: the SysEx watch stopped:" << alsaError(result);
             m_counts.resetAll();
             return false;
         }

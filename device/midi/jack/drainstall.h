@@ -6,12 +6,15 @@
 // bytes judges it (see drainOutput()). A period count that stands still while the machine had
 // tasks waiting for a processor is a busy machine, not a stalled server: each period passes the
 // server's thread and every client's in turn, and a spell in which one of them was ready but not
-// run is time the kernel counts as tasks waiting (its CPU pressure, "some": the share of the time
-// tasks waited, averaged over the processors). That time is taken off a stand-still before it
-// counts towards a stall: a server held up (stopped, or a client blocking its callback) on a
-// quiet machine is told after `afterUs`, as before; on a machine whose processors are all
-// contended the close's own deadline ends the wait instead. Contention on one processor of many
-// weighs little in the average. Where the kernel does not say, wall time counts.
+// run is time the kernel counts as tasks waiting (its CPU pressure, "some" total). The kernel
+// adds up each processor's time with a task waiting, weighted by how busy that processor was
+// (collect_percpu_times: an idle processor counts for nothing), not a plain average over the
+// processors; and it is machine-wide: in a container or a virtual machine too it is the
+// machine's figure, not the cgroup's. That time is taken off a stand-still before it counts towards
+// a stall: a server held up (stopped, or a client blocking its callback) on a quiet machine is told
+// after `afterUs`, as before; on a machine whose processors are all contended the close's own
+// deadline ends the wait instead. Contention on one processor while the others idle weighs fully;
+// on one of many busy processors, little. Where the kernel does not say, wall time counts.
 class DrainStall
 {
 public:

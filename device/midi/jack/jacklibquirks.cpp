@@ -1,7 +1,6 @@
 #include "device/midi/jack/jacklibquirks.h"
 
-#include "device/devicelog.h"
-#include "device/midi/jack/jacksession.h"
+#include "device/midi/midilog.h"
 
 #include <jack/midiport.h>
 #include <jack/session.h>
@@ -90,10 +89,14 @@ LineQueue &lines()
     return *queue;
 }
 
+// Wakes the thread that takes the lines (set once, before libjack can call the hooks).
+std::atomic<void (*)()> g_wakeReader{nullptr};
+
 void jackLine(const char *text)
 {
     lines().push(text);
-    JackBackend::wakeDelivery();
+    if (void (*wake)() = g_wakeReader.load(std::memory_order_acquire))
+        wake();
 }
 
 } // namespace
@@ -162,13 +165,13 @@ unsigned char *PortBytes::to(unsigned char *event)
 void PortBytes::written(unsigned char *, std::size_t) {}
 #endif
 
-void installLines()
+void installLines(void (*wakeReader)())
 {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [wakeReader] {
         // Made before libjack can call the hooks.
         lines();
-        JackBackend::wakeDelivery();
+        g_wakeReader.store(wakeReader, std::memory_order_release);
         jack_set_error_function(&jackLine);
         jack_set_info_function(&jackLine);
     });
@@ -178,9 +181,9 @@ void takeJackLines()
 {
     char text[LineQueue::lineBytes];
     while (lines().pop(text))
-        qCDebug(lcDevice).noquote() << "JACK:" << text;
+        qCDebug(lcMidi).noquote() << "JACK:" << text;
     if (const unsigned left = lines().takeLeftOut())
-        qCDebug(lcDevice).noquote() << "JACK:" << left << "more lines left out";
+        qCDebug(lcMidi).noquote() << "JACK:" << left << "more lines left out";
 }
 
 Library library()
@@ -303,8 +306,10 @@ ClientsFound lookForClients(const std::string &lookerName, const std::vector<Cli
     found.listed.assign(clients.size(), false);
     jack_status_t status = jack_status_t(0);
     jack_client_t *looker = jack_client_open(lookerName.c_str(), JackNoStartServer, &status);
-    if (!looker)
+    if (!looker) {
+        found.refused = !(status & JackServerFailed);
         return found;
+    }
     found.serverAnswered = true;
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const ClientId &client = clients[i];
@@ -370,19 +375,101 @@ std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string
     return std::string();
 }
 
-jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input)
+namespace {
+// How often a name is registered on PipeWire before the registration fails (19).
+constexpr int registrationsTried = 3;
+
+// How long a port the client unregistered may still be listed by it (PipeWire).
+constexpr std::chrono::milliseconds lingerWait{200};
+
+// Whether the client no longer lists the port `full` within `wait`.
+bool goneWithin(jack_client_t *client, const std::string &full, std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (jack_port_by_name(client, full.c_str())) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A port of the client that none of the program's opens holds, left on the server by a
+// registration the server refused (19): it goes, under the turn the listing takes with
+// unregistrations (22).
+bool removeStray(jack_client_t *client, jack_port_t *port, const std::string &full,
+                 std::timed_mutex &unregistering, const std::function<bool(jack_port_t *)> &held)
+{
+    if (!port || !jack_port_is_mine(client, port) || held(port))
+        return false;
+    midiDebug() << "MIDI system: JACK refused to register the port " << QString::fromStdString(full)
+                << " but kept it; it goes again";
+    const std::lock_guard<std::timed_mutex> turn(unregistering);
+    jack_port_unregister(client, port);
+    return true;
+}
+} // namespace
+
+jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input,
+                           std::timed_mutex &unregistering,
+                           const std::function<bool(jack_port_t *)> &held)
 {
     const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
     for (int n = 1; n <= namesTried; ++n) {
         // jackd refuses a name the client carries; PipeWire's libjack registers a second port of
         // it, which others then see numbered by the server.
         const std::string candidate = numbered(name, n);
-        if (carries(client, candidate))
+        if (library() == Library::Jackd) {
+            if (carries(client, candidate))
+                continue;
+            if (jack_port_t *port =
+                    jack_port_register(client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
+                return port;
             continue;
-        if (jack_port_t *port = jack_port_register(client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
-            return port;
+        }
+        // On PipeWire a port of the name that no open holds may be one the client unregistered
+        // a moment ago and still lists: it is given a little time to go. One that stays, and is
+        // the client's own, was left by a refused registration the client saw only later (19):
+        // it goes. A name that stays taken makes the port a numbered one, as a port an open holds
+        // does.
+        const std::string full = std::string(jack_get_client_name(client)) + ':' + candidate;
+        if (jack_port_t *bearer = jack_port_by_name(client, full.c_str())) {
+            if (held(bearer))
+                continue;
+            if (!goneWithin(client, full, lingerWait)
+                && !(removeStray(client, jack_port_by_name(client, full.c_str()), full,
+                                 unregistering, held)
+                     && goneWithin(client, full, lingerWait)))
+                continue;
+        }
+        // A refused registration may have left the port on the server, under this very name: it
+        // is looked up by its full name and unregistered (which frees it, whatever the answer)
+        // before the name is registered again, so that a refusal never makes the port a numbered
+        // one.
+        for (int tried = 0; tried < registrationsTried; ++tried) {
+            if (jack_port_t *port =
+                    jack_port_register(client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
+                return port;
+            removeStray(client, jack_port_by_name(client, full.c_str()), full, unregistering, held);
+        }
+        return nullptr;
     }
     return nullptr;
+}
+
+bool unregisterFreesAlways()
+{
+    return library() == Library::PipeWire;
+}
+
+bool listingMeetsUnregistration()
+{
+    return library() == Library::PipeWire;
+}
+
+bool listingAfterNoticesCrashes()
+{
+    return library() == Library::PipeWire;
 }
 
 unsigned periodsBeforeLinkCarries()

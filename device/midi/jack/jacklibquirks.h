@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,42 @@
 //    program's end, on either library, the clients close only once no thread of the program is
 //    inside a call into them: the close frees what such a call reads.)
 //
+// 19. While another client registers and unregisters ports quickly (its ports go before every
+//    client has bound them: 14), a call that waits for the server's answer gets that error as its
+//    answer although the server did what was asked: jack_port_register returns NULL but the port
+//    stays on the server (other clients list it; 503 of 504 such refusals, measured with libjack
+//    alone), and jack_port_unregister returns an error but has freed the port (201 of 202). The
+//    backend used to put the freed port back into its slot (the next hosted spell then had the
+//    process thread ask jack_port_get_buffer of it), and to register "Trevalon Share 2" beside the
+//    one left. -> An unregistration counts as done whatever it answers (unregisterFreesAlways()),
+//    and a NULL registration looks the port up by its full name and unregisters what it finds
+//    before it registers the name again (registerNamed()); an open whose registration or
+//    connection is refused while such notices came tries once more.
+// 20. During the same churn jack_client_open is refused with JackFailure|JackInitFailure (0x101)
+//    although the server runs (62 of 111 fresh clients, measured with libjack alone); only
+//    JackServerFailed says that no server answers. -> A check of a notice (14) whose looking
+//    client is refused looks again a little later, a few times, and never takes a refusal for the
+//    server's end (lookForClients()); a session is given up only when no server answers, or one
+//    answers and lists neither client (or, one of them taken off its graph, lists only the other).
+//    At the program's end, where notices wait for a check, only the clients the server still
+//    lists are closed (18).
+// 22. Its jack_get_ports crashes (inside the sort of the ports it found) when another thread
+//    unregisters a port of the same client meanwhile, and when it is called in the moments after
+//    the lesser errors of 14 (a neighbour's ports coming and going quickly). Measured without the
+//    program: one thread listing and another registering and unregistering one port every 2 ms
+//    crashed within 8 s in 3 of 3 runs (registering alone, or unregistering on another client of
+//    the process, did not); a client listing in a tight loop beside a neighbour churning eight
+//    ports crashed in 4 of 12 runs of 10 s, and in none of 14 where it listed nothing for a
+//    second after each notice. The port list lists through the program's first client every
+//    100 ms, and a hosted spell's end unregisters the pair's input there (10). -> The listing and
+//    the unregistrations of the client's ports take turns (a lock of the client's,
+//    ClientContext::portTable), the listing waiting a little at most
+//    (MidiConstants::jackListTurnMs), and nothing is listed within
+//    MidiConstants::jackListQuietMs of a notice (listingMeetsUnregistration(),
+//    listingAfterNoticesCrashes()); a scan that may not list keeps its last listing.
+//
 // Both libraries:
-// 19. jack_get_cycle_times gives the server's filtered estimate of when a period began, not when
+// 21. jack_get_cycle_times gives the server's filtered estimate of when a period began, not when
 //    it did: jackd's lags its driver by the driver's mean delay on a busy machine (measured
 //    0.2 to 0.55 ms late at 1,024 frames), and a whole old period after the period changed.
 //    jack_frames_since_cycle_start counts from the start the server measured (jackd's driver's
@@ -167,17 +202,26 @@ struct ClientId
 // What a fresh client named `lookerName` finds of `clients` on the server: whether the server
 // answered it, and which of them it still lists, each found by its uuid and bearing its name there.
 // A server that answers and lists them all still runs and still holds them; another client of the
-// same name (a second copy of the program opening, on PipeWire) changes nothing. The fresh client
-// leaves again at once. Only where a refused open frees no other client of the process (not on
-// jackd's libjack).
+// same name (a second copy of the program opening, on PipeWire) changes nothing. A server that
+// answers but refuses the fresh client (not JackServerFailed: PipeWire refuses clients with
+// JackFailure|JackInitFailure while another client's ports come and go quickly, 20) tells nothing
+// of them: `refused`. The fresh client leaves again at once. Only where a refused open frees no
+// other client of the process (not on jackd's libjack).
 struct ClientsFound
 {
     bool serverAnswered = false;
+    bool refused = false;
     std::vector<bool> listed;
     bool all() const
     {
         return serverAnswered && std::find(listed.begin(), listed.end(), false) == listed.end();
     }
+    bool none() const
+    {
+        return serverAnswered && std::find(listed.begin(), listed.end(), true) == listed.end();
+    }
+    // No server answers at all: it has ended.
+    bool noServer() const { return !serverAnswered && !refused; }
 };
 ClientsFound lookForClients(const std::string &lookerName, const std::vector<ClientId> &clients);
 // Whether the clients of a session the program no longer uses (its server judged gone, or a try
@@ -206,8 +250,10 @@ private:
     std::vector<unsigned char> m_scratch;
 };
 
-// Routes libjack's error and info lines through the lock-free queue; once per process.
-void installLines();
+// Routes libjack's error and info lines through the lock-free queue, and has each line wake
+// `wakeReader` (from any thread, the process thread included: it must not wait), the thread that
+// calls takeJackLines(); once per process.
+void installLines(void (*wakeReader)());
 // Writes the lines libjack handed over since the last call to the device's debug lines (with a
 // count of lines the full queue left out). Called by the thread that delivers input.
 void takeJackLines();
@@ -220,8 +266,19 @@ bool renameAway(jack_client_t *client, jack_port_t *port, const std::string &awa
 // Gives `port` the name `name`, numbered ("name 2") where the client carries it already; the name
 // it got, or an empty text when JACK refused.
 std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string &name);
-// Registers a MIDI port named `name`, numbered where the client carries that name already.
-jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input);
+// Registers a MIDI port named `name`, numbered where a port the program `held` bears the name
+// already (not where a refused registration left it: 19, which goes); null when the server refused
+// it. A port it unregisters goes while it holds `unregistering` (22).
+jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input,
+                           std::timed_mutex &unregistering,
+                           const std::function<bool(jack_port_t *)> &held);
+// Whether jack_port_unregister has freed the port whatever it answers (19): the port must not be
+// used again after an error either.
+bool unregisterFreesAlways();
+// Whether listing a client's ports must not meet an unregistration of one of its ports, nor
+// follow a notice of the server's end closely (22).
+bool listingMeetsUnregistration();
+bool listingAfterNoticesCrashes();
 // How many periods of a port's client must begin after libjack reports a new link on the port
 // before the link carries MIDI: none where the graph takes a link in at a period's start, two on
 // PipeWire's libjack (15), so that the period written in begins a whole period after the report.

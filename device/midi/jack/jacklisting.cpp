@@ -1,15 +1,18 @@
 #include "device/midi/jack/jacklisting.h"
 
-#include "device/deviceconstants.h"
-#include "device/devicelog.h"
-#include "device/midi/jack/jackmidi.h"
-#include "device/midi/jack/jackports.h"
+#include "device/midi/jack/jacklibquirks.h"
 #include "device/midi/jack/jacksession.h"
+#include "device/midi/jack/sessionstart.h"
+#include "device/midi/midiconstants.h"
+#include "device/midi/midilog.h"
 #include "foundation/clock.h"
 
 #include <jack/jack.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace JackBackend {
@@ -24,12 +27,40 @@ bool isOwn(const Session &session, const QString &jackName)
 }
 } // namespace
 
-QStringList listPorts(Session &session, bool sources)
+namespace {
+// Whether a notice of the server's end came too lately to list through the session's clients now.
+bool noticeTooRecent(const Session &session)
 {
-    QStringList names;
+    if (!JackQuirks::listingAfterNoticesCrashes())
+        return false;
+    const std::int64_t last = session.lastNoticeUs.load();
+    return last != 0
+           && OutputStamp::now() - last < std::int64_t(MidiConstants::jackListQuietMs) * 1000;
+}
+
+// The listing's turn with the unregistrations of the client's ports, where the library needs one.
+std::unique_lock<std::timed_mutex> listingTurn(ClientContext &context)
+{
+    if (!JackQuirks::listingMeetsUnregistration())
+        return {};
+    return std::unique_lock<std::timed_mutex>(
+        context.portTable, std::chrono::milliseconds(MidiConstants::jackListTurnMs));
+}
+} // namespace
+
+bool listPorts(Session &session, bool sources, QStringList *names)
+{
     const ClientCall call(session);
-    if (!call.allowed())
-        return names;
+    if (!call.allowed()) {
+        names->clear();
+        return true;
+    }
+    if (noticeTooRecent(session))
+        return false;
+    const std::unique_lock<std::timed_mutex> turn = listingTurn(session.main);
+    if (JackQuirks::listingMeetsUnregistration() && !turn.owns_lock())
+        return false;
+    names->clear();
     const char **ports = jack_get_ports(session.main.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
     // The program's own ports are left out of the indexes, which an open of its own would shift
@@ -37,11 +68,11 @@ QStringList listPorts(Session &session, bool sources)
     for (qsizetype i = 0; ports && ports[i]; ++i) {
         const QString name = QString::fromUtf8(ports[i]);
         if (!isOwn(session, name))
-            names.append(name);
+            names->append(name);
     }
     if (ports)
         jack_free(ports);
-    return names;
+    return true;
 }
 
 namespace {
@@ -54,6 +85,11 @@ QStringList aliasesOf(Session &session, const QString &jackName)
     const ClientCall call(session);
     if (!call.allowed())
         return aliases;
+    if (noticeTooRecent(session))
+        return aliases;
+    const std::unique_lock<std::timed_mutex> turn = listingTurn(session.main);
+    if (JackQuirks::listingMeetsUnregistration() && !turn.owns_lock())
+        return aliases;
     jack_port_t *port = jack_port_by_name(session.main.client, jackName.toUtf8().constData());
     if (!port)
         return aliases;
@@ -61,9 +97,15 @@ QStringList aliasesOf(Session &session, const QString &jackName)
     std::vector<char> first(std::size_t(size), '\0');
     std::vector<char> second(std::size_t(size), '\0');
     char *buffers[2] = {first.data(), second.data()};
-    const int count = jack_port_get_aliases(port, buffers);
-    for (int i = 0; i < count && i < 2; ++i)
-        aliases.append(QString::fromUtf8(buffers[i]));
+    // The count says how many slots are set, not which: an alias set second stays in the second
+    // slot once the first is unset. The buffers start empty, so a slot left alone reads empty.
+    if (jack_port_get_aliases(port, buffers) <= 0)
+        return aliases;
+    for (const char *alias : buffers) {
+        const qsizetype length = qsizetype(qstrnlen(alias, std::size_t(size)));
+        if (length > 0)
+            aliases.append(QString::fromUtf8(alias, length));
+    }
     return aliases;
 }
 
@@ -77,12 +119,17 @@ unsigned PortListing::take(std::shared_ptr<Session> session, bool sources)
     m_named = false;
     m_sources = sources;
     m_session = std::move(session);
-    m_ports.clear();
     if (!m_session) {
+        m_ports.clear();
         m_aliases.clear();
         return 0;
     }
-    const QStringList ports = listPorts(*m_session, sources);
+    QStringList ports;
+    // Where the library may not list now (see listPorts()), the last listing stands until the
+    // next scan.
+    if (!listPorts(*m_session, sources, &ports))
+        return unsigned(m_ports.size());
+    m_ports.clear();
     m_ports.reserve(ports.size());
     // jackd's own MIDI drivers name the device behind a port only in its aliases; PipeWire's bridge
     // gives every port the alias "<device>:<port>". Only their aliases are read, once in a port's
@@ -137,8 +184,9 @@ namespace {
 class Connection
 {
 public:
-    Connection()
+    explicit Connection(std::function<void()> reached)
         : m_clock(Clock::current())
+        , m_onReached(std::move(reached))
     {
         portListMade();
         m_lastTryMs = m_clock->nowMs();
@@ -146,9 +194,10 @@ public:
         const bool tryRunning = session && !session->hasFinished();
         if (!tryRunning && !(session && session->usable()))
             session = startTry();
-        awaitTry(*session, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::listingFirstWaitMs));
+        awaitTry(*session,
+                 SteadyClock::now() + std::chrono::milliseconds(MidiConstants::listingFirstWaitMs));
         if (!session->hasFinished())
-            deviceDebug()
+            midiDebug()
                 << "MIDI system: the JACK server has not answered yet; the ports are listed once it does";
         update();
     }
@@ -175,13 +224,15 @@ private:
             return;
         if (session && session->usable()) {
             if (!m_reached) {
-                const QString names = JackMidi::clientNames().join(QStringLiteral(", "));
+                const QString names = clientNames().join(QStringLiteral(", "));
                 if (m_warned)
-                    qCInfo(lcDevice).noquote() << "MIDI system: JACK server reached again as" << names;
+                    qCInfo(lcMidi).noquote()
+                        << "MIDI system: JACK server reached again as" << names;
                 else
-                    deviceDebug() << "MIDI system: JACK server reached as " << names;
+                    midiDebug() << "MIDI system: JACK server reached as " << names;
                 // The program's own ports are there again before the scan reports the others.
-                registerVirtualPortsAgain();
+                if (m_onReached)
+                    m_onReached();
             }
             m_reached = true;
             m_warned = false;
@@ -191,25 +242,26 @@ private:
         QString why = QStringLiteral("no JACK server answers");
         if (session) {
             std::lock_guard<std::mutex> lock(session->mutex);
-            why = session->lost.load() ? QStringLiteral("the JACK server went away") : session->failure;
+            why = session->lost.load() ? session->lossText() : session->failure;
         }
         if (!m_warned) {
             // The one line a user sees (warnings are printed) until the server is back.
-            qCWarning(lcDevice).noquote().nospace()
+            qCWarning(lcMidi).noquote().nospace()
                 << "MIDI system: " << why << "; the program tries again at most once a second";
             m_warned = true;
         } else if (why != m_lastFailure) {
-            deviceDebug() << "MIDI system: " << why;
+            midiDebug() << "MIDI system: " << why;
         }
         m_lastFailure = why;
         m_reached = false;
-        if (m_clock->nowMs() - m_lastTryMs >= DeviceConstants::listingRetryIntervalMs) {
+        if (m_clock->nowMs() - m_lastTryMs >= MidiConstants::listingRetryIntervalMs) {
             m_lastTryMs = m_clock->nowMs();
             startTry();
         }
     }
 
     Clock *m_clock;
+    std::function<void()> m_onReached;
     qint64 m_lastTryMs = 0;
     bool m_reached = false;
     // Whether the user has been told that no server answers, since it last did.
@@ -256,9 +308,9 @@ private:
 
 } // namespace
 
-MidiBackend::PortListers createListers()
+MidiBackend::PortListers createListers(std::function<void()> reached)
 {
-    auto connection = std::make_shared<Connection>();
+    auto connection = std::make_shared<Connection>(std::move(reached));
     MidiBackend::PortListers listers;
     listers.in = std::make_unique<JackLister>(connection, true);
     listers.out = std::make_unique<JackLister>(connection, false);

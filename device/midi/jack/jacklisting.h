@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The port list's view of the JACK server, through the program's first client (see jackmidi.h).
@@ -15,8 +16,11 @@ namespace JackBackend {
 struct Session;
 
 // The listed ports of one direction, in the server's order: `sources` lists the ports an input
-// reads from. Empty while the session is not usable.
-QStringList listPorts(Session &session, bool sources);
+// reads from. Empty while the session is not usable. False (and `names` left as it was) where the
+// library may not list now: an unregistration of one of the program's ports went on for longer
+// than the listing may wait for it, or a notice of the server's end came too lately (see
+// JackQuirks::listingMeetsUnregistration()).
+bool listPorts(Session &session, bool sources, QStringList *names);
 
 // One listing of the server's ports of one direction, whose names a lister hands out until it lists
 // again: indexes agree with the listing an open asks for just after.
@@ -63,8 +67,8 @@ private:
 };
 
 // The port list's two listers: they reach the server at their creation (waiting a little for the
-// answer), try again at most once a second while it does not answer, and register the program's
-// virtual ports again once a server answers after one was lost.
-MidiBackend::PortListers createListers();
+// answer), try again at most once a second while it does not answer, and call `reached` each time
+// they find the server reached anew (the program's virtual ports are registered again then).
+MidiBackend::PortListers createListers(std::function<void()> reached);
 
 } // namespace JackBackend

@@ -4,6 +4,8 @@
 #include "device/midi/jack/jacklisting.h"
 #include "device/midi/jack/jackports.h"
 #include "device/midi/jack/jacksession.h"
+#include "device/midi/jack/sessionend.h"
+#include "device/midi/jack/sessionstart.h"
 
 namespace JackMidi {
 
@@ -14,20 +16,20 @@ void setProgram(const QString &clientName, bool pairClient)
 
 std::unique_ptr<MidiInPort> createIn(const QString &portName)
 {
-    JackQuirks::installLines();
+    JackQuirks::installLines(&JackBackend::wakeDelivery);
     return JackBackend::createInPort(portName);
 }
 
 std::unique_ptr<MidiOutPort> createOut(const QString &portName)
 {
-    JackQuirks::installLines();
+    JackQuirks::installLines(&JackBackend::wakeDelivery);
     return JackBackend::createOutPort(portName);
 }
 
 MidiBackend::PortListers createListers()
 {
-    JackQuirks::installLines();
-    return JackBackend::createListers();
+    JackQuirks::installLines(&JackBackend::wakeDelivery);
+    return JackBackend::createListers(&JackBackend::registerVirtualPortsAgain);
 }
 
 bool serverReachable()
@@ -48,6 +50,11 @@ bool finish(int ms)
     return JackBackend::Worker::instance().waitIdle(ms);
 }
 
+int callsWaitingForTests()
+{
+    return JackBackend::Worker::instance().pending();
+}
+
 int endProgram(int exitCode)
 {
     JackBackend::closeClientsOrEnd(exitCode);
@@ -56,14 +63,7 @@ int endProgram(int exitCode)
 
 QStringList clientNames()
 {
-    QStringList names;
-    const std::shared_ptr<JackBackend::Session> session = JackBackend::currentSession();
-    if (!session || !session->usable())
-        return names;
-    names << QString::fromStdString(session->main.name);
-    if (session->pair.client)
-        names << QString::fromStdString(session->pair.name);
-    return names;
+    return JackBackend::clientNames();
 }
 
 QList<ProcessThread> processThreads()
@@ -113,6 +113,16 @@ unsigned serverEndNoticesForTests()
 void noticeServerEndForTests()
 {
     JackBackend::noticeServerEnd();
+}
+
+unsigned refusedLossLooksForTests()
+{
+    return JackBackend::refusedLooks();
+}
+
+int leavesWaitingForTests()
+{
+    return JackBackend::leavesWaiting();
 }
 
 } // namespace JackMidi

@@ -34,7 +34,7 @@
 // Threads: every call that can wait on the server (opening and activating a client, registering,
 // renaming, connecting and disconnecting a port) runs on one thread of this module's own, one
 // after the other, so that no call into a client can meet libjack freeing it. A caller waits at
-// most DeviceConstants::jackCallDeadlineMs for an open (or what is left of a MidiWaitBudget); a
+// most MidiConstants::jackCallDeadlineMs for an open (or what is left of a MidiWaitBudget); a
 // close hands its work over and returns. JACK's process thread copies MIDI between the ports and
 // lock-free rings and allocates nothing; another thread of this module hands what arrived to the
 // ports' callbacks. How the four threads share a port is in jacksession.h.
@@ -59,18 +59,22 @@ MidiBackend::PortListers createListers();
 // port list tries again. True when no port list exists.
 bool serverReachable();
 
-// How many times a server the program had reached has gone away. A JACK client made before the
-// count last changed must not be called: libjack frees it when the next client fails to open.
+// How many times the program gave up a server it had reached: the server went away (or, on
+// PipeWire, took one of the program's clients off its graph). A JACK client made before the count
+// last changed must not be called: libjack frees it when the next client fails to open.
 unsigned serverLosses();
 
 // Waits at most `ms` for the calls handed to this module's thread to end. False when one still
 // waits on libjack (a server that does not answer can keep it for ever): the program then ends
 // without waiting for it.
 bool finish(int ms);
+// For tests: how many calls handed to this module's thread have not ended (one under way
+// included, and those it makes again later).
+int callsWaitingForTests();
 
 // The end of a program whose windows have gone: its clients leave the server (a client still in
 // JACK's graph when its process ends holds a synchronous server up for seconds), within
-// DeviceConstants::jackQuitWaitMs, and `exitCode` comes back. Where libjack keeps a call waiting
+// MidiConstants::jackQuitWaitMs, and `exitCode` comes back. Where libjack keeps a call waiting
 // longer, the process ends at once with `exitCode` instead, without the rest of its end, so that
 // quitting never hangs on the server. A process that ends otherwise closes its clients as its
 // application object goes, waiting as long at most.
@@ -118,5 +122,12 @@ unsigned serverEndNoticesForTests();
 // For tests: a notice of the server's end, given to the program as libjack gives one (on PipeWire's
 // libjack also at a lesser error on the connection, while the server runs on).
 void noticeServerEndForTests();
+// For tests: how many times a server that runs refused the client with which the program looks for
+// its own clients after such a notice (PipeWire does while another client's ports come and go
+// quickly); each such look is made again a little later.
+unsigned refusedLossLooksForTests();
+// For tests: how many times the clients of a session the program gave up wait to leave the server
+// again, a thread of the program having still been inside one of them after the wait.
+int leavesWaitingForTests();
 
 } // namespace JackMidi

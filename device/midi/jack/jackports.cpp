@@ -1,11 +1,13 @@
 #include "device/midi/jack/jackports.h"
 
-#include "device/deviceconstants.h"
-#include "device/devicelog.h"
 #include "device/midi/jack/drainstall.h"
 #include "device/midi/jack/jacklibquirks.h"
 #include "device/midi/jack/jacklisting.h"
 #include "device/midi/jack/jacksession.h"
+#include "device/midi/jack/sessionend.h"
+#include "device/midi/jack/sessionstart.h"
+#include "device/midi/midiconstants.h"
+#include "device/midi/midilog.h"
 
 #include <jack/jack.h>
 
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -95,8 +98,8 @@ void putAway(ClientContext &context, int index, jack_port_t *port, bool renamedA
     const bool done = renamedAway ? JackQuirks::renameAway(context.client, port, awayName(index))
                                   : JackQuirks::keepClosed(context.client, port);
     if (!done)
-        deviceDebug() << "MIDI system: JACK did not disconnect or rename the port "
-                      << QString::fromUtf8(jack_port_name(port));
+        midiDebug() << "MIDI system: JACK did not disconnect or rename the port "
+                    << QString::fromUtf8(jack_port_name(port));
     context.slotStates->named(index, jack_port_short_name(port), context.slotPorts[std::size_t(index)].input);
 }
 
@@ -113,7 +116,8 @@ bool unregister(ClientContext &context, int index)
         return false;
     const unsigned processMark = context.periods.mark();
     const unsigned deliveryMark = deliveryPasses().mark();
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackLeaveWaitMs);
+    const auto deadline =
+        SteadyClock::now() + std::chrono::milliseconds(MidiConstants::jackLeaveWaitMs);
     while (!context.periods.leftSince(processMark) || !deliveryPasses().leftSince(deliveryMark)) {
         if (context.session->lost.load() || SteadyClock::now() >= deadline) {
             slot.port.store(port, std::memory_order_seq_cst);
@@ -122,8 +126,20 @@ bool unregister(ClientContext &context, int index)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const std::string name = jack_port_name(port);
-    if (jack_port_unregister(context.client, port) != 0) {
-        deviceDebug() << "MIDI system: JACK did not unregister the port " << QString::fromStdString(name);
+    int unregistered = 0;
+    {
+        // Not while the port list lists through the client
+        // (JackQuirks::listingMeetsUnregistration()).
+        const std::lock_guard<std::timed_mutex> turn(context.portTable);
+        unregistered = jack_port_unregister(context.client, port);
+    }
+    if (unregistered != 0) {
+        midiDebug() << "MIDI system: JACK did not unregister the port "
+                    << QString::fromStdString(name);
+        // PipeWire's libjack may answer an error and have freed the port all the same: the slot
+        // forgets it.
+        if (JackQuirks::unregisterFreesAlways())
+            return true;
         slot.port.store(port, std::memory_order_seq_cst);
         return false;
     }
@@ -150,6 +166,19 @@ bool letGo(ClientContext &context, int index, jack_port_t *port, bool findByName
     return false;
 }
 
+// Worker thread: whether a port is one of the client's slots' (its open holds it, or keeps it for
+// the next).
+std::function<bool(jack_port_t *)> heldBy(ClientContext &context)
+{
+    return [&context](jack_port_t *port) {
+        for (std::size_t i = 0; i < slotsPerClient; ++i) {
+            if (context.slotPorts[i].port.load(std::memory_order_acquire) == port)
+                return true;
+        }
+        return false;
+    };
+}
+
 // Worker thread: registers (or takes again, or renames) the call's port, connects it, and hands it
 // what the open brought.
 void runOpen(const std::shared_ptr<OpenCall> &call)
@@ -162,6 +191,22 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     // The port bears the name of the call (a virtual port's must not stay so when the call fails).
     bool named = false;
 
+    // A registration or connection refused while notices of the server's end came (PipeWire gives
+    // them, and refuses calls, as another client's ports come and go quickly) is made once more.
+    const unsigned noticesBefore = serverEndNotices();
+    bool triedAgain = false;
+    const auto tryAgain = [&] {
+        if (triedAgain || session.lost.load() || serverEndNotices() == noticesBefore)
+            return false;
+        triedAgain = true;
+        midiDebug() << "MIDI system: the JACK server refused a call for "
+                    << QString::fromStdString(call->portName)
+                    << " while it reported errors on the connection; the program tries once more";
+        return true;
+    };
+    // From before the port is connected until the open's wait for its connection ends.
+    std::optional<ConnectionWait> connecting;
+
     const auto fail = [&](const QString &failure) {
         if (index >= 0) {
             if (!port || session.lost.load() || !letGo(context, index, port, call->isVirtual() && named))
@@ -172,7 +217,7 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     };
 
     if (session.lost.load())
-        return fail(QStringLiteral("the JACK server went away"));
+        return fail(session.lossText());
     if (call->wasAbandoned())
         return fail(QStringLiteral("closed"));
     if (!context.activated) {
@@ -181,16 +226,22 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
         context.activated = true;
     }
     const JackSlots::Taken taken = context.slotStates->take(
-        call->portName, input, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackSlotWaitMs));
+        call->portName, input,
+        SteadyClock::now() + std::chrono::milliseconds(MidiConstants::jackSlotWaitMs));
     if (taken.index < 0)
-        return fail(session.lost.load() ? QStringLiteral("the JACK server went away")
-                                        : QStringLiteral("the program has too many MIDI ports open"));
+        return fail(session.lost.load()
+                        ? session.lossText()
+                        : QStringLiteral("the program has too many MIDI ports open"));
     index = taken.index;
     SlotPort &slot = context.slotPorts[std::size_t(index)];
     port = slot.port.load(std::memory_order_acquire);
     switch (taken.fit) {
     case JackSlots::Fit::Fresh:
-        port = JackQuirks::registerNamed(context.client, call->portName, input);
+        port = JackQuirks::registerNamed(context.client, call->portName, input, context.portTable,
+                                         heldBy(context));
+        if (!port && tryAgain())
+            port = JackQuirks::registerNamed(context.client, call->portName, input,
+                                             context.portTable, heldBy(context));
         if (!port)
             return fail(QStringLiteral("the JACK server refused to register the port"));
         slot.input = input;
@@ -203,7 +254,11 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
                 port = nullptr;
                 return fail(QStringLiteral("the port the program would take again is still in use"));
             }
-            port = JackQuirks::registerNamed(context.client, call->portName, input);
+            port = JackQuirks::registerNamed(context.client, call->portName, input,
+                                             context.portTable, heldBy(context));
+            if (!port && tryAgain())
+                port = JackQuirks::registerNamed(context.client, call->portName, input,
+                                                 context.portTable, heldBy(context));
             if (!port) {
                 context.slotStates->forget(index);
                 index = -1;
@@ -222,13 +277,16 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     named = true;
     context.slotStates->named(index, jack_port_short_name(port), input);
     if (!call->isVirtual()) {
+        connecting.emplace();
         // A port taken again goes only where this open connects it.
         if (!JackQuirks::keepClosed(context.client, port))
             return fail(QStringLiteral("the JACK server did not disconnect the port"));
         const char *own = jack_port_name(port);
         const char *source = input ? call->target.c_str() : own;
         const char *destination = input ? own : call->target.c_str();
-        const int result = jack_connect(context.client, source, destination);
+        int result = jack_connect(context.client, source, destination);
+        if (result != 0 && result != EEXIST && tryAgain())
+            result = jack_connect(context.client, source, destination);
         if (result != 0 && result != EEXIST)
             return fail(QStringLiteral("the JACK server did not make the connection (error %1)").arg(result));
     }
@@ -256,7 +314,7 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
     // as its process thread asks): the process thread itself never asks libjack.
     PortUse &use = *call->use;
     const bool connected = JackQuirks::waitForConnection(
-        port, SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackGraphWaitMs),
+        port, SteadyClock::now() + std::chrono::milliseconds(MidiConstants::jackGraphWaitMs),
         [&session] { return session.lost.load(); }, [&context] { return context.periods.passes(); },
         [&use](unsigned periods) {
         use.linkReportedIn.store(periods, std::memory_order_relaxed);
@@ -264,6 +322,7 @@ void runOpen(const std::shared_ptr<OpenCall> &call)
         });
     if (!input && connected)
         call->use->connected.store(true, std::memory_order_release);
+    connecting.reset();
     std::lock_guard<std::mutex> lock(call->mutex);
     call->turnLive();
     call->changed.notify_all();
@@ -301,7 +360,7 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
         return !call.live;
     };
     DrainStall stall(
-        std::max<std::int64_t>(std::int64_t(DeviceConstants::jackDrainStallMs) * 1000,
+        std::max<std::int64_t>(std::int64_t(MidiConstants::jackDrainStallMs) * 1000,
                                3 * std::int64_t(context.periodUs.load(std::memory_order_relaxed))));
     bool emptied = false;
     unsigned emptiedAt = 0;
@@ -341,7 +400,7 @@ void drainOutput(OpenCall &call, SteadyClock::time_point deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (const std::size_t waiting = use.ring.bytesWaiting())
-        qCWarning(lcDevice).noquote().nospace()
+        qCWarning(lcMidi).noquote().nospace()
             << "MIDI output: " << waiting << " bytes sent to " << call.shownName()
             << " dropped as its port closed: the JACK server did not take them in time";
 }
@@ -381,7 +440,7 @@ public:
             ports = m_ports;
         }
         // One wait for all of them: the GUI thread is in the middle of a port scan.
-        MidiWaitBudget budget(DeviceConstants::jackCallDeadlineMs);
+        MidiWaitBudget budget(MidiConstants::jackCallDeadlineMs);
         for (VirtualPort *port : ports)
             port->registerAgain();
     }
@@ -413,7 +472,12 @@ public:
         std::shared_ptr<Session> session = readySession(deadline, &why);
         if (!session)
             return failed(why, error);
-        const QStringList names = listPorts(*session, sources());
+        QStringList names;
+        if (!listPorts(*session, sources(), &names))
+            return failed(
+                QStringLiteral("the JACK server reports errors on the program's connection; "
+                               "its ports are not listed now"),
+                error);
         if (index >= unsigned(names.size()))
             return failed(QStringLiteral("MIDI port %1 does not exist (any more)").arg(index), error);
         const std::string own = (m_name + (sources() ? QStringLiteral(" in") : QStringLiteral(" out"))).toStdString();
@@ -437,9 +501,10 @@ public:
         drop();
         QString error;
         if (openVirtual(m_virtualName, &error))
-            deviceDebug() << "MIDI system: " << m_virtualName << " registered again";
+            midiDebug() << "MIDI system: " << m_virtualName << " registered again";
         else
-            qCWarning(lcDevice).noquote() << "MIDI system:" << m_virtualName << "not registered again:" << error;
+            qCWarning(lcMidi).noquote()
+                << "MIDI system:" << m_virtualName << "not registered again:" << error;
     }
 
     bool closePort(QString *error) override
@@ -468,7 +533,8 @@ protected:
 
     static SteadyClock::time_point openDeadline()
     {
-        return MidiWaitBudget::deadline(SteadyClock::now() + std::chrono::milliseconds(DeviceConstants::jackCallDeadlineMs));
+        return MidiWaitBudget::deadline(
+            SteadyClock::now() + std::chrono::milliseconds(MidiConstants::jackCallDeadlineMs));
     }
 
     bool openVirtual(const QString &name, QString *error)
@@ -500,7 +566,7 @@ protected:
             if (!call->decided.load()) {
                 call->abandoned = true;
                 if (const std::size_t waiting = call->use->input ? 0 : call->use->ring.bytesWaiting())
-                    qCWarning(lcDevice).noquote().nospace()
+                    qCWarning(lcMidi).noquote().nospace()
                         << "MIDI output: " << waiting << " bytes sent to " << call->shownName()
                         << " dropped: the port closed before the JACK server had opened it";
                 return;
@@ -517,7 +583,7 @@ protected:
         std::shared_ptr<Session> session = call->session;
         const bool virtualPort = call->isVirtual();
         if (!Worker::instance().post([session, context, index, virtualPort] { retire(session, *context, index, virtualPort); }))
-            qCWarning(lcDevice) << "MIDI system: a closed JACK port keeps its connections";
+            qCWarning(lcMidi) << "MIDI system: a closed JACK port keeps its connections";
     }
 
     virtual bool sources() const = 0;
@@ -553,11 +619,11 @@ protected:
                 call->late = true;
                 ++g_late;
                 if (!call->decided.load())
-                    deviceDebug() << "MIDI system: the JACK server is slow to answer; "
-                                  << QString::fromStdString(portName) << " opens when it does";
+                    midiDebug() << "MIDI system: the JACK server is slow to answer; "
+                                << QString::fromStdString(portName) << " opens when it does";
                 else
-                    deviceDebug() << "MIDI system: the JACK server has not taken the connection of "
-                                  << QString::fromStdString(portName) << " into its graph yet";
+                    midiDebug() << "MIDI system: the JACK server has not taken the connection of "
+                                << QString::fromStdString(portName) << " into its graph yet";
             } else if (!call->ok.load()) {
                 return failed(call->error, error);
             }
@@ -671,13 +737,13 @@ private:
     bool send(const unsigned char *data, std::size_t size, std::int64_t stamp, QString *error)
     {
         if (!data || size == 0) {
-            qCWarning(lcDevice) << "MIDI send of an empty message ignored";
+            qCWarning(lcMidi) << "MIDI send of an empty message ignored";
             return failed(QStringLiteral("empty MIDI message"), error);
         }
         if (!m_call)
             return failed(QStringLiteral("no MIDI port open"), error);
         if (m_call->session->lost.load())
-            return failed(QStringLiteral("the JACK server went away"), error);
+            return failed(m_call->session->lossText(), error);
         if (m_call->decided.load() && !m_call->ok.load())
             return failed(m_call->error, error);
         MidiRing &ring = m_call->use->ring;

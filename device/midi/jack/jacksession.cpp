@@ -1,24 +1,19 @@
 #include "device/midi/jack/jacksession.h"
 
-#include "device/deviceconstants.h"
-#include "device/devicelog.h"
 #include "device/midi/jack/jacklibquirks.h"
+#include "device/midi/midiconstants.h"
+#include "device/midi/midilog.h"
 #include "foundation/clock.h"
 
 #include <QCoreApplication>
 
 #include <jack/midiport.h>
 
-#include <pthread.h>
 #include <semaphore.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -28,9 +23,17 @@ PortUse::PortUse(bool isInput, std::shared_ptr<CallbackGate> callbackGate)
     : input(isInput)
     , ring(ringBytes)
     , gate(std::move(callbackGate))
-    , assembler(DeviceConstants::maxHeldSysExBytes)
+    , assembler(MidiConstants::maxHeldSysExBytes)
 {
     event.reserve(256);
+}
+
+QString Session::lossText() const
+{
+    if (lost.load() && clientRemoved.load())
+        return QStringLiteral("the JACK server took the program's client \"%1\" off its graph")
+            .arg(QString::fromStdString(removedClient));
+    return QStringLiteral("the JACK server went away");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -48,7 +51,7 @@ Worker::Worker()
         std::thread([this] { run(); }).detach();
         m_running = true;
     } catch (const std::system_error &e) {
-        qCWarning(lcDevice).noquote() << "MIDI system: no thread for JACK's calls:" << e.what();
+        qCWarning(lcMidi).noquote() << "MIDI system: no thread for JACK's calls:" << e.what();
     }
 }
 
@@ -63,6 +66,32 @@ bool Worker::post(std::function<void()> task)
     return true;
 }
 
+bool Worker::postAfter(std::chrono::milliseconds delay, std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running)
+        return false;
+    m_delayed.push_back({SteadyClock::now() + delay, std::move(task)});
+    ++m_pending;
+    m_wake.notify_one();
+    return true;
+}
+
+void Worker::dropDelayed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending -= int(m_delayed.size());
+    m_delayed.clear();
+    if (m_pending == 0)
+        m_idle.notify_all();
+}
+
+int Worker::pending()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pending;
+}
+
 bool Worker::waitIdle(int ms)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -73,7 +102,21 @@ void Worker::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+        // Delayed tasks that are due join the queue, in the order they fell due.
+        const auto now = SteadyClock::now();
+        std::stable_sort(m_delayed.begin(), m_delayed.end(),
+                         [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
+        auto firstLater = m_delayed.begin();
+        while (firstLater != m_delayed.end() && firstLater->due <= now)
+            m_tasks.push_back(std::move((firstLater++)->task));
+        m_delayed.erase(m_delayed.begin(), firstLater);
+        if (m_tasks.empty()) {
+            if (m_delayed.empty())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, m_delayed.front().due);
+            continue;
+        }
         std::function<void()> task = std::move(m_tasks.front());
         m_tasks.pop_front();
         lock.unlock();
@@ -90,11 +133,6 @@ void Worker::run()
 
 namespace {
 
-std::atomic<unsigned> g_serverLosses{0};
-std::atomic<unsigned> g_serverEndNotices{0};
-std::atomic<void (*)(bool)> g_lossCheckHook{nullptr};
-std::atomic<int> g_triesRunning{0};
-std::atomic<int> g_portLists{0};
 std::atomic<void (*)()> g_processHook{nullptr};
 std::atomic<void (*)(SteadyClock::time_point)> g_ranOutHook{nullptr};
 
@@ -107,9 +145,6 @@ struct Registry
     QString programName;
     bool pairClient = true;
     bool programSet = false;
-    // When a port open, with no port list to ask, last tried to reach the server.
-    SteadyClock::time_point lastOpenTry{};
-    bool openTried = false;
 };
 
 Registry &registry()
@@ -137,6 +172,41 @@ PassCounter &deliveryPasses()
 {
     static PassCounter *const passes = new PassCounter;
     return *passes;
+}
+
+namespace {
+
+std::atomic<int> g_opensConnecting{0};
+
+// The delivering thread's looks at links, each counted while it lasts.
+PassCounter &linkLooks()
+{
+    static PassCounter *const looks = new PassCounter;
+    return *looks;
+}
+
+} // namespace
+
+ConnectionWait::ConnectionWait()
+{
+    // Stored before the mark is taken, both sequentially consistent: a look that begins after the
+    // mark sees the open waiting, and one under way at the mark is seen to end.
+    g_opensConnecting.fetch_add(1, std::memory_order_seq_cst);
+    const unsigned mark = linkLooks().mark();
+    const auto deadline =
+        SteadyClock::now() + std::chrono::milliseconds(MidiConstants::jackSlotWaitMs);
+    while (!linkLooks().leftSince(mark) && SteadyClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+ConnectionWait::~ConnectionWait()
+{
+    g_opensConnecting.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+bool opensConnecting()
+{
+    return g_opensConnecting.load(std::memory_order_seq_cst) != 0;
 }
 
 void wakeDelivery()
@@ -167,37 +237,42 @@ std::vector<std::shared_ptr<Session>> keptSessions()
     return r.kept;
 }
 
-void portListMade()
-{
-    ++g_portLists;
-}
-
-void portListGone()
-{
-    --g_portLists;
-}
-
-int portLists()
-{
-    return g_portLists.load();
-}
-
-int triesRunning()
-{
-    return g_triesRunning.load();
-}
-
-unsigned serverLosses()
-{
-    return g_serverLosses.load();
-}
-
-void forgetSession()
+ProgramChoice programChoice()
 {
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.current.reset();
-    r.openTried = false;
+    QString name = r.programName;
+    if (!r.programSet || name.isEmpty())
+        name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("Trevalon");
+    return {name.toStdString(), r.pairClient};
+}
+
+void makeCurrent(std::shared_ptr<Session> session)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.current = std::move(session);
+}
+
+void keep(std::shared_ptr<Session> session)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.kept.push_back(std::move(session));
+}
+
+QStringList clientNames()
+{
+    QStringList names;
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session || !session->usable())
+        return names;
+    names << QString::fromStdString(session->main.name);
+    if (session->pair.client)
+        names << QString::fromStdString(session->pair.name);
+    return names;
 }
 
 void setProcessHook(void (*hook)())
@@ -214,87 +289,6 @@ void ranOut(SteadyClock::time_point deadline)
 {
     if (void (*hook)(SteadyClock::time_point) = g_ranOutHook.load())
         hook(deadline);
-}
-
-void setLossCheckHook(void (*hook)(bool serverHolds))
-{
-    g_lossCheckHook.store(hook);
-}
-
-unsigned serverEndNotices()
-{
-    return g_serverEndNotices.load();
-}
-
-std::int64_t FrameAnchor::pass(std::uint32_t firstFrame, std::uint32_t frames,
-                               std::uint32_t sampleRate, std::int64_t ranUs, std::int64_t beganUs)
-{
-    const double usPerFrame = 1e6 / double(sampleRate);
-    // The earlier of the two moments, neither of which is ever before the period was due.
-    const double periodUs = double(frames) * usPerFrame;
-    const double seenUs =
-        beganUs > 0 && beganUs < ranUs && double(ranUs - beganUs) < 16.0 * periodUs
-            ? double(beganUs)
-            : double(ranUs);
-    if (sampleRate != m_sampleRate || frames != m_frames) {
-        m_sampleRate = sampleRate;
-        m_frames = frames;
-        m_firstFrame = firstFrame;
-        m_spansSeen = 0;
-    }
-    // Unsigned: the frame count wraps after a day at 48 kHz.
-    const double sinceFirst = double(std::uint32_t(firstFrame - m_firstFrame)) * usPerFrame;
-    const double zero = seenUs - sinceFirst;
-    if (m_spansSeen == 0 || ranUs - m_spanStartUs[m_span] >= spanUs) {
-        // Every wakeup of the span that ends here lay more than a period after what the spans
-        // before it reckon: the frame count fell behind the clock meanwhile, and those spans would
-        // hold paced messages back by as much.
-        if (m_spansSeen > 1 && m_spanZeroUs[m_span] - earliest(ranUs, 1) > periodUs)
-            m_spansSeen = 1;
-        m_span = (m_span + 1) % spans;
-        m_spanStartUs[m_span] = ranUs;
-        m_spanZeroUs[m_span] = zero;
-        m_spansSeen = std::min(m_spansSeen + 1, spans);
-    } else {
-        m_spanZeroUs[m_span] = std::min(m_spanZeroUs[m_span], zero);
-    }
-    const std::int64_t dueUs = std::int64_t(earliest(ranUs, 0) + sinceFirst);
-    // Counts from this period after an hour, far from where the frame count wraps against the
-    // first.
-    if (sinceFirst > 3600e6) {
-        for (double &moment : m_spanZeroUs)
-            moment += sinceFirst;
-        m_firstFrame = firstFrame;
-    }
-    return dueUs;
-}
-
-double FrameAnchor::earliest(std::int64_t nowUs, int skip) const
-{
-    double found = std::numeric_limits<double>::infinity();
-    // Newest first: the spans behind one that no longer counts are older still.
-    for (int i = skip; i < m_spansSeen; ++i) {
-        const int span = (m_span + spans - i) % spans;
-        if (i > 0 && nowUs - m_spanStartUs[span] >= std::int64_t(spans) * spanUs)
-            break;
-        found = std::min(found, m_spanZeroUs[span]);
-    }
-    return found;
-}
-
-long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last)
-{
-    if (stamp == OutputStamp::none || !clock.known || clock.frames == 0)
-        return long(last);
-    const double due = double(stamp - clock.fromUs) * clock.framesPerUs;
-    if (due >= double(clock.frames)) {
-        // A message is held for a later period (a pass that ran late found it handed over after
-        // its period was due), but not for longer than the clock can be wrong.
-        if (due < 16.0 * double(clock.frames))
-            return -1;
-        return long(last);
-    }
-    return due <= double(last) ? long(last) : long(due);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -371,7 +365,10 @@ bool takeInput(PortUse &use, void *buffer, JackQuirks::PortBytes &portBytes)
 bool linkCarries(const PortUse &use, unsigned period, ClientContext &context)
 {
     if (!use.linkReported.load(std::memory_order_acquire)) {
-        context.linkLookWanted.store(true, std::memory_order_relaxed);
+        // Not while an open waits for its own connection (see ConnectionWait): asked at a later
+        // period.
+        if (!opensConnecting())
+            context.linkLookWanted.store(true, std::memory_order_relaxed);
         return false;
     }
     return period - use.linkReportedIn.load(std::memory_order_relaxed) >= context.settlePeriods;
@@ -420,6 +417,8 @@ void giveOutput(PortUse &use, void *buffer, const PeriodClock &clock, unsigned p
     }
 }
 
+} // namespace
+
 int process(jack_nframes_t frames, void *arg)
 {
     auto *context = static_cast<ClientContext *>(arg);
@@ -460,128 +459,11 @@ int process(jack_nframes_t frames, void *arg)
     return 0;
 }
 
-void markLost(Session &session)
-{
-    if (!session.lost.exchange(true))
-        ++g_serverLosses;
-}
-
-// Worker thread: waits until no thread of the program but the worker is inside a call into the
-// session's clients (the session is no longer usable: from now on none enters one), until
-// `deadline` at most. The process threads of its clients, the delivering thread (which asks a
-// client about an output's link) and the port list's listing.
-bool othersLeft(Session &session, SteadyClock::time_point deadline)
-{
-    const unsigned mainMark = session.main.periods.mark();
-    const unsigned pairMark = session.pair.periods.mark();
-    const unsigned deliveryMark = deliveryPasses().mark();
-    while (!session.main.periods.leftSince(mainMark) || !session.pair.periods.leftSince(pairMark)
-           || !deliveryPasses().leftSince(deliveryMark) || session.callers.load() != 0) {
-        if (SteadyClock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-// Worker thread: the clients of a session the program no longer uses (its server judged gone, or a
-// try that failed halfway) leave the server, where the library allows it
-// (JackQuirks::closesUnusedClients()), once nothing of the program runs in them: those `leave`
-// names, `ClientSet::all` for every client the session opened. Else they stay as they are, never
-// called again: on jackd's libjack a refused open has freed them, or will.
-struct ClientSet
-{
-    bool main = true;
-    bool pair = true;
-};
-
-void letGoOfClients(Session &session, ClientSet leave = {})
-{
-    if (!JackQuirks::closesUnusedClients() || session.clientsLeft)
-        return;
-    session.clientsLeft = true;
-    if (!(leave.main && session.main.client) && !(leave.pair && session.pair.client))
-        return;
-    if (!othersLeft(session, SteadyClock::now()
-                                 + std::chrono::milliseconds(DeviceConstants::jackLeaveWaitMs))) {
-        deviceDebug()
-            << "MIDI system: a thread of the program is still inside a JACK client it no longer uses; "
-               "the client stays";
-        return;
-    }
-    if (leave.pair && session.pair.client)
-        jack_client_close(session.pair.client);
-    if (leave.main && session.main.client)
-        jack_client_close(session.main.client);
-}
-
-// Worker thread: whether notices of the server's end told of one (see
-// JackQuirks::lossNeedsChecking()). A fresh client looks for the program's clients. Notices that
-// came while it looked may tell of an end that came after it looked: another check is then made,
-// behind what else waits for the worker (an open, a close), so that notices that keep coming never
-// hold those up. A client the server no longer lists, while it answers, is one it took off its
-// graph: the session is lost too, and only the clients it still lists leave.
-void checkLoss(Session &session)
-{
-    const int notices = session.lossNotices.load();
-    // Lost meanwhile (the program's end lets its clients go), or never in use (a try that failed:
-    // its clients have left, or are never called again): nothing to check, and nothing to lose.
-    if (session.lost.load() || !session.ready.load()) {
-        session.lossNotices.store(0);
-        return;
-    }
-    std::vector<JackQuirks::ClientId> clients{{session.main.name, session.main.uuid}};
-    if (session.pair.client)
-        clients.push_back({session.pair.name, session.pair.uuid});
-    const JackQuirks::ClientsFound found =
-        JackQuirks::lookForClients(session.wantedName + " check", clients);
-    const bool holds = found.all();
-    if (void (*hook)(bool) = g_lossCheckHook.load())
-        hook(holds);
-    if (!holds) {
-        markLost(session);
-        session.lossNotices.store(0);
-        if (found.serverAnswered)
-            letGoOfClients(session, {found.listed[0], found.listed.size() > 1 && found.listed[1]});
-        else
-            letGoOfClients(session);
-        return;
-    }
-    int seen = notices;
-    if (session.lossNotices.compare_exchange_strong(seen, 0)) {
-        deviceDebug()
-            << "MIDI system: the JACK server reported an error on the program's connection, "
-               "and still holds its clients";
-        return;
-    }
-    // One check stands for every notice that comes until it begins.
-    session.lossNotices.store(1);
-    Session *const again = &session;
-    if (!Worker::instance().post([again] { checkLoss(*again); }))
-        markLost(session);
-}
-
-// libjack's notice that the server ended (on one of libjack's threads; the session is never
-// destroyed once its clients opened).
-void serverGone(void *arg)
-{
-    auto *session = static_cast<Session *>(arg);
-    if (!session->lost.load()) {
-        if (!JackQuirks::lossNeedsChecking()) {
-            markLost(*session);
-        } else if (session->lossNotices.fetch_add(1) == 0) {
-            // The first notice since the last check ended starts one; later ones make it look
-            // again.
-            if (!Worker::instance().post([session] { checkLoss(*session); }))
-                markLost(*session);
-        }
-    }
-    ++g_serverEndNotices;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The delivering thread: takes what the process thread put into the inputs' rings, puts SysEx
 // messages together from their pieces and hands each message to its port's callback.
+
+namespace {
 
 void deliver(PortUse &use, const unsigned char *data, std::size_t size)
 {
@@ -601,8 +483,8 @@ void drainInput(PortUse &use)
         use.ring.read(use.event.data());
         const SysExAssembler::Result result = use.assembler.feed(use.event.data(), size);
         if (result.overflowed)
-            qCWarning(lcDevice).noquote().nospace()
-                << "MIDI input: a SysEx message of over " << DeviceConstants::maxHeldSysExBytes
+            qCWarning(lcMidi).noquote().nospace()
+                << "MIDI input: a SysEx message of over " << MidiConstants::maxHeldSysExBytes
                 << " bytes without end is dropped";
         if (result.strayDropped)
             use.strays.add();
@@ -612,10 +494,12 @@ void drainInput(PortUse &use)
     // SysEx tails and data without a message: a debug line.
     const qint64 nowMs = Clock::system()->nowMs();
     if (const unsigned strays = use.strays.take(nowMs))
-        deviceDebug() << "MIDI input: " << strays << " SysEx tail(s) or data without a message dropped";
+        midiDebug() << "MIDI input: " << strays
+                    << " SysEx tail(s) or data without a message dropped";
     if (const unsigned dropped = use.dropped.take(nowMs))
-        qCWarning(lcDevice).noquote().nospace()
-            << "MIDI input: " << dropped << " messages dropped: they came faster than the program took them";
+        qCWarning(lcMidi).noquote().nospace()
+            << "MIDI input: " << dropped
+            << " messages dropped: they came faster than the program took them";
 }
 
 void drainInputs(ClientContext &context)
@@ -637,7 +521,10 @@ void drainInputs(ClientContext &context)
 // neither a close of the port nor the end of its client can come meanwhile.)
 void lookForLinks(ClientContext &context)
 {
-    if (!context.client || !context.linkLookWanted.exchange(false, std::memory_order_relaxed))
+    // Never while an open waits for its own connection (see ConnectionWait): the look is kept for
+    // the next pass.
+    if (!context.client || opensConnecting()
+        || !context.linkLookWanted.exchange(false, std::memory_order_relaxed))
         return;
     for (std::size_t i = 0; i < slotsPerClient; ++i) {
         SlotPort &slot = context.slotPorts[i];
@@ -656,6 +543,8 @@ void lookForLinks(ClientContext &context)
     }
 }
 
+} // namespace
+
 void startDelivery()
 {
     static std::once_flag once;
@@ -673,275 +562,19 @@ void startDelivery()
                         if (session->usable()) {
                             drainInputs(session->main);
                             drainInputs(session->pair);
+                            linkLooks().enter();
                             lookForLinks(session->main);
                             lookForLinks(session->pair);
+                            linkLooks().leave();
                         }
                     }
                     deliveryPasses().leave();
                 }
             }).detach();
         } catch (const std::system_error &e) {
-            qCWarning(lcDevice).noquote() << "MIDI system: no thread for MIDI input:" << e.what();
+            qCWarning(lcMidi).noquote() << "MIDI system: no thread for MIDI input:" << e.what();
         }
     });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reaching the server (worker thread).
-
-QString failureText(jack_status_t status)
-{
-    if (status & JackServerFailed)
-        return QStringLiteral("no JACK server answers");
-    if (status & JackVersionError)
-        return QStringLiteral("the JACK server speaks another protocol version");
-    if (status & JackShmFailure)
-        return QStringLiteral("JACK's shared memory cannot be reached");
-    if (status & JackNameNotUnique)
-        return QStringLiteral("the JACK server has a client of that name already");
-    return QStringLiteral("the JACK server refused the client (status 0x%1)").arg(unsigned(status), 0, 16);
-}
-
-bool openClient(Session &session, ClientContext &context, QString *failure)
-{
-    jack_status_t status = jack_status_t(0);
-    jack_client_t *client = JackQuirks::openClient(session.wantedName, session.main.client, &status);
-    if (!client) {
-        *failure = failureText(status);
-        return false;
-    }
-    context.session = &session;
-    context.client = client;
-    context.name = jack_get_client_name(client);
-    context.uuid = JackQuirks::clientUuid(client);
-    context.slotStates =
-        std::make_unique<JackSlots>(slotsPerClient, context.periods, deliveryPasses(), session.lost, spareName);
-    context.slotPorts = std::make_unique<SlotPort[]>(slotsPerClient);
-    context.portBytes = std::make_unique<JackQuirks::PortBytes>(client);
-    context.settlePeriods = JackQuirks::periodsBeforeLinkCarries();
-    JackQuirks::watchLoss(client, &serverGone, &session);
-    if (jack_set_process_callback(client, &process, &context) != 0) {
-        *failure = QStringLiteral("the JACK server refused the client's process callback");
-        return false;
-    }
-    // A library that tells of the server's end only to an activated client gets its clients
-    // activated at once: else a program with no port open would not notice a server that ended,
-    // and would list the dead server's ports for ever.
-    if (JackQuirks::lossToldOnlyWhenActive()) {
-        if (jack_activate(client) != 0) {
-            *failure = QStringLiteral("the JACK server did not activate the program's client");
-            return false;
-        }
-        context.activated = true;
-    }
-    return true;
-}
-
-void runTry(const std::shared_ptr<Session> &session)
-{
-    JackQuirks::installLines();
-    static std::once_flag told;
-    std::call_once(told, [] {
-        deviceDebug() << "MIDI system: libjack " << QString::fromStdString(JackQuirks::libraryVersion())
-                      << (JackQuirks::library() == JackQuirks::Library::PipeWire ? " (PipeWire's)" : "");
-    });
-    QString failure;
-    // A refused open frees every other client of the process on jackd's libjack: no thread of the
-    // program may still be inside one of a session it no longer uses.
-    for (const std::shared_ptr<Session> &old : keptSessions()) {
-        if (old->lost.load() && !old->clientsLeft
-            && !othersLeft(*old, SteadyClock::now()
-                                     + std::chrono::milliseconds(DeviceConstants::jackLeaveWaitMs)))
-            failure = QStringLiteral(
-                "a thread of the program is still inside a JACK client of the server that went away");
-    }
-    bool ok = failure.isEmpty() && openClient(*session, session->main, &failure);
-    if (ok && session->wantPair)
-        ok = openClient(*session, session->pair, &failure);
-    if (session->main.client) {
-        Registry &r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.kept.push_back(session);
-    }
-    // A client that opened while a later one was refused is never called again: libjack may free
-    // it at the next open.
-    if (ok && session->lost.load()) {
-        ok = false;
-        failure = QStringLiteral("the JACK server went away");
-    }
-    if (ok)
-        session->ready.store(true);
-    else
-        letGoOfClients(*session);
-    {
-        std::lock_guard<std::mutex> lock(session->mutex);
-        session->finished = true;
-        session->usableAtEnd = ok;
-        session->failure = failure;
-    }
-    session->finishedChanged.notify_all();
-    --g_triesRunning;
-}
-
-// Set by closeClients() when a thread of the program stayed inside a client past the end's wait:
-// that client is left open, and the process must not take itself apart around the call.
-std::atomic<bool> g_endHeldUp{false};
-
-// The program's end: its clients leave the server. A client that still takes part in JACK's
-// periods when its process ends holds a synchronous server up until the server gives up on it
-// (five seconds), and every other program's MIDI with it. Worker thread.
-void closeClients()
-{
-    for (const std::shared_ptr<Session> &session : keptSessions()) {
-        if (!session->usable())
-            continue;
-        // No port of the session is used any more, and no thread of the program enters its clients
-        // from now on. One that is inside a call into them (the delivering thread asking about an
-        // output's link, the port list's listing, a process thread) is let out first: the close
-        // frees what the call reads (PipeWire's client and port objects; on jackd the last close
-        // unmaps the server's shared memory). A thread that stays longer keeps the clients open:
-        // closeClientsOrEnd() then ends the process without waiting.
-        session->lost.store(true);
-        if (!othersLeft(*session,
-                        SteadyClock::now()
-                            + std::chrono::milliseconds(DeviceConstants::jackQuitWaitMs))) {
-            g_endHeldUp.store(true);
-            continue;
-        }
-        for (ClientContext *context : {&session->pair, &session->main}) {
-            if (context->client)
-                jack_client_close(context->client);
-        }
-    }
-}
-
-bool closeClientsWithin(int ms)
-{
-    if (keptSessions().empty())
-        return true;
-    if (!Worker::instance().post(&closeClients))
-        return false;
-    return Worker::instance().waitIdle(ms) && !g_endHeldUp.load();
-}
-
-// Where the program does not end through JackMidi::endProgram (the tests), the clients leave as
-// the application object goes; such an end that libjack holds up counts as failed.
-void closeClientsAtExit()
-{
-    closeClientsOrEnd(EXIT_FAILURE);
-}
-
-} // namespace
-
-void closeClientsOrEnd(int exitCode)
-{
-    if (closeClientsWithin(DeviceConstants::jackQuitWaitMs))
-        return;
-    // A close libjack keeps waiting must not be left running while the process takes itself
-    // apart around it.
-    qCWarning(lcDevice).noquote()
-        << "MIDI system: the JACK server does not answer; the program ends without waiting for it";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(exitCode);
-}
-
-std::shared_ptr<Session> startTry()
-{
-    auto session = std::make_shared<Session>();
-    Registry &r = registry();
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        QString name = r.programName;
-        if (!r.programSet || name.isEmpty())
-            name = QCoreApplication::applicationName();
-        if (name.isEmpty())
-            name = QStringLiteral("Trevalon");
-        session->wantedName = name.toStdString();
-        session->wantPair = r.pairClient;
-        r.current = session;
-    }
-    startDelivery();
-    static std::once_flag atExit;
-    std::call_once(atExit, [] {
-        if (QCoreApplication::instance())
-            qAddPostRoutine(&closeClientsAtExit);
-        else
-            std::atexit(&closeClientsAtExit);
-    });
-    ++g_triesRunning;
-    if (!Worker::instance().post([session] { runTry(session); })) {
-        --g_triesRunning;
-        std::lock_guard<std::mutex> lock(session->mutex);
-        session->finished = true;
-        session->failure = QStringLiteral("no thread to reach the JACK server");
-    }
-    return session;
-}
-
-bool awaitTry(Session &session, SteadyClock::time_point deadline)
-{
-    std::unique_lock<std::mutex> lock(session.mutex);
-    if (!session.finishedChanged.wait_until(lock, deadline,
-                                            [&session] { return session.finished; }))
-        ranOut(deadline);
-    return session.finished && session.usableAtEnd && !session.lost.load();
-}
-
-namespace {
-
-// Why no port opens while the program has not reached a server.
-QString notReachable(Session *session)
-{
-    if (!session)
-        return QStringLiteral("JACK server not reachable");
-    if (session->lost.load())
-        return QStringLiteral("the JACK server went away");
-    std::lock_guard<std::mutex> lock(session->mutex);
-    if (!session->finished)
-        return QStringLiteral("the JACK server has not answered yet");
-    return session->failure.isEmpty() ? QStringLiteral("JACK server not reachable") : session->failure;
-}
-
-} // namespace
-
-// Where no port list exists, the open itself tries to reach the server (at most once a second,
-// waiting until `deadline`); else the port list decides when to try.
-std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString *error)
-{
-    std::shared_ptr<Session> session = currentSession();
-    if (session && session->usable())
-        return session;
-    // A try under way may answer in time.
-    if (session && !session->hasFinished() && awaitTry(*session, deadline))
-        return session;
-    if (portLists() == 0) {
-        bool tryNow = false;
-        Registry &r = registry();
-        {
-            std::lock_guard<std::mutex> lock(r.mutex);
-            const auto now = SteadyClock::now();
-            const bool tryRunning = r.current && !r.current->hasFinished();
-            if (!tryRunning
-                && (!r.openTried
-                    || now - r.lastOpenTry >= std::chrono::milliseconds(DeviceConstants::listingRetryIntervalMs))) {
-                r.openTried = true;
-                r.lastOpenTry = now;
-                tryNow = true;
-            }
-        }
-        session = tryNow ? startTry() : currentSession();
-        if (session && awaitTry(*session, deadline))
-            return session;
-    }
-    *error = notReachable(session.get());
-    return nullptr;
-}
-
-void noticeServerEnd()
-{
-    if (const std::shared_ptr<Session> session = currentSession())
-        serverGone(session.get());
 }
 
 } // namespace JackBackend

@@ -3,6 +3,7 @@
 #include "device/midi/callbackgate.h"
 #include "device/midi/jack/jacklibquirks.h"
 #include "device/midi/jack/jackslots.h"
+#include "device/midi/jack/periodtiming.h"
 #include "device/midi/midiport.h"
 #include "device/midi/midiring.h"
 #include "device/midi/sysexassembler.h"
@@ -41,8 +42,6 @@
 // once both are seen to have left the pass they may have been in when it closed.
 namespace JackBackend {
 
-using SteadyClock = std::chrono::steady_clock;
-
 // Ports one client carries: the Advanced Editor opens at most 24 (twelve managers, two directions),
 // the tests' windows a few more.
 constexpr std::size_t slotsPerClient = 64;
@@ -51,87 +50,6 @@ constexpr std::size_t slotsPerClient = 64;
 constexpr std::size_t ringBytes = 64 * 1024;
 // The longest event written: longer messages (SysEx) leave in pieces of this size.
 constexpr std::size_t maxEventBytes = MidiPacing::maxPieceBytes;
-// What goes before each message in an output's ring: the moment a paced message was handed over
-// (MidiOutPort::sendPacedMessage), in microseconds of the steady clock, or `none`.
-namespace OutputStamp {
-inline constexpr std::size_t bytes = sizeof(std::int64_t);
-inline constexpr std::int64_t none = 0;
-inline std::int64_t now()
-{
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch());
-    return us.count() > 0 ? us.count() : 1;
-}
-} // namespace OutputStamp
-
-// Where a JACK client's periods lie on the steady clock of the stamps, from what each pass of its
-// process thread saw: the moment the thread was woken, and the moment the server says it began
-// the period (jack_frames_since_cycle_start: the server's own measure of its cycle's start,
-// jackd's driver's and PipeWire's). Neither is ever before the period was due, so the earliest
-// of them over the last second marks when the periods are due (a busy machine can wake the thread
-// late for many periods in a row). The server's moment is what a pass can trust from the first
-// period on: nothing runs before the server in a period, while the client's thread is woken after
-// it, and after the clients ahead of it in the graph, by as much as a busy machine delays them all
-// (measured right after a client was activated on jackd: its first wakeups 0.1 to 6 ms late, the
-// server's moment of those periods within 0.1 ms). An anchor that had only wakeups would reckon
-// late by as much until a prompt wakeup came, and then move the pace of a transfer under way. A
-// server's moment that lies 16 periods or more before the wakeup is not this period's (PipeWire's
-// library gives a huge count where its clock lies ahead of the thread's) and is left out.
-// Each pass gives the frame its period starts at (jack_last_frame_time). The server's frame count
-// may fall behind the clock: as the period changes (jackd's and PipeWire's fall a whole old period
-// behind), the reckoning starts afresh; when the server was held up or skipped periods without
-// counting their frames, moments from before then would reckon every later frame due too early
-// (and paced messages held back by as much), so they count for a second of wall time at most, and
-// none once a whole span of them lies more than a period after them. It uses none of the server's
-// estimates of a period's moments (jack_get_cycle_times' filtered figures), which lag a busy
-// server by hundreds of microseconds and, on jackd after the period changed, a whole old period.
-// Process thread only.
-class FrameAnchor
-{
-public:
-    // The moment the period that starts at `firstFrame` was due, in microseconds of the steady
-    // clock, from the moment the pass began (`ranUs`) and the moment the server says the period
-    // began (`beganUs`; 0 where it does not say).
-    std::int64_t pass(std::uint32_t firstFrame, std::uint32_t frames, std::uint32_t sampleRate,
-                      std::int64_t ranUs, std::int64_t beganUs);
-
-    // The wakeups looked at lie in this many spans of this length: a span counts while it began
-    // less than a second ago.
-    static constexpr int spans = 8;
-    static constexpr std::int64_t spanUs = 125000;
-
-private:
-    // The earliest moment frame m_firstFrame was due by the spans that count at `nowUs`, leaving
-    // out the newest `skip` of them; infinity where none is left.
-    double earliest(std::int64_t nowUs, int skip) const;
-
-    std::uint32_t m_sampleRate = 0;
-    std::uint32_t m_frames = 0;
-    std::uint32_t m_firstFrame = 0;
-    // For each span: when it began, and the earliest moment frame m_firstFrame was due by the
-    // wakeups in it.
-    std::int64_t m_spanStartUs[spans] = {};
-    double m_spanZeroUs[spans] = {};
-    int m_span = 0;
-    int m_spansSeen = 0;
-};
-
-// The period the process thread fills: the moment whose messages go at its first frame (the start
-// of the period before) and how many frames a microsecond holds. Unknown without a sample rate.
-struct PeriodClock
-{
-    bool known = false;
-    std::int64_t fromUs = 0;
-    double framesPerUs = 0.0;
-    std::uint32_t frames = 0;
-};
-
-// The frame of the period at which an output message goes, given the last frame written so far
-// (frames only grow within a period). A paced message keeps the spacing it was handed over with:
-// it goes as far into the period as it was handed over after the clock's moment: one period after
-// it was handed over. One that is late (a period missed) goes at once, in order, and so does one
-// that the clock puts more than 16 periods ahead (a clock gone wrong must not hold messages). Plain messages go at once. -1: the message belongs to a later period (it was
-// handed over after this one's messages were due), and so does everything behind it.
-long placeInPeriod(const PeriodClock &clock, std::int64_t stamp, std::uint32_t last);
 
 // What a closed virtual port is renamed to ("closed 3"), so that other programs no longer find it
 // under the name they look for; a later open of any name may take it.
@@ -205,6 +123,9 @@ struct ClientContext
     // The server's uuid of the client, set as it opens.
     std::string uuid;
     bool activated = false; // worker thread only
+    // The port list's listing through the client and the unregistration of its ports take turns
+    // (JackQuirks::listingMeetsUnregistration()).
+    std::timed_mutex portTable;
     // The process thread's periods, and how long the last one was (0 before the first).
     PassCounter periods;
     std::atomic<std::int64_t> periodUs{0};
@@ -242,13 +163,24 @@ struct Session
     // the first starts a check, and those that come while it runs make another once it ends, behind
     // the worker's other tasks.
     std::atomic<int> lossNotices{0};
+    // When libjack last gave one of the session's clients a notice of the server's end, in
+    // microseconds of the steady clock (OutputStamp::now()); 0 before the first.
+    std::atomic<std::int64_t> lastNoticeUs{0};
     // Threads other than the worker inside a call into the session's clients (the port list's
     // listing), each counted while it is (ClientCall): the clients do not leave the server
     // meanwhile.
     std::atomic<int> callers{0};
-    // Worker thread only: the clients have left the server while the program runs (see
+    // Why the session was given up, set before `lost`: the server went away, or, while it runs
+    // on, took one of the program's clients off its graph (a patchbay removed it): `removedClient`
+    // names that client (read only once `lost` is seen).
+    std::atomic<bool> clientRemoved{false};
+    std::string removedClient;
+    // Worker thread only: the program no longer uses the clients, and those it may close have
+    // left the server, or are still to leave once no thread of the program is inside them (see
     // JackQuirks::closesUnusedClients()).
     bool clientsLeft = false;
+    bool mainToLeave = false;
+    bool pairToLeave = false;
     ClientContext main;
     ClientContext pair;
 
@@ -259,6 +191,8 @@ struct Session
     }
     bool usable() const { return ready.load() && !lost.load(); }
     ClientContext &forVirtualOutput() { return pair.client ? pair : main; }
+    // What a port of a lost session tells its owner, and the port list the user.
+    QString lossText() const;
 };
 
 // A call into a session's clients from a thread other than the worker (the port list's): counted
@@ -292,17 +226,31 @@ public:
     static Worker &instance();
     // False when no thread could be made for it.
     bool post(std::function<void()> task);
+    // The task joins the queue once `delay` has passed (behind what was posted meanwhile); it
+    // counts as pending from now on.
+    bool postAfter(std::chrono::milliseconds delay, std::function<void()> task);
+    // Tasks posted with a delay that has not passed yet are dropped (the program ends).
+    void dropDelayed();
     // Waits at most `ms` until every task posted has ended.
     bool waitIdle(int ms);
+    // Tasks posted (delayed ones included) that have not ended.
+    int pending();
 
 private:
     Worker();
     void run();
 
+    struct Delayed
+    {
+        SteadyClock::time_point due;
+        std::function<void()> task;
+    };
+
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_tasks;
+    std::vector<Delayed> m_delayed;
     int m_pending = 0;
     bool m_running = false;
 };
@@ -311,29 +259,48 @@ private:
 PassCounter &deliveryPasses();
 // Wakes the delivering thread (from any thread, the process thread included).
 void wakeDelivery();
+// Starts the delivering thread, once per process.
+void startDelivery();
+// JACK's process callback of each of the program's clients (`arg`: its ClientContext).
+int process(jack_nframes_t frames, void *arg);
 
+// An open that waits for its own connection, from before it connects (or disconnects) its port
+// until its wait for the connection ends (worker thread): meanwhile the delivering thread looks
+// at no link, and the process thread asks it for no look. jackd's libjack sleeps 1.1 period in
+// jack_port_connected (and the other queries that wait for the graph) on any thread but the
+// process thread while a graph change is pending, and the open's own connection makes one: a look
+// then held up every input's delivery. The wait begins once the delivering thread is seen to have
+// left a look it may have been in.
+class ConnectionWait
+{
+public:
+    ConnectionWait();
+    ~ConnectionWait();
+    ConnectionWait(const ConnectionWait &) = delete;
+    ConnectionWait &operator=(const ConnectionWait &) = delete;
+};
+// Whether an open waits for its own connection now (any thread, the process thread included).
+bool opensConnecting();
+
+// The name the program's clients bear, and whether it holds the second client for the output of a
+// virtual pair, as the program set them; a program that sets nothing is named after its
+// application name and holds the second client.
 void setProgram(const QString &clientName, bool pairClient);
+struct ProgramChoice
+{
+    std::string name;
+    bool pairClient = true;
+};
+ProgramChoice programChoice();
+// The session ports open on, or the try to reach the server under way; null before the first try.
 std::shared_ptr<Session> currentSession();
+void makeCurrent(std::shared_ptr<Session> session);
 // Sessions whose clients opened: never destroyed.
 std::vector<std::shared_ptr<Session>> keptSessions();
-// A new try to reach the server, made current.
-std::shared_ptr<Session> startTry();
-// Waits until the try has ended, until `deadline` at most; whether it reached the server.
-bool awaitTry(Session &session, SteadyClock::time_point deadline);
-// The session ports open on, or null with the reason (see jackmidi.cpp).
-std::shared_ptr<Session> readySession(SteadyClock::time_point deadline, QString *error);
-// The program's clients leave the server, within DeviceConstants::jackQuitWaitMs; where libjack
-// keeps the worker longer, the process ends at once with `exitCode`, without the rest of its end.
-void closeClientsOrEnd(int exitCode);
+void keep(std::shared_ptr<Session> session);
+// The names the program's clients bear on the server now; empty while it has reached none.
+QStringList clientNames();
 
-// Port lists made and not yet gone: while one exists, it decides when to try the server again.
-void portListMade();
-void portListGone();
-int portLists();
-
-int triesRunning();
-unsigned serverLosses();
-void forgetSession();
 // Called on the program's process threads for each open port in every period, once the thread has
 // taken what the port's open brought and before it uses it: for tests that hold a period up.
 void setProcessHook(void (*hook)());
@@ -342,13 +309,5 @@ void setProcessHook(void (*hook)());
 // for: for tests that count how often a caller waited in vain.
 void setRanOutHook(void (*hook)(SteadyClock::time_point deadline));
 void ranOut(SteadyClock::time_point deadline);
-// Called on the worker as each check of a notice of the server's end has its answer (whether the
-// server still holds the program's clients), before the check looks at the notices that came
-// while it ran: for tests that hold a check at its end.
-void setLossCheckHook(void (*hook)(bool serverHolds));
-// How many notices of a server's end libjack has given, since the program started.
-unsigned serverEndNotices();
-// A notice of the server's end for the current session, as libjack gives one: for tests.
-void noticeServerEnd();
 
 } // namespace JackBackend

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// Starts the editor anew and ends this instance, as the firmware update's relaunch does. The
-// window holds one; tests put a recorder in its place so that nothing starts or quits.
+// Starts the editor anew, as the firmware update's relaunch does, and ends this instance's event
+// loop. Each main window holds one; tests put a recorder in its place so that nothing starts or
+// ends.
 class AppLauncher
 {
 public:
@@ -12,6 +13,7 @@ public:
     // Starts `program` detached with `arguments` in `workingDirectory`; the result is not used.
     virtual void startDetached(const QString &program, const QStringList &arguments,
                                const QString &workingDirectory);
-    // Asks the application to quit.
+    // Ends the running event loop with the program's usual code, 0, whatever windows still
+    // stand: the program's end asks for it once it is done.
     virtual void quit();
 };
