@@ -5,17 +5,47 @@
 #include "device/midi/midiport.h"
 #include "device/mididevicemanager.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QSettings>
 #include <QStringList>
 #include <QWidget>
+
+namespace {
+// Sees the application's Quit before the application handles it, by closing every window.
+class QuitWatch : public QObject
+{
+public:
+    explicit QuitWatch(std::function<void()> atQuit)
+        : m_atQuit(std::move(atQuit))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            m_atQuit();
+        return false;
+    }
+
+private:
+    std::function<void()> m_atQuit;
+};
+} // namespace
 
 RunEnd::RunEnd(QWidget *window, MidiDeviceManager *controller, Steps steps)
     : m_window(window)
     , m_controller(controller)
     , m_steps(std::move(steps))
 {
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        m_quitWatch = std::make_unique<QuitWatch>([this] { run(); });
+        application->installEventFilter(m_quitWatch.get());
+    }
 }
+
+RunEnd::~RunEnd() = default;
 
 QList<QWidget *> RunEnd::shownWindows() const
 {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace RunEndTexts {
 // A store that could not be written at the end: %1 is its file (one a line).
@@ -16,6 +17,7 @@ inline constexpr char storeNotSaved[] =
 } // namespace RunEndTexts
 
 class MidiDeviceManager;
+class QObject;
 class QSettings;
 class QWidget;
 
@@ -23,7 +25,8 @@ class QWidget;
 // (the main window's close, Quit, the relaunch after a firmware update, a window closed after
 // it), and ends the event loop itself: Qt's rule that the loop ends with the last window leaves
 // a program running while a dialog or a tool window still stands, with the data folder's lock
-// held. In order:
+// held. Quit runs it before Qt closes any window: Qt closes them in an order of its own, and the
+// firmware update window's close after "Done" would start a new copy if it came first. In order:
 //
 // 1. what is still to be saved is written, while every window still shows (a failure is told
 //    at once, in a window the user sees);
@@ -66,6 +69,9 @@ public:
     // `window` is the main window, `controller` the controller's manager; the end's deadline runs
     // on the clock current when it is made.
     RunEnd(QWidget *window, MidiDeviceManager *controller, Steps steps);
+    ~RunEnd();
+    RunEnd(const RunEnd &) = delete;
+    RunEnd &operator=(const RunEnd &) = delete;
 
     // Runs the end unless it has run or is running (then false, and nothing happens). `last`
     // runs just before the event loop is asked to end.
@@ -90,4 +96,6 @@ private:
     Steps m_steps;
     Clock *const m_clock = Clock::current();
     State m_state = State::Running;
+    // Runs the end as the application is asked to quit.
+    std::unique_ptr<QObject> m_quitWatch;
 };

@@ -54,6 +54,7 @@ private slots:
     void aSaveThatFailsAtTheCloseIsToldAndTheProgramEnds_data();
     void aSaveThatFailsAtTheCloseIsToldAndTheProgramEnds();
     void theUpdateWindowClosedAfterTheEndStartsNothing();
+    void quitWithTheUpdateWindowShowingDoneStartsNothing();
     void windowsClosedAfterTheEndSendNothing();
     void relaunchEndsTheRunBeforeTheNewCopyStarts();
     void aStoreThatCannotBeWrittenIsTold();
@@ -287,6 +288,43 @@ void tst_MainWindowClose::theUpdateWindowClosedAfterTheEndStartsNothing()
     QVERIFY(m_launcher->starts.isEmpty());
     QCOMPARE(log.count(QStringLiteral("closing...")), 1);
     QCOMPARE(m_launcher->quits, 1);
+    QVERIFY(!w->fwUpdateWindow->isVisible());
+    QCOMPARE(m_closer->closed(), 0);
+}
+
+// The firmware update went well and its window still shows "Done" when the program is asked to
+// quit (Quit twice): Qt closes every window that shows, in an order of its own, a modal one first
+// (the update window here, so that the order is known). The user asked to quit: no new copy
+// starts, and the run ends once.
+void tst_MainWindowClose::quitWithTheUpdateWindowShowingDoneStartsNothing()
+{
+    MainWindow *w = m_window.get();
+    // Records the starts, and ends the event loop as the program's launcher does.
+    struct EndingRecorder : AppLauncher
+    {
+        QStringList starts;
+        void startDetached(const QString &program, const QStringList &, const QString &) override
+        {
+            starts << program;
+        }
+    };
+    auto launcher = std::make_unique<EndingRecorder>();
+    const EndingRecorder *recorder = launcher.get();
+    w->launcher = std::move(launcher);
+    w->fwUpdateWindow->setWindowModality(Qt::ApplicationModal);
+    w->fwUpdateWindow->show();
+    w->fwUpdateWindow->slotFwUpdateComplete(true);
+    QVERIFY(w->fwUpdateWindow->isVisible());
+
+    LogCapture log;
+    QCOMPARE(runEventLoop([] {
+                 QCoreApplication::quit();
+                 QCoreApplication::quit();
+             }),
+             0);
+    QVERIFY(recorder->starts.isEmpty());
+    QCOMPARE(log.count(QStringLiteral("closing...")), 1);
+    QVERIFY(!w->isVisible());
     QVERIFY(!w->fwUpdateWindow->isVisible());
     QCOMPARE(m_closer->closed(), 0);
 }
