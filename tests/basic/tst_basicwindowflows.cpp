@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace basic;
@@ -49,6 +50,7 @@ private slots:
     void bootloaderAnswer();
     void updateDialogClosed_data();
     void updateDialogClosed();
+    void quitWithTheUpdateWindowShowingDoneStartsNothing();
     void busyPortReportedOnce();
     void returningControllerCompletesUpdate();
     void thruList();
@@ -224,6 +226,35 @@ void tst_BasicWindowFlows::updateDialogClosed()
     QCOMPARE(log.count(QStringLiteral("closing...")), 1);
     QCOMPARE(m_launcher->starts.size(), 1);
     QCOMPARE(m_launcher->quits, 1);
+}
+
+// The update went well and its window still shows "Done" when the program is asked to quit: Qt
+// closes every window that shows, a modal one first (the update window here, so that the order
+// is known). The user asked to quit: the run ends once and no new copy starts.
+void tst_BasicWindowFlows::quitWithTheUpdateWindowShowingDoneStartsNothing()
+{
+    MainWindow &w = *m_window;
+    w.fwUpdateWindow->setWindowModality(Qt::ApplicationModal);
+    w.fwUpdateWindow->show();
+    w.fwUpdateWindow->slotFwUpdateComplete(true);
+    QVERIFY(w.fwUpdateWindow->isVisible());
+
+    LogCapture log;
+    QTimer::singleShot(0, qApp, [] {
+        QCoreApplication::quit();
+        QCoreApplication::quit();
+    });
+    // Should the quit not end the event loop, this does, and the test fails.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
+    deadline.start(30000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(m_launcher->starts.isEmpty());
+    QCOMPARE(m_launcher->quits, 1);
+    QCOMPARE(log.count(QStringLiteral("closing...")), 1);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.fwUpdateWindow->isVisible());
 }
 
 void tst_BasicWindowFlows::busyPortReportedOnce()
