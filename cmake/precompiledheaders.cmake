@@ -123,6 +123,39 @@ function(_trevalon_targets_below dir result)
     set(${result} ${_targets} PARENT_SCOPE)
 endfunction()
 
+# Sets <result> when a header that AUTOMOC gives the target's moc file may declare a class for moc:
+# a header among its sources, or one beside a source with the source's name.
+function(_trevalon_declares_moc_class target result)
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_dir ${target} SOURCE_DIR)
+    foreach(_source IN LISTS _sources)
+        if(_source MATCHES "^\\$<")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${_source}")
+            set(_source "${_dir}/${_source}")
+        endif()
+        set(_headers)
+        if(_source MATCHES "\\.(h|hh|hpp|hxx)$")
+            set(_headers "${_source}")
+        elseif(_source MATCHES "^(.*)\\.(cpp|cc|cxx)$")
+            foreach(_ext h hh hpp hxx)
+                list(APPEND _headers "${CMAKE_MATCH_1}.${_ext}")
+            endforeach()
+        endif()
+        foreach(_header IN LISTS _headers)
+            if(EXISTS "${_header}")
+                file(STRINGS "${_header}" _found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+                if(_found)
+                    set(${result} TRUE PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
 # Called once every target is defined: every Widgets target of the build reuses a precompiled
 # header made with its flags.
 function(trevalon_reuse_pch)
@@ -151,12 +184,12 @@ function(trevalon_reuse_pch)
             endif()
         endif()
         target_precompile_headers(${_target} REUSE_FROM ${_pch})
-        # The moc file of a target that lists no header holds no code (a test includes its own
-        # .moc): loading the header for it would take a second or more per test for nothing.
+        # The moc file of a target none of whose headers declares a class for moc holds no code
+        # (a test includes its own .moc): loading the header for it would take seconds for
+        # nothing (the header is some 240 MB under the sanitizers).
         get_target_property(_automoc ${_target} AUTOMOC)
-        get_target_property(_sources ${_target} SOURCES)
-        list(FILTER _sources INCLUDE REGEX "\\.(h|hpp)$")
-        if(_automoc AND NOT _sources)
+        _trevalon_declares_moc_class(${_target} _moc_classes)
+        if(_automoc AND NOT _moc_classes)
             get_target_property(_binary_dir ${_target} BINARY_DIR)
             set_source_files_properties(${_binary_dir}/${_target}_autogen/mocs_compilation.cpp
                 TARGET_DIRECTORY ${_target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
