@@ -30,7 +30,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -303,13 +302,7 @@ void MainWindow::relaunchApplication()
     // The new copy reads the files this one writes at its end (the stores synced among them)
     // and opens the controller this one still sends to: this one ends first. A run that is
     // ending already, because the user closed it or quit, starts nothing.
-    const bool relaunched = endRun([this] {
-        QStringList arguments = QCoreApplication::arguments();
-        if (!arguments.isEmpty())
-            arguments.removeFirst();
-        launcher->startDetached(QCoreApplication::applicationFilePath(), arguments,
-                                QDir::currentPath());
-    });
+    const bool relaunched = endRun([this] { launcher->startThisProgramAgain(); });
     if (!relaunched)
         appDebug() << "relaunchApplication: the run has ended, no new copy is started";
 }

@@ -25,7 +25,6 @@
 #include "ui_aboutform.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -306,13 +305,7 @@ void MainWindow::relaunchApplication()
 {
     // The new copy opens the controller this one still sends to and reads the store this one
     // writes: this one ends first. A run that is ending already starts nothing.
-    const bool relaunched = endRun([this] {
-        QStringList arguments = QCoreApplication::arguments();
-        if (!arguments.isEmpty())
-            arguments.removeFirst();
-        launcher->startDetached(QCoreApplication::applicationFilePath(), arguments,
-                                QDir::currentPath());
-    });
+    const bool relaunched = endRun([this] { launcher->startThisProgramAgain(); });
     if (!relaunched)
         qCDebug(lcBasic) << "relaunchApplication: the run has ended, no new copy is started";
 }

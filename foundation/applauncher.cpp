@@ -3,6 +3,7 @@
 #include "foundation/instancelock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QThread>
 
@@ -12,6 +13,14 @@ void AppLauncher::startDetached(const QString &program, const QStringList &argum
     // The new copy takes the data folder's lock; this one is on its way out.
     InstanceLock::releaseHeld();
     QProcess::startDetached(program, arguments, workingDirectory);
+}
+
+void AppLauncher::startThisProgramAgain()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath());
 }
 
 void AppLauncher::quit()
