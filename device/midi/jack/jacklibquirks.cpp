@@ -376,6 +376,9 @@ std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string
 }
 
 namespace {
+// Port calls the server refused although it may have done them, wholly or in part (19).
+std::atomic<unsigned> g_refusedPortCalls{0};
+
 // How often a name is registered on PipeWire before the registration fails (19).
 constexpr int registrationsTried = 3;
 
@@ -439,8 +442,17 @@ jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool 
             if (!goneWithin(client, full, lingerWait)
                 && !(removeStray(client, jack_port_by_name(client, full.c_str()), full,
                                  unregistering, held)
-                     && goneWithin(client, full, lingerWait)))
+                     && goneWithin(client, full, lingerWait))) {
+                // One the library no longer counts as the client's own cannot be unregistered
+                // through it: the server keeps it as long as the client lives (19).
+                jack_port_t *const stays = jack_port_by_name(client, full.c_str());
+                const bool stranded = stays && !jack_port_is_mine(client, stays);
+                midiDebug() << "MIDI system: the port " << QString::fromStdString(full)
+                            << " stays, although no open holds it"
+                            << (stranded ? " and JACK no longer counts it as the client's own"
+                                         : "");
                 continue;
+            }
         }
         // A refused registration may have left the port on the server, under this very name: it
         // is looked up by its full name and unregistered (which frees it, whatever the answer)
@@ -450,11 +462,22 @@ jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool 
             if (jack_port_t *port =
                     jack_port_register(client, candidate.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0))
                 return port;
+            countRefusedPortCall();
             removeStray(client, jack_port_by_name(client, full.c_str()), full, unregistering, held);
         }
         return nullptr;
     }
     return nullptr;
+}
+
+void countRefusedPortCall()
+{
+    g_refusedPortCalls.fetch_add(1);
+}
+
+unsigned refusedPortCalls()
+{
+    return g_refusedPortCalls.load();
 }
 
 bool unregisterFreesAlways()

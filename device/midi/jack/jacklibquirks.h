@@ -129,7 +129,17 @@
 //    one left. -> An unregistration counts as done whatever it answers (unregisterFreesAlways()),
 //    and a NULL registration looks the port up by its full name and unregisters what it finds
 //    before it registers the name again (registerNamed()); an open whose registration or
-//    connection is refused while such notices came tries once more.
+//    connection is refused while such notices came tries once more. Left: now and then the
+//    server keeps a port of the client that the client's library has lost track of, after such
+//    refusals: either jack_port_by_name() finds it and jack_port_is_mine() is false, or the client
+//    does not list it at all while other clients do (a second port of the name, which they see as
+//    "<name>-<serial>"). No call through that library takes it off, and it stays beside the
+//    program's own port of the name until the client ends (the first kind is logged as it is met).
+//    Seen in 12 of 82 runs of tst_jackserverloss's hosted spells beside such a churn on two cores
+//    kept busy, in none of 5 on an idle machine. refusedPortCalls() counts the refusals. In 3 of
+//    those runs the library had also let go of a port the program still held, and
+//    jack_port_name() crashed on it at its unregistration: a port the library no longer finds
+//    under its slot's name is forgotten without a call into it.
 // 20. During the same churn jack_client_open is refused with JackFailure|JackInitFailure (0x101)
 //    although the server runs (62 of 111 fresh clients, measured with libjack alone); only
 //    JackServerFailed says that no server answers. -> A check of a notice (14) whose looking
@@ -272,6 +282,10 @@ std::string renameTo(jack_client_t *client, jack_port_t *port, const std::string
 jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool input,
                            std::timed_mutex &unregistering,
                            const std::function<bool(jack_port_t *)> &held);
+// A port registration or unregistration the server refused, which it may have done wholly or in
+// part (19), is counted.
+void countRefusedPortCall();
+unsigned refusedPortCalls();
 // Whether jack_port_unregister has freed the port whatever it answers (19): the port must not be
 // used again after an error either.
 bool unregisterFreesAlways();

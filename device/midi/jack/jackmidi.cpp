@@ -120,6 +120,11 @@ unsigned refusedLossLooksForTests()
     return JackBackend::refusedLooks();
 }
 
+unsigned refusedPortCallsForTests()
+{
+    return JackQuirks::refusedPortCalls();
+}
+
 int leavesWaitingForTests()
 {
     return JackBackend::leavesWaiting();

@@ -126,6 +126,11 @@ void noticeServerEndForTests();
 // its own clients after such a notice (PipeWire does while another client's ports come and go
 // quickly); each such look is made again a little later.
 unsigned refusedLossLooksForTests();
+// For tests: how many registrations or unregistrations of the program's ports the server refused,
+// which it may have done wholly or in part all the same (PipeWire's library, while another client's
+// ports come and go quickly). After such refusals the server may keep a port of the program's
+// client that the client's library has lost track of and cannot take off.
+unsigned refusedPortCallsForTests();
 // For tests: how many times the clients of a session the program gave up wait to leave the server
 // again, a thread of the program having still been inside one of them after the wait.
 int leavesWaitingForTests();

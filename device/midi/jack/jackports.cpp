@@ -114,6 +114,8 @@ bool unregister(ClientContext &context, int index)
     jack_port_t *const port = slot.port.exchange(nullptr, std::memory_order_seq_cst);
     if (!port)
         return false;
+    const std::string name =
+        std::string(jack_get_client_name(context.client)) + ':' + context.slotStates->name(index);
     const unsigned processMark = context.periods.mark();
     const unsigned deliveryMark = deliveryPasses().mark();
     const auto deadline =
@@ -121,11 +123,23 @@ bool unregister(ClientContext &context, int index)
     while (!context.periods.leftSince(processMark) || !deliveryPasses().leftSince(deliveryMark)) {
         if (context.session->lost.load() || SteadyClock::now() >= deadline) {
             slot.port.store(port, std::memory_order_seq_cst);
+            if (!context.session->lost.load())
+                midiDebug() << "MIDI system: a thread did not leave the port "
+                            << QString::fromStdString(name) << " in time; it stays";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    const std::string name = jack_port_name(port);
+    // PipeWire's library may have let go of a port of its own accord after calls the server
+    // refused (JackQuirks::unregisterFreesAlways()): a port it no longer finds under the slot's
+    // name is not touched again, only forgotten.
+    if (JackQuirks::unregisterFreesAlways()
+        && jack_port_by_name(context.client, name.c_str()) != port) {
+        JackQuirks::countRefusedPortCall();
+        midiDebug() << "MIDI system: JACK's library no longer holds the port "
+                    << QString::fromStdString(name) << "; it is forgotten";
+        return true;
+    }
     int unregistered = 0;
     {
         // Not while the port list lists through the client
@@ -134,6 +148,7 @@ bool unregister(ClientContext &context, int index)
         unregistered = jack_port_unregister(context.client, port);
     }
     if (unregistered != 0) {
+        JackQuirks::countRefusedPortCall();
         midiDebug() << "MIDI system: JACK did not unregister the port "
                     << QString::fromStdString(name);
         // PipeWire's libjack may answer an error and have freed the port all the same: the slot
