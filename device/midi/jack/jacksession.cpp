@@ -39,10 +39,23 @@ QString Session::lossText() const
 // ---------------------------------------------------------------------------------------------
 // The worker.
 
+namespace {
+std::atomic<bool> g_workerMade{false};
+}
+
 Worker &Worker::instance()
 {
-    static Worker *const worker = new Worker;
+    static Worker *const worker = [] {
+        auto *made = new Worker;
+        g_workerMade.store(true);
+        return made;
+    }();
     return *worker;
+}
+
+bool Worker::made()
+{
+    return g_workerMade.load();
 }
 
 Worker::Worker()

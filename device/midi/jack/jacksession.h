@@ -224,6 +224,8 @@ class Worker
 {
 public:
     static Worker &instance();
+    // Whether instance() has been called: the program asked something of JACK.
+    static bool made();
     // False when no thread could be made for it.
     bool post(std::function<void()> task);
     // The task joins the queue once `delay` has passed (behind what was posted meanwhile); it

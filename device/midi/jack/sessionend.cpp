@@ -295,8 +295,19 @@ void closeClients()
 
 bool closeClientsWithin(int ms)
 {
-    if (keptSessions().empty())
+    if (keptSessions().empty()) {
+        // No client to close, but a try to reach a server may be inside libjack's open, which
+        // takes a lock that every JACK client of the machine shares (jackd's libjack keeps its
+        // metadata database in shared memory). A process that ends while the call holds it leaves
+        // it held: every client opened on the machine afterwards waits, some for good. The call
+        // returns first (without a server within milliseconds); one that libjack keeps waiting
+        // longer, on its server or on a lock another process holds, is left behind.
+        if (Worker::made()) {
+            Worker::instance().dropDelayed();
+            Worker::instance().waitIdle(ms);
+        }
         return true;
+    }
     // Checks and leaves waiting to be made again are of no use any more.
     Worker::instance().dropDelayed();
     if (!Worker::instance().post(&closeClients))
