@@ -65,6 +65,13 @@ timed "build" cmake --build build-test -j "$(build_jobs)" --target all-but-bench
 setsid "${side_priority[@]}" cmake --build build-test -j "$(build_jobs)" >build-test/bench-build.log 2>&1 &
 bench_build=$!
 trap 'kill -- "-$side_builds" "-$bench_build" 2>/dev/null || true' EXIT
+# A JACK client that a test kills or ends while it opens can leave libjack's metadata database
+# (shared by every client of the machine) half made or locked, and every later client waiting on
+# it: the guard mends that during the run (and first what an earlier run left), and says when.
+scripts/jack-metadata-guard.sh --once
+setsid scripts/jack-metadata-guard.sh &
+metadata_guard=$!
+trap 'kill -- "-$side_builds" "-$bench_build" "-$metadata_guard" 2>/dev/null || true' EXIT
 # Slots that servers of earlier runs on this machine did not give back would make the MIDI
 # tests' servers fail to start. One it cannot give back is warned about; the tests then fail
 # on their own.
@@ -73,6 +80,7 @@ scripts/jack-reclaim.sh || true
 echo "CTest runs $test_jobs tests at a time: $(build_jobs) cores are ours, and $idle of the machine's were idle."
 status=0
 timed "CTest" ctest --test-dir build-test --output-on-failure -j "$test_jobs" || status=$?
+kill -- "-$metadata_guard" 2>/dev/null || true
 # A skip is a result: every skip of the run, with its test and its reason (CTest's own summary
 # above lists the test programs that ended as skipped).
 skips=$(awk '/^[0-9]+\/[0-9]+ Testing: / { test = $3 } /^SKIP   :/ { sub(/^SKIP   : /, ""); print "  " test ": " $0 }' \
