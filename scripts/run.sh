@@ -119,7 +119,8 @@ server_answers() {
     jack_answers "$1" || answer=$?
     if [ "$answer" -eq 124 ]; then
         fail "Gave up looking for the $what: jack_lsp did not answer within $jack_lsp_seconds s" \
-            "(libjack makes every JACK client wait while a client that was killed holds its metadata lock)."
+            "(libjack makes every JACK client wait while a client that was killed holds its metadata lock;" \
+            "scripts/jack-metadata-guard.sh --once mends that)."
     fi
     [ "$answer" -eq 0 ]
 }
