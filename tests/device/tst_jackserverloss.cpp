@@ -1060,10 +1060,8 @@ void tst_JackServerLoss::hostedSpellsBesideANeighbourWhosePortsComeAndGo()
     QVERIFY(pair.out->closePort(&error));
     QVERIFY2(pair.in->openVirtualPort(share, &error), qPrintable(error));
     QVERIFY2(pair.out->openVirtualPort(share, &error), qPrintable(error));
-    const QDeadlineTimer listing(5000);
-    bool listedOnce = false;
-    while (!(listedOnce = listedOnceEach(listers, &error)) && !listing.hasExpired())
-        QTest::qWait(50);
+    const bool listedOnce =
+        waitFor(listers, [&] { return listedOnceEach(listers, &error); }, 5000);
     const unsigned portCallsRefused = JackMidi::refusedPortCallsForTests() - portCallsRefusedBefore;
     if (!listedOnce && portCallsRefused > 0)
         QSKIP(qPrintable(

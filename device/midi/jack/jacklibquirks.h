@@ -283,7 +283,8 @@ jack_port_t *registerNamed(jack_client_t *client, const std::string &name, bool 
                            std::timed_mutex &unregistering,
                            const std::function<bool(jack_port_t *)> &held);
 // A port registration or unregistration the server refused, which it may have done wholly or in
-// part (19), is counted.
+// part (19), is counted; so is a port the library let go of by itself, found at its
+// unregistration. Both are how the library comes to lose track of a port the server keeps.
 void countRefusedPortCall();
 unsigned refusedPortCalls();
 // Whether jack_port_unregister has freed the port whatever it answers (19): the port must not be

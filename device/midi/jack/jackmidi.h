@@ -128,7 +128,7 @@ void noticeServerEndForTests();
 unsigned refusedLossLooksForTests();
 // For tests: how many registrations or unregistrations of the program's ports the server refused,
 // which it may have done wholly or in part all the same (PipeWire's library, while another client's
-// ports come and go quickly). After such refusals the server may keep a port of the program's
+// ports come and go quickly), and ports the library let go of by itself. After such calls the server may keep a port of the program's
 // client that the client's library has lost track of and cannot take off.
 unsigned refusedPortCallsForTests();
 // For tests: how many times the clients of a session the program gave up wait to leave the server
