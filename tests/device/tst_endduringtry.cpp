@@ -1,7 +1,7 @@
 // The program ends while its try to reach a JACK server (there is none) is inside libjack's open.
 // jackd's libjack takes a lock in that call that every JACK client of the machine shares: a process
 // that goes away while the call holds it leaves every later client of the machine waiting. The end
-// lets the call return first.
+// lets the call return first; it does the same on PipeWire's libjack, which keeps no such database.
 #include "device/midi/jack/jackmidi.h"
 #include "device/midi/midiconstants.h"
 #include "device/zel_ports.h"
