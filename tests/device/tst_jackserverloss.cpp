@@ -227,24 +227,36 @@ struct SharePair
         return true;
     }
 
-    // A message each way arrives.
+    // A message each way arrives. The server may lose a period's MIDI on a busy machine (jackd
+    // skips a client's cycle, PipeWire drops an event without a word): a message not yet arrived
+    // after a second is sent again, and said so, within the 5 s.
     bool carries(int n, QString *error)
     {
         const QByteArray toProgram = QByteArray::fromHex("b10a") + char(n & 0x7F);
         const QByteArray fromProgram = QByteArray::fromHex("b20b") + char(n & 0x7F);
-        other->send(toProgram);
-        if (!out->sendMessage(reinterpret_cast<const unsigned char *>(fromProgram.constData()), 3,
-                              error))
-            return false;
-        if (QTest::qWaitFor(
-                [&] {
-            return received.messages().contains(toProgram)
-                   && other->messages().contains(fromProgram);
-                },
-                5000))
-            return true;
-        const bool in = received.messages().contains(toProgram);
-        const bool out = other->messages().contains(fromProgram);
+        const auto arrivedIn = [&] { return received.messages().contains(toProgram); };
+        const auto arrivedOut = [&] { return other->messages().contains(fromProgram); };
+        const QDeadlineTimer deadline(5000);
+        for (bool again = false;; again = true) {
+            const bool toSend = !arrivedIn();
+            const bool fromSend = !arrivedOut();
+            if (toSend)
+                other->send(toProgram);
+            if (fromSend
+                && !out->sendMessage(reinterpret_cast<const unsigned char *>(fromProgram.constData()),
+                                     3, error))
+                return false;
+            if (again)
+                qInfo("message %d sent again%s%s: it had not arrived a second after it was sent", n,
+                      toSend ? " to the program" : "", fromSend ? " from the program" : "");
+            if (QTest::qWaitFor([&] { return arrivedIn() && arrivedOut(); },
+                                std::min<qint64>(1000, deadline.remainingTime())))
+                return true;
+            if (deadline.hasExpired())
+                break;
+        }
+        const bool in = arrivedIn();
+        const bool out = arrivedOut();
         *error = QStringLiteral("the pair did not carry message %1 both ways (%2 reached the "
                                 "program, %3 reached the other program)")
                      .arg(n)

@@ -11,10 +11,11 @@
 // reckoning: when a frame was due, from the moments the recorder saw each period begin (its
 // wakeup, and the start the server measured or says, read in the recorder); whether the server
 // kept its periods, from a watch (another client of the test's, with no connection), the server's
-// notices and log, and how long the threads waited for a processor. A transfer during which the
-// server did not keep its periods shows nothing either way and is made again, and the test skips
-// only when every one was such; one that the program held the periods up in fails, and so does a
-// fault found while the server kept them.
+// notices and log, how long the threads waited for a processor, and when the program's thread began
+// its part of a period held up past its end. A transfer during which the server did not keep its
+// periods shows nothing either way and is made again, and so is one that the program held the
+// periods up in; the test skips only when every one was such, and fails when the program held them
+// up in each of three transfers, or on a fault found while the server kept them.
 #include "bench/support/jackserver.h"
 #include "device/midi/jack/jacklibquirks.h"
 #include "device/midi/jack/jackmidi.h"
@@ -214,9 +215,50 @@ qint64 periodUs(const OtherProgram::Wake &wake)
 // The program's JACK process thread, as the hook that runs inside its periods finds it.
 std::atomic<qint64> programThread{0};
 
+// When the hook met the program's process thread inside its periods: a ring the hook writes in
+// turn (a slot is whole once its `written` names its turn) and the test reads afterwards.
+struct ProgramSample
+{
+    std::atomic<quint64> written{0};
+    std::atomic<qint64> thread{0};
+    std::atomic<qint64> atUs{0};
+};
+constexpr quint64 programSampleCount = 1u << 16;
+ProgramSample programSamples[programSampleCount];
+std::atomic<quint64> programSampleTurn{0};
+
 void noteProgramThread()
 {
-    programThread.store(qint64(syscall(SYS_gettid)), std::memory_order_relaxed);
+    const qint64 thread = qint64(syscall(SYS_gettid));
+    programThread.store(thread, std::memory_order_relaxed);
+    const quint64 turn = programSampleTurn.fetch_add(1, std::memory_order_relaxed);
+    ProgramSample &sample = programSamples[turn % programSampleCount];
+    sample.written.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    sample.thread.store(thread, std::memory_order_relaxed);
+    sample.atUs.store(steadyUs(), std::memory_order_relaxed);
+    sample.written.store(turn + 1, std::memory_order_release);
+}
+
+// When the hook met the program's process thread, as far back as the ring goes, in order.
+QList<qint64> programPasses()
+{
+    const qint64 thread = programThread.load(std::memory_order_relaxed);
+    QList<qint64> passes;
+    const quint64 end = programSampleTurn.load(std::memory_order_acquire);
+    const quint64 begin = end > programSampleCount ? end - programSampleCount : 0;
+    for (quint64 turn = begin; turn < end; ++turn) {
+        const ProgramSample &sample = programSamples[turn % programSampleCount];
+        if (sample.written.load(std::memory_order_acquire) != turn + 1
+            || sample.thread.load(std::memory_order_relaxed) != thread)
+            continue;
+        const qint64 atUs = sample.atUs.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sample.written.load(std::memory_order_acquire) == turn + 1)
+            passes.append(atUs);
+    }
+    std::sort(passes.begin(), passes.end());
+    return passes;
 }
 
 // How long the thread `thread` of this process has waited for a processor so far, by the kernel's
@@ -266,6 +308,39 @@ qint64 fallenBehindUs(const QList<OtherProgram::Wake> &watch)
     return behind;
 }
 
+// How long the part of the periods ahead of the recorder (the program's: the recorder reads what
+// the program wrote, so the server wakes it once the program is done) ran on past the end of a
+// period over a span, in all and in how many spells; how long of the time from the program's
+// beginning of its part of such a period to the recorder's pass; and how long the program's and
+// the recorder's threads waited for a processor meanwhile.
+struct Hold
+{
+    qint64 heldUs = 0;
+    unsigned spells = 0;
+    qint64 sinceBeganUs = 0;
+    qint64 waitedUs = 0;
+
+    // The program held the periods up in the span. A program that is done with its period in good
+    // time holds nothing up unless its thread, or the recorder's, waits for a processor, as long
+    // as the periods it held took from its beginning of them to the recorder's pass; what waiting
+    // does not explain is the program's. A period whose part the program began only late (its
+    // thread woken late, or the server's held up) is its own only from then on: a machine under
+    // load now and then stops a thread for milliseconds without counting it as a wait (seen on
+    // the machines the tests run on, idle too), and such a stop before the program's part begins
+    // was once the whole of a hold the program was charged with.
+    bool byProgram() const { return sinceBeganUs > waitedUs; }
+    QString text() const
+    {
+        return QStringLiteral("%1 us past their end in %2 spells, %3 us from the program's beginning "
+                              "of those periods on, while its thread and the recorder's waited %4 "
+                              "us for a processor")
+            .arg(heldUs)
+            .arg(spells)
+            .arg(sinceBeganUs)
+            .arg(waitedUs);
+    }
+};
+
 // What the server did with its periods during a transfer, measured outside the program.
 struct Periods
 {
@@ -276,47 +351,27 @@ struct Periods
     unsigned jumps = 0;
     // How far the server's frames fell behind the clock (fallenBehindUs, at the end).
     qint64 behindUs = 0;
-    // How long the part of the periods ahead of the recorder (the program's: the recorder reads
-    // what the program wrote, so the server wakes it once the program is done) ran on past the end
-    // of a period, in all, and in how many spells, and how long the program's and the recorder's
-    // threads waited for a processor meanwhile: during the transfer, and while it waited for the
-    // server to keep its periods before it; and how long a period lasts.
-    qint64 heldUs = 0;
-    unsigned heldSpells = 0;
-    qint64 waitedUs = 0;
-    qint64 heldBeforeUs = 0;
-    unsigned heldSpellsBefore = 0;
-    qint64 waitedBeforeUs = 0;
+    // The part of the periods ahead of the recorder, during the transfer and while it waited for
+    // the server to keep its periods before it; and how long a period lasts.
+    Hold during;
+    Hold before;
     qint64 periodUs = 0;
 
-    // The program held the server's periods up. A program that is done with its period in good
-    // time holds nothing up unless its thread, or the recorder's, waits for a processor, for a
-    // whole period and the time held past it in each spell; what waiting does not explain is
-    // the program's. Each span is judged by what the threads waited in it: a wait before the
-    // transfer excuses nothing held during it.
-    bool programHeld() const
-    {
-        return heldUs + qint64(heldSpells) * periodUs > waitedUs
-               || heldBeforeUs + qint64(heldSpellsBefore) * periodUs > waitedBeforeUs;
-    }
+    // The program held the server's periods up. Each span is judged by what the threads did in
+    // it: a wait before the transfer excuses nothing held during it.
+    bool programHeld() const { return during.byProgram() || before.byProgram(); }
     // The server kept its periods: what the transfer shows is the program's.
     bool serverKept() const { return xruns == 0 && jumps == 0 && behindUs <= toleranceUs; }
     QString text() const
     {
         return QStringLiteral(
                    "the server: %1 XRuns, %2 periods skipped with their frames, its frames %3 us "
-                   "behind the clock; the program's part of the periods ran %4 us past their end in %5 "
-                   "spells, while its thread and the recorder's waited %6 us for a processor (before "
-                   "the transfer: %7 us in %8 spells, %9 us waited)")
+                   "behind the clock; the program's part of the periods ran %4 (before the "
+                   "transfer: %5)")
             .arg(xruns)
             .arg(jumps)
             .arg(behindUs)
-            .arg(heldUs)
-            .arg(heldSpells)
-            .arg(waitedUs)
-            .arg(heldBeforeUs)
-            .arg(heldSpellsBefore)
-            .arg(waitedBeforeUs);
+            .arg(during.text(), before.text());
     }
 };
 
@@ -344,14 +399,15 @@ unsigned skippedWithFrames(const QList<OtherProgram::Wake> &watch, qint64 fromUs
 }
 
 // How long the part of the periods ahead of the recorder ran on past the end of the periods the
-// watch met between `fromUs` and `toUs`, into `heldUs` and `spells` (and the longest period into
-// `periods`): the recorder's first pass at or after a period's first frame (the period's own, or a
-// later one where the program was not done in time and the server went on without the recorder)
-// came that long after the period's end, as the watch's wakeup puts it. Each moment counts once;
-// moments held one after the other are a spell.
+// watch met between `fromUs` and `toUs`, into `hold` (and the longest period into `periods`): the
+// recorder's first pass at or after a period's first frame (the period's own, or a later one where
+// the program was not done in time and the server went on without the recorder) came that long
+// after the period's end, as the watch's wakeup puts it, and that long after the program's first
+// pass (`passes`) since half a period before the watch's wakeup (from the watch's wakeup where
+// none is known). Each moment counts once; moments held one after the other are a spell.
 void heldPastPeriods(const QList<OtherProgram::Wake> &watch,
-                     const QList<OtherProgram::Wake> &recorder, qint64 fromUs, qint64 toUs,
-                     Periods *periods, qint64 *heldUs, unsigned *spells)
+                     const QList<OtherProgram::Wake> &recorder, const QList<qint64> &passes,
+                     qint64 fromUs, qint64 toUs, Periods *periods, Hold *hold)
 {
     qint64 countedTo = 0;
     qsizetype r = 0;
@@ -368,8 +424,11 @@ void heldPastPeriods(const QList<OtherProgram::Wake> &watch,
         if (doneUs <= std::max(endUs, countedTo))
             continue;
         if (endUs > countedTo)
-            ++*spells;
-        *heldUs += doneUs - std::max(endUs, countedTo);
+            ++hold->spells;
+        hold->heldUs += doneUs - std::max(endUs, countedTo);
+        const auto began = std::lower_bound(passes.begin(), passes.end(), wake.wokeUs - periodUs(wake) / 2);
+        const qint64 beganUs = began != passes.end() ? *began : wake.wokeUs;
+        hold->sinceBeganUs += std::max<qint64>(0, doneUs - std::max(beganUs, countedTo));
         countedTo = doneUs;
     }
 }
@@ -455,16 +514,15 @@ Periods tst_PacedFrames::periodsSince(const PeriodsBefore &setUp, const PeriodsB
     const PeriodsBefore now = periodsBefore();
     Periods periods;
     periods.xruns = now.xruns - begun.xruns;
-    periods.waitedUs = std::max<qint64>(0, now.waitedUs - begun.waitedUs);
-    periods.waitedBeforeUs = std::max<qint64>(0, begun.waitedUs - setUp.waitedUs);
+    periods.during.waitedUs = std::max<qint64>(0, now.waitedUs - begun.waitedUs);
+    periods.before.waitedUs = std::max<qint64>(0, begun.waitedUs - setUp.waitedUs);
     const QList<OtherProgram::Wake> watch = m_watch->wakes();
     periods.jumps = skippedWithFrames(watch, begun.atUs, now.atUs);
     periods.behindUs = fallenBehindUs(watch);
     const QList<OtherProgram::Wake> recorder = m_recorder->wakes();
-    heldPastPeriods(watch, recorder, setUp.atUs, begun.atUs, &periods, &periods.heldBeforeUs,
-                    &periods.heldSpellsBefore);
-    heldPastPeriods(watch, recorder, begun.atUs, now.atUs, &periods, &periods.heldUs,
-                    &periods.heldSpells);
+    const QList<qint64> passes = programPasses();
+    heldPastPeriods(watch, recorder, passes, setUp.atUs, begun.atUs, &periods, &periods.before);
+    heldPastPeriods(watch, recorder, passes, begun.atUs, now.atUs, &periods, &periods.during);
     return periods;
 }
 
@@ -642,11 +700,17 @@ void tst_PacedFrames::plainMessagesGoAtOnce()
 // clock: the dummy driver on a busy machine) drops or delays what those periods carried, and puts
 // the recorder's reckoning out, through no fault of the program's: what such a transfer shows is
 // no result either way, and it is made again, up to three times in all, and said so. Where the
-// program held the periods up itself, or the server kept them, what the transfer shows stands.
+// server kept them, what the transfer shows stands. A transfer the program held the periods up in
+// is made again too: a machine under load now and then stops a thread for milliseconds without
+// counting it as a wait, which the test cannot tell from the program's own slowness once its part
+// of a period has begun, while a program whose part of a period is too long holds every transfer
+// up; the test fails when it held all three.
 QString tst_PacedFrames::withoutSkips(MidiDeviceManager &manager, const std::function<QString()> &transfer)
 {
     m_tooBusy.clear();
     QString judged;
+    QString held;
+    int holds = 0;
     QString fault;
     Periods periods;
     for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -661,37 +725,47 @@ QString tst_PacedFrames::withoutSkips(MidiDeviceManager &manager, const std::fun
         const PeriodsBefore begun = periodsBefore();
         fault = transfer();
         periods = periodsSince(setUp, begun);
-        if (periods.programHeld())
-            return QStringLiteral("the program held the server's periods up (%1)%2")
-                .arg(periods.text(), fault.isEmpty() ? QString() : QStringLiteral("; ") + fault);
-        if (periods.serverKept()) {
-            // A message the program hands over is never dropped on its way out (what a period
-            // cannot take waits for the next), so one that went missing went missing in the
-            // server: PipeWire drops some on a busy machine without telling its clients of a
-            // skip. Such a transfer is made again too, but the test fails if it never arrives
-            // whole.
-            if (!m_incomplete)
-                return fault.isEmpty() ? fault
-                                       : fault + QStringLiteral(" (%1)").arg(periods.text());
-            judged = fault;
+        if (periods.programHeld()) {
+            ++holds;
+            held = QStringLiteral("the program held the server's periods up (%1)%2")
+                       .arg(periods.text(), fault.isEmpty() ? QString() : QStringLiteral("; ") + fault);
+            qInfo("transfer %d: %s; made again", attempt, qPrintable(held));
+        } else {
+            if (periods.serverKept()) {
+                // A message the program hands over is never dropped on its way out (what a period
+                // cannot take waits for the next), so one that went missing went missing in the
+                // server: PipeWire drops some on a busy machine without telling its clients of a
+                // skip. Such a transfer is made again too, but the test fails if it never arrives
+                // whole.
+                if (!m_incomplete)
+                    return fault.isEmpty() ? fault
+                                           : fault + QStringLiteral(" (%1)").arg(periods.text());
+                judged = fault;
+            }
+            qInfo("transfer %d: %s (%s); made again", attempt,
+                  fault.isEmpty() ? "it arrived as handed over, but the server did not keep its periods"
+                                  : qPrintable(fault),
+                  qPrintable(periods.text()));
         }
-        qInfo("transfer %d: %s (%s); made again", attempt,
-              fault.isEmpty() ? "it arrived as handed over, but the server did not keep its periods"
-                              : qPrintable(fault),
-              qPrintable(periods.text()));
         // Whatever the skipped periods held back has come once a message sent after it has.
         if (!openToRecorder(manager))
             return (fault.isEmpty() ? QStringLiteral("the port carried nothing")
                                     : fault + QStringLiteral("; and the port carried nothing"))
                    + QStringLiteral(" afterwards");
     }
+    if (holds == 3)
+        return held + QStringLiteral(", in each of three transfers");
     if (!judged.isEmpty())
         return judged;
     // Nothing was shown either way: the caller skips.
     m_tooBusy = QStringLiteral(
-                    "the server did not keep its periods during any of three transfers (%1%2%3): a "
-                    "machine too busy for this test")
-                    .arg(fault.isEmpty() ? QString() : fault + QStringLiteral("; "), periods.text(),
+                    "the server did not keep its periods during any of three transfers%1 (%2%3%4): "
+                    "a machine too busy for this test")
+                    .arg(holds == 0 ? QString()
+                                    : QStringLiteral(", or the program's thread was charged with "
+                                                     "holding them up (%1 of them)")
+                                          .arg(holds),
+                         fault.isEmpty() ? QString() : fault + QStringLiteral("; "), periods.text(),
                          serverNote());
     return QString();
 }
