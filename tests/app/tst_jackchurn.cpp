@@ -91,6 +91,7 @@ public:
     // SIGTERM, then SIGKILL when it has not ended within 10 s; the stalled ones are killed.
     void stop()
     {
+        m_stopped = true;
         m_check.stop();
         for (const std::unique_ptr<QProcess> &stalled : m_stalled) {
             stalled->kill();
@@ -108,16 +109,24 @@ public:
         read();
     }
 
-    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+    // One started again after a stall counts from its start on (its exec may not have been
+    // reported yet).
+    bool isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
     // Clients opened, activated and closed by all its processes so far.
     long clients() const { return m_before + m_current; }
     QString summary() const
     {
-        return QStringLiteral("the churn made %1 clients; started again after a stall %2 times%3")
+        QString ended;
+        if (m_process && !m_stopped && m_process->state() == QProcess::NotRunning)
+            ended = m_process->exitStatus() == QProcess::CrashExit
+                        ? QStringLiteral("; the last one crashed")
+                        : QStringLiteral("; the last one ended with exit code %1").arg(m_process->exitCode());
+        return QStringLiteral("the churn made %1 clients; started again after a stall %2 times%3%4")
             .arg(clients())
             .arg(m_restarts)
             .arg(m_stalls.isEmpty() ? QString()
-                                    : QStringLiteral(" (%1)").arg(m_stalls.join(QStringLiteral("; "))));
+                                    : QStringLiteral(" (%1)").arg(m_stalls.join(QStringLiteral("; "))),
+                 ended);
     }
 
 private:
@@ -169,6 +178,7 @@ private:
     long m_before = 0;
     long m_current = 0;
     int m_restarts = 0;
+    bool m_stopped = false;
     QStringList m_stalls;
 };
 
