@@ -215,8 +215,8 @@ qint64 periodUs(const OtherProgram::Wake &wake)
 // The program's JACK process thread, as the hook that runs inside its periods finds it.
 std::atomic<qint64> programThread{0};
 
-// When the hook met the program's process thread inside its periods: a ring the hook writes in
-// turn (a slot is whole once its `written` names its turn) and the test reads afterwards.
+// When the program's process threads began their periods' callbacks: a ring the period-begin hook
+// writes in turn (a slot is whole once its `written` names its turn) and the test reads afterwards.
 struct ProgramSample
 {
     std::atomic<quint64> written{0};
@@ -229,8 +229,12 @@ std::atomic<quint64> programSampleTurn{0};
 
 void noteProgramThread()
 {
+    programThread.store(qint64(syscall(SYS_gettid)), std::memory_order_relaxed);
+}
+
+void notePeriodBegin()
+{
     const qint64 thread = qint64(syscall(SYS_gettid));
-    programThread.store(thread, std::memory_order_relaxed);
     const quint64 turn = programSampleTurn.fetch_add(1, std::memory_order_relaxed);
     ProgramSample &sample = programSamples[turn % programSampleCount];
     sample.written.store(0, std::memory_order_relaxed);
@@ -240,7 +244,8 @@ void noteProgramThread()
     sample.written.store(turn + 1, std::memory_order_release);
 }
 
-// When the hook met the program's process thread, as far back as the ring goes, in order.
+// When the program's process thread (the one that runs the port) began its periods, as far back as
+// the ring goes, in order.
 QList<qint64> programPasses()
 {
     const qint64 thread = programThread.load(std::memory_order_relaxed);
@@ -402,9 +407,10 @@ unsigned skippedWithFrames(const QList<OtherProgram::Wake> &watch, qint64 fromUs
 // watch met between `fromUs` and `toUs`, into `hold` (and the longest period into `periods`): the
 // recorder's first pass at or after a period's first frame (the period's own, or a later one where
 // the program was not done in time and the server went on without the recorder) came that long
-// after the period's end, as the watch's wakeup puts it, and that long after the program's first
-// pass (`passes`) since half a period before the watch's wakeup (from the watch's wakeup where
-// none is known). Each moment counts once; moments held one after the other are a spell.
+// after the period's end, as the watch's wakeup puts it, and that long after the first beginning
+// of a period by the program (`passes`) since half a period before the watch's wakeup (from the
+// watch's wakeup where none is known). Each moment counts once; moments held one after the other
+// are a spell.
 void heldPastPeriods(const QList<OtherProgram::Wake> &watch,
                      const QList<OtherProgram::Wake> &recorder, const QList<qint64> &passes,
                      qint64 fromUs, qint64 toUs, Periods *periods, Hold *hold)
@@ -482,6 +488,7 @@ void tst_PacedFrames::initTestCase()
     JackMidi::setProgram(QStringLiteral("Trevalon Advanced Editor"), true);
     JackMidi::startAfresh();
     JackMidi::setProcessHookForTests(&noteProgramThread);
+    JackMidi::setPeriodBeginHookForTests(&notePeriodBegin);
     m_recorder = std::make_unique<OtherProgram>(QStringLiteral("recorder"));
     m_watch = std::make_unique<OtherProgram>(
         QStringLiteral("watch"), QStringLiteral("watch source"), QStringLiteral("watch sink"));
@@ -495,6 +502,7 @@ void tst_PacedFrames::initTestCase()
 void tst_PacedFrames::cleanupTestCase()
 {
     JackMidi::setProcessHookForTests(nullptr);
+    JackMidi::setPeriodBeginHookForTests(nullptr);
     m_watch.reset();
     m_recorder.reset();
 }

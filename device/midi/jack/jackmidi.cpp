@@ -95,6 +95,11 @@ void setProcessHookForTests(void (*hook)())
     JackBackend::setProcessHook(hook);
 }
 
+void setPeriodBeginHookForTests(void (*hook)())
+{
+    JackBackend::setPeriodBeginHook(hook);
+}
+
 void setRanOutHookForTests(void (*hook)(std::chrono::steady_clock::time_point deadline))
 {
     JackBackend::setRanOutHook(hook);

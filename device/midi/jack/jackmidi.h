@@ -105,6 +105,11 @@ QList<ProcessThread> processThreads();
 // period up as a loaded machine does.
 void setProcessHookForTests(void (*hook)());
 
+// For tests: `hook` runs on the program's process threads as each period's callback begins,
+// before anything else in it (null: none), so that a test can tell when the program's part of a
+// period began.
+void setPeriodBeginHookForTests(void (*hook)());
+
 // For tests: `hook` runs on the waiting thread each time one of its waits for the server (an
 // open, a try to reach the server, a closing output's last messages) ends at its deadline rather
 // than with what it waited for, with that deadline (null: none). Waits that share a

@@ -147,6 +147,7 @@ void Worker::run()
 namespace {
 
 std::atomic<void (*)()> g_processHook{nullptr};
+std::atomic<void (*)()> g_periodBeginHook{nullptr};
 std::atomic<void (*)(SteadyClock::time_point)> g_ranOutHook{nullptr};
 
 struct Registry
@@ -293,6 +294,11 @@ void setProcessHook(void (*hook)())
     g_processHook.store(hook);
 }
 
+void setPeriodBeginHook(void (*hook)())
+{
+    g_periodBeginHook.store(hook);
+}
+
 void setRanOutHook(void (*hook)(SteadyClock::time_point deadline))
 {
     g_ranOutHook.store(hook);
@@ -434,6 +440,8 @@ void giveOutput(PortUse &use, void *buffer, const PeriodClock &clock, unsigned p
 
 int process(jack_nframes_t frames, void *arg)
 {
+    if (void (*hook)() = g_periodBeginHook.load(std::memory_order_relaxed))
+        hook();
     auto *context = static_cast<ClientContext *>(arg);
     context->periods.enter();
     // Before any ring is read: what is handed over from now on is for the next pass.

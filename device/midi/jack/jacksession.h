@@ -306,6 +306,9 @@ QStringList clientNames();
 // Called on the program's process threads for each open port in every period, once the thread has
 // taken what the port's open brought and before it uses it: for tests that hold a period up.
 void setProcessHook(void (*hook)());
+// Called on the program's process threads as each period's callback begins, before anything else
+// in it: for tests that tell the program's part of a period from what comes before it.
+void setPeriodBeginHook(void (*hook)());
 // Called on a caller's thread whenever its wait for the server (an open, a try to reach the
 // server, what a closing output accepted) ends at its deadline rather than with what it waited
 // for: for tests that count how often a caller waited in vain.
