@@ -357,10 +357,9 @@ struct Periods
     // How far the server's frames fell behind the clock (fallenBehindUs, at the end).
     qint64 behindUs = 0;
     // The part of the periods ahead of the recorder, during the transfer and while it waited for
-    // the server to keep its periods before it; and how long a period lasts.
+    // the server to keep its periods before it.
     Hold during;
     Hold before;
-    qint64 periodUs = 0;
 
     // The program held the server's periods up. Each span is judged by what the threads did in
     // it: a wait before the transfer excuses nothing held during it.
@@ -404,23 +403,21 @@ unsigned skippedWithFrames(const QList<OtherProgram::Wake> &watch, qint64 fromUs
 }
 
 // How long the part of the periods ahead of the recorder ran on past the end of the periods the
-// watch met between `fromUs` and `toUs`, into `hold` (and the longest period into `periods`): the
-// recorder's first pass at or after a period's first frame (the period's own, or a later one where
-// the program was not done in time and the server went on without the recorder) came that long
-// after the period's end, as the watch's wakeup puts it, and that long after the first beginning
-// of a period by the program (`passes`) since half a period before the watch's wakeup (from the
-// watch's wakeup where none is known). Each moment counts once; moments held one after the other
-// are a spell.
+// watch met between `fromUs` and `toUs`, into `hold`: the recorder's first pass at or after a
+// period's first frame (the period's own, or a later one where the program was not done in time
+// and the server went on without the recorder) came that long after the period's end, as the
+// watch's wakeup puts it, and that long after the first beginning of a period by the program
+// (`passes`) since half a period before the watch's wakeup (from the watch's wakeup where none is
+// known). Each moment counts once; moments held one after the other are a spell.
 void heldPastPeriods(const QList<OtherProgram::Wake> &watch,
                      const QList<OtherProgram::Wake> &recorder, const QList<qint64> &passes,
-                     qint64 fromUs, qint64 toUs, Periods *periods, Hold *hold)
+                     qint64 fromUs, qint64 toUs, Hold *hold)
 {
     qint64 countedTo = 0;
     qsizetype r = 0;
     for (const OtherProgram::Wake &wake : watch) {
         if (wake.wokeUs < fromUs || wake.wokeUs > toUs)
             continue;
-        periods->periodUs = std::max(periods->periodUs, periodUs(wake));
         while (r < recorder.size() && qint32(recorder.at(r).firstFrame - wake.firstFrame) < 0)
             ++r;
         if (r == recorder.size())
@@ -529,8 +526,8 @@ Periods tst_PacedFrames::periodsSince(const PeriodsBefore &setUp, const PeriodsB
     periods.behindUs = fallenBehindUs(watch);
     const QList<OtherProgram::Wake> recorder = m_recorder->wakes();
     const QList<qint64> passes = programPasses();
-    heldPastPeriods(watch, recorder, passes, setUp.atUs, begun.atUs, &periods, &periods.before);
-    heldPastPeriods(watch, recorder, passes, begun.atUs, now.atUs, &periods, &periods.during);
+    heldPastPeriods(watch, recorder, passes, setUp.atUs, begun.atUs, &periods.before);
+    heldPastPeriods(watch, recorder, passes, begun.atUs, now.atUs, &periods.during);
     return periods;
 }
 
