@@ -43,9 +43,11 @@ done >"$RUNTEST_DIR/siblings"
 // The stand-in editor: records the processes the script started beside it, the MIDI settings
 // it was given and the ports of the JACK server it reaches, then exits with 3, or with
 // RUNTEST_WAIT set waits to be interrupted.
+// Its jack_lsp has a deadline, as the script's own have, and leaves its status beside the listing.
 const QByteArray standInProgram = QByteArray(recordSiblings) + R"(
 printf '%s\n%s\n' "$TREVALON_MIDI_API" "$JACK_DEFAULT_SERVER" >"$RUNTEST_DIR/environment"
-jack_lsp >"$RUNTEST_DIR/ports" 2>&1
+timeout -k 1 25 jack_lsp >"$RUNTEST_DIR/ports" 2>&1
+echo $? >"$RUNTEST_DIR/jack_lsp.status"
 touch "$RUNTEST_DIR/started"
 [ -z "$RUNTEST_WAIT" ] || exec sleep 60
 exit 3
@@ -138,6 +140,37 @@ struct Run
     QString errors;
 };
 
+// How long a run may take to start its editor: the script's own deadlines (two looks for a server
+// that runs, a server's start, the simulator's) and the stand-in's listing, with room to spare.
+constexpr int runSeconds = 90;
+
+// What, in a run, says that a JACK client hung as it opened: every client of the machine does so
+// while libjack's metadata database is half made, or its lock is held by a process killed inside
+// its open (the guard beside the test run mends that within seconds). Empty where nothing does.
+QString jackClientHung(const QString &errors, const QString &dir)
+{
+    static const char *const signs[] = {
+        "jack_lsp did not answer within",
+        "jack_lsp itself hung",
+        "The simulated controller could not start: it was not ready after 10 s",
+    };
+    for (const char *sign : signs) {
+        if (errors.contains(QLatin1String(sign)))
+            return QString::fromLatin1(sign);
+    }
+    const QString status = readText(dir + QStringLiteral("/jack_lsp.status")).trimmed();
+    if (status == QLatin1String("124") || status == QLatin1String("137"))
+        return QStringLiteral("the stand-in editor's jack_lsp did not end within 25 s");
+    return {};
+}
+
+// Removes what a run's stand-in recorded, before the run is made again.
+void forgetRun(const QString &dir)
+{
+    for (const char *file : {"siblings", "environment", "ports", "jack_lsp.status", "started"})
+        QFile::remove(dir + QLatin1Char('/') + QLatin1String(file));
+}
+
 } // namespace
 
 class tst_RunSimulated : public QObject
@@ -159,7 +192,14 @@ private slots:
 private:
     // Runs the script in a process group of its own, as a terminal would.
     bool startScript(QProcess *script, const QStringList &arguments, const QProcessEnvironment &env);
-    Run runScript(const QStringList &arguments, const QProcessEnvironment &env);
+    // Starts the script and waits until its stand-in editor has started: what went wrong, with
+    // the script's output, or nothing. A run in which a JACK client hung as it opened is made
+    // once more.
+    QString startEditor(QProcess *script, const QStringList &arguments, const QProcessEnvironment &env);
+    // Runs the script to its end; where `againAfterHang`, a run in which a JACK client hung as it
+    // opened is made once more.
+    Run runScript(const QStringList &arguments, const QProcessEnvironment &env, bool againAfterHang = true);
+    Run runScriptOnce(const QStringList &arguments, const QProcessEnvironment &env);
     QProcessEnvironment environment(const QString &simulatorProgram) const;
     // The simulator's log the script's output names (and notes it, for cleanup() to remove).
     QString simulatorLog(const QString &output);
@@ -231,15 +271,65 @@ bool tst_RunSimulated::startScript(QProcess *script, const QStringList &argument
     return script->waitForStarted(5000);
 }
 
-Run tst_RunSimulated::runScript(const QStringList &arguments, const QProcessEnvironment &env)
+QString tst_RunSimulated::startEditor(QProcess *script, const QStringList &arguments,
+                                      const QProcessEnvironment &env)
+{
+    const QString dir = env.value(QStringLiteral("RUNTEST_DIR"));
+    const QString startedFile = dir + QStringLiteral("/started");
+    for (int attempt = 1;; ++attempt) {
+        if (!startScript(script, arguments, env))
+            return QStringLiteral("the script did not start");
+        const bool editorOrEnd = QTest::qWaitFor(
+            [&] { return QFile::exists(startedFile) || script->state() == QProcess::NotRunning; },
+            runSeconds * 1000);
+        if (QFile::exists(startedFile))
+            return {};
+        if (!editorOrEnd) {
+            ::kill(-pid_t(script->processId()), SIGKILL);
+            script->waitForFinished(5000);
+        }
+        const QString output = QString::fromUtf8(script->readAllStandardOutput());
+        const QString errors = QString::fromUtf8(script->readAllStandardError());
+        simulatorLog(output);
+        const QString hung = jackClientHung(errors, dir);
+        const QString what = editorOrEnd
+            ? QStringLiteral("the script ended with %1 before it started the editor").arg(script->exitCode())
+            : QStringLiteral("the script had not started the editor after %1 s").arg(runSeconds);
+        if (hung.isEmpty() || attempt == 2)
+            return QStringLiteral("%1. Its output:\n%2%3").arg(what, output, errors);
+        qInfo("A JACK client hung as it opened (%s): %s; the run is made again. Its output:\n%s%s",
+              qPrintable(hung), qPrintable(what), qPrintable(output), qPrintable(errors));
+        forgetRun(dir);
+    }
+}
+
+Run tst_RunSimulated::runScript(const QStringList &arguments, const QProcessEnvironment &env,
+                                bool againAfterHang)
+{
+    const Run run = runScriptOnce(arguments, env);
+    const QString dir = env.value(QStringLiteral("RUNTEST_DIR"));
+    const QString hung = againAfterHang ? jackClientHung(run.errors, dir) : QString();
+    if (hung.isEmpty())
+        return run;
+    qInfo("A JACK client hung as it opened (%s); the run is made again. Its output:\n%s%s",
+          qPrintable(hung), qPrintable(run.output), qPrintable(run.errors));
+    forgetRun(dir);
+    return runScriptOnce(arguments, env);
+}
+
+Run tst_RunSimulated::runScriptOnce(const QStringList &arguments, const QProcessEnvironment &env)
 {
     QProcess script;
     Run run;
-    if (!startScript(&script, arguments, env) || !script.waitForFinished(30000)) {
+    if (!startScript(&script, arguments, env) || !script.waitForFinished(runSeconds * 1000)) {
         if (script.processId() > 0)
             ::kill(-pid_t(script.processId()), SIGKILL);
         script.waitForFinished(5000);
-        run.errors = QStringLiteral("the script did not finish within 30 s");
+        run.output = QString::fromUtf8(script.readAllStandardOutput());
+        run.errors = QStringLiteral("the script did not finish within %1 s; its errors:\n%2")
+                         .arg(runSeconds)
+                         .arg(QString::fromUtf8(script.readAllStandardError()));
+        simulatorLog(run.output);
         return run;
     }
     run.exitCode = script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
@@ -328,20 +418,20 @@ void tst_RunSimulated::ctrlCStopsEverything()
     QProcessEnvironment env = environment(simulator);
     env.insert(QStringLiteral("RUNTEST_WAIT"), QStringLiteral("1"));
     QProcess script;
-    QVERIFY(startScript(&script, {QStringLiteral("--simulated"), QStringLiteral("basic")}, env));
     const auto stopScript = qScopeGuard([&script] {
         if (script.state() != QProcess::NotRunning) {
             ::kill(-pid_t(script.processId()), SIGKILL);
             script.waitForFinished(5000);
         }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("started"))), 20000);
+    const QString notStarted = startEditor(&script, {QStringLiteral("--simulated"), QStringLiteral("basic")}, env);
+    QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
     const QMap<qint64, QString> started = siblings(m_dir->path());
     QCOMPARE(started.size(), 2);
 
     // What Ctrl+C in a terminal does: SIGINT to every process of the foreground group.
     QCOMPARE(::kill(-pid_t(script.processId()), SIGINT), 0);
-    QVERIFY(script.waitForFinished(20000));
+    QVERIFY(script.waitForFinished(runSeconds * 1000));
     simulatorLog(QString::fromUtf8(script.readAllStandardOutput()));
     QCOMPARE(script.exitStatus(), QProcess::NormalExit);
     QCOMPARE(script.exitCode(), 130);
@@ -357,14 +447,15 @@ void tst_RunSimulated::secondRunLeavesTheFirstLogAlone()
     QProcessEnvironment env = environment(simulator);
     env.insert(QStringLiteral("RUNTEST_WAIT"), QStringLiteral("1"));
     QProcess first;
-    QVERIFY(startScript(&first, {QStringLiteral("--simulated"), QStringLiteral("advanced")}, env));
     const auto stopFirst = qScopeGuard([&first] {
         if (first.state() != QProcess::NotRunning) {
             ::kill(-pid_t(first.processId()), SIGKILL);
             first.waitForFinished(5000);
         }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("started"))), 20000);
+    const QString notStarted =
+        startEditor(&first, {QStringLiteral("--simulated"), QStringLiteral("advanced")}, env);
+    QVERIFY2(notStarted.isEmpty(), qPrintable(notStarted));
     QString firstOutput;
     QString firstLog;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -395,7 +486,7 @@ void tst_RunSimulated::secondRunLeavesTheFirstLogAlone()
         QVERIFY2(::kill(pid_t(it.key()), 0) == 0, qPrintable(it.value()));
 
     QCOMPARE(::kill(-pid_t(first.processId()), SIGINT), 0);
-    QVERIFY(first.waitForFinished(20000));
+    QVERIFY(first.waitForFinished(runSeconds * 1000));
     QCOMPARE(first.exitCode(), 130);
     firstOutput += QString::fromUtf8(first.readAllStandardOutput());
     QVERIFY2(firstOutput.contains(QStringLiteral("What it received is kept in %1.").arg(firstLog)),
@@ -457,7 +548,8 @@ void tst_RunSimulated::failsClearly()
                                                + env.value(QStringLiteral("PATH")));
     }
 
-    const Run run = runScript({QStringLiteral("--simulated")}, env);
+    // A run that meets a hung JACK client is what this test makes: it is never made again.
+    const Run run = runScript({QStringLiteral("--simulated")}, env, false);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(message.match(run.errors).hasMatch(), qPrintable(run.errors));
     QVERIFY2(run.errors.contains(why), qPrintable(run.errors));
