@@ -25,6 +25,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/midicapture.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/processend.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testskip.h"
 #include "tests/support/uncappedtestmain.h"
@@ -38,6 +39,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -88,13 +91,14 @@ public:
         return QTest::qWaitFor([this] { return m_output.contains("jackchurn: running"); }, 20000);
     }
 
-    // SIGTERM, then SIGKILL when it has not ended within 10 s; the stalled ones are killed.
+    // SIGTERM, then SIGKILL when it has not ended within 10 s; the stalled ones are killed. A kill
+    // waits (2 s at most) for the process to be out of libjack's open.
     void stop()
     {
         m_stopped = true;
         m_check.stop();
         for (const std::unique_ptr<QProcess> &stalled : m_stalled) {
-            stalled->kill();
+            signalOutsideJackOpen(stalled->processId(), SIGKILL);
             stalled->waitForFinished(5000);
         }
         m_stalled.clear();
@@ -103,7 +107,7 @@ public:
         m_process->terminate();
         if (!QTest::qWaitFor([this] { return m_process->state() == QProcess::NotRunning; }, 10000)) {
             m_stalls << QStringLiteral("did not end within 10 s of SIGTERM: killed");
-            m_process->kill();
+            signalOutsideJackOpen(m_process->processId(), SIGKILL);
             m_process->waitForFinished(5000);
         }
         read();

@@ -21,6 +21,7 @@
 #include "tests/support/hangwatch.h"
 #include "tests/support/launchrecorder.h"
 #include "tests/support/modalcloser.h"
+#include "tests/support/processend.h"
 #include "tests/support/testenv.h"
 #include "tests/support/uncappedtestmain.h"
 
@@ -32,6 +33,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -108,14 +110,15 @@ public:
     }
 
     // SIGTERM, then SIGKILL when it has not ended within 5 s: its clients were on a server that
-    // has gone, and what libjack does with them then is no matter of the editors.
+    // has gone, and what libjack does with them then is no matter of the editors. Never while it
+    // is inside libjack's open, as it reaches for the server again.
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
-        m_process.terminate();
+        signalOutsideJackOpen(m_process.processId(), SIGTERM);
         if (!waitFor([this] { return m_process.state() == QProcess::NotRunning; }, 5000)) {
-            m_process.kill();
+            signalOutsideJackOpen(m_process.processId(), SIGKILL);
             waitFor([this] { return m_process.state() == QProcess::NotRunning; }, 5000);
         }
     }

@@ -4,12 +4,14 @@
 // loop.
 #include "foundation/programstart.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/processend.h"
 
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -284,9 +286,9 @@ void tst_ProgramStart::programConsole()
                 console += process.readAll();
             }
         }
-        process.terminate();
+        signalOutsideJackOpen(process.processId(), SIGTERM);
         if (!process.waitForFinished(10000)) {
-            process.kill();
+            signalOutsideJackOpen(process.processId(), SIGKILL);
             process.waitForFinished(10000);
         }
         console += process.readAll();

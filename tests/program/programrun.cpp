@@ -1,5 +1,7 @@
 #include "tests/program/programrun.h"
 
+#include "tests/support/processend.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -187,9 +189,10 @@ void ProgramRun::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    ::kill(pid_t(m_process.processId()), SIGTERM);
+    // Never inside libjack's open: see signalOutsideJackOpen.
+    signalOutsideJackOpen(m_process.processId(), SIGTERM);
     if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
+        signalOutsideJackOpen(m_process.processId(), SIGKILL);
         m_process.waitForFinished(5000);
     }
 }

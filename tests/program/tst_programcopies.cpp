@@ -8,6 +8,7 @@
 #include "tests/program/programfiles.h"
 #include "tests/program/programrun.h"
 #include "tests/program/programsession.h"
+#include "tests/support/processend.h"
 #include "tests/support/xdesktop.h"
 
 #include <QDateTime>
@@ -235,7 +236,7 @@ void tst_ProgramCopies::lockOfAKilledCopyIsTakenOver()
         QVERIFY(start(killed, which, home, QStringLiteral(TREVALON_BASIC_WORKDIR)));
         ProgramWindow window(*m_desktop, killed, *which.form);
         QVERIFY2(window.find(), qPrintable(killed.tail()));
-        ::kill(pid_t(killed.pid()), SIGKILL);
+        QVERIFY(signalOutsideJackOpen(killed.pid(), SIGKILL));
         QVERIFY(killed.waitForExit(20000));
     }
     // The lock names a process that is gone.
