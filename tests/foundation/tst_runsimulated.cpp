@@ -164,9 +164,12 @@ QString jackClientHung(const QString &errors, const QString &dir)
     return {};
 }
 
-// Removes what a run's stand-in recorded, before the run is made again.
-void forgetRun(const QString &dir)
+// Before a run in which a JACK client hung (`hung`, what said so) is made again: says so, with
+// what the run printed, and removes what its stand-in recorded.
+void makeAgainAfterHang(const QString &hung, const QString &what, const QString &dir)
 {
+    qInfo("A JACK client hung as it opened (%s): %s; the run is made again", qPrintable(hung),
+          qPrintable(what));
     for (const char *file : {"siblings", "environment", "ports", "jack_lsp.status", "started"})
         QFile::remove(dir + QLatin1Char('/') + QLatin1String(file));
 }
@@ -295,11 +298,10 @@ QString tst_RunSimulated::startEditor(QProcess *script, const QStringList &argum
         const QString what = editorOrEnd
             ? QStringLiteral("the script ended with %1 before it started the editor").arg(script->exitCode())
             : QStringLiteral("the script had not started the editor after %1 s").arg(runSeconds);
+        const QString said = QStringLiteral("%1. Its output:\n%2%3").arg(what, output, errors);
         if (hung.isEmpty() || attempt == 2)
-            return QStringLiteral("%1. Its output:\n%2%3").arg(what, output, errors);
-        qInfo("A JACK client hung as it opened (%s): %s; the run is made again. Its output:\n%s%s",
-              qPrintable(hung), qPrintable(what), qPrintable(output), qPrintable(errors));
-        forgetRun(dir);
+            return said;
+        makeAgainAfterHang(hung, said, dir);
     }
 }
 
@@ -311,9 +313,7 @@ Run tst_RunSimulated::runScript(const QStringList &arguments, const QProcessEnvi
     const QString hung = againAfterHang ? jackClientHung(run.errors, dir) : QString();
     if (hung.isEmpty())
         return run;
-    qInfo("A JACK client hung as it opened (%s); the run is made again. Its output:\n%s%s",
-          qPrintable(hung), qPrintable(run.output), qPrintable(run.errors));
-    forgetRun(dir);
+    makeAgainAfterHang(hung, QStringLiteral("its output:\n") + run.output + run.errors, dir);
     return runScriptOnce(arguments, env);
 }
 

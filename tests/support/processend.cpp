@@ -65,7 +65,7 @@ bool signalOutsideJackOpen(qint64 pid, int signal, int patienceMs)
         if (::kill(pid_t(pid), SIGSTOP) != 0)
             return false;
         while (!allThreadsStopped(pid) && !deadline.hasExpired())
-            QThread::yieldCurrentThread();
+            QThread::usleep(100);
         if (!holdsDatabase(pid) || deadline.hasExpired())
             break;
         // Inside libjack's open: let it finish that step (a refused open takes some 20 ms).
